@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+#include <type_traits>
+#include <variant>
+
+// Runs a one-shot job on a background worker and hands its whole result (or its exception)
+// back to the thread that awaits it, normally the UI thread. The job receives only what the
+// callable captured: pass copies, never references to UI-thread objects.
+template<typename F>
+auto runInBackground(F job) -> QCoro::Task<std::invoke_result_t<F>>
+{
+    using Result = std::invoke_result_t<F>;
+    if constexpr (std::is_void_v<Result>) {
+        std::exception_ptr error = co_await QtConcurrent::run([job = std::move(job)]() mutable -> std::exception_ptr {
+            try {
+                job();
+                return nullptr;
+            } catch (...) {
+                return std::current_exception();
+            }
+        });
+        if (error)
+            std::rethrow_exception(error);
+    } else {
+        using Outcome = std::variant<std::exception_ptr, Result>;
+        Outcome outcome = co_await QtConcurrent::run([job = std::move(job)]() mutable -> Outcome {
+            try {
+                return Outcome(std::in_place_index<1>, job());
+            } catch (...) {
+                return Outcome(std::in_place_index<0>, std::current_exception());
+            }
+        });
+        if (outcome.index() == 0)
+            std::rethrow_exception(std::get<0>(outcome));
+        co_return std::move(std::get<1>(outcome));
+    }
+}

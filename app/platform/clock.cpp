@@ -1,0 +1,7 @@
+#include "platform/clock.h"
+
+const Clock &Clock::system()
+{
+    static const SystemClock clock;
+    return clock;
+}

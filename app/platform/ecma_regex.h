@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QRegularExpression>
+
+// Regular expressions written in ECMAScript syntax, compiled for QRegularExpression (PCRE2)
+// so that they mean what they mean in ECMAScript:
+//  - \s and \S cover all Unicode white space (PCRE2 alone knows only ASCII white space);
+//  - $ matches only at the very end of the input unless multiline is asked for;
+//  - \uXXXX and \u{XXXXX} escapes are understood;
+//  - \d, \w and \b stay ASCII, as in ECMAScript without the u flag's case folding.
+// Compile once and keep the result: compiling is far dearer than matching. Any thread.
+namespace Ecma {
+
+enum Flag {
+    NoFlags = 0,
+    IgnoreCase = 1,
+    Multiline = 2,
+};
+Q_DECLARE_FLAGS(Flags, Flag)
+
+// The PCRE2 form of an ECMAScript pattern.
+QString toPcre(QStringView pattern, Flags flags = NoFlags);
+
+// The compiled pattern; an invalid pattern gives an invalid QRegularExpression.
+QRegularExpression regex(QStringView pattern, Flags flags = NoFlags);
+
+} // namespace Ecma
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(Ecma::Flags)

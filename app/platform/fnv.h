@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+// FNV-1a 32-bit over the UTF-16 code units of a text.
+std::uint32_t fnv1a32(QStringView text);
+
+// The hash as 8 lower-case hexadecimal digits ("news" gives "4bc7bc46").
+QString fnvHex(QStringView text);
+
+// The hash in lower-case hexadecimal without leading zeros.
+QString fnvHexShort(QStringView text);

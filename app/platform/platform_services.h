@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+
+class QWidget;
+
+// One native service that the program registers with the application library.
+class PlatformService
+{
+public:
+    virtual ~PlatformService() = default;
+    virtual QString name() const = 0;
+    // A stand-in answers every call with "not available".
+    virtual bool isStandIn() const { return false; }
+};
+
+class FileChooser : public PlatformService
+{
+public:
+    // The chosen file's path, or an empty text when the user cancelled.
+    virtual QString chooseFile(QWidget *parent, const QString &title, const QStringList &nameFilters) = 0;
+};
+
+class LinkLauncher : public PlatformService
+{
+public:
+    // Opens a web address in the system browser; false when it could not be opened.
+    virtual bool openUrl(const QUrl &url) = 0;
+};
+
+// The services the program hands the application library, in their registration order.
+// Filled once by the program before the root view is made. UI thread only.
+namespace PlatformServices {
+
+enum class Slot { FileChooser, SecureStorage, MediaEngine, VideoOutput, LinkLauncher };
+
+void registerService(Slot slot, std::shared_ptr<PlatformService> service);
+PlatformService *service(Slot slot);
+
+template<typename T>
+T *get(Slot slot)
+{
+    return dynamic_cast<T *>(service(slot));
+}
+
+// The names of the registered services, in slot order, for the about page and logs.
+QStringList registeredNames();
+
+// A named placeholder for a service whose subsystem is not part of this build yet.
+std::shared_ptr<PlatformService> standIn(const QString &name);
+
+} // namespace PlatformServices

@@ -1,0 +1,63 @@
+// The main of every test executable: a fixed environment, then each registered class in turn,
+// each with a fresh temporary HOME and XDG folders.
+//
+//   tst_area                 runs every class
+//   tst_area Class [args]    runs one class, passing the rest to QtTest (e.g. a function name)
+#include "support/test_env.h"
+#include "support/test_registry.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+struct Entry {
+    const char *name;
+    TestFactory factory;
+};
+
+std::vector<Entry> &entries()
+{
+    static std::vector<Entry> list;
+    return list;
+}
+
+} // namespace
+
+int registerTestClass(const char *name, TestFactory factory)
+{
+    entries().push_back({name, std::move(factory)});
+    return int(entries().size());
+}
+
+int main(int argc, char **argv)
+{
+    TestEnv::fixProcessEnvironment();
+    QApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+
+    QStringList args = app.arguments();
+    QString only;
+    if (args.size() > 1 && !args[1].startsWith(u'-')) {
+        for (const Entry &e : entries()) {
+            if (args[1] == QLatin1String(e.name)) {
+                only = args[1];
+                args.removeAt(1);
+                break;
+            }
+        }
+    }
+
+    int failures = 0;
+    for (const Entry &e : entries()) {
+        if (!only.isEmpty() && only != QLatin1String(e.name))
+            continue;
+        TestEnv::freshHome();
+        std::unique_ptr<QObject> test(e.factory());
+        failures += QTest::qExec(test.get(), args);
+    }
+    return failures == 0 ? 0 : 1;
+}
