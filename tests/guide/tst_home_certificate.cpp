@@ -1,0 +1,36 @@
+#include "support/test_registry.h"
+
+#include "services/guide/home_certificate.h"
+
+#include <QTest>
+
+class TestHomeCertificate : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void rule_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("lan address") << QStringLiteral("192.168.1.20") << true;
+        QTest::newRow("ten") << QStringLiteral("10.0.0.5") << true;
+        QTest::newRow("172.20") << QStringLiteral("172.20.1.1") << true;
+        QTest::newRow("localhost") << QStringLiteral("localhost") << true;
+        QTest::newRow("upper case") << QStringLiteral("NAS.LAN") << true;
+        QTest::newRow("172.32") << QStringLiteral("172.32.0.1") << false;
+        QTest::newRow("public address") << QStringLiteral("8.8.8.8") << false;
+        QTest::newRow("public name") << QStringLiteral("guide.example.com") << false;
+        QTest::newRow("two labels") << QStringLiteral("media.box.lan") << false;
+        QTest::newRow("trailing newline") << QStringLiteral("nas.lan\n") << false;
+    }
+    void rule()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, allowed);
+        QCOMPARE(mayAcceptBadHomeCertificate(host, true), allowed);
+        QCOMPARE(mayAcceptBadHomeCertificate(host, false), false);
+    }
+};
+LURO_TEST(TestHomeCertificate)
+
+#include "tst_home_certificate.moc"
