@@ -243,6 +243,13 @@ void FocusTile::setContent(QWidget *content)
         delete m_skin->content.data();
     m_skin->content = content;
     if (content) {
+        // The tile takes the content's size limits (layouts see the tile); the content itself
+        // must be free to grow with the tile.
+        setMinimumSize(content->minimumSize());
+        setMaximumSize(content->maximumSize());
+        setSizePolicy(content->sizePolicy());
+        content->setMinimumSize(0, 0);
+        content->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         content->setParent(m_skin);
         content->setFocusPolicy(Qt::NoFocus);
         content->show();
@@ -380,11 +387,13 @@ void FocusTile::rehost()
         m_skin->setParent(skinParent);
     }
     m_host = host;
+    // Every ancestor: those below the host move the tile within it, and a new parent anywhere
+    // may change the host.
+    for (QWidget *p = parentWidget(); p; p = p->parentWidget()) {
+        p->installEventFilter(this);
+        m_watched.emplace_back(p);
+    }
     if (host) {
-        for (QWidget *p = parentWidget(); p && p != host; p = p->parentWidget()) {
-            p->installEventFilter(this);
-            m_watched.emplace_back(p);
-        }
         // Above every skin but a focused tile's.
         auto *focusTile = qobject_cast<FocusTile *>(QApplication::focusWidget());
         if (focusTile && focusTile != this && focusTile->m_skin && focusTile->m_skin->parentWidget() == host)
@@ -447,7 +456,10 @@ bool FocusTile::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::Move:
     case QEvent::Resize:
-        syncSkin();
+        if (m_host && watched != m_host && static_cast<QWidget *>(watched)->isAncestorOf(m_skin))
+            break; // above the host: the skin moves along with it
+        if (m_host && watched != m_host)
+            syncSkin();
         break;
     case QEvent::ParentChange:
         QTimer::singleShot(0, this, [this] { rehost(); });
@@ -645,7 +657,12 @@ void FocusTile::focusInEvent(QFocusEvent *event)
     if (m_onFocus)
         m_onFocus(true);
     Q_EMIT focusChanged(true);
-    if (UiEnv::isTv() || event->reason() != Qt::MouseFocusReason)
+    // Keyboard or remote navigation (always on a TV) shows the tile; a click or a window coming
+    // back does not scroll.
+    const Qt::FocusReason reason = event->reason();
+    const bool pointer = reason == Qt::MouseFocusReason || reason == Qt::ActiveWindowFocusReason
+        || reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason;
+    if (UiEnv::isTv() || !pointer)
         revealGently(this);
 }
 
