@@ -107,4 +107,6 @@ private:
         }
         core->set(std::move(opened));
     }
+
+    std::shared_ptr<Core> m_core;
 };
