@@ -70,7 +70,8 @@ private:
             co_return;
         }
         core->disposed = true;
-        co_await step(core, ++core->generation, {});
+        Opener none;
+        co_await step(core, ++core->generation, std::move(none));
     }
 
     // Releases a resource; when that fails the resource is held again and the failure raised.

@@ -150,13 +150,26 @@ QCoro::Task<std::optional<QString>> readBackend(QString name)
 {
     if (!isValidStoreName(name))
         throw StoreNameError(name);
-    co_return co_await runInBackground([name] { return readFile(name); });
+    auto job = [name] { return readFile(name); };
+    co_return co_await runInBackground(std::move(job));
 }
 
 QCoro::Task<void> writeBackend(QString name, QString text)
 {
-    co_await writeBackendBytes(std::move(name), text.toUtf8());
+    QByteArray bytes = text.toUtf8();
+    co_await writeBackendBytes(std::move(name), std::move(bytes));
 }
+
+namespace {
+
+QCoro::Task<void> writeInBackground(QString name, QByteArray bytes, quint64 sequence)
+{
+    // Jobs are named before they are awaited: GCC 12 mishandles lambda temporaries inside co_await.
+    auto job = [name, bytes, sequence] { writeFile(name, bytes, sequence); };
+    co_await runInBackground(std::move(job));
+}
+
+} // namespace
 
 QCoro::Task<void> writeBackendBytes(QString name, QByteArray bytes)
 {
@@ -170,14 +183,13 @@ QCoro::Task<void> writeBackendBytes(QString name, QByteArray bytes)
         lanes.insert(name, lane);
     }
     std::exception_ptr failure;
-    {
-        AsyncLane::Turn turn = co_await lane->enter();
-        try {
-            co_await runInBackground([name, bytes = std::move(bytes), sequence] { writeFile(name, bytes, sequence); });
-        } catch (...) {
-            failure = std::current_exception();
-        }
+    AsyncLane::Turn turn = co_await lane->enter();
+    try {
+        co_await writeInBackground(name, bytes, sequence);
+    } catch (...) {
+        failure = std::current_exception();
     }
+    turn.release();
     if (lane->idle() && lanes.value(name) == lane)
         lanes.remove(name);
     if (failure)
@@ -193,5 +205,6 @@ QCoro::Task<void> deleteBackendsWithPrefix(QString prefix)
 {
     if (!isValidStoreName(prefix))
         throw StoreNameError(prefix);
-    co_await runInBackground([prefix] { deleteWithPrefix(prefix); });
+    auto job = [prefix] { deleteWithPrefix(prefix); };
+    co_await runInBackground(std::move(job));
 }

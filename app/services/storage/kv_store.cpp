@@ -235,9 +235,11 @@ QCoro::Task<void> flushCore(std::shared_ptr<KvStore::Core> core)
     core->flushSkipped = false;
     const quint64 generation = core->changeGeneration;
     QByteArray bytes = KvStore::encodeOrdered(core->order, core->values);
-    co_await StorageHealth::instance().save(
-        core->name, [core, bytes = std::move(bytes), generation] { return writeCore(core, bytes, generation); },
-        retryOf(core));
+    StorageHealth::Operation write = [core, bytes = std::move(bytes), generation] {
+        return writeCore(core, bytes, generation);
+    };
+    StorageHealth::Retry retry = retryOf(core);
+    co_await StorageHealth::instance().save(core->name, std::move(write), std::move(retry));
 }
 
 QCoro::Task<void> loadCore(std::shared_ptr<KvStore::Core> core)
@@ -254,7 +256,8 @@ QCoro::Task<void> loadCore(std::shared_ptr<KvStore::Core> core)
     try {
         const std::optional<QString> text = co_await readBackend(core->name);
         if (text && !text->isEmpty()) {
-            Decoded decoded = co_await runInBackground([content = *text] { return decodeStore(content); });
+            auto job = [content = *text] { return decodeStore(content); };
+            Decoded decoded = co_await runInBackground(std::move(job));
             // A clear() while the file was being read wins over the file's content.
             if (!core->loaded) {
                 for (const QString &key : std::as_const(decoded.keys)) {

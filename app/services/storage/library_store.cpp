@@ -273,7 +273,8 @@ QCoro::Task<void> LibraryStore::wipe(QString suffix)
     if (suffix.startsWith(QLatin1String("__p_")) && suffix.size() >= 8) {
         for (const QString &base : baseNames()) {
             try {
-                co_await deleteBackendsWithPrefix(base + suffix);
+                QString prefix = base + suffix;
+                co_await deleteBackendsWithPrefix(std::move(prefix));
             } catch (...) {
                 // A file that cannot be deleted stays; it was emptied above.
             }
