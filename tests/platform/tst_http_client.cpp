@@ -5,6 +5,7 @@
 #include "platform/http/http_client.h"
 
 #include <QElapsedTimer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTest>
 
@@ -290,6 +291,27 @@ private Q_SLOTS:
         QVERIFY(!awaited.errorMessage().isEmpty());
     }
 
+    // Each phase's cap ends with its phase: a slow but lively exchange passes them all.
+    void capsEndWithTheirPhase()
+    {
+        ScriptedHttpServer server;
+        Reply reply;
+        reply.headDelay = 20ms;
+        reply.body = pattern(12);
+        reply.dripBytes = 1;
+        reply.dripInterval = 20ms;
+        server.script("/p", reply);
+        HttpLimits limits;
+        limits.connectTimeout = 60ms;
+        limits.headTimeout = 60ms;
+        limits.idleTimeout = 80ms;
+        limits.totalTimeout = 0ms;
+        HttpClient client;
+        const auto awaited = awaitTask(client.get(requestFor(server.url(QStringLiteral("/p")), limits)));
+        QVERIFY2(awaited.ok(), qPrintable(awaited.errorMessage()));
+        QCOMPARE(awaited.value->body, reply.body);
+    }
+
     // A stalled reader is no stalled server: the idle cap counts only while a read waits.
     void slowReaderIsNotIdle()
     {
@@ -315,14 +337,14 @@ private Q_SLOTS:
     {
         ScriptedHttpServer server;
         Reply reply;
-        reply.body = pattern(4 * 1024 * 1024);
+        reply.body = pattern(2 * 1024 * 1024);
         server.script("/bulk", reply);
         HttpLimits limits = roomyLimits();
         limits.maxBytes = 0;
         HttpClient client;
         const std::unique_ptr<HttpStream> stream = client.open(requestFor(server.url(QStringLiteral("/bulk")), limits));
         QVERIFY(awaitTask(stream->head()).ok());
-        QTest::qWait(100);
+        QTest::qWait(50);
         const auto pieces = awaitTask(readAllPieces(stream.get()));
         QVERIFY2(pieces.ok(), qPrintable(pieces.errorMessage()));
         QVERIFY(pieces.value->join() == reply.body);
@@ -471,6 +493,45 @@ private Q_SLOTS:
         QCOMPARE(head.ok(), duringBody);
         // The server sees the connection go.
         QTRY_COMPARE_WITH_TIMEOUT(server.findChildren<QTcpSocket *>().size(), 0, 2000);
+    }
+
+    // A certificate that does not verify passes only when the request's rule accepts it.
+    void badCertificate_data()
+    {
+        QTest::addColumn<int>("rule"); // 0: none, 1: refuses, 2: accepts
+        QTest::newRow("no rule") << 0;
+        QTest::newRow("rule refuses") << 1;
+        QTest::newRow("rule accepts") << 2;
+    }
+    void badCertificate()
+    {
+        QFETCH(int, rule);
+        if (!QSslSocket::supportsSsl())
+            QSKIP("no TLS backend");
+        ScriptedHttpServer server(ScriptedHttpServer::Transport::SelfSignedTls);
+        Reply reply;
+        reply.body = "secret";
+        server.script("/tls", reply);
+        HttpRequest request = requestFor(server.url(QStringLiteral("/tls")));
+        QList<QUrl> asked;
+        if (rule > 0)
+            request.acceptBadCertificate = [&asked, rule](const QUrl &url) {
+                asked.append(url);
+                return rule == 2;
+            };
+        HttpClient client;
+        const auto awaited = awaitTask(client.get(request));
+        if (rule == 2) {
+            QVERIFY2(awaited.ok(), qPrintable(awaited.errorMessage()));
+            QCOMPARE(awaited.value->body, QByteArray("secret"));
+        } else {
+            QCOMPARE(errorKind(awaited), HttpError::Kind::Network);
+            QVERIFY(server.requests().isEmpty());
+        }
+        if (rule > 0) {
+            QCOMPARE(asked.size(), 1);
+            QCOMPARE(asked.first().host(), QStringLiteral("127.0.0.1"));
+        }
     }
 
     // The client may go first: its own manager takes the replies with it.

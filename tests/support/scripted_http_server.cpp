@@ -1,6 +1,11 @@
 #include "support/scripted_http_server.h"
 
+#include <QFile>
 #include <QHostAddress>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -227,11 +232,34 @@ private:
     bool m_paused = false;
 };
 
-ScriptedHttpServer::ScriptedHttpServer(QObject *parent) : QObject(parent), m_server(new QTcpServer(this))
+namespace {
+
+QByteArray fixture(const QString &name)
 {
+    QFile file(QStringLiteral(LURO_FIXTURES_DIR "/tls/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qWarning("ScriptedHttpServer: cannot read %s", qPrintable(file.fileName()));
+    return file.readAll();
+}
+
+} // namespace
+
+ScriptedHttpServer::ScriptedHttpServer(Transport transport, QObject *parent) : QObject(parent), m_transport(transport)
+{
+    if (transport == Transport::SelfSignedTls) {
+        auto *tls = new QSslServer(this);
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setLocalCertificate(QSslCertificate(fixture(QStringLiteral("self_signed.crt")), QSsl::Pem));
+        config.setPrivateKey(QSslKey(fixture(QStringLiteral("self_signed.key")), QSsl::Ec, QSsl::Pem));
+        config.setPeerVerifyMode(QSslSocket::VerifyNone);
+        tls->setSslConfiguration(config);
+        m_server = tls;
+    } else {
+        m_server = new QTcpServer(this);
+    }
     if (!m_server->listen(QHostAddress::LocalHost, 0))
         qWarning("ScriptedHttpServer: cannot listen: %s", qPrintable(m_server->errorString()));
-    connect(m_server, &QTcpServer::newConnection, this, &ScriptedHttpServer::onNewConnection);
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &ScriptedHttpServer::onNewConnection);
 }
 
 ScriptedHttpServer::~ScriptedHttpServer() = default;
@@ -243,7 +271,8 @@ quint16 ScriptedHttpServer::port() const
 
 QUrl ScriptedHttpServer::url(const QString &pathAndQuery) const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(pathAndQuery));
+    const QString scheme = m_transport == Transport::SelfSignedTls ? QStringLiteral("https") : QStringLiteral("http");
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(port()).arg(pathAndQuery));
 }
 
 void ScriptedHttpServer::script(const QByteArray &path, Reply reply)

@@ -69,11 +69,17 @@ public:
     // to the socket is the answer; the server reads nothing more on that connection.
     using RawHandler = std::function<void(QTcpSocket *socket, const Request &request)>;
 
-    explicit ScriptedHttpServer(QObject *parent = nullptr);
+    enum class Transport {
+        Plain,
+        SelfSignedTls, // TLS with a certificate for 127.0.0.1 that no client trusts
+    };
+
+    explicit ScriptedHttpServer(QObject *parent = nullptr) : ScriptedHttpServer(Transport::Plain, parent) {}
+    explicit ScriptedHttpServer(Transport transport, QObject *parent = nullptr);
     ~ScriptedHttpServer() override;
 
     quint16 port() const;
-    QUrl url(const QString &pathAndQuery) const; // "http://127.0.0.1:<port>" + pathAndQuery
+    QUrl url(const QString &pathAndQuery) const; // "http(s)://127.0.0.1:<port>" + pathAndQuery
 
     // Scripts the answer to every request for this path (without query); a later call replaces it.
     // Unscripted paths answer 404.
@@ -87,6 +93,7 @@ private:
     class Connection;
     void onNewConnection();
 
+    const Transport m_transport;
     QTcpServer *m_server = nullptr;
     QHash<QByteArray, Reply> m_replies;
     QHash<QByteArray, RawHandler> m_raw;

@@ -84,7 +84,7 @@ public:
         m_idleTimer = makeTimer(HttpError::Kind::IdleTimeout, QStringLiteral("The download stalled"));
         m_totalTimer = makeTimer(HttpError::Kind::TotalTimeout, QStringLiteral("The request took too long"));
         if (!m_reply) {
-            fail(HttpError::Kind::Network, QStringLiteral("The connection was closed"));
+            fail(HttpError::Kind::Aborted, QStringLiteral("The request was cancelled"));
             return;
         }
         if (m_limits.maxBytes > 0)
@@ -174,15 +174,19 @@ private:
             if (m_state->head)
                 return;
             m_headTimer->stop();
-            if (!m_connectTimer->isActive())
-                start(m_connectTimer, m_limits.connectTimeout);
+            start(m_connectTimer, m_limits.connectTimeout);
         });
-        QObject::connect(reply, &QNetworkReply::requestSent, m_q, [this] {
+        // The connection stands once the request went out, or, over TLS, once it is encrypted
+        // (for HTTP/2 that is the sign that comes first).
+        const auto connected = [this] {
             if (m_state->head)
                 return;
             m_connectTimer->stop();
-            start(m_headTimer, m_limits.headTimeout);
-        });
+            if (!m_headTimer->isActive())
+                start(m_headTimer, m_limits.headTimeout);
+        };
+        QObject::connect(reply, &QNetworkReply::requestSent, m_q, connected);
+        QObject::connect(reply, &QNetworkReply::encrypted, m_q, connected);
         QObject::connect(reply, &QNetworkReply::metaDataChanged, m_q, [this] { onHead(); });
         QObject::connect(reply, &QNetworkReply::readyRead, m_q, [this] { onData(); });
         QObject::connect(reply, &QNetworkReply::finished, m_q, [this] { onFinished(); });
