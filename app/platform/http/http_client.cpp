@@ -87,10 +87,8 @@ public:
             fail(HttpError::Kind::Aborted, QStringLiteral("The request was cancelled"));
             return;
         }
-        if (m_limits.maxBytes > 0)
-            m_reply->setReadBufferSize(std::min(kReadBufferBytes, m_limits.maxBytes + 1));
-        else
-            m_reply->setReadBufferSize(kReadBufferBytes);
+        const bool smallCap = m_limits.maxBytes > 0 && m_limits.maxBytes < kReadBufferBytes;
+        m_reply->setReadBufferSize(smallCap ? m_limits.maxBytes + 1 : kReadBufferBytes);
         connectReply();
         start(m_totalTimer, m_limits.totalTimeout);
         start(m_connectTimer, m_limits.connectTimeout);
@@ -176,8 +174,8 @@ private:
             m_headTimer->stop();
             start(m_connectTimer, m_limits.connectTimeout);
         });
-        // The connection stands once the request went out, or, over TLS, once it is encrypted
-        // (for HTTP/2 that is the sign that comes first).
+        // The connection stands once it is encrypted (TLS) or the request went out, whichever
+        // Qt reports first; the head's cap runs from there.
         const auto connected = [this] {
             if (m_state->head)
                 return;
@@ -242,17 +240,14 @@ private:
     {
         if (m_state->error || !m_reply)
             return;
-        const QNetworkReply::NetworkError error = m_reply->error();
-        if (error != QNetworkReply::NoError) {
-            onHead();
-            if (!(m_state->head && isStatusError(error))) {
-                fail(HttpError::Kind::Network, m_reply->errorString());
-                return;
-            }
-        }
         onHead();
         if (m_state->error)
             return;
+        const QNetworkReply::NetworkError error = m_reply->error();
+        if (error != QNetworkReply::NoError && !(m_state->head && isStatusError(error))) {
+            fail(HttpError::Kind::Network, m_reply->errorString());
+            return;
+        }
         if (!m_state->head) {
             fail(HttpError::Kind::Network, QStringLiteral("The server sent no reply"));
             return;
