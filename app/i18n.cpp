@@ -77,6 +77,11 @@ Table readTable(const QString &path)
     return table;
 }
 
+QCoro::Task<Table> readTableInBackground(QString path)
+{
+    return runInBackground([path = std::move(path)] { return readTable(path); });
+}
+
 QString argumentText(const QVariant &value)
 {
     switch (value.typeId()) {
@@ -134,10 +139,12 @@ QCoro::Task<void> I18n::load(QString code)
         code = kEnglish;
     const quint64 generation = ++state().loadGeneration;
 
+    // Locals live at function scope and the job is made outside the co_await expression: GCC 12
+    // mishandles block-scoped locals and lambda temporaries across a suspension.
     Table table;
     if (code != kEnglish) {
-        const QString path = AppPaths::asset(QStringLiteral("i18n/") + code + QStringLiteral(".json"));
-        table = co_await runInBackground([path] { return readTable(path); });
+        QCoro::Task<Table> reading = readTableInBackground(AppPaths::asset(QStringLiteral("i18n/") + code + QStringLiteral(".json")));
+        table = co_await std::move(reading);
     }
     if (generation != state().loadGeneration)
         co_return; // a later load has been started; it decides

@@ -55,23 +55,23 @@ class MediaItem
 public:
     struct Fields
     {
-        QString id;                             // id within its source
+        QString id{};                           // id within its source
         MediaKind kind = MediaKind::movie;
-        QString name;                           // display name
-        std::optional<QString> categoryId;
-        std::optional<QString> icon;            // logo or cover address
-        std::optional<QString> containerExtension;
-        std::optional<qint64> tmdbId;
+        QString name{};                         // display name
+        std::optional<QString> categoryId{};
+        std::optional<QString> icon{};          // logo or cover address
+        std::optional<QString> containerExtension{};
+        std::optional<qint64> tmdbId{};
         qint64 added = 0;                       // seconds since 1970; 0 when unknown
-        std::optional<double> rating;
-        std::optional<QString> year;
-        std::optional<QString> plot;
-        std::optional<QString> url;             // direct stream address
-        std::optional<QString> epgChannelId;
+        std::optional<double> rating{};
+        std::optional<QString> year{};
+        std::optional<QString> plot{};
+        std::optional<QString> url{};           // direct stream address
+        std::optional<QString> epgChannelId{};
         bool upcoming = false;                  // only films from the upcoming list
         bool hasCatchup = false;
         int catchupDays = 0;                    // 0 when unknown
-        std::optional<QString> releaseDate;     // of an upcoming film
+        std::optional<QString> releaseDate{};   // of an upcoming film
     };
 
     MediaItem() = default; // an empty film with no id; for containers only
@@ -133,36 +133,36 @@ private:
 // One category of a source's catalogue; an id is unique only within one kind.
 struct Category
 {
-    QString id;
-    QString name;
+    QString id{};
+    QString name{};
     MediaKind kind = MediaKind::movie;
 };
 
 // One episode of a series.
 struct Episode
 {
-    QString id; // the source's episode id
+    QString id{}; // the source's episode id
     int season = 0;
     int number = 0; // within its season
-    QString title;  // may be empty
-    std::optional<QString> containerExtension;
-    std::optional<QString> image;
-    std::optional<QString> overview;
-    std::optional<int> durationSecs;
-    std::optional<QString> url;
+    QString title{};  // may be empty
+    std::optional<QString> containerExtension{};
+    std::optional<QString> image{};
+    std::optional<QString> overview{};
+    std::optional<int> durationSecs{};
+    std::optional<QString> url{};
 };
 
 // One entry of a player playlist.
 struct Playable
 {
-    QString url;   // empty when no address could be found
-    QString title;
-    std::optional<QString> subtitle;
-    QString key;   // resume and history key: item key, episodeResumeKey or catchupResumeKey
+    QString url{}; // empty when no address could be found
+    QString title{};
+    std::optional<QString> subtitle{};
+    QString key{}; // resume and history key: item key, episodeResumeKey or catchupResumeKey
     bool isLive = false;
-    std::optional<QString> image;
-    std::optional<QString> backdrop;
-    QMap<QString, QString> headers; // request headers the source requires for playback
+    std::optional<QString> image{};
+    std::optional<QString> backdrop{};
+    QMap<QString, QString> headers{}; // request headers the source requires for playback
 };
 
 // One guide programme of one channel. The record keeps the times it is given; the guide
@@ -170,13 +170,13 @@ struct Playable
 // are never shifted).
 struct EpgProgramme
 {
-    QString title;
-    std::optional<QString> description;
-    QDateTime start;
-    QDateTime end;
+    QString title{};
+    std::optional<QString> description{};
+    QDateTime start{};
+    QDateTime end{};
     bool hasArchive = false;
-    std::optional<QString> sourceStart;    // the start exactly as the source wrote it
-    std::optional<QString> archiveCommand; // the source's own catch-up command or address
+    std::optional<QString> sourceStart{};  // the start exactly as the source wrote it
+    std::optional<QString> archiveCommand{}; // the source's own catch-up command or address
 
     // start <= t < end.
     bool isOnAt(const QDateTime &t) const;
@@ -196,9 +196,9 @@ struct EpgEntry
 // One cast entry of a TmdbInfo.
 struct CastMember
 {
-    QString name;
-    std::optional<QString> character;   // the role played
-    std::optional<QString> profilePath; // portrait picture path
+    QString name{};
+    std::optional<QString> character{}; // the role played
+    std::optional<QString> profilePath{}; // portrait picture path
 
     // "n", "c" and "p", all three always written (null when absent).
     QJsonObject toJson() const;
@@ -211,23 +211,23 @@ struct TmdbInfo
 {
     qint64 id = 0;
     MediaKind kind = MediaKind::movie;
-    QString title;
-    std::optional<QString> overview;
-    std::optional<QString> posterPath;
-    std::optional<QString> backdropPath;
-    std::optional<QString> logoPath;
-    std::optional<QString> year;
-    std::optional<double> rating;
-    QStringList genres;
-    std::optional<int> runtimeMinutes;
-    QList<CastMember> cast; // the first 15 of the reply, in its order
-    std::optional<QString> trailerKey;
-    std::optional<QString> tagline;
-    std::optional<int> seasonCount;
-    std::optional<QString> releaseDate; // exactly as The Movie Database writes it
+    QString title{};
+    std::optional<QString> overview{};
+    std::optional<QString> posterPath{};
+    std::optional<QString> backdropPath{};
+    std::optional<QString> logoPath{};
+    std::optional<QString> year{};
+    std::optional<double> rating{};
+    QStringList genres{};
+    std::optional<int> runtimeMinutes{};
+    QList<CastMember> cast{}; // the first 15 of the reply, in its order
+    std::optional<QString> trailerKey{};
+    std::optional<QString> tagline{};
+    std::optional<int> seasonCount{};
+    std::optional<QString> releaseDate{}; // exactly as The Movie Database writes it
     bool full = false;                  // made from a full details reply
-    std::optional<QString> director;
-    QStringList languages; // spoken languages by English name
+    std::optional<QString> director{};
+    QStringList languages{}; // spoken languages by English name
 
     // The metadata cache's JSON: every key always written (null when absent) except "dr"
     // (only when present) and "lg" (only when not empty).
