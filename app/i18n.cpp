@@ -139,8 +139,7 @@ QCoro::Task<void> I18n::load(QString code)
         code = kEnglish;
     const quint64 generation = ++state().loadGeneration;
 
-    // Locals live at function scope and the job is made outside the co_await expression: GCC 12
-    // mishandles block-scoped locals and lambda temporaries across a suspension.
+    // The reading task is a named local: GCC 12 mishandles lambda temporaries inside co_await.
     Table table;
     if (code != kEnglish) {
         QCoro::Task<Table> reading = readTableInBackground(AppPaths::asset(QStringLiteral("i18n/") + code + QStringLiteral(".json")));
