@@ -14,8 +14,8 @@
 
 namespace {
 
-const QString kEnglish = QStringLiteral("en");
-const QString kArabic = QStringLiteral("ar");
+constexpr QLatin1StringView kEnglish("en");
+constexpr QLatin1StringView kArabic("ar");
 
 using Table = QHash<QString, QString>;
 
@@ -82,21 +82,9 @@ QCoro::Task<Table> readTableInBackground(QString path)
     return runInBackground([path = std::move(path)] { return readTable(path); });
 }
 
-QString argumentText(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-        // Plain decimal, never an exponent: 1e+20 is written out in full.
-        return QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest);
-    default:
-        return value.toString(); // text unchanged, integers in decimal
-    }
-}
-
 // Fills "{i}" placeholders in one left-to-right pass. A placeholder is "{", an index written in
 // plain decimal (no leading zero) and "}".
-QString fill(const QString &text, const QVariantList &args)
+QString fill(const QString &text, const Luro::TextArgs &args)
 {
     if (args.isEmpty())
         return text;
@@ -113,7 +101,7 @@ QString fill(const QString &text, const QVariantList &args)
             if (digits > 0 && j < n && text[j] == u'}' && (digits == 1 || text[i + 1] != u'0')) {
                 const qsizetype index = QStringView(text).mid(i + 1, digits).toLongLong();
                 if (index < args.size()) {
-                    out += argumentText(args[index]);
+                    out += args[index].text();
                     i = j + 1;
                     continue;
                 }
@@ -158,7 +146,7 @@ QCoro::Task<void> I18n::load(QString code)
         Q_EMIT instance().changes(code);
 }
 
-QString I18n::t(const QString &text, const QVariantList &args)
+QString I18n::t(const QString &text, const Luro::TextArgs &args)
 {
     const auto current = snapshot();
     const auto it = current->table.constFind(text);
@@ -245,7 +233,9 @@ bool I18n::rtl()
 
 namespace Luro {
 
-QString tr(const QString &text, const QVariantList &args)
+TextArg::TextArg(double number) : m_text(QString::number(number, 'f', QLocale::FloatingPointShortest)) {}
+
+QString tr(const QString &text, const TextArgs &args)
 {
     return I18n::t(text, args);
 }

@@ -6,9 +6,42 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QVariant>
+#include <QStringView>
 
 #include <QCoro/QCoroTask>
+
+#include <concepts>
+
+namespace Luro {
+
+// One argument of a translated text, turned into its text where the call is written: a text
+// goes in unchanged, an integer in plain decimal, a real in plain decimal without an exponent.
+//   Luro::tr("{0} of {1}", {index + 1, list.size()})
+class TextArg
+{
+public:
+    TextArg(const QString &text) : m_text(text) {}
+    TextArg(QStringView text) : m_text(text.toString()) {}
+    TextArg(QLatin1StringView text) : m_text(text) {}
+    TextArg(const char *utf8) : m_text(QString::fromUtf8(utf8)) {}
+    TextArg(QChar c) : m_text(c) {}
+    template<std::integral T>
+        requires(!std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, char8_t>
+                 && !std::same_as<T, char16_t> && !std::same_as<T, char32_t> && !std::same_as<T, wchar_t>)
+    TextArg(T number) : m_text(QString::number(number))
+    {
+    }
+    TextArg(double number);
+
+    const QString &text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+using TextArgs = QList<TextArg>;
+
+} // namespace Luro
 
 // The interface language: which of the ten languages is current, its translation table and the
 // rebuild counter of the root view. Everything is process-wide, so the class is a singleton whose
@@ -35,9 +68,8 @@ public:
 
     // The translation of an English text with the arguments put into its placeholders "{0}",
     // "{1}", ... in one pass over the text (an argument's own text is never searched again).
-    // Text arguments go in unchanged, numbers in plain decimal; placeholders without an argument
-    // stay as they are.
-    static QString t(const QString &text, const QVariantList &args = {});
+    // Placeholders without an argument stay as they are.
+    static QString t(const QString &text, const Luro::TextArgs &args = {});
 
     static QString current();               // the current code, "en" until the first load
     static QHash<QString, QString> table(); // English text -> translation; empty for English
@@ -70,7 +102,7 @@ private:
 namespace Luro {
 
 // I18n::t with the arguments optional: Luro::tr("{0} channels", {count}).
-QString tr(const QString &text, const QVariantList &args = {});
+QString tr(const QString &text, const TextArgs &args = {});
 
 // "1 channel" for exactly one, otherwise "{0} channels" with the count; both translated.
 QString trChannels(qint64 count);

@@ -133,30 +133,40 @@ private Q_SLOTS:
     void placeholders_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QVariantList>("args");
+        QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("result");
-        QTest::newRow("count") << "{0} channels" << QVariantList{12} << "12 channels";
-        QTest::newRow("no arguments") << "{0} channels" << QVariantList{} << "{0} channels";
-        QTest::newRow("moved") << "{1} before {0}" << QVariantList{"a", "b"} << "b before a";
-        QTest::newRow("repeated") << "{0}-{0}" << QVariantList{"ab"} << "ab-ab";
-        QTest::newRow("argument holds a later placeholder") << "{0} and {1}" << QVariantList{"{1}", "x"} << "{1} and x";
-        QTest::newRow("argument holds its own placeholder") << "[{0}]" << QVariantList{"{0}"} << "[{0}]";
-        QTest::newRow("argument missing") << "{0} of {2}" << QVariantList{"a", "b"} << "a of {2}";
-        QTest::newRow("two digits") << "{10}{1}" << QVariantList{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, "ten"} << "ten1";
-        QTest::newRow("leading zero is no placeholder") << "{01}" << QVariantList{"a", "b"} << "{01}";
-        QTest::newRow("braces around") << "{{0}}" << QVariantList{"x"} << "{x}";
-        QTest::newRow("not placeholders") << "{ 0} {0 {} {" << QVariantList{"x"} << "{ 0} {0 {} {";
-        QTest::newRow("large integer") << "{0}" << QVariantList{qint64(1'709'841'600'000)} << "1709841600000";
-        QTest::newRow("negative") << "{0}" << QVariantList{-3} << "-3";
-        QTest::newRow("real") << "{0}" << QVariantList{2.5} << "2.5";
-        QTest::newRow("large real in decimal") << "{0}" << QVariantList{1e20} << "100000000000000000000";
+        QTest::newRow("count") << "{0} channels" << QStringList{"12"} << "12 channels";
+        QTest::newRow("no arguments") << "{0} channels" << QStringList{} << "{0} channels";
+        QTest::newRow("moved") << "{1} before {0}" << QStringList{"a", "b"} << "b before a";
+        QTest::newRow("repeated") << "{0}-{0}" << QStringList{"ab"} << "ab-ab";
+        QTest::newRow("argument holds a later placeholder") << "{0} and {1}" << QStringList{"{1}", "x"} << "{1} and x";
+        QTest::newRow("argument holds its own placeholder") << "[{0}]" << QStringList{"{0}"} << "[{0}]";
+        QTest::newRow("argument missing") << "{0} of {2}" << QStringList{"a", "b"} << "a of {2}";
+        QTest::newRow("two digits") << "{10}{1}" << QString("0 1 2 3 4 5 6 7 8 9 ten").split(u' ') << "ten1";
+        QTest::newRow("leading zero is no placeholder") << "{01}" << QStringList{"a", "b"} << "{01}";
+        QTest::newRow("braces around") << "{{0}}" << QStringList{"x"} << "{x}";
+        QTest::newRow("not placeholders") << "{ 0} {0 {} {" << QStringList{"x"} << "{ 0} {0 {} {";
     }
     void placeholders()
     {
         QFETCH(QString, text);
-        QFETCH(QVariantList, args);
+        QFETCH(QStringList, args);
         QFETCH(QString, result);
-        QCOMPARE(I18n::t(text, args), result);
+        Luro::TextArgs textArgs;
+        for (const QString &arg : args)
+            textArgs << arg;
+        QCOMPARE(I18n::t(text, textArgs), result);
+    }
+
+    void argumentForms()
+    {
+        const QString all = QStringLiteral("{0}|{1}|{2}|{3}|{4}|{5}|{6}|{7}");
+        const std::vector<int> three(3);
+        const QString text = QStringLiteral("text");
+        QCOMPARE(Luro::tr(all, {qint64(1'709'841'600'000), -3, three.size(), 7L, 2.5, 1e20,
+                                QLatin1String("latin"), QStringView(text)}),
+                 QStringLiteral("1709841600000|-3|3|7|2.5|100000000000000000000|latin|text"));
+        QCOMPARE(Luro::tr("{0}{1}", {"utf-8 é", QChar(u'!')}), QStringLiteral("utf-8 é!"));
     }
 
     void directionWrappers_data()
