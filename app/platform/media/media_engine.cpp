@@ -519,7 +519,8 @@ QCoro::Task<void> MediaEngine::awaitSet(ReplyFuture future)
 
 QCoro::Task<void> MediaEngine::setProperty(QString name, QString value)
 {
-    co_await awaitSet(setPropertyAsync(name, value));
+    QCoro::Task<void> set = awaitSet(setPropertyAsync(name, value));
+    co_await std::move(set);
 }
 
 QCoro::Task<std::optional<QString>> MediaEngine::property(QString name)
@@ -555,7 +556,8 @@ QCoro::Task<void> MediaEngine::command(QStringList args, MediaOrigin origin)
 {
     ensureLive();
     checkCommand(args, origin);
-    const Reply reply = co_await commandAsync(args);
+    ReplyFuture done = commandAsync(args);
+    const Reply reply = co_await done;
     if (reply.error < 0)
         throw MediaEngineError(QStringLiteral("The player refused the command."));
 }
@@ -565,13 +567,15 @@ QCoro::Task<void> MediaEngine::open(MediaOpenRequest request)
     ensureLive();
     if (!mayOpenMediaAddress(request.address, request.origin))
         throw MediaEngineError(QStringLiteral("This address can't be played."));
-    co_await load(request.address, request.headers, request.start, request.play);
+    QCoro::Task<void> loading = load(request.address, request.headers, request.start, request.play);
+    co_await std::move(loading);
 }
 
 QCoro::Task<void> MediaEngine::openBuiltIn(BuiltInMedia media, bool play)
 {
     ensureLive();
-    co_await load(QString::fromUtf8(media.address()), {}, std::nullopt, play);
+    QCoro::Task<void> loading = load(QString::fromUtf8(media.address()), {}, std::nullopt, play);
+    co_await std::move(loading);
 }
 
 QCoro::Task<void> MediaEngine::load(QString address, QList<QPair<QString, QString>> headers,
@@ -620,12 +624,14 @@ void MediaEngine::setHeaders(const QList<QPair<QString, QString>> &headers)
 
 QCoro::Task<void> MediaEngine::play()
 {
-    co_await setProperty(QStringLiteral("pause"), QStringLiteral("no"));
+    QCoro::Task<void> set = setProperty(QStringLiteral("pause"), QStringLiteral("no"));
+    co_await std::move(set);
 }
 
 QCoro::Task<void> MediaEngine::pause()
 {
-    co_await setProperty(QStringLiteral("pause"), QStringLiteral("yes"));
+    QCoro::Task<void> set = setProperty(QStringLiteral("pause"), QStringLiteral("yes"));
+    co_await std::move(set);
 }
 
 QCoro::Task<void> MediaEngine::playOrPause()
@@ -633,7 +639,8 @@ QCoro::Task<void> MediaEngine::playOrPause()
     QString value = QStringLiteral("yes");
     if (m_paused)
         value = QStringLiteral("no");
-    co_await setProperty(QStringLiteral("pause"), value);
+    QCoro::Task<void> set = setProperty(QStringLiteral("pause"), value);
+    co_await std::move(set);
 }
 
 MediaEngine::ReplyFuture MediaEngine::startSeek(milliseconds position)
@@ -654,24 +661,28 @@ QCoro::Task<void> MediaEngine::setVolume(double volume)
 {
     const double v = std::isfinite(volume) ? std::clamp(volume, 0.0, 100.0) : 100.0;
     m_volume = v;
-    co_await setProperty(QStringLiteral("volume"), formatNumber(v));
+    QCoro::Task<void> set = setProperty(QStringLiteral("volume"), formatNumber(v));
+    co_await std::move(set);
 }
 
 QCoro::Task<void> MediaEngine::setRate(double rate)
 {
     if (!std::isfinite(rate) || rate <= 0)
         co_return;
-    co_await setProperty(QStringLiteral("speed"), formatNumber(rate));
+    QCoro::Task<void> set = setProperty(QStringLiteral("speed"), formatNumber(rate));
+    co_await std::move(set);
 }
 
 QCoro::Task<void> MediaEngine::setAudioTrack(QString id)
 {
-    co_await setProperty(QStringLiteral("aid"), id);
+    QCoro::Task<void> set = setProperty(QStringLiteral("aid"), id);
+    co_await std::move(set);
 }
 
 QCoro::Task<void> MediaEngine::setSubtitleTrack(QString id)
 {
-    co_await setProperty(QStringLiteral("sid"), id);
+    QCoro::Task<void> set = setProperty(QStringLiteral("sid"), id);
+    co_await std::move(set);
 }
 
 void MediaEngine::attachRenderer(VideoRenderAttachment *renderer)

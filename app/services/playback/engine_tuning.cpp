@@ -13,7 +13,8 @@ namespace {
 QCoro::Task<bool> trySet(MediaPropertySink *player, QString name, QString value)
 {
     try {
-        co_await player->setProperty(std::move(name), std::move(value));
+        QCoro::Task<void> set = player->setProperty(std::move(name), std::move(value));
+        co_await std::move(set);
         co_return true;
     } catch (...) {
         co_return false;
@@ -51,12 +52,10 @@ TuneRequest TuneRequest::soundCheck(const PlaybackSettings &s)
             true, false, std::nullopt};
 }
 
-QCoro::Task<bool> tunePlayer(MediaPropertySink *player, TuneRequest r)
+static QList<QPair<QString, QString>> baseProperties(const TuneRequest &r)
 {
-    if (!player)
-        co_return false;
     const QString secs = QString::number(r.bufferSecs);
-    const QList<QPair<QString, QString>> properties{
+    return {
         {QStringLiteral("ytdl"), QStringLiteral("no")},
         {QStringLiteral("cache"), QStringLiteral("yes")},
         {QStringLiteral("cache-secs"), secs},
@@ -74,20 +73,38 @@ QCoro::Task<bool> tunePlayer(MediaPropertySink *player, TuneRequest r)
         {QStringLiteral("audio-channels"), r.mono ? QStringLiteral("mono") : QStringLiteral("auto-safe")},
         {QStringLiteral("af"), soundFilters(r.mono, r.clearSpeech, r.balance)},
     };
-    for (const auto &[name, value] : properties)
-        co_await trySet(player, name, value);
+}
+
+QCoro::Task<bool> tunePlayer(MediaPropertySink *player, TuneRequest r)
+{
+    if (!player)
+        co_return false;
+    // Built outside the coroutine: GCC 12 mishandles conditional temporaries inside one.
+    const QList<QPair<QString, QString>> properties = baseProperties(r);
+    for (const auto &property : properties) {
+        QCoro::Task<bool> set = trySet(player, property.first, property.second);
+        co_await std::move(set);
+    }
 
     if (!r.timeshift)
         co_return false;
     bool gateOk = true;
-    for (const auto &[name, value] : r.timeshift->gate())
-        gateOk = (co_await trySet(player, name, value)) && gateOk;
+    const auto gate = r.timeshift->gate();
+    for (const auto &property : gate) {
+        QCoro::Task<bool> set = trySet(player, property.first, property.second);
+        const bool ok = co_await std::move(set);
+        gateOk = gateOk && ok;
+    }
     if (!gateOk) {
-        co_await trySet(player, QStringLiteral("cache-on-disk"), QStringLiteral("no"));
+        QCoro::Task<bool> set = trySet(player, QStringLiteral("cache-on-disk"), QStringLiteral("no"));
+        co_await std::move(set);
         co_return false;
     }
-    for (const auto &[name, value] : r.timeshift->sizes())
-        co_await trySet(player, name, value);
+    const auto sizes = r.timeshift->sizes();
+    for (const auto &property : sizes) {
+        QCoro::Task<bool> set = trySet(player, property.first, property.second);
+        co_await std::move(set);
+    }
     co_return true;
 }
 
@@ -121,7 +138,8 @@ QCoro::Task<void> applyPlaybackCertificatePolicy(MediaPropertySink *player, QStr
 {
     if (!player)
         co_return;
-    co_await player->setProperty(QStringLiteral("tls-verify"), tlsVerifyValue(allowInvalidHomeCertificates, url));
+    QCoro::Task<void> set = player->setProperty(QStringLiteral("tls-verify"), tlsVerifyValue(allowInvalidHomeCertificates, url));
+    co_await std::move(set);
 }
 
 std::unique_ptr<VideoController> videoControllerFor(MediaEngine *player, bool hwdec)
@@ -149,5 +167,6 @@ QCoro::Task<void> applyRememberedWindowsVolume(MediaEngine *player, PlayerVolume
 {
     if (!player)
         co_return;
-    co_await player->setVolume(rememberedWindowsVolume(preferences));
+    QCoro::Task<void> set = player->setVolume(rememberedWindowsVolume(preferences));
+    co_await std::move(set);
 }

@@ -49,14 +49,20 @@ QCoro::Task<std::optional<Timeshift>> Timeshift::plan(int minutes, bool isTv, st
         co_return std::nullopt;
     try {
         qint64 budget = static_cast<qint64>(minutes) * kBytesPerMinute;
-        const QString folder = recordFolder ? recordFolder->trimmed() : QString();
+        QString folder;
+        if (recordFolder)
+            folder = recordFolder->trimmed();
         if (!folder.isEmpty()) {
             if (!QFileInfo(folder).isDir())
                 co_return std::nullopt;
             const QString dir = QDir(folder).filePath(QStringLiteral(".luro-rewind"));
             if (!QDir().mkpath(dir))
                 co_return std::nullopt;
-            const qint64 free = places.freeBytesAt ? co_await places.freeBytesAt(dir) : -1;
+            qint64 free = -1;
+            if (places.freeBytesAt) {
+                QCoro::Task<qint64> query = places.freeBytesAt(dir);
+                free = co_await std::move(query);
+            }
             if (free >= 0)
                 budget = free < kMinFreeBytes ? 0 : std::min(budget, free / 2);
             if (budget <= 0)
@@ -77,7 +83,8 @@ QCoro::Task<std::optional<Timeshift>> Timeshift::plan(int minutes, bool isTv, st
 QCoro::Task<bool> Timeshift::tvHasStorage()
 {
     try {
-        const QList<RecordVolume> volumes = co_await Recorder::volumes();
+        QCoro::Task<QList<RecordVolume>> listing = Recorder::volumes();
+        const QList<RecordVolume> volumes = co_await std::move(listing);
         for (const RecordVolume &v : volumes) {
             if (v.removable)
                 co_return true;

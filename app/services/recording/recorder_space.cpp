@@ -1,8 +1,9 @@
 #include "services/recording/recorder_space.h"
 
-#include "platform/background.h"
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
-#include <QCoro/QCoroProcess>
+#include <QPromise>
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
@@ -40,21 +41,35 @@ qint64 parseFreeBytes(const QByteArray &output)
     return ok ? value : -1;
 }
 
+static QFuture<qint64> startFreeBytesProcess(const QString &program, const QStringList &arguments)
+{
+    auto promise = std::make_shared<QPromise<qint64>>();
+    promise->start();
+    QFuture<qint64> future = promise->future();
+    auto *process = new QProcess;
+    auto settle = [promise, process](qint64 value) {
+        if (promise->future().isFinished())
+            return;
+        promise->addResult(value);
+        promise->finish();
+        process->deleteLater();
+    };
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, settle] { settle(parseFreeBytes(process->readAllStandardOutput())); });
+    QObject::connect(process, &QProcess::errorOccurred, process, [settle](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart || error == QProcess::Crashed)
+            settle(-1);
+    });
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    process->start(program, arguments, QIODevice::ReadOnly);
+    return future;
+}
+
 QCoro::Task<qint64> freeBytesFromProcess(QString program, QStringList arguments)
 {
-    try {
-        QProcess process;
-        process.setProgram(program);
-        process.setArguments(arguments);
-        process.setProcessChannelMode(QProcess::SeparateChannels);
-        auto wrapped = qCoro(process);
-        if (!co_await wrapped.start(QIODevice::ReadOnly))
-            co_return -1;
-        co_await wrapped.waitForFinished(-1);
-        co_return parseFreeBytes(process.readAllStandardOutput());
-    } catch (...) {
-        co_return -1;
-    }
+    QFuture<qint64> answer = startFreeBytesProcess(program, arguments);
+    const qint64 free = co_await answer;
+    co_return free;
 }
 
 QCoro::Task<qint64> freeBytesAt(QString path)
@@ -63,20 +78,24 @@ QCoro::Task<qint64> freeBytesAt(QString path)
     const auto letter = driveLetterOf(path);
     if (!letter)
         co_return -1;
-    co_return co_await freeBytesFromProcess(QStringLiteral("powershell"), powershellFreeArguments(*letter));
+    QStringList arguments = powershellFreeArguments(*letter);
+    QCoro::Task<qint64> query = freeBytesFromProcess(QStringLiteral("powershell"), std::move(arguments));
+    const qint64 free = co_await std::move(query);
+    co_return free;
 #else
-    try {
-        co_return co_await runInBackground([path]() -> qint64 {
-            if (path.isEmpty())
-                return -1;
-            QStorageInfo info(path);
-            if (!info.isValid() || !info.isReady())
-                return -1;
-            return info.bytesAvailable();
-        });
-    } catch (...) {
-        co_return -1;
-    }
+    auto job = [path]() -> qint64 {
+        if (path.isEmpty())
+            return -1;
+        QStorageInfo info(path);
+        if (!info.isValid() || !info.isReady())
+            return -1;
+        return info.bytesAvailable();
+    };
+    // The worker's future is made in a statement of its own: GCC 12 destroys a temporary
+    // functor inside a co_await expression twice.
+    QFuture<qint64> measured = QtConcurrent::run(std::move(job));
+    const qint64 free = co_await measured;
+    co_return free;
 #endif
 }
 
@@ -89,8 +108,12 @@ QString defaultWindowsFolder()
 QCoro::Task<QList<RecordVolume>> volumes(std::optional<QString> windowsFolder)
 {
     try {
-        const QString path = windowsFolder ? *windowsFolder : defaultWindowsFolder();
-        const qint64 free = co_await freeBytesAt(path);
+        // (No conditional expression with a text here: GCC 12 mishandles its temporary in a coroutine.)
+        QString path = defaultWindowsFolder();
+        if (windowsFolder)
+            path = *windowsFolder;
+        QCoro::Task<qint64> query = freeBytesAt(path);
+        const qint64 free = co_await std::move(query);
         co_return QList<RecordVolume>{RecordVolume{path, path, free, false}};
     } catch (...) {
         co_return {};
