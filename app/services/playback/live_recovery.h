@@ -38,6 +38,8 @@ public:
     {
         std::function<bool()> isActive;
         std::function<std::chrono::microseconds()> position;
+        // Should call a coroutine that takes what it needs by value: a capturing lambda that is
+        // itself the coroutine would leave its captures behind while it waits.
         std::function<QCoro::Task<void>()> restart;
         std::function<void()> onGiveUp;
     };
