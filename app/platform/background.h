@@ -16,30 +16,28 @@ auto runInBackground(F job) -> QCoro::Task<std::invoke_result_t<F>>
 {
     using Result = std::invoke_result_t<F>;
     if constexpr (std::is_void_v<Result>) {
-        // The worker lambda and its future are named before the await: GCC 12 destroys a lambda
-        // temporary with non-trivial captures twice when it sits inside a co_await expression.
-        auto work = [job = std::move(job)]() mutable -> std::exception_ptr {
+        // The future is a named local, not a temporary of the co_await expression: GCC 12 destroys
+        // such a temporary lambda twice, freeing whatever the job captured.
+        QFuture<std::exception_ptr> future = QtConcurrent::run([job = std::move(job)]() mutable -> std::exception_ptr {
             try {
                 job();
                 return nullptr;
             } catch (...) {
                 return std::current_exception();
             }
-        };
-        QFuture<std::exception_ptr> future = QtConcurrent::run(std::move(work));
+        });
         std::exception_ptr error = co_await future;
         if (error)
             std::rethrow_exception(error);
     } else {
         using Outcome = std::variant<std::exception_ptr, Result>;
-        auto work = [job = std::move(job)]() mutable -> Outcome {
+        QFuture<Outcome> future = QtConcurrent::run([job = std::move(job)]() mutable -> Outcome {
             try {
                 return Outcome(std::in_place_index<1>, job());
             } catch (...) {
                 return Outcome(std::in_place_index<0>, std::current_exception());
             }
-        };
-        QFuture<Outcome> future = QtConcurrent::run(std::move(work));
+        });
         Outcome outcome = co_await future;
         if (outcome.index() == 0)
             std::rethrow_exception(std::get<0>(outcome));
