@@ -1,5 +1,6 @@
 #include "ui/friendly_error.h"
 
+#include "i18n.h"
 #include "luro_error.h"
 #include "platform/ecma_regex.h"
 #include "platform/http/http_client.h"
@@ -9,10 +10,9 @@
 
 namespace {
 
-// Until the interface-text tables are wired in, sentences pass through unchanged.
 QString translate(const QString &text)
 {
-    return text;
+    return I18n::t(text);
 }
 
 const QString kRejected = QStringLiteral("Username or password was rejected by the provider");
