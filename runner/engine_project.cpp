@@ -1,6 +1,9 @@
 #include "engine_project.h"
 
+#include "platform/app_paths.h"
+
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -22,4 +25,12 @@ EngineProject engineProjectFor(const QString &programDir, const QStringList &arg
         besideProgram(dir, QStringLiteral("app.so")),
         arguments,
     };
+}
+
+bool useProjectAssets(const EngineProject &project)
+{
+    if (!QFileInfo(project.assetFolder).isDir())
+        return false;
+    AppPaths::setAssetRoot(project.assetFolder);
+    return true;
 }

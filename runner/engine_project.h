@@ -16,3 +16,7 @@ struct EngineProject {
 // program's own folder, never the working folder, so a start from a shortcut or from another
 // folder finds them.
 EngineProject engineProjectFor(const QString &programDir, const QStringList &arguments = {});
+
+// Makes the project's asset folder the application's asset root when it exists; otherwise the
+// root stays as it was. Returns whether it was taken.
+bool useProjectAssets(const EngineProject &project);

@@ -3,10 +3,7 @@
 #include "register_plugins.h"
 #include "runner_rules.h"
 
-#include "platform/app_paths.h"
-
 #include <QApplication>
-#include <QFileInfo>
 
 #ifdef Q_OS_WIN
 #include "windows/com_apartment.h"
@@ -42,8 +39,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
 
     const EngineProject project = engineProjectFor(QCoreApplication::applicationDirPath(), programArguments());
-    if (QFileInfo(project.assetFolder).isDir())
-        AppPaths::setAssetRoot(project.assetFolder);
+    useProjectAssets(project);
 
     registerPlugins();
     HostWindow window(project);

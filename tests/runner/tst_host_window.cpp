@@ -4,10 +4,12 @@
 #include "host_window.h"
 #include "register_plugins.h"
 
+#include "platform/app_paths.h"
 #include "platform/desktop_services.h"
 #include "platform/platform_services.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,6 +48,25 @@ private Q_SLOTS:
         const EngineProject project = engineProjectFor(QStringLiteral("/opt/luro"));
         QDir::setCurrent(before);
         QCOMPARE(project.assetFolder, QStringLiteral("/opt/luro/data/assets"));
+    }
+
+    void assetFolderTakenOnlyWhenPresent()
+    {
+        const QString before = AppPaths::assetRoot();
+        QTemporaryDir programDir;
+        QVERIFY(programDir.isValid());
+        const EngineProject project = engineProjectFor(programDir.path());
+        QVERIFY(!useProjectAssets(project));
+        QCOMPARE(AppPaths::assetRoot(), before);
+
+        // The build links "data/assets" to the source folder; a link counts like a folder.
+        QTemporaryDir source;
+        QVERIFY(source.isValid());
+        QVERIFY(QDir(programDir.path()).mkdir(QStringLiteral("data")));
+        QVERIFY(QFile::link(source.path(), project.assetFolder));
+        QVERIFY(useProjectAssets(project));
+        QCOMPARE(AppPaths::assetRoot(), project.assetFolder);
+        AppPaths::setAssetRoot(before);
     }
 };
 LURO_TEST(TestEngineProject)
