@@ -10,15 +10,17 @@ namespace {
 // A key no one writes: reading it only asks whether the credential store answers.
 const QLatin1String kProbeKey("luro-secure-store-probe");
 
-// Starts a job and completes when it has finished. The job is queued by QtKeychain and never
-// finishes inside start(), so the signal cannot be missed.
+// Starts a job and completes when it has finished.
 QCoro::Task<void> run(QKeychain::Job *job)
 {
     job->setAutoDelete(false);
     // Never store secrets in a plain settings file when the credential store is missing.
     job->setInsecureFallback(false);
+    // The wait starts (and connects to the signal) before the job does, so an early finish
+    // cannot be missed.
+    auto finished = qCoro(job, &QKeychain::Job::finished);
     job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
+    co_await std::move(finished);
 }
 
 void logFailure(const char *what, const QString &key, const QKeychain::Job &job)
