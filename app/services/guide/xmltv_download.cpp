@@ -75,7 +75,8 @@ QCoro::Task<XmltvGuide> downloadXmltv(QString url, QString userAgent, QSet<QStri
                 if (!goOn)
                     break;
             }
-            inflight.emplace(runInBackground([ingest, bytes = std::exchange(pending, {})] { return ingest->add(bytes); }));
+            auto parse = [ingest, bytes = std::exchange(pending, {})] { return ingest->add(bytes); };
+            inflight.emplace(runInBackground(std::move(parse)));
         }
     } catch (...) {
         failure = std::current_exception();
@@ -95,9 +96,12 @@ QCoro::Task<XmltvGuide> downloadXmltv(QString url, QString userAgent, QSet<QStri
             throw HttpError(HttpError::Kind::TotalTimeout, QStringLiteral("The guide download took too long"));
         std::rethrow_exception(failure);
     }
-    co_return co_await runInBackground([ingest, bytes = std::move(pending), names = std::move(names), goOn] {
+    // Named, not a temporary of the co_await: GCC 12 destroys such temporaries twice.
+    auto finish = [ingest, bytes = std::move(pending), names = std::move(names), goOn] {
         if (goOn && !bytes.isEmpty())
             ingest->add(bytes);
         return ingest->finishClassified(names);
-    });
+    };
+    QCoro::Task<XmltvGuide> finishing = runInBackground(std::move(finish));
+    co_return co_await std::move(finishing);
 }
