@@ -16,7 +16,9 @@ auto runInBackground(F job) -> QCoro::Task<std::invoke_result_t<F>>
 {
     using Result = std::invoke_result_t<F>;
     if constexpr (std::is_void_v<Result>) {
-        std::exception_ptr error = co_await QtConcurrent::run([job = std::move(job)]() mutable -> std::exception_ptr {
+        // The future is a named local, not a temporary of the co_await expression: GCC 12 destroys
+        // such a temporary lambda twice, freeing whatever the job captured.
+        QFuture<std::exception_ptr> future = QtConcurrent::run([job = std::move(job)]() mutable -> std::exception_ptr {
             try {
                 job();
                 return nullptr;
@@ -24,17 +26,19 @@ auto runInBackground(F job) -> QCoro::Task<std::invoke_result_t<F>>
                 return std::current_exception();
             }
         });
+        std::exception_ptr error = co_await future;
         if (error)
             std::rethrow_exception(error);
     } else {
         using Outcome = std::variant<std::exception_ptr, Result>;
-        Outcome outcome = co_await QtConcurrent::run([job = std::move(job)]() mutable -> Outcome {
+        QFuture<Outcome> future = QtConcurrent::run([job = std::move(job)]() mutable -> Outcome {
             try {
                 return Outcome(std::in_place_index<1>, job());
             } catch (...) {
                 return Outcome(std::in_place_index<0>, std::current_exception());
             }
         });
+        Outcome outcome = co_await future;
         if (outcome.index() == 0)
             std::rethrow_exception(std::get<0>(outcome));
         co_return std::move(std::get<1>(outcome));
