@@ -3,6 +3,7 @@
 #include "engine_project.h"
 #include "host_window.h"
 #include "register_plugins.h"
+#include "platform/secure/secure_storage_service.h"
 
 #include "platform/app_paths.h"
 #include "platform/desktop_services.h"
@@ -159,16 +160,18 @@ private Q_SLOTS:
     {
         registerPlugins();
         using PlatformServices::Slot;
-        QCOMPARE(PlatformServices::registeredNames(),
-                 (QStringList{QStringLiteral("File chooser"), QStringLiteral("Secure storage (not in this build yet)"),
-                              QStringLiteral("Media engine (not in this build yet)"),
-                              QStringLiteral("Video output (not in this build yet)"), QStringLiteral("Link launcher")}));
+        const QStringList names = PlatformServices::registeredNames();
+        QCOMPARE(names.size(), 5);
+        QCOMPARE(names[0], QStringLiteral("File chooser"));
+        QVERIFY(names[1].startsWith(QStringLiteral("Secure storage")));
+        QVERIFY(names[2].startsWith(QStringLiteral("Media engine (libmpv")));
+        QVERIFY(names[3].startsWith(QStringLiteral("Video output")));
+        QCOMPARE(names[4], QStringLiteral("Link launcher"));
         QVERIFY(PlatformServices::get<FileChooser>(Slot::FileChooser));
+        QVERIFY(PlatformServices::get<SecureStorageService>(Slot::SecureStorage)->store());
         QVERIFY(PlatformServices::get<LinkLauncher>(Slot::LinkLauncher));
-        QVERIFY(!PlatformServices::service(Slot::FileChooser)->isStandIn());
-        QVERIFY(!PlatformServices::service(Slot::LinkLauncher)->isStandIn());
-        for (Slot slot : {Slot::SecureStorage, Slot::MediaEngine, Slot::VideoOutput})
-            QVERIFY(PlatformServices::service(slot)->isStandIn());
+        for (Slot slot : {Slot::FileChooser, Slot::SecureStorage, Slot::MediaEngine, Slot::VideoOutput, Slot::LinkLauncher})
+            QVERIFY(!PlatformServices::service(slot)->isStandIn());
     }
 };
 LURO_TEST(TestRegisterPlugins)

@@ -8,7 +8,6 @@
 namespace {
 
 // A key no one writes: reading it only asks whether the credential store answers.
-const QLatin1String kProbeKey("luro-secure-store-probe");
 
 // Starts a job and completes when it has finished.
 QCoro::Task<void> run(QKeychain::Job *job)
@@ -75,9 +74,3 @@ QCoro::Task<bool> KeychainSecureStore::remove(QString key)
     co_return true;
 }
 
-QCoro::Task<bool> KeychainSecureStore::probe()
-{
-    auto check = read(kProbeKey);
-    const SecureRead answer = co_await std::move(check);
-    co_return !answer.failed();
-}

@@ -19,9 +19,6 @@ public:
     QCoro::Task<bool> write(QString key, QString value) override;
     QCoro::Task<bool> remove(QString key) override;
 
-    // Whether the credential store answers at all: true when a read of an entry that is never
-    // written comes back Missing (or Found), false when it fails. Used once at start-up.
-    QCoro::Task<bool> probe();
 
 private:
     QString m_service;

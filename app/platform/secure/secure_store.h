@@ -35,6 +35,10 @@ public:
     virtual QCoro::Task<bool> write(QString key, QString value) = 0;
     // true once no entry is left under the key (also when there was none).
     virtual QCoro::Task<bool> remove(QString key) = 0;
+
+    // Whether the store answers at all: false when reading an entry that is never written
+    // fails instead of coming back Missing. Used once at start-up.
+    QCoro::Task<bool> probe();
 };
 
 // The sentence shown when the device has no working secure storage.
