@@ -11,12 +11,18 @@
 // Runs a one-shot job on a background worker and hands its whole result (or its exception)
 // back to the thread that awaits it, normally the UI thread. The job receives only what the
 // callable captured: pass copies, never references to UI-thread objects.
+//
+// GCC 12 destroys a lambda (or a braced aggregate) made inside a co_await expression twice, so a
+// capture such as a QString is freed one time too many. Build the task first, then await it:
+//     auto load = runInBackground([path] { return readFile(path); });
+//     const QByteArray bytes = co_await std::move(load);
+// The futures below are named for the same reason.
 template<typename F>
 auto runInBackground(F job) -> QCoro::Task<std::invoke_result_t<F>>
 {
     using Result = std::invoke_result_t<F>;
     if constexpr (std::is_void_v<Result>) {
-        std::exception_ptr error = co_await QtConcurrent::run([job = std::move(job)]() mutable -> std::exception_ptr {
+        QFuture<std::exception_ptr> future = QtConcurrent::run([job = std::move(job)]() mutable -> std::exception_ptr {
             try {
                 job();
                 return nullptr;
@@ -24,17 +30,19 @@ auto runInBackground(F job) -> QCoro::Task<std::invoke_result_t<F>>
                 return std::current_exception();
             }
         });
+        std::exception_ptr error = co_await future;
         if (error)
             std::rethrow_exception(error);
     } else {
         using Outcome = std::variant<std::exception_ptr, Result>;
-        Outcome outcome = co_await QtConcurrent::run([job = std::move(job)]() mutable -> Outcome {
+        QFuture<Outcome> future = QtConcurrent::run([job = std::move(job)]() mutable -> Outcome {
             try {
                 return Outcome(std::in_place_index<1>, job());
             } catch (...) {
                 return Outcome(std::in_place_index<0>, std::current_exception());
             }
         });
+        Outcome outcome = co_await future;
         if (outcome.index() == 0)
             std::rethrow_exception(std::get<0>(outcome));
         co_return std::move(std::get<1>(outcome));

@@ -80,7 +80,7 @@ Awaited<T> awaitTask(QCoro::Task<T> task, int timeoutMs = 10000)
     auto out = std::make_shared<Awaited<T>>();
     // The wrapper keeps the shared state alive even if the deadline passes first.
     auto runner = std::make_shared<QCoro::Task<void>>(detail::runInto<T>(std::move(task), out));
-    (void)QTest::qWaitFor([&] { return out->finished; }, timeoutMs);
+    [[maybe_unused]] const bool done = QTest::qWaitFor([&] { return out->finished; }, timeoutMs);
     if (!out->finished) {
         // Leave the coroutine parked; its frame owns copies of what it needs.
         static std::vector<std::shared_ptr<QCoro::Task<void>>> parked;

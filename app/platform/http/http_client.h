@@ -21,13 +21,14 @@ class QNetworkReply;
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
-// The caps of one exchange. A zero duration means "no cap" for that phase.
+// The caps of one exchange. A zero duration means "no cap" for that phase; so does a maxBytes of
+// zero or less (only for bodies written straight to disk, such as recordings).
 struct HttpLimits
 {
-    qint64 maxBytes = 8 * 1024 * 1024;                 // body bytes; abort past it
-    std::chrono::milliseconds connectTimeout{10'000};  // until the connection stands
-    std::chrono::milliseconds headTimeout{15'000};     // until the reply head has arrived
-    std::chrono::milliseconds idleTimeout{15'000};     // longest gap between body chunks
+    qint64 maxBytes = 8 * 1024 * 1024;                 // body bytes; exactly this many pass, abort past it
+    std::chrono::milliseconds connectTimeout{10'000};  // from the start until the request is sent
+    std::chrono::milliseconds headTimeout{15'000};     // from the request sent until the reply head
+    std::chrono::milliseconds idleTimeout{15'000};     // longest wait of nextChunk() for the next piece
     std::chrono::milliseconds totalTimeout{60'000};    // the whole exchange
 };
 
@@ -36,6 +37,7 @@ struct HttpRequest
     QUrl url;
     HttpHeaders headers;
     HttpLimits limits;
+    int maxRedirects = 5; // followed when no less safe (never https to http); 0: the 3xx is the reply
     // Asked when the TLS certificate does not verify; true lets the exchange go on.
     std::function<bool(const QUrl &)> acceptBadCertificate;
 };
@@ -81,18 +83,24 @@ private:
 };
 
 // One GET in flight: the head first, then the body piece by piece. Every failure (each cap,
-// network errors, abort) is raised as HttpError from the awaits. UI thread only.
+// network errors, abort) is raised as HttpError from the awaits, and every await after it raises
+// it again. The stream may be destroyed at any time: that aborts the exchange, and awaits still
+// pending then end with HttpError(Aborted) from the event loop. UI thread only.
 class HttpStream : public QObject
 {
     Q_OBJECT
 public:
     ~HttpStream() override;
 
-    // Completes when the reply head has arrived.
+    // Completes when the reply head has arrived; raises the failure that came before it. Once the
+    // head is there it stays available: a declared Content-Length over the cap aborts the
+    // exchange at once, but the head is still handed over and the body reads raise TooLarge.
     QCoro::Task<HttpHead> head();
-    // The next piece of the body; std::nullopt at the end of the body.
+    // What has arrived of the body since the last call (waiting for the head first, then for a
+    // piece); std::nullopt at the end of the body.
     QCoro::Task<std::optional<QByteArray>> nextChunk();
-    // Stops the exchange; pending and later awaits raise HttpError(Aborted).
+    // Stops the exchange; pending and later body reads raise HttpError(Aborted). Has no effect
+    // after another failure, whose error stays the one raised.
     void abort();
 
 private:

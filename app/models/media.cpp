@@ -1,0 +1,526 @@
+#include "models/media.h"
+
+#include "i18n.h"
+#include "platform/ecma_regex.h"
+
+#include <QDate>
+#include <QJsonArray>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <limits>
+
+static_assert(sizeof(MediaItem) <= 96, "MediaItem is held 100,000 times: keep it compact");
+
+// ---- kinds and keys ----
+
+QString mediaKindName(MediaKind kind)
+{
+    switch (kind) {
+    case MediaKind::movie:
+        return QStringLiteral("movie");
+    case MediaKind::series:
+        return QStringLiteral("series");
+    case MediaKind::live:
+        return QStringLiteral("live");
+    }
+    return QStringLiteral("movie");
+}
+
+std::optional<MediaKind> mediaKindFromName(const QString &name)
+{
+    for (MediaKind kind : {MediaKind::movie, MediaKind::series, MediaKind::live}) {
+        if (mediaKindName(kind) == name)
+            return kind;
+    }
+    return std::nullopt;
+}
+
+int mediaKindPosition(MediaKind kind)
+{
+    return int(kind);
+}
+
+std::optional<MediaKind> mediaKindFromPosition(qint64 position)
+{
+    if (position < 0 || position > 2)
+        return std::nullopt;
+    return MediaKind(position);
+}
+
+QString itemKey(MediaKind kind, const QString &id)
+{
+    return mediaKindName(kind) + u':' + id;
+}
+
+QString episodeResumeKey(const QString &seriesKey, const QString &episodeId)
+{
+    return QStringLiteral("ep:") + seriesKey + u':' + episodeId;
+}
+
+QString catchupResumeKey(const QString &channelKey, qint64 startMs)
+{
+    return QStringLiteral("cu:") + channelKey + u':' + QString::number(startMs);
+}
+
+// ---- JSON reading helpers ----
+
+namespace {
+
+[[noreturn]] void fail(const char *record, const QString &key, const char *problem)
+{
+    throw RecordFormatError(QStringLiteral("%1: \"%2\" %3")
+                                .arg(QLatin1String(record), key, QLatin1String(problem))
+                                .toStdString());
+}
+
+QJsonObject requireObject(const char *record, const QJsonValue &json)
+{
+    if (!json.isObject())
+        throw RecordFormatError(std::string(record) + ": not a JSON object");
+    return json.toObject();
+}
+
+bool isAbsent(const QJsonValue &v)
+{
+    return v.isUndefined() || v.isNull();
+}
+
+// A JSON number with no fractional part.
+std::optional<qint64> asInteger(const QJsonValue &v)
+{
+    if (!v.isDouble())
+        return std::nullopt;
+    // toInteger() gives 0 for fractions and values out of range; 0 itself compares equal.
+    const qint64 n = v.toInteger();
+    if (double(n) != v.toDouble())
+        return std::nullopt;
+    return n;
+}
+
+QString requireText(const char *record, const QJsonObject &o, const QString &key)
+{
+    const QJsonValue v = o.value(key);
+    if (!v.isString())
+        fail(record, key, v.isUndefined() ? "is missing" : "is not text");
+    return v.toString();
+}
+
+qint64 requireInteger(const char *record, const QJsonObject &o, const QString &key)
+{
+    const QJsonValue v = o.value(key);
+    if (v.isUndefined())
+        fail(record, key, "is missing");
+    const auto n = asInteger(v);
+    if (!n)
+        fail(record, key, "is not an integer");
+    return *n;
+}
+
+std::optional<QString> optionalText(const char *record, const QJsonObject &o, const QString &key)
+{
+    const QJsonValue v = o.value(key);
+    if (isAbsent(v))
+        return std::nullopt;
+    if (!v.isString())
+        fail(record, key, "is not text");
+    return v.toString();
+}
+
+std::optional<qint64> optionalInteger(const char *record, const QJsonObject &o, const QString &key)
+{
+    const QJsonValue v = o.value(key);
+    if (isAbsent(v))
+        return std::nullopt;
+    const auto n = asInteger(v);
+    if (!n)
+        fail(record, key, "is not an integer");
+    return n;
+}
+
+std::optional<int> optionalInt(const char *record, const QJsonObject &o, const QString &key)
+{
+    const auto n = optionalInteger(record, o, key);
+    if (!n)
+        return std::nullopt;
+    if (*n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
+        fail(record, key, "is out of range");
+    return int(*n);
+}
+
+std::optional<double> optionalReal(const char *record, const QJsonObject &o, const QString &key)
+{
+    const QJsonValue v = o.value(key);
+    if (isAbsent(v))
+        return std::nullopt;
+    if (!v.isDouble())
+        fail(record, key, "is not a number");
+    return v.toDouble();
+}
+
+bool optionalFlag(const char *record, const QJsonObject &o, const QString &key)
+{
+    const QJsonValue v = o.value(key);
+    if (isAbsent(v))
+        return false;
+    if (!v.isBool())
+        fail(record, key, "is not a flag");
+    return v.toBool();
+}
+
+QJsonArray optionalArray(const char *record, const QJsonObject &o, const QString &key)
+{
+    const QJsonValue v = o.value(key);
+    if (isAbsent(v))
+        return {};
+    if (!v.isArray())
+        fail(record, key, "is not a list");
+    return v.toArray();
+}
+
+QStringList optionalTextList(const char *record, const QJsonObject &o, const QString &key)
+{
+    QStringList list;
+    for (const QJsonValue &element : optionalArray(record, o, key)) {
+        if (!element.isString())
+            fail(record, key, "holds a value that is not text");
+        list << element.toString();
+    }
+    return list;
+}
+
+template<typename T>
+QJsonValue orNull(const std::optional<T> &value)
+{
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue orNull(const std::optional<int> &value)
+{
+    return value ? QJsonValue(qint64(*value)) : QJsonValue(QJsonValue::Null);
+}
+
+} // namespace
+
+// ---- MediaItem ----
+
+MediaItem::MediaItem(const Fields &f)
+    : m_id(f.id)
+    , m_name(f.name)
+    , m_added(f.added)
+    , m_tmdbId(f.tmdbId.value_or(0))
+    , m_rating(f.rating.value_or(0))
+    , m_catchupDays(f.catchupDays)
+    , m_kind(f.kind)
+{
+    const std::optional<QString> *texts[kTextFieldCount] = {
+        &f.categoryId, &f.icon, &f.containerExtension, &f.year, &f.plot, &f.url, &f.epgChannelId, &f.releaseDate,
+    };
+    int present = 0;
+    for (int field = 0; field < kTextFieldCount; ++field) {
+        if (texts[field]->has_value()) {
+            m_bits |= quint16(1u << field);
+            ++present;
+        }
+    }
+    if (present > 0) {
+        auto block = std::make_shared<QString[]>(present);
+        int slot = 0;
+        for (const auto *text : texts) {
+            if (text->has_value())
+                block[slot++] = **text;
+        }
+        m_texts = std::move(block);
+    }
+    if (f.tmdbId)
+        m_bits |= kTmdbIdBit;
+    if (f.rating)
+        m_bits |= kRatingBit;
+    if (f.upcoming)
+        m_bits |= kUpcomingBit;
+    if (f.hasCatchup)
+        m_bits |= kHasCatchupBit;
+}
+
+std::optional<QString> MediaItem::text(TextField field) const
+{
+    const quint16 bit = quint16(1u << field);
+    if (!(m_bits & bit))
+        return std::nullopt;
+    // The slot of a present text is the number of present texts before it.
+    return m_texts[std::popcount(unsigned(m_bits & (bit - 1u) & ((1u << kTextFieldCount) - 1u)))];
+}
+
+std::optional<qint64> MediaItem::tmdbId() const
+{
+    if (!(m_bits & kTmdbIdBit))
+        return std::nullopt;
+    return m_tmdbId;
+}
+
+std::optional<double> MediaItem::rating() const
+{
+    if (!(m_bits & kRatingBit))
+        return std::nullopt;
+    return m_rating;
+}
+
+MediaItem::Fields MediaItem::fields() const
+{
+    return Fields{
+        .id = m_id,
+        .kind = m_kind,
+        .name = m_name,
+        .categoryId = categoryId(),
+        .icon = icon(),
+        .containerExtension = containerExtension(),
+        .tmdbId = tmdbId(),
+        .added = m_added,
+        .rating = rating(),
+        .year = year(),
+        .plot = plot(),
+        .url = url(),
+        .epgChannelId = epgChannelId(),
+        .upcoming = upcoming(),
+        .hasCatchup = hasCatchup(),
+        .catchupDays = m_catchupDays,
+        .releaseDate = releaseDate(),
+    };
+}
+
+QJsonObject MediaItem::toJson() const
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("i"), m_id);
+    o.insert(QStringLiteral("k"), mediaKindPosition(m_kind));
+    o.insert(QStringLiteral("n"), m_name);
+    const auto put = [&o](const char *key, const std::optional<QString> &value) {
+        if (value)
+            o.insert(QLatin1String(key), *value);
+    };
+    put("c", categoryId());
+    put("ic", icon());
+    put("x", containerExtension());
+    if (const auto id = tmdbId())
+        o.insert(QStringLiteral("t"), *id);
+    if (m_added != 0)
+        o.insert(QStringLiteral("a"), m_added);
+    if (const auto r = rating())
+        o.insert(QStringLiteral("r"), *r);
+    put("y", year());
+    put("p", plot());
+    put("u", url());
+    put("e", epgChannelId());
+    if (hasCatchup())
+        o.insert(QStringLiteral("ar"), m_catchupDays);
+    return o;
+}
+
+MediaItem MediaItem::fromJson(const QJsonValue &json)
+{
+    static const char *const record = "MediaItem";
+    const QJsonObject o = requireObject(record, json);
+    const QString k = QStringLiteral("k");
+    const auto kind = mediaKindFromPosition(requireInteger(record, o, k));
+    if (!kind)
+        fail(record, k, "is not a kind position");
+
+    const bool hasCatchup = o.contains(QStringLiteral("ar")); // even with the value null
+    const auto catchupDays = optionalInt(record, o, QStringLiteral("ar"));
+
+    return MediaItem(Fields{
+        .id = requireText(record, o, QStringLiteral("i")),
+        .kind = *kind,
+        .name = requireText(record, o, QStringLiteral("n")),
+        .categoryId = optionalText(record, o, QStringLiteral("c")),
+        .icon = optionalText(record, o, QStringLiteral("ic")),
+        .containerExtension = optionalText(record, o, QStringLiteral("x")),
+        .tmdbId = optionalInteger(record, o, QStringLiteral("t")),
+        .added = optionalInteger(record, o, QStringLiteral("a")).value_or(0),
+        .rating = optionalReal(record, o, QStringLiteral("r")),
+        .year = optionalText(record, o, QStringLiteral("y")),
+        .plot = optionalText(record, o, QStringLiteral("p")),
+        .url = optionalText(record, o, QStringLiteral("u")),
+        .epgChannelId = optionalText(record, o, QStringLiteral("e")),
+        .upcoming = false,
+        .hasCatchup = hasCatchup,
+        .catchupDays = catchupDays.value_or(0),
+        .releaseDate = std::nullopt,
+    });
+}
+
+// ---- EpgProgramme ----
+
+bool EpgProgramme::isOnAt(const QDateTime &t) const
+{
+    const qint64 now = t.toMSecsSinceEpoch();
+    return start.toMSecsSinceEpoch() <= now && end.toMSecsSinceEpoch() > now;
+}
+
+double EpgProgramme::progressAt(const QDateTime &t) const
+{
+    const qint64 s = start.toMSecsSinceEpoch();
+    const qint64 length = (end.toMSecsSinceEpoch() - s) / 1000; // truncates toward zero
+    if (length < 1)
+        return 0;
+    const qint64 elapsed = (t.toMSecsSinceEpoch() - s) / 1000;
+    return std::clamp(double(elapsed) / double(length), 0.0, 1.0);
+}
+
+bool EpgProgramme::isPast(const Clock &clock) const
+{
+    return end.toMSecsSinceEpoch() <= clock.nowMs();
+}
+
+bool EpgProgramme::isFuture(const Clock &clock) const
+{
+    return start.toMSecsSinceEpoch() > clock.nowMs();
+}
+
+// ---- CastMember and TmdbInfo ----
+
+QJsonObject CastMember::toJson() const
+{
+    return QJsonObject{
+        {QStringLiteral("n"), name},
+        {QStringLiteral("c"), orNull(character)},
+        {QStringLiteral("p"), orNull(profilePath)},
+    };
+}
+
+CastMember CastMember::fromJson(const QJsonValue &json)
+{
+    static const char *const record = "CastMember";
+    const QJsonObject o = requireObject(record, json);
+    return CastMember{
+        .name = requireText(record, o, QStringLiteral("n")),
+        .character = optionalText(record, o, QStringLiteral("c")),
+        .profilePath = optionalText(record, o, QStringLiteral("p")),
+    };
+}
+
+QJsonObject TmdbInfo::toJson() const
+{
+    QJsonArray castList;
+    for (const CastMember &member : cast)
+        castList.append(member.toJson());
+    QJsonObject o{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("k"), mediaKindName(kind)},
+        {QStringLiteral("t"), title},
+        {QStringLiteral("o"), orNull(overview)},
+        {QStringLiteral("p"), orNull(posterPath)},
+        {QStringLiteral("b"), orNull(backdropPath)},
+        {QStringLiteral("l"), orNull(logoPath)},
+        {QStringLiteral("y"), orNull(year)},
+        {QStringLiteral("r"), orNull(rating)},
+        {QStringLiteral("g"), QJsonArray::fromStringList(genres)},
+        {QStringLiteral("rt"), orNull(runtimeMinutes)},
+        {QStringLiteral("c"), castList},
+        {QStringLiteral("tr"), orNull(trailerKey)},
+        {QStringLiteral("tg"), orNull(tagline)},
+        {QStringLiteral("sc"), orNull(seasonCount)},
+        {QStringLiteral("rd"), orNull(releaseDate)},
+        {QStringLiteral("f"), full},
+    };
+    if (director)
+        o.insert(QStringLiteral("dr"), *director);
+    if (!languages.isEmpty())
+        o.insert(QStringLiteral("lg"), QJsonArray::fromStringList(languages));
+    return o;
+}
+
+TmdbInfo TmdbInfo::fromJson(const QJsonValue &json)
+{
+    static const char *const record = "TmdbInfo";
+    const QJsonObject o = requireObject(record, json);
+    const QString k = QStringLiteral("k");
+    const auto kind = mediaKindFromName(requireText(record, o, k));
+    if (!kind)
+        fail(record, k, "is not a kind name");
+
+    QList<CastMember> cast;
+    for (const QJsonValue &member : optionalArray(record, o, QStringLiteral("c")))
+        cast << CastMember::fromJson(member);
+
+    return TmdbInfo{
+        .id = requireInteger(record, o, QStringLiteral("id")),
+        .kind = *kind,
+        .title = requireText(record, o, QStringLiteral("t")),
+        .overview = optionalText(record, o, QStringLiteral("o")),
+        .posterPath = optionalText(record, o, QStringLiteral("p")),
+        .backdropPath = optionalText(record, o, QStringLiteral("b")),
+        .logoPath = optionalText(record, o, QStringLiteral("l")),
+        .year = optionalText(record, o, QStringLiteral("y")),
+        .rating = optionalReal(record, o, QStringLiteral("r")),
+        .genres = optionalTextList(record, o, QStringLiteral("g")),
+        .runtimeMinutes = optionalInt(record, o, QStringLiteral("rt")),
+        .cast = std::move(cast),
+        .trailerKey = optionalText(record, o, QStringLiteral("tr")),
+        .tagline = optionalText(record, o, QStringLiteral("tg")),
+        .seasonCount = optionalInt(record, o, QStringLiteral("sc")),
+        .releaseDate = optionalText(record, o, QStringLiteral("rd")),
+        .full = optionalFlag(record, o, QStringLiteral("f")),
+        .director = optionalText(record, o, QStringLiteral("dr")),
+        .languages = optionalTextList(record, o, QStringLiteral("lg")),
+    };
+}
+
+// ---- time and date texts ----
+
+namespace {
+
+std::atomic<bool> g_use24HourClock{true};
+
+} // namespace
+
+void setUse24HourClock(bool on)
+{
+    g_use24HourClock.store(on);
+}
+
+bool use24HourClock()
+{
+    return g_use24HourClock.load();
+}
+
+QString hhmm(const QDateTime &time)
+{
+    if (!time.isValid())
+        return {};
+    const int h = time.time().hour();
+    const int m = time.time().minute();
+    const QString minutes = QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'));
+    if (use24HourClock())
+        return QStringLiteral("%1:").arg(h, 2, 10, QLatin1Char('0')) + minutes;
+    const int h12 = h % 12 == 0 ? 12 : h % 12;
+    return QString::number(h12) + u':' + minutes + (h >= 12 ? QStringLiteral("pm") : QStringLiteral("am"));
+}
+
+std::optional<QString> prettyDate(const std::optional<QString> &text, bool withYear)
+{
+    if (!text)
+        return std::nullopt;
+    // ISO 8601 dates and date-times, extended or basic, with an optional fraction and zone.
+    static const QRegularExpression iso = Ecma::regex(
+        uR"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d)(?:[T ](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,]\d+)?)?)?( ?[zZ]| ?[-+]\d\d(?::?\d\d)?)?)?$)");
+    const QRegularExpressionMatch match = iso.match(*text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const auto number = [&match](int group, int fallback) {
+        const QStringView captured = match.capturedView(group);
+        return captured.isEmpty() ? fallback : captured.toInt();
+    };
+    const QDate date(number(1, 0), number(2, 0), number(3, 0));
+    if (!date.isValid() || number(4, 0) > 23 || number(5, 0) > 59 || number(6, 0) > 59)
+        return std::nullopt;
+
+    static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    QString out = QString::number(date.day()) + u' ' + Luro::tr(QLatin1String(months[date.month() - 1]));
+    if (withYear)
+        out += u' ' + QString::number(date.year());
+    return out;
+}

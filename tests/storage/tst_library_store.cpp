@@ -1,0 +1,253 @@
+#include "storage_fixture.h"
+#include "support/await.h"
+#include "support/test_registry.h"
+
+#include "platform/clock.h"
+#include "services/storage/library_store.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+LibraryStore::Options fast()
+{
+    LibraryStore::Options o;
+    o.writeBackDelay = 20ms;
+    return o;
+}
+
+ResumeEntry point(const QString &key, qint64 positionMs, qint64 durationMs, qint64 updatedMs = 1,
+                  const QString &itemKey = QString())
+{
+    ResumeEntry e;
+    e.key = key;
+    e.itemKey = itemKey.isEmpty() ? key : itemKey;
+    e.title = QStringLiteral("T");
+    e.positionMs = positionMs;
+    e.durationMs = durationMs;
+    e.updatedMs = updatedMs;
+    return e;
+}
+
+} // namespace
+
+class TestLibraryStore : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void resumePoints()
+    {
+        ManualClock clock;
+        LibraryStore lib(clock, fast());
+        QVERIFY(awaitTask(lib.init()).ok());
+        QVERIFY(lib.ready());
+        QSignalSpy spy(&lib, &LibraryStore::changed);
+        lib.saveProgress(point(QStringLiteral("movie:1"), 540'000, 600'000)); // 90 %
+        QVERIFY(lib.resume(QStringLiteral("movie:1")));
+        lib.saveProgress(point(QStringLiteral("movie:1"), 558'000, 600'000)); // 93 %
+        QVERIFY(!lib.resume(QStringLiteral("movie:1")));
+        QCOMPARE(spy.count(), 2);
+        lib.saveProgress(point(QStringLiteral("movie:2"), 15'000, 600'000)); // barely started, absent
+        QCOMPARE(spy.count(), 2);
+
+        lib.saveProgress(point(QStringLiteral("movie:3"), 100'000, 600'000));
+        lib.saveProgress(point(QStringLiteral("movie:3"), 120'000, 600'000)); // 20 s on: quiet
+        QCOMPARE(lib.resume(QStringLiteral("movie:3"))->positionMs, 120'000);
+        QCOMPARE(spy.count(), 3);
+        lib.saveProgress(point(QStringLiteral("movie:3"), 151'000, 600'000)); // 31 s on
+        QCOMPARE(spy.count(), 4);
+        lib.saveProgress(point(QStringLiteral("movie:3"), 10'000, 600'000)); // barely started: removed
+        QVERIFY(!lib.resume(QStringLiteral("movie:3")));
+
+        QCOMPARE(point(QString(), 30'000, 1).resumeAt(), 0);
+        QCOMPARE(point(QString(), 600'000, 1).resumeAt(), 555'000);
+        QCOMPARE(point(QString(), 5, 0).progress(), 0.0);
+        QCOMPARE(point(QString(), 50, 100).progress(), 0.5);
+    }
+
+    void continueWatchingAndCatchup()
+    {
+        ManualClock clock;
+        LibraryStore lib(clock, fast());
+        QVERIFY(awaitTask(lib.init()).ok());
+        const QString series = QStringLiteral("series:7");
+        lib.saveProgress(point(QStringLiteral("ep:series:7:1"), 60'000, 0, 100, series));
+        lib.saveProgress(point(QStringLiteral("ep:series:7:2"), 60'000, 0, 300, series));
+        lib.saveProgress(point(QStringLiteral("movie:1"), 60'000, 0, 200));
+        ResumeEntry cu = point(QStringLiteral("cu:live:1:1000"), 60'000, 0, clock.nowMs() - 1000);
+        cu.url = QStringLiteral("http://h/timeshift/bob/pw/60/x.ts");
+        lib.saveProgress(cu);
+        ResumeEntry old = point(QStringLiteral("cu:live:1:2000"), 60'000, 0, clock.nowMs() - 7LL * 86'400'000);
+        old.url = QStringLiteral("http://h/x.ts");
+        lib.saveProgress(old);
+        lib.saveProgress(point(QStringLiteral("cu:live:1:3000"), 60'000, 0, clock.nowMs())); // no url
+
+        const QList<ResumeEntry> rows = lib.continueWatching();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].key, QStringLiteral("ep:series:7:2"));
+        QCOMPARE(rows[1].key, QStringLiteral("movie:1"));
+        const QList<ResumeEntry> catchup = lib.catchupInProgress();
+        QCOMPARE(catchup.size(), 1);
+        QCOMPARE(catchup[0].url.value_or(QString()), QStringLiteral("http://h/timeshift/{U}/{P}/60/x.ts"));
+    }
+
+    void loginPlaceholders_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("stripped");
+        QTest::newRow("path login") << "http://h:80/timeshift/bob/secret/120/2024-01-01:10-00/5.ts"
+                                    << "http://h:80/timeshift/{U}/{P}/120/2024-01-01:10-00/5.ts";
+        QTest::newRow("query login") << "http://h/streaming/timeshift.php?username=bob&password=pw&stream=5"
+                                     << "http://h/streaming/timeshift.php?username={U}&password={P}&stream=5";
+        QTest::newRow("untouched") << "http://h/a.m3u8?token=1" << "http://h/a.m3u8?token=1";
+    }
+    void loginPlaceholders()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, stripped);
+        QCOMPARE(LibraryStore::stripLogin(url), stripped);
+    }
+
+    void restoringLogins()
+    {
+        const QString stored = QStringLiteral("http://h/timeshift/{U}/{P}/1.ts");
+        QCOMPARE(LibraryStore::restoreLogin(stored, QStringLiteral("me@x"), QStringLiteral("p w")).value_or(QString()),
+                 QStringLiteral("http://h/timeshift/me%40x/p%20w/1.ts"));
+        QVERIFY(!LibraryStore::restoreLogin(stored, QStringLiteral("me"), std::nullopt));
+        QCOMPARE(LibraryStore::restoreLogin(QStringLiteral("http://h/1.ts"), std::nullopt, std::nullopt).value_or(QString()),
+                 QStringLiteral("http://h/1.ts"));
+    }
+
+    void initRewritesStoredLogins()
+    {
+        // A profile of its own, so no write left over from an earlier test lands on the file.
+        StoreFiles::write(QStringLiteral("resume_v1__p_rrrrrr"),
+                          "{\"cu:live:1:5\":{\"i\":\"cu:live:1:5\",\"t\":\"T\",\"s\":null,\"im\":null,"
+                          "\"p\":30000,\"d\":0,\"u\":1,\"url\":\"http://h/live/bob/pw/1.ts\"}}");
+        LibraryStore lib(Clock::system(), fast());
+        QVERIFY(awaitTask(lib.useProfile(QStringLiteral("__p_rrrrrr"))).ok());
+        const std::optional<ResumeEntry> entry = lib.resume(QStringLiteral("cu:live:1:5"));
+        QVERIFY(entry);
+        QCOMPARE(entry->url.value_or(QString()), QStringLiteral("http://h/live/{U}/{P}/1.ts"));
+        QTRY_VERIFY(!StoreFiles::read(QStringLiteral("resume_v1__p_rrrrrr")).contains("bob"));
+    }
+
+    void listsAndRecentChannels()
+    {
+        ManualClock clock;
+        LibraryStore lib(clock, fast());
+        QVERIFY(awaitTask(lib.init()).ok());
+        for (const char *k : {"movie:1", "movie:2", "movie:3"}) {
+            clock.advance(1s);
+            lib.toggleMyList(QString::fromLatin1(k));
+        }
+        clock.advance(1s);
+        lib.toggleMyList(QStringLiteral("movie:1"));
+        lib.toggleMyList(QStringLiteral("movie:1"));
+        QCOMPARE(lib.myList(), (QStringList{"movie:1", "movie:3", "movie:2"}));
+        lib.toggleFavouriteChannel(QStringLiteral("live:b"));
+        lib.toggleFavouriteChannel(QStringLiteral("live:a"));
+        QCOMPARE(lib.favouriteChannels(), (QStringList{"live:b", "live:a"}));
+
+        for (int i = 0; i < 41; ++i) {
+            clock.advance(1s);
+            lib.markChannelWatched(QStringLiteral("live:%1").arg(i));
+        }
+        QStringList recent = lib.recentChannelsFor();
+        QCOMPARE(recent.size(), 20);
+        QCOMPARE(recent.first(), QStringLiteral("live:40"));
+        clock.advance(1s);
+        lib.markChannelWatched(QStringLiteral("live:5")); // already listed: only its time changes
+        QCOMPARE(lib.recentChannelsFor().first(), QStringLiteral("live:5"));
+        lib.moveRecentToKids({QStringLiteral("live:5"), QStringLiteral("live:0")});
+        QCOMPARE(lib.recentChannelsFor(true), QStringList{"live:5"}); // live:0 was dropped at 41
+        QVERIFY(!lib.recentChannelsFor().contains(QStringLiteral("live:5")));
+
+        QVERIFY(awaitTask(lib.clear()).ok());
+        QVERIFY(lib.myList().isEmpty() && lib.recentChannelsFor().isEmpty() && lib.recentChannelsFor(true).isEmpty());
+        QCOMPARE(lib.favouriteChannels().size(), 2);
+    }
+
+    void historyKeepsNewest200()
+    {
+        LibraryStore lib(Clock::system(), fast());
+        QVERIFY(awaitTask(lib.init()).ok());
+        for (int i = 1; i <= 251; ++i) {
+            WatchHistoryEntry e;
+            e.key = QStringLiteral("movie:%1").arg(i);
+            e.title = QStringLiteral("T");
+            e.updatedMs = i;
+            lib.markHistory(e);
+        }
+        const QList<WatchHistoryEntry> history = lib.watchHistory();
+        QCOMPARE(history.size(), 200);
+        QCOMPARE(history.first().key, QStringLiteral("movie:251"));
+        QCOMPARE(history.last().key, QStringLiteral("movie:52"));
+        lib.hideFromHistory(QStringLiteral("movie:251"));
+        QCOMPARE(lib.watchHistory().first().key, QStringLiteral("movie:250"));
+        const auto fractional = WatchHistoryEntry::fromJson(QStringLiteral("k"), QJsonDocument::fromJson(
+            "{\"t\":\"x\",\"u\":12.9}").object());
+        QCOMPARE(fractional->updatedMs, 12);
+    }
+
+    void profileSwitchAndWipe()
+    {
+        LibraryStore lib(Clock::system(), fast());
+        QVERIFY(awaitTask(lib.init()).ok());
+        lib.toggleFavouriteChannel(QStringLiteral("live:legacy"));
+        QSignalSpy spy(&lib, &LibraryStore::changed);
+        QVERIFY(awaitTask(lib.useProfile(QString())).ok()); // current and ready: nothing
+        QCOMPARE(spy.count(), 0);
+
+        const QString other = QStringLiteral("__p_abc234");
+        QVERIFY(awaitTask(lib.useProfile(other)).ok());
+        QVERIFY(lib.ready());
+        QCOMPARE(lib.suffix(), other);
+        QCOMPARE(spy.count(), 1);
+        QVERIFY(StoreFiles::read(QStringLiteral("fav_channels_v1")).contains("live:legacy")); // flushed on the switch
+        QVERIFY(lib.favouriteChannels().isEmpty());
+        lib.toggleMyList(QStringLiteral("movie:9"));
+        QVERIFY(awaitTask(lib.flush()).ok());
+        QVERIFY(StoreFiles::exists(QStringLiteral("mylist_v1__p_abc234")));
+
+        // A later switch wins over one still running.
+        auto first = lib.useProfile(QStringLiteral("__p_def567"));
+        auto second = lib.useProfile(QString());
+        QVERIFY(awaitTask(std::move(first)).ok());
+        QVERIFY(awaitTask(std::move(second)).ok());
+        QCOMPARE(lib.suffix(), QString());
+        QVERIFY(lib.ready());
+        QVERIFY(lib.favouriteChannels().contains(QStringLiteral("live:legacy")));
+
+        QVERIFY(awaitTask(lib.wipe(other)).ok());
+        for (const QString &base : LibraryStore::baseNames())
+            QVERIFY(!StoreFiles::exists(base + other));
+        QVERIFY(awaitTask(lib.useProfile(other)).ok());
+        QVERIFY(awaitTask(lib.wipe(QString())).ok()); // the legacy stores are emptied, never deleted
+        QCOMPARE(StoreFiles::read(QStringLiteral("fav_channels_v1")), QByteArray("{}"));
+
+        // Suffixes come from checked profile ids only.
+        QVERIFY(!awaitTask(lib.useProfile(QStringLiteral("__p_../../x"))).ok());
+        QVERIFY(awaitTask(lib.wipe(QStringLiteral("/../x"))).ok());
+    }
+
+    void favouriteToggledJustBeforeQuitSurvives()
+    {
+        LibraryStore::Options slow;
+        slow.writeBackDelay = 60s;
+        LibraryStore lib(Clock::system(), slow);
+        QVERIFY(awaitTask(lib.init()).ok());
+        lib.toggleFavouriteChannel(QStringLiteral("live:42"));
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+        QCoreApplication::exec();
+        QVERIFY(StoreFiles::read(QStringLiteral("fav_channels_v1")).contains("live:42"));
+    }
+};
+LURO_TEST(TestLibraryStore)
+
+#include "tst_library_store.moc"
