@@ -37,7 +37,7 @@ class TestBleedAndScroll : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup() { UiEnv::reset(); }
+    void cleanup() { UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(1280, 800)); }
 
     void offTvTheBackgroundIsUnchanged()
     {

@@ -113,7 +113,7 @@ private Q_SLOTS:
     void init()
     {
         N3::reset();
-        UiEnv::reset();
+        UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(1280, 800));
     }
     void cleanup() { N3::reset(); }
 

@@ -20,12 +20,12 @@ private Q_SLOTS:
     void init()
     {
         N3::reset();
-        UiEnv::reset();
+        UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(1280, 800));
     }
     void cleanup()
     {
         N3::reset();
-        UiEnv::reset();
+        UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(1280, 800));
     }
 
     void palettesAreTheTable()
@@ -162,7 +162,7 @@ private Q_SLOTS:
         UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(500, 800));
         QCOMPARE(*N3::theme().noticeWidth, 468.0);
         // An unreadable accent leaves the notice action in the text colour.
-        UiEnv::reset();
+        UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(1280, 800));
         N3::setHighlight(N3::surface2());
         QCOMPARE(N3::theme().noticeAction, N3::text());
         QVERIFY(N3::theme().styleSheet.contains(QStringLiteral("QLineEdit")));

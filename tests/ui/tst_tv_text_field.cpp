@@ -49,7 +49,7 @@ class TestTvTextField : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void init() { UiEnv::set(UiEnv::Form::tv, 1, QSizeF(1920, 1080)); }
-    void cleanup() { UiEnv::reset(); }
+    void cleanup() { UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(1280, 800)); }
 
     void arrowsPassOverAClosedField()
     {

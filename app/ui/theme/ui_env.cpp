@@ -1,36 +1,51 @@
 #include "ui/theme/ui_env.h"
 
+#include "ui/ui_scale.h"
+
+#include <optional>
+
 namespace {
 
-struct State
+struct Override
 {
-    UiEnv::Form form = UiEnv::Form::desktop;
-    double scale = 1.0;
-    QSizeF screen{1280, 800};
+    UiEnv::Form form;
+    double scale;
+    QSizeF screen;
 };
 
-State &state()
+std::optional<Override> &override_()
 {
-    static State s;
-    return s;
+    static std::optional<Override> o;
+    return o;
+}
+
+UiEnv::Form fromUi(FormFactor f)
+{
+    switch (f) {
+    case FormFactor::phone: return UiEnv::Form::phone;
+    case FormFactor::desktop: return UiEnv::Form::desktop;
+    case FormFactor::tablet: return UiEnv::Form::tablet;
+    case FormFactor::tv: return UiEnv::Form::tv;
+    }
+    return UiEnv::Form::desktop;
 }
 
 } // namespace
 
 namespace UiEnv {
 
-Form form() { return state().form; }
-double scale() { return state().scale; }
-QSizeF screen() { return state().screen; }
+Form form() { return override_() ? override_()->form : fromUi(Ui::form()); }
+double scale() { return override_() ? override_()->scale : Ui::scale(); }
+QSizeF screen() { return override_() ? override_()->screen : Ui::screen(); }
 
 void set(Form form, double scale, QSizeF screen)
 {
-    state() = State{form, scale, screen};
+    override_() = Override{form, scale, screen};
 }
 
 void reset()
 {
-    state() = State{};
+    override_().reset();
 }
 
 QMarginsF tvSafe()

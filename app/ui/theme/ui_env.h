@@ -3,9 +3,9 @@
 #include <QMarginsF>
 #include <QSizeF>
 
-// What the TV control kit reads of the screen: its class, the interface scale and the window size.
-// The interface-scale state of the root view feeds it on every build (UiEnv::set); until that
-// exists it keeps a desktop at scale 1. UI thread only.
+// What the TV control kit reads of the screen: its class, the interface scale and the window
+// size. It follows Ui (the root view's interface-scale state); tests, and anything that must
+// pretend to be another device, put an override in place with set(). UI thread only.
 namespace UiEnv {
 
 enum class Form { phone, desktop, tablet, tv };
@@ -14,8 +14,9 @@ Form form();
 double scale();
 QSizeF screen();
 
+// Overrides Ui until reset().
 void set(Form form, double scale, QSizeF screen);
-void reset(); // desktop, scale 1, 1280 × 800
+void reset();
 
 inline bool isTv() { return form() == Form::tv; }
 inline bool isTouch() { return form() == Form::phone || form() == Form::tablet; }

@@ -4,6 +4,7 @@
 #include "platform/app_paths.h"
 #include "platform/clock.h"
 #include "platform/http/http_client.h"
+#include "services/device.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -320,7 +321,7 @@ namespace {
 
 qint64 &memoryLimit()
 {
-    static qint64 bytes = 62'914'560;
+    static qint64 bytes = Device::budget().imageCacheBytes;
     return bytes;
 }
 
