@@ -306,6 +306,29 @@ private Q_SLOTS:
         QVERIFY(awaitTask(lib.wipe(QStringLiteral("/../x"))).ok());
     }
 
+    void corruptStoreFailsTheSwitchAndLosesNothing()
+    {
+        const QByteArray resume = "{\"movie:1\":{\"i\":\"movie:1\",\"t\":\"T\",\"s\":null,\"im\":null,"
+                                  "\"p\":60000,\"d\":600000,\"u\":1}}";
+        StoreFiles::write(QStringLiteral("resume_v1__p_cccccc"), resume);
+        StoreFiles::write(QStringLiteral("mylist_v1__p_cccccc"), "{\"movie:1\":");
+        LibraryStore lib(Clock::system(), fast());
+        QVERIFY(awaitTask(lib.init()).ok());
+        lib.toggleFavouriteChannel(QStringLiteral("live:kept"));
+        const auto failed = awaitTask(lib.useProfile(QStringLiteral("__p_cccccc")));
+        QCOMPARE(failed.errorMessage(),
+                 QStringLiteral("Saved data couldn't be read. Your files were left unchanged. Restart Luro to try again."));
+        QVERIFY(!lib.ready());
+        lib.toggleMyList(QStringLiteral("movie:2"));
+        QVERIFY(awaitTask(lib.flush()).ok());
+        QCOMPARE(StoreFiles::read(QStringLiteral("mylist_v1__p_cccccc")), QByteArray("{\"movie:1\":"));
+        QCOMPARE(QJsonDocument::fromJson(StoreFiles::read(QStringLiteral("resume_v1__p_cccccc"))),
+                 QJsonDocument::fromJson(resume));
+        QVERIFY(awaitTask(lib.useProfile(QString())).ok());
+        QVERIFY(lib.ready());
+        QVERIFY(lib.isFavouriteChannel(QStringLiteral("live:kept")));
+    }
+
     void favouriteToggledJustBeforeQuitSurvives()
     {
         LibraryStore::Options slow;
