@@ -23,7 +23,7 @@ UiState &state()
     return s;
 }
 
-double formFactor(FormFactor form, double width)
+double screenClassFactor(FormFactor form, double width)
 {
     switch (form) {
     case FormFactor::phone:
@@ -100,8 +100,13 @@ void Ui::resolve(QSizeF size, InterfaceSize interfaceSize)
     UiState &s = state();
     s.screen = size;
     s.form = detect();
-    const double f = formFactor(s.form, size.width());
+    const double f = screenClassFactor(s.form, size.width());
     s.scale = std::round(f * sizeFactor(interfaceSize) * 1000.0) / 1000.0;
+}
+
+double Ui::classFactor(FormFactor form, double width)
+{
+    return screenClassFactor(form, width);
 }
 
 void Ui::resolve(QSizeF size)

@@ -39,6 +39,8 @@ public:
     static InterfaceSize storedInterfaceSize();
 
     static FormFactor detect();
+    // The screen-class factor of the scale for a window width in logical pixels.
+    static double classFactor(FormFactor form, double width);
 
     static QSizeF screen();
     static FormFactor form();

@@ -41,6 +41,30 @@ private Q_SLOTS:
         QCOMPARE(Ui::scale(), scale);
     }
 
+    void classFactors_data()
+    {
+        QTest::addColumn<int>("form");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("factor");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("phone") << int(FormFactor::phone) << 400.0 << 0.8;
+        QTest::newRow("tablet") << int(FormFactor::tablet) << 1280.0 << 1.0;
+        QTest::newRow("desktop 3600") << int(FormFactor::desktop) << 3600.0 << 1.45;
+        QTest::newRow("desktop 3599") << int(FormFactor::desktop) << 3599.0 << 1.1;
+        QTest::newRow("desktop 2399") << int(FormFactor::desktop) << 2399.0 << 0.88;
+        QTest::newRow("desktop no number") << int(FormFactor::desktop) << nan << 0.88;
+        QTest::newRow("tv 350") << int(FormFactor::tv) << 350.0 << 0.95;
+        QTest::newRow("tv 349") << int(FormFactor::tv) << 349.0 << 0.88;
+        QTest::newRow("tv no number") << int(FormFactor::tv) << nan << 0.95;
+    }
+    void classFactors()
+    {
+        QFETCH(int, form);
+        QFETCH(double, width);
+        QFETCH(double, factor);
+        QCOMPARE(Ui::classFactor(FormFactor(form), width), factor);
+    }
+
     void derivedLengths()
     {
         Ui::resolve(QSizeF(3840, 2160), InterfaceSize::extraLarge);

@@ -52,6 +52,43 @@ private Q_SLOTS:
         QTRY_COMPARE(StoreFiles::read(QStringLiteral("reminders_v1")), QByteArray(R"({"b":2,"a":{"x":true}})"));
     }
 
+    void burstOfChangesWritesOnceAfterTheLast()
+    {
+        const QString name = QStringLiteral("rec_series_v1");
+        KvStore::Options options;
+        options.writeBackDelay = 300ms;
+        KvStore store(name, options);
+        QVERIFY(awaitTask(store.load()).ok());
+        store.put(QStringLiteral("a"), 1);
+        QTest::qWait(150);
+        store.put(QStringLiteral("b"), 2); // restarts the delay
+        QTest::qWait(200);
+        QVERIFY(!StoreFiles::exists(name));
+        QTRY_VERIFY(StoreFiles::exists(name));
+        QCOMPARE(StoreFiles::read(name), QByteArray(R"({"a":1,"b":2})"));
+        QFile::remove(StoreFiles::path(name));
+        QTest::qWait(400);
+        QVERIFY(!StoreFiles::exists(name)); // one write for the burst
+        QVERIFY(!QFile::exists(StoreFiles::path(name) + QStringLiteral(".tmp")));
+    }
+
+    void leftoverTemporaryIsNeverReadAndIsReplaced()
+    {
+        const QString name = QStringLiteral("guide_leftover");
+        StoreFiles::write(name, R"({"a":1})");
+        QFile leftover(StoreFiles::path(name) + QStringLiteral(".tmp"));
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+        leftover.write("{\"a\":2,\"half");
+        leftover.close();
+        KvStore store(name, fast());
+        QVERIFY(awaitTask(store.load()).ok());
+        QCOMPARE(store.get(QStringLiteral("a")).toInt(), 1);
+        store.put(QStringLiteral("a"), 3);
+        QVERIFY(awaitTask(store.flush()).ok());
+        QCOMPARE(StoreFiles::read(name), QByteArray(R"({"a":3})"));
+        QVERIFY(!leftover.exists());
+    }
+
     void keyOrderSurvivesReload()
     {
         const QString name = QStringLiteral("fav_channels_v1");
@@ -192,6 +229,8 @@ private Q_SLOTS:
         StoreFiles::unblockWrites(name);
         QVERIFY(awaitTask(writeBackend(name, QStringLiteral("after"))).ok());
         QCOMPARE(StoreFiles::read(name), QByteArray("after"));
+        // Neither the writes nor the failed one leave a temporary file behind.
+        QVERIFY(QDir(AppPaths::storeFolder()).entryList({QStringLiteral("*.tmp")}, QDir::Files).isEmpty());
         const auto missing = awaitTask(readBackend(QStringLiteral("guide_none")));
         QVERIFY(missing.ok() && !missing.value->has_value());
     }

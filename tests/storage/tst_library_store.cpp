@@ -34,6 +34,11 @@ ResumeEntry point(const QString &key, qint64 positionMs, qint64 durationMs, qint
     return e;
 }
 
+SourceLogin bob()
+{
+    return SourceLogin{QStringLiteral("http://h:80"), QStringLiteral("bob"), QStringLiteral("secret")};
+}
+
 } // namespace
 
 class TestLibraryStore : public QObject
@@ -74,13 +79,14 @@ private Q_SLOTS:
     {
         ManualClock clock;
         LibraryStore lib(clock, fast());
+        lib.setSourceLogin(bob());
         QVERIFY(awaitTask(lib.init()).ok());
         const QString series = QStringLiteral("series:7");
         lib.saveProgress(point(QStringLiteral("ep:series:7:1"), 60'000, 0, 100, series));
         lib.saveProgress(point(QStringLiteral("ep:series:7:2"), 60'000, 0, 300, series));
         lib.saveProgress(point(QStringLiteral("movie:1"), 60'000, 0, 200));
         ResumeEntry cu = point(QStringLiteral("cu:live:1:1000"), 60'000, 0, clock.nowMs() - 1000);
-        cu.url = QStringLiteral("http://h/timeshift/bob/pw/60/x.ts");
+        cu.url = QStringLiteral("http://h/timeshift/bob/secret/60/x.ts");
         lib.saveProgress(cu);
         ResumeEntry old = point(QStringLiteral("cu:live:1:2000"), 60'000, 0, clock.nowMs() - 7LL * 86'400'000);
         old.url = QStringLiteral("http://h/x.ts");
@@ -102,39 +108,103 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stripped");
         QTest::newRow("path login") << "http://h:80/timeshift/bob/secret/120/2024-01-01:10-00/5.ts"
                                     << "http://h:80/timeshift/{U}/{P}/120/2024-01-01:10-00/5.ts";
-        QTest::newRow("query login") << "http://h/streaming/timeshift.php?username=bob&password=pw&stream=5"
+        QTest::newRow("query login") << "http://h/streaming/timeshift.php?username=bob&password=secret&stream=5"
                                      << "http://h/streaming/timeshift.php?username={U}&password={P}&stream=5";
-        QTest::newRow("untouched") << "http://h/a.m3u8?token=1" << "http://h/a.m3u8?token=1";
+        QTest::newRow("encoded login") << "http://h/live/b%6Fb/secret/1.ts" << "http://h/live/{U}/{P}/1.ts";
+        QTest::newRow("other parameters") << "http://h/a.m3u8?token=secret" << "http://h/a.m3u8?token=secret";
+        // Only the source's own login is a login: other path segments and values stay.
+        QTest::newRow("cdn path") << "http://cdn.example/live/news/index/seg1.ts"
+                                  << "http://cdn.example/live/news/index/seg1.ts";
+        QTest::newRow("another account") << "http://h/timeshift/alice/pw2/60/x.ts" << "http://h/timeshift/alice/pw2/60/x.ts";
+        QTest::newRow("user matches, password not") << "http://h/movie/bob/other/1.mp4" << "http://h/movie/bob/other/1.mp4";
+        QTest::newRow("other query values") << "http://h/t.php?username=alice&password=secret"
+                                            << "http://h/t.php?username=alice&password={P}";
     }
     void loginPlaceholders()
     {
         QFETCH(QString, url);
         QFETCH(QString, stripped);
-        QCOMPARE(LibraryStore::stripLogin(url), stripped);
+        QCOMPARE(LibraryStore::stripLogin(url, bob()), stripped);
+        QCOMPARE(LibraryStore::stripLogin(url, std::nullopt), url); // no login: nothing to strip
     }
 
+    void restoringLogins_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("restored"); // "-" for none
+        const QString stored = QStringLiteral("http://h/timeshift/{U}/{P}/1.ts");
+        QTest::newRow("same origin, default port") << stored << "http://h:80" << "http://h/timeshift/me%40x/p%20w/1.ts";
+        QTest::newRow("host case") << stored << "http://H" << "http://h/timeshift/me%40x/p%20w/1.ts";
+        QTest::newRow("other host") << stored << "http://other" << "-";
+        QTest::newRow("other port") << stored << "http://h:8080" << "-";
+        QTest::newRow("other scheme") << stored << "https://h" << "-";
+        // Entries stored before logins were matched hold placeholders on any host.
+        QTest::newRow("old cdn entry") << "http://cdn.example/live/{U}/{P}/seg.ts" << "http://h" << "-";
+        QTest::newRow("no placeholders") << "http://cdn.example/1.ts" << "http://h" << "http://cdn.example/1.ts";
+    }
     void restoringLogins()
     {
-        const QString stored = QStringLiteral("http://h/timeshift/{U}/{P}/1.ts");
-        QCOMPARE(LibraryStore::restoreLogin(stored, QStringLiteral("me@x"), QStringLiteral("p w")).value_or(QString()),
-                 QStringLiteral("http://h/timeshift/me%40x/p%20w/1.ts"));
-        QVERIFY(!LibraryStore::restoreLogin(stored, QStringLiteral("me"), std::nullopt));
-        QCOMPARE(LibraryStore::restoreLogin(QStringLiteral("http://h/1.ts"), std::nullopt, std::nullopt).value_or(QString()),
-                 QStringLiteral("http://h/1.ts"));
+        QFETCH(QString, url);
+        QFETCH(QString, server);
+        QFETCH(QString, restored);
+        const SourceLogin login{server, QStringLiteral("me@x"), QStringLiteral("p w")};
+        QCOMPARE(LibraryStore::restoreLogin(url, login).value_or(QStringLiteral("-")), restored);
+        const bool placeholders = url.contains(QLatin1String("{U}"));
+        QCOMPARE(LibraryStore::restoreLogin(url, std::nullopt).has_value(), !placeholders);
+        QCOMPARE(LibraryStore::restoreLogin(url, SourceLogin{server, QStringLiteral("me"), QString()}).has_value(),
+                 !placeholders);
     }
 
-    void initRewritesStoredLogins()
+    void loginGoesBackOnlyToItsOwnServer()
+    {
+        ManualClock clock;
+        LibraryStore lib(clock, fast());
+        QVERIFY(awaitTask(lib.init()).ok());
+        lib.setSourceLogin(bob());
+        const QString address = QStringLiteral("http://h/timeshift/bob/secret/60/2024-01-01:10-00/7.ts");
+        ResumeEntry cu = point(QStringLiteral("cu:live:7:1000"), 60'000, 0, clock.nowMs());
+        cu.url = address;
+        lib.saveProgress(cu);
+        // The user switches to an account on another server.
+        const SourceLogin alice{QStringLiteral("http://elsewhere:8080"), QStringLiteral("alice"), QStringLiteral("pw")};
+        lib.setSourceLogin(alice);
+        const QString stored = lib.catchupInProgress().value(0).url.value_or(QString());
+        QCOMPARE(stored, QStringLiteral("http://h/timeshift/{U}/{P}/60/2024-01-01:10-00/7.ts"));
+        QVERIFY(!LibraryStore::restoreLogin(stored, alice));
+        QCOMPARE(LibraryStore::restoreLogin(stored, bob()).value_or(QString()), address);
+        QVERIFY(awaitTask(lib.flush()).ok());
+        QVERIFY(!StoreFiles::read(QStringLiteral("resume_v1")).contains("secret"));
+    }
+
+    void storedLoginsAreRewritten()
     {
         // A profile of its own, so no write left over from an earlier test lands on the file.
-        StoreFiles::write(QStringLiteral("resume_v1__p_rrrrrr"),
+        const QString name = QStringLiteral("resume_v1__p_rrrrrr");
+        StoreFiles::write(name,
                           "{\"cu:live:1:5\":{\"i\":\"cu:live:1:5\",\"t\":\"T\",\"s\":null,\"im\":null,"
-                          "\"p\":30000,\"d\":0,\"u\":1,\"url\":\"http://h/live/bob/pw/1.ts\"}}");
+                          "\"p\":30000,\"d\":0,\"u\":1,\"url\":\"http://h/live/bob/secret/1.ts\"},"
+                          "\"cu:live:2:5\":{\"i\":\"cu:live:2:5\",\"t\":\"T\",\"s\":null,\"im\":null,"
+                          "\"p\":30000,\"d\":0,\"u\":1,\"url\":\"http://cdn/live/{U}/{P}/2.ts\"}}");
         LibraryStore lib(Clock::system(), fast());
         QVERIFY(awaitTask(lib.useProfile(QStringLiteral("__p_rrrrrr"))).ok());
-        const std::optional<ResumeEntry> entry = lib.resume(QStringLiteral("cu:live:1:5"));
-        QVERIFY(entry);
-        QCOMPARE(entry->url.value_or(QString()), QStringLiteral("http://h/live/{U}/{P}/1.ts"));
-        QTRY_VERIFY(!StoreFiles::read(QStringLiteral("resume_v1__p_rrrrrr")).contains("bob"));
+        // Without the source's login nothing is known to be one.
+        QCOMPARE(lib.resume(QStringLiteral("cu:live:1:5"))->url.value_or(QString()),
+                 QStringLiteral("http://h/live/bob/secret/1.ts"));
+        lib.setSourceLogin(bob());
+        QCOMPARE(lib.resume(QStringLiteral("cu:live:1:5"))->url.value_or(QString()),
+                 QStringLiteral("http://h/live/{U}/{P}/1.ts"));
+        // An entry written in the older form still reads; its placeholders stay as they are.
+        QCOMPARE(lib.resume(QStringLiteral("cu:live:2:5"))->url.value_or(QString()),
+                 QStringLiteral("http://cdn/live/{U}/{P}/2.ts"));
+        QTRY_VERIFY(!StoreFiles::read(name).contains("secret"));
+
+        StoreFiles::write(QStringLiteral("resume_v1__p_ssssss"),
+                          "{\"cu:live:1:5\":{\"i\":\"cu:live:1:5\",\"t\":\"T\",\"s\":null,\"im\":null,"
+                          "\"p\":30000,\"d\":0,\"u\":1,\"url\":\"http://h/live/bob/secret/1.ts\"}}");
+        QVERIFY(awaitTask(lib.useProfile(QStringLiteral("__p_ssssss"))).ok()); // the login is known at load
+        QCOMPARE(lib.resume(QStringLiteral("cu:live:1:5"))->url.value_or(QString()),
+                 QStringLiteral("http://h/live/{U}/{P}/1.ts"));
     }
 
     void listsAndRecentChannels()
@@ -234,6 +304,29 @@ private Q_SLOTS:
         // Suffixes come from checked profile ids only.
         QVERIFY(!awaitTask(lib.useProfile(QStringLiteral("__p_../../x"))).ok());
         QVERIFY(awaitTask(lib.wipe(QStringLiteral("/../x"))).ok());
+    }
+
+    void corruptStoreFailsTheSwitchAndLosesNothing()
+    {
+        const QByteArray resume = "{\"movie:1\":{\"i\":\"movie:1\",\"t\":\"T\",\"s\":null,\"im\":null,"
+                                  "\"p\":60000,\"d\":600000,\"u\":1}}";
+        StoreFiles::write(QStringLiteral("resume_v1__p_cccccc"), resume);
+        StoreFiles::write(QStringLiteral("mylist_v1__p_cccccc"), "{\"movie:1\":");
+        LibraryStore lib(Clock::system(), fast());
+        QVERIFY(awaitTask(lib.init()).ok());
+        lib.toggleFavouriteChannel(QStringLiteral("live:kept"));
+        const auto failed = awaitTask(lib.useProfile(QStringLiteral("__p_cccccc")));
+        QCOMPARE(failed.errorMessage(),
+                 QStringLiteral("Saved data couldn't be read. Your files were left unchanged. Restart Luro to try again."));
+        QVERIFY(!lib.ready());
+        lib.toggleMyList(QStringLiteral("movie:2"));
+        QVERIFY(awaitTask(lib.flush()).ok());
+        QCOMPARE(StoreFiles::read(QStringLiteral("mylist_v1__p_cccccc")), QByteArray("{\"movie:1\":"));
+        QCOMPARE(QJsonDocument::fromJson(StoreFiles::read(QStringLiteral("resume_v1__p_cccccc"))),
+                 QJsonDocument::fromJson(resume));
+        QVERIFY(awaitTask(lib.useProfile(QString())).ok());
+        QVERIFY(lib.ready());
+        QVERIFY(lib.isFavouriteChannel(QStringLiteral("live:kept")));
     }
 
     void favouriteToggledJustBeforeQuitSurvives()

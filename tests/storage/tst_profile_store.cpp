@@ -167,6 +167,37 @@ private Q_SLOTS:
         QVERIFY(storedObject().contains(QStringLiteral("../evil")));
     }
 
+    void storeWithoutReadableProfileGetsTheFirstOne()
+    {
+        // Every entry is unreadable; the id source first offers a key already taken.
+        StoreFiles::write(kName, R"({"abcdef":{"name":""},"../evil":{"name":"X"}})");
+        QStringList offered{QStringLiteral("abcdef"), QStringLiteral("ghijkm")};
+        ManualClock clock;
+        ProfileStore store(clock, [&] { return offered.takeFirst(); });
+        QVERIFY(awaitTask(store.init(QStringLiteral("Me"))).ok());
+        QCOMPARE(store.all().size(), 1);
+        const Profile me = store.all().first();
+        QCOMPARE(me.id(), QStringLiteral("ghijkm"));
+        QVERIFY(me.legacy());
+        const QJsonObject stored = storedObject();
+        QCOMPARE(stored.value(QStringLiteral("abcdef")).toObject().value(QStringLiteral("name")).toString(), QString());
+        QVERIFY(stored.contains(QStringLiteral("../evil")));
+        QVERIFY(stored.contains(QStringLiteral("ghijkm")));
+    }
+
+    void addDrawsAgainForATakenId()
+    {
+        QStringList offered{QStringLiteral("aaaaaa"), QStringLiteral("aaaaaa"), QStringLiteral("bbbbbb")};
+        ManualClock clock;
+        ProfileStore store(clock, [&] { return offered.takeFirst(); });
+        QVERIFY(awaitTask(store.init(QStringLiteral("Me"))).ok());
+        const auto added = awaitTask(store.add(4, QStringLiteral("Kid")));
+        QVERIFY(added.ok());
+        QCOMPARE(added.value->id(), QStringLiteral("bbbbbb"));
+        QCOMPARE(store.byId(QStringLiteral("aaaaaa"))->name(), QStringLiteral("Me"));
+        QVERIFY(offered.isEmpty());
+    }
+
     void copyWithKeepsEverythingButUpdated()
     {
         const auto p = Profile::fromJson(QStringLiteral("abc234"),

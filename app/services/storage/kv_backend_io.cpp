@@ -9,12 +9,16 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
+
+#include <unistd.h>
 
 namespace {
 
@@ -60,26 +64,32 @@ std::atomic<quint64> &writeSequence()
     return sequence;
 }
 
-// One whole write. A write older than the newest one already on disk is dropped.
+// One whole write: the text goes to "<file>.tmp", reaches the disk and then replaces the file
+// by a rename. A write older than the newest one already on disk is dropped.
 void writeFile(const QString &name, const QByteArray &bytes, quint64 sequence)
 {
     const QString path = storeFilePath(name);
+    const QString temporary = path + QStringLiteral(".tmp");
     const std::shared_ptr<NameGuard> guard = guardFor(name);
     QMutexLocker lock(&guard->mutex);
     if (sequence < guard->newestWritten)
         return;
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        throw StoreIoError(QStringLiteral("Cannot write ") + name + QStringLiteral(": ") + file.errorString());
+    const auto fail = [&](const QString &what, const QString &why) {
+        QFile::remove(temporary);
+        throw StoreIoError(what + name + QStringLiteral(": ") + why);
+    };
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, kPrivateFile))
+        fail(QStringLiteral("Cannot write "), file.errorString());
+    // An old leftover keeps its own permissions when opened; make it private before writing.
     file.setPermissions(kPrivateFile);
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        throw StoreIoError(QStringLiteral("Cannot write ") + name + QStringLiteral(": ") + why);
-    }
-    if (!file.commit())
-        throw StoreIoError(QStringLiteral("Cannot save ") + name + QStringLiteral(": ") + file.errorString());
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        fail(QStringLiteral("Cannot write "), file.errorString());
+    if (::fsync(file.handle()) != 0)
+        fail(QStringLiteral("Cannot write "), QString::fromLocal8Bit(std::strerror(errno)));
+    file.close();
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0)
+        fail(QStringLiteral("Cannot save "), QString::fromLocal8Bit(std::strerror(errno)));
     guard->newestWritten = sequence;
 }
 
@@ -103,8 +113,7 @@ std::optional<QString> readFile(const QString &name)
 
 void deleteWithPrefix(const QString &prefix)
 {
-    const QString folder = AppPaths::applicationSupport() + QStringLiteral("/luro");
-    QDir dir(folder);
+    QDir dir(AppPaths::applicationSupport() + QStringLiteral("/luro"));
     if (!dir.exists())
         return;
     if (!dir.isReadable())

@@ -11,7 +11,8 @@
 
 // The file backend of the named stores: one file per store name ("<name>.json") in the store
 // folder, read and written whole. Writes of one name run one at a time in call order, each
-// atomic (a reader sees the old or the new whole file). The folder is private to the user
+// atomic: the text goes to "<name>.json.tmp", reaches the disk and replaces the file by a
+// rename, so a reader sees the old or the new whole file and a leftover ".tmp" is never read. The folder is private to the user
 // (0700) and so is every file (0600): caches keep stream addresses that carry logins.
 //
 // Store names must match ^[a-z0-9_]+$; any other name is refused with StoreNameError before

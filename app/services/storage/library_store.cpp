@@ -75,6 +75,18 @@ QStringList newestFirst(const KvStore &store)
     return out;
 }
 
+// Whether an address part is the login value as written, percent-encoded or not.
+bool isLoginValue(const QString &part, const QString &value)
+{
+    if (part == value)
+        return true;
+    QByteArray raw = part.toUtf8();
+    if (QUrl::fromPercentEncoding(raw) == value)
+        return true;
+    raw.replace('+', ' '); // a query may write a space as "+"
+    return QUrl::fromPercentEncoding(raw) == value;
+}
+
 } // namespace
 
 qint64 ResumeEntry::resumeAt() const
@@ -117,7 +129,7 @@ std::optional<ResumeEntry> ResumeEntry::fromJson(const QString &key, const QJson
     return e;
 }
 
-QJsonObject ResumeEntry::toJson() const
+QJsonObject ResumeEntry::toJson(const std::optional<SourceLogin> &login) const
 {
     QJsonObject o;
     o.insert(QLatin1String("i"), itemKey);
@@ -128,7 +140,7 @@ QJsonObject ResumeEntry::toJson() const
     o.insert(QLatin1String("d"), durationMs);
     o.insert(QLatin1String("u"), updatedMs);
     if (url)
-        o.insert(QLatin1String("url"), LibraryStore::stripLogin(*url));
+        o.insert(QLatin1String("url"), LibraryStore::stripLogin(*url, login));
     return o;
 }
 
@@ -227,6 +239,15 @@ QCoro::Task<void> LibraryStore::init()
     co_await resumeStore.load();
     if (m_generation != mine || m_stores[Resume] != stores[Resume])
         co_return;
+    stripStoredLogins(resumeStore);
+    for (int slot = MyList; slot < SlotCount; ++slot)
+        co_await stores[slot]->load();
+    if (m_generation == mine && m_stores[Resume] == stores[Resume])
+        m_ready = true;
+}
+
+void LibraryStore::stripStoredLogins(KvStore &resumeStore) const
+{
     const QStringList keys = resumeStore.keys();
     for (const QString &key : keys) {
         if (!key.startsWith(kCatchupPrefix))
@@ -238,16 +259,20 @@ QCoro::Task<void> LibraryStore::init()
         const QJsonValue url = object.value(QLatin1String("url"));
         if (!url.isString())
             continue;
-        const QString stripped = stripLogin(url.toString());
+        const QString stripped = stripLogin(url.toString(), m_sourceLogin);
         if (stripped != url.toString()) {
             object.insert(QLatin1String("url"), stripped);
             resumeStore.put(key, object);
         }
     }
-    for (int slot = MyList; slot < SlotCount; ++slot)
-        co_await stores[slot]->load();
-    if (m_generation == mine && m_stores[Resume] == stores[Resume])
-        m_ready = true;
+}
+
+void LibraryStore::setSourceLogin(std::optional<SourceLogin> login)
+{
+    m_sourceLogin = std::move(login);
+    KvStore &resumeStore = store(Resume);
+    if (resumeStore.isLoaded())
+        stripStoredLogins(resumeStore);
 }
 
 QCoro::Task<void> LibraryStore::flush()
@@ -308,7 +333,7 @@ void LibraryStore::saveProgress(const ResumeEntry &entry)
         return;
     }
     const std::optional<ResumeEntry> earlier = ResumeEntry::fromJson(entry.key, s.get(entry.key));
-    s.put(entry.key, entry.toJson());
+    s.put(entry.key, entry.toJson(m_sourceLogin));
     if (earlier && std::abs(entry.positionMs - earlier->positionMs) < kQuietMoveMs)
         return;
     Q_EMIT changed();
@@ -361,39 +386,63 @@ QList<ResumeEntry> LibraryStore::catchupInProgress() const
     return out;
 }
 
-QString LibraryStore::stripLogin(const QString &url)
+QString LibraryStore::stripLogin(const QString &url, const std::optional<SourceLogin> &login)
 {
-    static const QRegularExpression kPath = Ecma::regex(u"/(timeshift|live|movie|series)/[^/?#]+/[^/?#]+/");
-    static const QRegularExpression kQuery = Ecma::regex(u"([?&](?:username|password)=)[^&#]*");
-    QString out = url;
-    out.replace(kPath, QStringLiteral("/\\1/{U}/{P}/"));
-    QString result;
-    qsizetype last = 0;
-    QRegularExpressionMatchIterator it = kQuery.globalMatch(out);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        const QString group = m.captured(1);
-        result += QStringView(out).sliced(last, m.capturedStart() - last);
-        result += group;
-        result += group.contains(QLatin1String("user")) ? QStringLiteral("{U}") : QStringLiteral("{P}");
-        last = m.capturedEnd();
-    }
-    result += QStringView(out).sliced(last);
-    return result;
+    if (!login || login->username.isEmpty() || login->password.isEmpty())
+        return url;
+    static const QRegularExpression kPath = Ecma::regex(u"/(timeshift|live|movie|series)/([^/?#]+)/([^/?#]+)/");
+    static const QRegularExpression kQuery = Ecma::regex(u"([?&](?:username|password)=)([^&#]*)");
+    const auto replaceMatches = [](const QString &text, const QRegularExpression &pattern, auto replacement) {
+        QString out;
+        qsizetype last = 0;
+        QRegularExpressionMatchIterator it = pattern.globalMatch(text);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            out += QStringView(text).sliced(last, m.capturedStart() - last);
+            out += replacement(m);
+            last = m.capturedEnd();
+        }
+        out += QStringView(text).sliced(last);
+        return out;
+    };
+    const QString path = replaceMatches(url, kPath, [&](const QRegularExpressionMatch &m) {
+        if (!isLoginValue(m.captured(2), login->username) || !isLoginValue(m.captured(3), login->password))
+            return m.captured(0);
+        return u'/' + m.captured(1) + QStringLiteral("/{U}/{P}/");
+    });
+    return replaceMatches(path, kQuery, [&](const QRegularExpressionMatch &m) {
+        const QString name = m.captured(1);
+        const bool user = name.contains(QLatin1String("user"));
+        if (!isLoginValue(m.captured(2), user ? login->username : login->password))
+            return m.captured(0);
+        return name + (user ? QStringLiteral("{U}") : QStringLiteral("{P}"));
+    });
 }
 
-std::optional<QString> LibraryStore::restoreLogin(const QString &url, const std::optional<QString> &user,
-                                                  const std::optional<QString> &password)
+bool LibraryStore::sameOrigin(const QString &a, const QString &b)
+{
+    const QUrl first(a);
+    const QUrl second(b);
+    if (!first.isValid() || !second.isValid() || first.host().isEmpty())
+        return false;
+    const QString scheme = first.scheme().toLower();
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1;
+    return scheme == second.scheme().toLower() && first.host().toLower() == second.host().toLower()
+        && first.port(defaultPort) == second.port(defaultPort);
+}
+
+std::optional<QString> LibraryStore::restoreLogin(const QString &url, const std::optional<SourceLogin> &login)
 {
     if (!url.contains(QLatin1String("{U}")) && !url.contains(QLatin1String("{P}")))
         return url;
-    if (!user || !password)
+    // A placeholder stands for the login of the server the address points to, never another's.
+    if (!login || login->username.isEmpty() || login->password.isEmpty() || !sameOrigin(url, login->server))
         return std::nullopt;
     // As encodeURIComponent: everything but A-Z a-z 0-9 - _ . ! ~ * ' ( ) is percent-encoded.
     const QByteArray keep = "!~*'()";
     QString out = url;
-    out.replace(QLatin1String("{U}"), QString::fromLatin1(QUrl::toPercentEncoding(*user, keep)));
-    out.replace(QLatin1String("{P}"), QString::fromLatin1(QUrl::toPercentEncoding(*password, keep)));
+    out.replace(QLatin1String("{U}"), QString::fromLatin1(QUrl::toPercentEncoding(login->username, keep)));
+    out.replace(QLatin1String("{P}"), QString::fromLatin1(QUrl::toPercentEncoding(login->password, keep)));
     return out;
 }
 

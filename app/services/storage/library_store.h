@@ -16,6 +16,15 @@
 
 class Clock;
 
+// The login of the active source that its catch-up addresses carry: the source's server
+// ("scheme://host[:port]") with its user name and password. Any thread.
+struct SourceLogin
+{
+    QString server;
+    QString username;
+    QString password;
+};
+
 // A resume point of a film, an episode or a catch-up programme. Any thread.
 struct ResumeEntry
 {
@@ -27,7 +36,7 @@ struct ResumeEntry
     qint64 positionMs = 0;
     qint64 durationMs = 0;
     qint64 updatedMs = 0;
-    std::optional<QString> url; // catch-up address with placeholders for the login
+    std::optional<QString> url; // catch-up address; stored with placeholders for the source's login
 
     // Where playback resumes: 45 s before the point, not before 0.
     qint64 resumeAt() const;
@@ -35,7 +44,8 @@ struct ResumeEntry
     double progress() const;
 
     static std::optional<ResumeEntry> fromJson(const QString &key, const QJsonValue &value);
-    QJsonObject toJson() const;
+    // The stored form; the address has the given login replaced by placeholders (stripLogin).
+    QJsonObject toJson(const std::optional<SourceLogin> &login) const;
 };
 
 // One entry of the watch history. Any thread.
@@ -89,9 +99,22 @@ public:
     QList<ResumeEntry> continueWatching() const;
     QList<ResumeEntry> catchupInProgress() const;
 
-    static QString stripLogin(const QString &url);
-    static std::optional<QString> restoreLogin(const QString &url, const std::optional<QString> &user,
-                                               const std::optional<QString> &password);
+    // The login of the active source, which stored catch-up addresses must not carry. The
+    // state object sets it whenever the live source changes; stored addresses that still carry
+    // it are rewritten at once.
+    void setSourceLogin(std::optional<SourceLogin> login);
+    const std::optional<SourceLogin> &sourceLogin() const { return m_sourceLogin; }
+
+    // The address with the login's user name and password replaced by "{U}" and "{P}" where
+    // they stand as the two path segments after /timeshift/, /live/, /movie/ or /series/ or as
+    // the values of "username" and "password" query parameters. Anything else, and every
+    // address without a login, stays as it is; the origin is never touched.
+    static QString stripLogin(const QString &url, const std::optional<SourceLogin> &login);
+    // The address with the login put back: unchanged without placeholders; nullopt when it has
+    // placeholders and there is no login or the address's origin is not the login's server.
+    static std::optional<QString> restoreLogin(const QString &url, const std::optional<SourceLogin> &login);
+    // Whether two addresses have one origin (scheme, host, port; default ports filled in).
+    static bool sameOrigin(const QString &a, const QString &b);
 
     QStringList myList() const;
     bool inMyList(const QString &key) const;
@@ -117,6 +140,7 @@ private:
     Stores openStores(const QString &suffix) const;
     KvStore &store(Slot slot) const { return *m_stores[slot]; }
     static QCoro::Task<void> flushAll(Stores stores);
+    void stripStoredLogins(KvStore &resumeStore) const;
 
     const Clock &m_clock;
     Options m_options;
@@ -124,4 +148,5 @@ private:
     bool m_ready = false;
     quint64 m_generation = 0;
     Stores m_stores;
+    std::optional<SourceLogin> m_sourceLogin;
 };

@@ -115,10 +115,13 @@ QString Profile::storeSuffix() const
     return kSuffixPrefix + m_id;
 }
 
-ProfileStore::ProfileStore(const Clock &clock, QObject *parent)
-    : QObject(parent), m_clock(clock), m_store(std::make_unique<KvStore>(kStoreName))
+ProfileStore::ProfileStore(const Clock &clock, std::function<QString()> idSource, QObject *parent)
+    : QObject(parent), m_clock(clock), m_idSource(idSource ? std::move(idSource) : &ProfileStore::newId),
+      m_store(std::make_unique<KvStore>(kStoreName))
 {
 }
+
+ProfileStore::ProfileStore(const Clock &clock, QObject *parent) : ProfileStore(clock, {}, parent) {}
 
 ProfileStore::ProfileStore(QObject *parent) : ProfileStore(Clock::system(), parent) {}
 
@@ -127,10 +130,11 @@ ProfileStore::~ProfileStore() = default;
 QCoro::Task<void> ProfileStore::init(QString firstProfileName)
 {
     co_await m_store->load();
-    if (!m_store->keys().isEmpty())
+    // Entries that do not read stay in the store, but they are no profile to start with.
+    if (!all().isEmpty())
         co_return;
     Profile first;
-    first.m_id = newId();
+    first.m_id = unusedId();
     first.m_name = firstProfileName;
     first.m_legacy = true;
     first.m_created = first.m_updated = m_clock.nowMs();
@@ -176,7 +180,7 @@ QCoro::Task<void> ProfileStore::save(Profile profile)
 QCoro::Task<Profile> ProfileStore::add(int colour, QString name, bool kids)
 {
     Profile p;
-    p.m_id = newId();
+    p.m_id = unusedId();
     p.m_name = cleanName(name);
     p.m_colour = colour;
     p.m_kids = kids;
@@ -206,6 +210,18 @@ QString ProfileStore::newId()
     for (int i = 0; i < Profile::kIdLength; ++i)
         id += kIdAlphabet.at(int(QRandomGenerator::system()->bounded(quint32(kIdAlphabet.size()))));
     return id;
+}
+
+QString ProfileStore::unusedId() const
+{
+    // Any stored key counts, readable or not: a new profile never takes over another's entry.
+    for (;;) {
+        QString id = m_idSource();
+        if (!Profile::isValidId(id))
+            id = newId();
+        if (!m_store->contains(id))
+            return id;
+    }
 }
 
 QString ProfileStore::cleanName(const QString &name)

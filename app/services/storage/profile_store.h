@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -80,11 +81,14 @@ public:
     static constexpr int kMaxProfiles = 6;
     static constexpr int kMaxNameLength = 20;
 
+    // idSource draws new ids (newId unless given).
+    ProfileStore(const Clock &clock, std::function<QString()> idSource, QObject *parent = nullptr);
     explicit ProfileStore(const Clock &clock, QObject *parent = nullptr);
     explicit ProfileStore(QObject *parent = nullptr);
     ~ProfileStore() override;
 
-    // Loads the store; an empty one gets the first (legacy) profile, named as given.
+    // Loads the store; one without any readable profile gets the first (legacy) profile, named
+    // as given, beside whatever unreadable entries it keeps.
     QCoro::Task<void> init(QString firstProfileName);
 
     // Every readable profile, oldest first, equal times by id.
@@ -97,6 +101,7 @@ public:
     // Removes a stored profile unless it is the last one.
     QCoro::Task<bool> remove(QString id);
 
+    // A random id; add() and init() draw again while the id is already stored.
     static QString newId();
     // Trimmed, inner white space runs as one space, at most 20 characters.
     static QString cleanName(const QString &name);
@@ -108,6 +113,9 @@ Q_SIGNALS:
     void changed();
 
 private:
+    QString unusedId() const;
+
     const Clock &m_clock;
+    std::function<QString()> m_idSource;
     std::unique_ptr<KvStore> m_store;
 };
