@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QString>
+
+#include <optional>
+
+// The lenient reading of values in source replies: a missing or malformed field becomes absent
+// (or empty text), never an error. Any thread.
+namespace LenientJson {
+
+// The value's text form: a text as it is, a number in plain decimal ("12", "4.5"), true or
+// false as "true" / "false"; empty for a missing value, null, a list or an object.
+QString text(const QJsonValue &value);
+// The trimmed text form; absent when that is empty or "null".
+std::optional<QString> optionalText(const QJsonValue &value);
+// The text form read as a decimal integer ("12", 12, "-3"); absent when it is not one.
+std::optional<qint64> wholeNumber(const QJsonValue &value);
+// The text form read as a finite real number; absent when it is not one.
+std::optional<double> realNumber(const QJsonValue &value);
+
+} // namespace LenientJson
