@@ -1,5 +1,8 @@
 #include "services/sources/json_source.h"
 
+#include "platform/ecma_regex.h"
+#include "services/sources/source_errors.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -113,7 +116,7 @@ QString jsonPlaylistToM3u(const QString &source)
 {
     const std::optional<QJsonValue> value = decode(source);
     if (!value)
-        throw JsonPlaylistError(QStringLiteral("That file is not a playlist Luro can read."));
+        throw FormatError(QStringLiteral("That file is not a playlist Luro can read."));
 
     using L = QLatin1StringView;
     const QList<QJsonObject> list = rows(*value, {L("channels"), L("items"), L("streams"), L("playlist"), L("data"), L("entries")});
@@ -147,6 +150,87 @@ QString jsonPlaylistToM3u(const QString &source)
         ++written;
     }
     if (written == 0)
-        throw JsonPlaylistError(QStringLiteral("That file has no channels Luro can read."));
+        throw FormatError(QStringLiteral("That file has no channels Luro can read."));
+    return out;
+}
+
+namespace {
+
+enum class LoginKind { stalker, xtream, playlist, none };
+
+QString withoutTrailingSlashes(QString text)
+{
+    while (text.endsWith(u'/'))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+QList<ProviderConfig> parseLoginFile(const QString &source)
+{
+    static const QRegularExpression kPlaylistAddress = Ecma::regex(u"\\.(m3u8?|json)([?#]|$)", Ecma::IgnoreCase);
+    static const QRegularExpression kLeadingScheme = Ecma::regex(u"^[a-z]+://");
+    static const QRegularExpression kOwnPort = Ecma::regex(u":\\d+(/|$)");
+
+    const std::optional<QJsonValue> value = decode(source);
+    if (!value)
+        return {};
+    using L = QLatin1StringView;
+    const QList<QJsonObject> list = rows(*value, {L("accounts"), L("sources"), L("logins"), L("providers")});
+
+    QList<ProviderConfig> out;
+    for (const QJsonObject &row : list) {
+        if (out.size() >= 8)
+            break;
+        const QString kind = text(row, {L("type"), L("kind")}).toLower();
+        const QString mac = text(row, {L("mac"), L("mac_address")});
+        const QString username = text(row, {L("username"), L("user"), L("login")});
+        const QString password = text(row, {L("password"), L("pass")});
+        const QString server = text(row, {L("server"), L("host"), L("dns"), L("address"), L("portal"), L("url")});
+        const QString port = text(row, {L("port")});
+        const QString playlist = text(row, {L("playlist"), L("m3u"), L("url"), L("address")});
+        const QString guide = text(row, {L("epg"), L("xmltv"), L("epg_url"), L("url-tvg")});
+
+        LoginKind login = LoginKind::none;
+        if (kind == u"stalker" || kind == u"portal" || kind == u"mac" || kind == u"ministra"
+            || (kind.isEmpty() && !mac.isEmpty())) {
+            login = LoginKind::stalker;
+        } else if (kind == u"xtream" || kind == u"xc" || kind == u"xtream codes" || kind == u"xtream-codes"
+                   || kind == u"server" || (kind.isEmpty() && !username.isEmpty() && !password.isEmpty())) {
+            login = LoginKind::xtream;
+        } else if (kind == u"m3u" || kind == u"m3u8" || kind == u"playlist" || kind == u"json") {
+            login = LoginKind::playlist;
+        } else if (kind.isEmpty() && text(row, {L("name"), L("title")}).isEmpty()
+                   && (!text(row, {L("playlist"), L("m3u")}).isEmpty() || kPlaylistAddress.match(playlist).hasMatch())) {
+            login = LoginKind::playlist;
+        }
+
+        switch (login) {
+        case LoginKind::stalker:
+            if (server.isEmpty())
+                throw FormatError(QStringLiteral("The login file has no portal address."));
+            out.append(ProviderConfig::stalker(mac, server));
+            break;
+        case LoginKind::xtream: {
+            if (server.isEmpty() || username.isEmpty() || password.isEmpty())
+                throw FormatError(QStringLiteral("The login file needs a server address, a username and a password."));
+            QString address = server;
+            if (!port.isEmpty()) {
+                const QString withoutScheme = QString(server).remove(kLeadingScheme);
+                if (!kOwnPort.match(withoutScheme).hasMatch())
+                    address = withoutTrailingSlashes(server) + u':' + port;
+            }
+            out.append(ProviderConfig::xtream(address, username, password));
+            break;
+        }
+        case LoginKind::playlist:
+            out.append(ProviderConfig::m3u(withoutTrailingSlashes(playlist),
+                                           guide.isEmpty() ? std::nullopt : std::optional<QString>(guide)));
+            break;
+        case LoginKind::none:
+            break;
+        }
+    }
     return out;
 }

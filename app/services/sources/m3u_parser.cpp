@@ -3,6 +3,7 @@
 #include "platform/ecma_regex.h"
 #include "platform/fnv.h"
 #include "services/sources/json_source.h"
+#include "services/sources/source_errors.h"
 #include "services/sources/stream_address_policy.h"
 
 #include <QHash>
@@ -984,7 +985,7 @@ M3uPlaylist parseM3u(const QString &text, const QUrl &playlistAddress, const std
     if (looksLikeJson(source)) {
         try {
             source = jsonPlaylistToM3u(source);
-        } catch (const JsonPlaylistError &e) {
+        } catch (const FormatError &e) {
             throw M3uFormatException(e.message());
         }
     }
