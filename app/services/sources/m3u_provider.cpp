@@ -56,7 +56,9 @@ public:
             co_await qCoro(&shared->m_completion, &Completion::ended);
         if (shared->m_error)
             std::rethrow_exception(shared->m_error);
-        co_return *shared->m_value;
+        // A copy: QCoro moves from an lvalue handed to co_return, and other callers still read it.
+        T value = *shared->m_value;
+        co_return value;
     }
 
 private:
@@ -110,9 +112,12 @@ QCoro::Task<PlaylistPtr> readAndParse(ReadRequest request)
     // The worker gets copies of the text and of the two addresses as texts, and hands back the
     // whole playlist.
     const QString addressText = request.address.toString(QUrl::FullyEncoded);
-    M3uPlaylist parsed = co_await runInBackground([text = std::move(text), addressText, guide = request.guide] {
+    // Job and task are named locals: GCC 12 destroys temporaries of a co_await expression twice.
+    auto job = [text = std::move(text), addressText, guide = request.guide] {
         return parseM3u(text, QUrl(addressText), guide);
-    });
+    };
+    QCoro::Task<M3uPlaylist> parse = runInBackground(std::move(job));
+    M3uPlaylist parsed = co_await std::move(parse);
     co_return std::make_shared<const M3uPlaylist>(std::move(parsed));
 }
 
