@@ -98,7 +98,6 @@ int main(int argc, char **argv)
             return 1;
         }
         const QByteArray bytes = file.readAll();
-        std::fprintf(stderr, "read %.4f\n", timer.nsecsElapsed() / 1e9);
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         text = decoder.decode(bytes);
         if (decoder.hasError()) {
@@ -106,7 +105,6 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    std::fprintf(stderr, "decoded %.4f\n", timer.nsecsElapsed() / 1e9);
     const M3uPlaylist playlist = parseM3u(text, QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
     const double seconds = timer.nsecsElapsed() / 1e9;
 
