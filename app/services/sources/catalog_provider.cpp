@@ -42,9 +42,11 @@ QCoro::Task<std::optional<QString>> CatalogProvider::resolveCatchupUrl(MediaItem
     co_return catchupUrl(channel, programme);
 }
 
+// Tasks are named locals: GCC 12 destroys temporaries of a co_await expression twice.
 QCoro::Task<QString> CatalogProvider::resolveRecordingUrl(MediaItem channel)
 {
-    co_return co_await resolveLiveUrl(std::move(channel));
+    QCoro::Task<QString> live = resolveLiveUrl(std::move(channel));
+    co_return co_await std::move(live);
 }
 
 std::optional<QMap<QString, QString>> CatalogProvider::recordingResolver(const MediaItem &) const
@@ -54,7 +56,8 @@ std::optional<QMap<QString, QString>> CatalogProvider::recordingResolver(const M
 
 QCoro::Task<QString> CatalogProvider::refreshLiveUrl(MediaItem channel)
 {
-    co_return co_await resolveLiveUrl(std::move(channel));
+    QCoro::Task<QString> live = resolveLiveUrl(std::move(channel));
+    co_return co_await std::move(live);
 }
 
 QCoro::Task<QList<EpgEntry>> CatalogProvider::shortEpg(MediaItem)

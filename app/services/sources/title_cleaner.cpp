@@ -1,0 +1,85 @@
+#include "services/sources/title_cleaner.h"
+
+#include "platform/ecma_regex.h"
+
+namespace {
+
+struct Patterns
+{
+    QRegularExpression prefix = Ecma::regex(
+        u"^\\s*(?:[\\[\\(|]?\\s*[A-Z]{2,4}(?:[-/][A-Z]{2,4})?\\s*[\\]\\)|:]\\s*(?:-\\s*)?|[A-Z]{2,3}\\s+-\\s+)+");
+    QRegularExpression sxe = Ecma::regex(u"\\bS\\d{1,2}\\s*E\\d{1,3}\\b.*$", Ecma::IgnoreCase);
+    QRegularExpression yearAny = Ecma::regex(u"\\((19[2-9]\\d|20[0-4]\\d)\\)");
+    QRegularExpression tags = Ecma::regex(
+        u"[\\[\\(]?\\b(?:4K|UHD|FHD|HD|SD|HEVC|H\\.?265|H\\.?264|x26[45]|1080p|720p|2160p|480p|HDR10\\+?|HDR|DV|"
+        u"DOLBY\\s*VISION|ATMOS|MULTI[-\\s]?SUB|MULTI[-\\s]?AUDIO|SUBBED|DUBBED|VOSTFR|VO|VF|NF|AMZN|WEB[-\\s]?DL|"
+        u"WEBRIP|BLURAY|BRRIP|DVDRIP|CAM|HDCAM|TS|EXTENDED(?:\\s+CUT)?|DIRECTOR\\S*\\s+CUT|UNRATED|REMASTERED|IMAX|3D)"
+        u"\\b[\\]\\)]?",
+        Ecma::IgnoreCase);
+    QRegularExpression brackets = Ecma::regex(u"[\\[\\{][^\\]\\}]*[\\]\\}]");
+    QRegularExpression year = Ecma::regex(u"[\\(\\[\\s\\-\\.](19[2-9]\\d|20[0-4]\\d)[\\)\\]\\s\\.]*$");
+    QRegularExpression bars = Ecma::regex(u"[|\u2022]+");
+    QRegularExpression emptyParens = Ecma::regex(u"\\(\\s*\\)");
+    QRegularExpression spaces = Ecma::regex(u"\\s{2,}");
+    QRegularExpression edgePunct = Ecma::regex(u"^[\\s\\-:]+|[\\s\\-:]+$");
+};
+
+const Patterns &patterns()
+{
+    static const Patterns compiled;
+    return compiled;
+}
+
+// Replaces the first match only; gives the match.
+QRegularExpressionMatch replaceFirst(QString &text, const QRegularExpression &re, const QString &with)
+{
+    QRegularExpressionMatch m = re.match(text);
+    if (m.hasMatch())
+        text.replace(m.capturedStart(), m.capturedLength(), with);
+    return m;
+}
+
+} // namespace
+
+QString CleanTitle::toString() const
+{
+    if (!year)
+        return title;
+    return title + QStringLiteral(" (") + *year + u')';
+}
+
+CleanTitle cleanTitle(const QString &text)
+{
+    const Patterns &re = patterns();
+    QString s = text;
+    s.replace(u'_', u' ');
+    s = s.trimmed();
+    replaceFirst(s, re.prefix, QString());
+    replaceFirst(s, re.sxe, QString());
+
+    std::optional<QString> year;
+    const QRegularExpressionMatch inBrackets = replaceFirst(s, re.yearAny, QStringLiteral(" "));
+    if (inBrackets.hasMatch())
+        year = inBrackets.captured(1);
+
+    s.replace(re.tags, QStringLiteral(" "));
+    s.replace(re.brackets, QStringLiteral(" "));
+
+    if (!year) {
+        const QRegularExpressionMatch atEnd = re.year.match(s);
+        if (atEnd.hasMatch()) {
+            year = atEnd.captured(1);
+            s.truncate(atEnd.capturedStart());
+        }
+    }
+
+    s.replace(re.bars, QStringLiteral(" "));
+    s.replace(re.emptyParens, QStringLiteral(" "));
+    s.replace(re.spaces, QStringLiteral(" "));
+    s = s.trimmed();
+    s.remove(re.edgePunct);
+
+    if (s.isEmpty())
+        return CleanTitle{.title = text.trimmed(), .year = year};
+    return CleanTitle{.title = s, .year = year};
+}

@@ -1,0 +1,133 @@
+#include "support/test_registry.h"
+
+#include "services/sources/catalog_views.h"
+#include "services/sources/title_cleaner.h"
+
+#include <QTest>
+
+namespace {
+
+MediaItem film(int id, const char *category)
+{
+    MediaItem::Fields f{.id = QString::number(id), .kind = MediaKind::movie, .name = QStringLiteral("F%1").arg(id)};
+    if (category)
+        f.categoryId = QString::fromLatin1(category);
+    return MediaItem(f);
+}
+
+QStringList idsOf(const QList<MediaItem> &items)
+{
+    QStringList ids;
+    for (const MediaItem &item : items)
+        ids << item.id();
+    return ids;
+}
+
+} // namespace
+
+class TestTitleCleaner : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void clean_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("year"); // empty: none
+
+        QTest::newRow("country prefix, underscore, year, tag") << "UK: The_Matrix (1999) 1080p" << "The Matrix" << "1999";
+        QTest::newRow("language in brackets, episode marker") << "[EN] Breaking Bad S01E02 Cat's in the Bag"
+                                                              << "Breaking Bad" << "";
+        QTest::newRow("year at the end") << "Heat 1995" << "Heat" << "1995";
+        QTest::newRow("year alone") << "2012" << "2012" << "";
+        QTest::newRow("two bracketed years") << "Dune (2021) (1984)" << "Dune (1984)" << "2021";
+        QTest::newRow("1919 is no year") << "Film (1919)" << "Film (1919)" << "";
+        QTest::newRow("2050 is no year") << "Future 2050" << "Future 2050" << "";
+        QTest::newRow("bar and tag") << "Casablanca | HD" << "Casablanca" << "";
+        QTest::newRow("only tags") << " HD " << "HD" << "";
+        QTest::newRow("release file name") << "The.Big.Lebowski.1998.1080p.BluRay" << "The.Big.Lebowski" << "1998";
+        QTest::newRow("repeated prefixes") << "|FR| VF - Amelie" << "Amelie" << "";
+        QTest::newRow("two capitals and dash") << "DE - Das Boot" << "Das Boot" << "";
+        QTest::newRow("braces and bullet") << "Alien {Director's Cut} \u2022 4K" << "Alien" << "";
+        QTest::newRow("empty parentheses") << "Up () [Multi-Sub]" << "Up" << "";
+        QTest::newRow("blank") << "   " << "" << "";
+    }
+
+    void clean()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, title);
+        QFETCH(QString, year);
+        const CleanTitle got = cleanTitle(input);
+        QCOMPARE(got.title, title);
+        QCOMPARE(got.year.value_or(QString()), year);
+        QCOMPARE(got.toString(), year.isEmpty() ? title : title + QStringLiteral(" (") + year + u')');
+    }
+};
+
+class TestCatalogViews : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void inCategory()
+    {
+        CatalogViews<QString> views;
+        const QList<MediaItem> items{film(1, "a"), film(2, nullptr), film(3, "a"), film(4, "b")};
+        QCOMPARE(idsOf(views.inCategory(items, QStringLiteral("a"))), QStringList({"1", "3"}));
+        QCOMPARE(idsOf(views.inCategory(items, std::nullopt)), QStringList({"2"}));
+        QVERIFY(views.inCategory(items, QStringLiteral("zzz")).isEmpty());
+
+        QList<MediaItem> mine = views.inCategory(items, QStringLiteral("b"));
+        mine.clear();
+        QCOMPARE(idsOf(views.inCategory(items, QStringLiteral("b"))), QStringList({"4"}));
+
+        // A new list with other contents is grouped again.
+        const QList<MediaItem> next{film(5, "b")};
+        QCOMPARE(idsOf(views.inCategory(next, QStringLiteral("b"))), QStringList({"5"}));
+    }
+
+    void sortedCopies()
+    {
+        CatalogViews<int> views;
+        const QList<MediaItem> items{film(1, "a"), film(2, "a")};
+        int makes = 0;
+        const auto maker = [&](int key) {
+            return [&makes, key, &items] {
+                ++makes;
+                QList<MediaItem> out = items;
+                if (key % 2)
+                    std::reverse(out.begin(), out.end());
+                return out;
+            };
+        };
+        for (int key = 1; key <= 4; ++key)
+            views.sorted(items, key, maker(key));
+        QCOMPARE(makes, 4);
+        views.sorted(items, 1, maker(1)); // 1 is now the most recent; 2 is the oldest
+        QCOMPARE(makes, 4);
+        QCOMPARE(idsOf(views.sorted(items, 5, maker(5))), QStringList({"2", "1"}));
+        QCOMPARE(makes, 5);
+        views.sorted(items, 1, maker(1));
+        QCOMPARE(makes, 5);
+        views.sorted(items, 2, maker(2)); // evicted
+        QCOMPARE(makes, 6);
+
+        // A copy of the same list is the same catalogue; a new list with equal contents is not.
+        const QList<MediaItem> sameList = items;
+        views.sorted(sameList, 2, maker(2));
+        QCOMPARE(makes, 6);
+        QList<MediaItem> equalContents;
+        for (const MediaItem &item : items)
+            equalContents.append(item);
+        views.sorted(equalContents, 2, maker(2));
+        QCOMPARE(makes, 7);
+
+        QList<MediaItem> got = views.sorted(equalContents, 2, maker(2));
+        got.clear();
+        QCOMPARE(views.sorted(equalContents, 2, maker(2)).size(), 2);
+    }
+};
+
+LURO_TEST(TestTitleCleaner)
+LURO_TEST(TestCatalogViews)
+#include "tst_title_cleaner.moc"
