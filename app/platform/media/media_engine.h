@@ -139,6 +139,7 @@ public:
     QCoro::Task<void> setSubtitleTrack(QString id); // "no", "auto" or a track id
 
     QCoro::Task<void> setProperty(QString name, QString value) override;
+    QCoro::Task<bool> setPropertyChecked(QString name, QString value) override;
     // The property as text, or none when the engine has no value for it.
     QCoro::Task<std::optional<QString>> property(QString name);
     // Runs an engine command. Loading commands go through open(); the track-adding commands
