@@ -1,6 +1,7 @@
 #include "platform/media/media_engine.h"
 
 #include <mpv/client.h>
+#include <mpv/render.h>
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
@@ -782,15 +783,21 @@ void MediaEngine::startRelease()
         return;
     m_releaseStarted = true;
     failPendingReplies();
+    mpv_render_context *render = nullptr;
     if (m_renderer) {
         // The picture output must let go of the core before the core goes.
         VideoRenderAttachment *renderer = std::exchange(m_renderer, nullptr);
-        renderer->releaseRenderContext();
+        render = renderer->releaseRenderContext();
     }
     mpv_handle *ctx = std::exchange(m_ctx, nullptr);
     if (ctx) {
         mpv_set_wakeup_callback(ctx, nullptr, nullptr);
-        m_releaseDone = QtConcurrent::run(&releasePool(), [ctx] { mpv_terminate_destroy(ctx); });
+        // Freeing the render context waits for the engine's picture thread: off the UI thread too.
+        m_releaseDone = QtConcurrent::run(&releasePool(), [ctx, render] {
+            if (render)
+                mpv_render_context_free(render);
+            mpv_terminate_destroy(ctx);
+        });
     } else {
         m_releaseDone = QtFuture::makeReadyFuture();
     }
