@@ -1,15 +1,14 @@
 #include "support/await.h"
+#include "support/media_fixtures.h"
+#include "support/scripted_http_server.h"
 #include "support/test_registry.h"
 
 #include "platform/media/media_engine.h"
 #include "platform/media/video_controller.h"
 #include "services/playback/engine_tuning.h"
 
-#include <QProcess>
+#include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -45,26 +44,14 @@ bool hasBrightPixels(const QImage &image)
 class TestMediaEngine : public QObject
 {
     Q_OBJECT
-    QTemporaryDir m_dir;
     QString m_clip;
     QString m_hls;
 
 private Q_SLOTS:
-    void initTestCase()
+    void init()
     {
-        QVERIFY(m_dir.isValid());
-        m_clip = m_dir.filePath("clip.ts");
-        m_hls = m_dir.filePath("live.m3u8");
-        QCOMPARE(QProcess::execute("ffmpeg",
-                                   {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2",
-                                    "-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-c:v", "mpeg2video", "-c:a",
-                                    "mp2", "-f", "mpegts", m_clip}),
-                 0);
-        QCOMPARE(QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                              "testsrc=size=160x120:rate=25:duration=3", "-c:v", "mpeg2video", "-f",
-                                              "hls", "-hls_time", "1", "-hls_list_size", "0", "-hls_segment_filename",
-                                              m_dir.filePath("seg%d.ts"), m_hls}),
-                 0);
+        m_clip = MediaFixtures::files().transportStream;
+        m_hls = MediaFixtures::files().hlsPlaylist;
     }
 
     void cleanupTestCase() { MediaEngine::waitForReleases(); }
@@ -90,6 +77,7 @@ private Q_SLOTS:
 
     void localFilePlaysSeeksPausesAndCompletes()
     {
+        LURO_REQUIRE_MEDIA_FIXTURES();
         MediaEngine engine(testConfig());
         auto video = videoControllerFor(&engine, false);
         QSignalSpy completed(&engine, &MediaEngine::completedChanged);
@@ -112,7 +100,8 @@ private Q_SLOTS:
 
         QVERIFY(awaitTask(engine.setRate(4)).ok());
         QVERIFY(awaitTask(engine.playOrPause()).ok());
-        QTRY_VERIFY_WITH_TIMEOUT(engine.playing(), 5000);
+        // It plays on to the end (at four times the speed the end may come before the playing
+        // state is reported).
         QTRY_VERIFY_WITH_TIMEOUT(engine.completed(), 5000);
         QCOMPARE(completed.count(), 1);
         QVERIFY(!engine.playing());
@@ -125,16 +114,24 @@ private Q_SLOTS:
 
     void startPositionAndLocalPlaylist()
     {
+        LURO_REQUIRE_MEDIA_FIXTURES();
         MediaEngine engine(testConfig());
         auto video = videoControllerFor(&engine, false);
         QVERIFY(awaitTask(engine.open({m_hls, {}, 1500ms, true, MediaOrigin::local})).ok());
         QTRY_VERIFY_WITH_TIMEOUT(engine.position() >= 1400ms, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(engine.videoWidth(), 160, 5000);
         QVERIFY(engine.duration() > 2500ms);
+        // The start position belonged to that file alone: the next one starts at its beginning.
+        QVERIFY(awaitTask(engine.open({m_clip, {}, std::nullopt, false, MediaOrigin::local})).ok());
+        QTRY_VERIFY_WITH_TIMEOUT(engine.duration() > 1500ms && engine.duration() < 2500ms, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!engine.buffering(), 5000);
+        QVERIFY(engine.position() < 500ms);
+        QCOMPARE(*awaitTask(engine.property("start")).value, std::optional<QString>("none"));
     }
 
     void schemeRuleKeepsAddressesFromEngine()
     {
+        LURO_REQUIRE_MEDIA_FIXTURES();
         MediaEngine engine(testConfig());
         QSignalSpy started(&engine, &MediaEngine::fileStarted);
         const QList<MediaOpenRequest> refused{
@@ -163,33 +160,34 @@ private Q_SLOTS:
 
     void requestHeadersStayWhole()
     {
-        QTcpServer server;
-        QVERIFY(server.listen(QHostAddress::LocalHost));
-        QByteArray head;
-        connect(&server, &QTcpServer::newConnection, this, [&] {
-            QTcpSocket *socket = server.nextPendingConnection();
-            connect(socket, &QTcpSocket::readyRead, socket, [&head, socket] {
-                head += socket->readAll();
-                if (head.contains("\r\n\r\n")) {
-                    socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-                    socket->disconnectFromHost();
-                }
-            });
-        });
+        ScriptedHttpServer server; // unscripted: every request gets a 404
         MediaEngine engine(testConfig());
         QSignalSpy errors(&engine, &MediaEngine::errorOccurred);
-        const QString url = QString("http://127.0.0.1:%1/live.ts").arg(server.serverPort());
-        MediaOpenRequest r{url,
-                           {{"User-Agent", "Luro/2"}, {"X-List", "a, b"}, {"X-Bad", "v\r\nInjected: 1"}, {"Bad Name", "x"}},
+        MediaOpenRequest r{server.url("/live.ts").toString(),
+                           {{"User-Agent", "Luro/2"},
+                            {"Referer", "http://x/a,b"},
+                            {"X-List", "a, b"},
+                            {"X-Bad", "v\r\nInjected: 1"},
+                            {"Bad Name", "x"}},
                            std::nullopt, true, MediaOrigin::remote};
         QVERIFY(awaitTask(engine.open(r)).ok());
-        QTRY_VERIFY_WITH_TIMEOUT(head.contains("\r\n\r\n"), 5000);
-        QVERIFY2(head.contains("\r\nUser-Agent: Luro/2\r\n"), head.constData());
-        QVERIFY2(head.contains("\r\nX-List: a, b\r\n"), head.constData());
-        QVERIFY(!head.contains("Injected"));
-        QVERIFY(!head.contains("X-Bad"));
-        QVERIFY(!head.contains("Bad Name"));
+        QTRY_VERIFY_WITH_TIMEOUT(!server.requests().isEmpty(), 5000);
+        const auto &request = server.requests().first();
+        QCOMPARE(request.header("User-Agent"), QByteArray("Luro/2"));
+        QCOMPARE(request.header("Referer"), QByteArray("http://x/a,b"));
+        QCOMPARE(request.header("X-List"), QByteArray("a, b"));
+        for (const auto &header : request.headers) {
+            QVERIFY(header.first != "Injected" && header.first != "X-Bad" && header.first != "b");
+            QVERIFY(!header.first.contains(' '));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 5000); // the 404 reaches the error stream
+
+        // The next open without headers sends none of them.
+        QVERIFY(awaitTask(engine.open({server.url("/next.ts").toString(), {}, std::nullopt, true,
+                                       MediaOrigin::remote})).ok());
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 2, 5000);
+        QVERIFY(server.requests().at(1).header("Referer").isEmpty());
+        QVERIFY(server.requests().at(1).header("X-List").isEmpty());
     }
 
     void releaseIsQuickAndFinal()

@@ -11,14 +11,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 namespace {
 
-// Records every property set in order; names in `failing` throw like a released engine.
+// Records every property set in order; names in `failing` throw like a released engine, names
+// in `unknown` are properties the engine lacks.
 class RecordingSink final : public MediaPropertySink
 {
 public:
     QList<QPair<QString, QString>> calls;
     QSet<QString> failing;
+    QSet<QString> unknown;
 
     QCoro::Task<void> setProperty(QString name, QString value) override
     {
@@ -26,6 +30,13 @@ public:
         if (failing.contains(name))
             throw std::runtime_error("gone");
         co_return;
+    }
+    QCoro::Task<bool> setPropertyChecked(QString name, QString value) override
+    {
+        calls.append({name, value});
+        if (failing.contains(name))
+            throw std::runtime_error("gone");
+        co_return !unknown.contains(name);
     }
 
     QStringList names() const
@@ -55,6 +66,13 @@ Timeshift::Places placesWithFree(qint64 free, QString temp = QDir::tempPath())
 }
 
 constexpr qint64 MiB = 1024 * 1024;
+
+void touch(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
 
 } // namespace
 
@@ -141,13 +159,14 @@ private Q_SLOTS:
         PlaybackSettings settings;
         settings.hardwareDecoding = false;
         settings.monoAudio = true;
-        Timeshift plan("/rec/.luro-rewind", 2'359'296'000, 30);
+        QTemporaryDir rewind;
+        Timeshift plan(rewind.path(), 2'359'296'000, 30);
         auto result = awaitTask(tunePlayer(&sink, TuneRequest::fullScreen(settings, false, false, plan)));
         QCOMPARE(*result.value, true);
         QCOMPARE(sink.names().mid(0, 16), kBaseOrder);
         QCOMPARE(sink.calls.mid(16),
                  (QList<QPair<QString, QString>>{{"cache-on-disk", "yes"},
-                                                 {"demuxer-cache-dir", "/rec/.luro-rewind"},
+                                                 {"demuxer-cache-dir", rewind.path()},
                                                  {"demuxer-max-bytes", "2359296000"},
                                                  {"demuxer-max-back-bytes", "2359296000"},
                                                  {"demuxer-readahead-secs", "1800"},
@@ -162,14 +181,16 @@ private Q_SLOTS:
 
     void failedPropertiesAreSkippedAndGateFailureTurnsBufferOff()
     {
+        QTemporaryDir rewind;
         RecordingSink sink;
-        sink.failing = {"hwdec", "demuxer-cache-dir"};
+        sink.failing = {"hwdec", "demuxer-cache-dir", "cache-dir"};
         auto result = awaitTask(
-            tunePlayer(&sink, TuneRequest::fullScreen({}, true, true, Timeshift("/r", 100 * MiB, 2))));
+            tunePlayer(&sink, TuneRequest::fullScreen({}, true, true, Timeshift(rewind.path(), 100 * MiB, 2))));
         QVERIFY(result.ok());
         QCOMPARE(*result.value, false);
         QCOMPARE(sink.names().mid(0, 16), kBaseOrder); // the rest still set after hwdec failed
-        QCOMPARE(sink.names().mid(16), (QStringList{"cache-on-disk", "demuxer-cache-dir", "cache-on-disk"}));
+        QCOMPARE(sink.names().mid(16),
+                 (QStringList{"cache-on-disk", "demuxer-cache-dir", "cache-dir", "cache-on-disk"}));
         QCOMPARE(sink.calls.last().second, QString("no"));
         QCOMPARE(sink.calls.at(4).second, QString("16MiB"));
 
@@ -177,9 +198,39 @@ private Q_SLOTS:
         RecordingSink first;
         first.failing = {"cache-on-disk"};
         QCOMPARE(*awaitTask(tunePlayer(&first, TuneRequest::multiviewTile({}))).value, false);
-        QCOMPARE(*awaitTask(tunePlayer(&first, TuneRequest::fullScreen({}, false, true, Timeshift("/r", 1, 1)))).value,
+        QCOMPARE(*awaitTask(tunePlayer(&first, TuneRequest::fullScreen({}, false, true,
+                                                                       Timeshift(rewind.path(), 1, 1)))).value,
                  false);
         QCOMPARE(first.names().mid(32), (QStringList{"cache-on-disk", "demuxer-cache-dir", "cache-on-disk"}));
+    }
+
+    void olderEngineTakesCacheDirAndUnwritableFolderKeepsBufferOff()
+    {
+        // libmpv 0.35 knows the folder only as "cache-dir".
+        QTemporaryDir rewind;
+        RecordingSink older;
+        older.unknown = {"demuxer-cache-dir"};
+        QCOMPARE(*awaitTask(tunePlayer(&older, TuneRequest::fullScreen({}, false, true,
+                                                                       Timeshift(rewind.path(), 5 * MiB, 1)))).value,
+                 true);
+        QCOMPARE(older.calls.mid(16, 3), (QList<QPair<QString, QString>>{{"cache-on-disk", "yes"},
+                                                                         {"demuxer-cache-dir", rewind.path()},
+                                                                         {"cache-dir", rewind.path()}}));
+        QCOMPARE(older.names().mid(19), (QStringList{"demuxer-max-bytes", "demuxer-max-back-bytes",
+                                                     "demuxer-readahead-secs", "cache-secs"}));
+        QVERIFY(QDir(rewind.path()).isEmpty()); // the write probe leaves nothing behind
+
+        // A folder no file can be made in, or no folder at all: the disk cache is never turned on.
+        QFile plainFile(rewind.filePath("not-a-folder"));
+        QVERIFY(plainFile.open(QIODevice::WriteOnly));
+        plainFile.close();
+        for (const QString &dir : {QString("/proc"), plainFile.fileName(), rewind.filePath("missing")}) {
+            RecordingSink sink;
+            QCOMPARE(*awaitTask(tunePlayer(&sink, TuneRequest::fullScreen({}, false, true,
+                                                                          Timeshift(dir, 5 * MiB, 1)))).value,
+                     false);
+            QCOMPARE(sink.calls.mid(16), (QList<QPair<QString, QString>>{{"cache-on-disk", "no"}}));
+        }
     }
 
     void noEngineSetsNothing()
@@ -248,25 +299,55 @@ private Q_SLOTS:
         QVERIFY(!awaitTask(Timeshift::plan(30, false, missing, placesWithFree(-1, temp.path()))).value->has_value());
         QVERIFY(!QFileInfo::exists(missing));
         // A blank folder on a TV: none, and the temporary folder is not touched.
+        const QString shift = QDir(temp.path()).filePath("luro-timeshift");
         QVERIFY(!awaitTask(Timeshift::plan(30, true, QString("  "), placesWithFree(-1, temp.path()))).value->has_value());
-        QVERIFY(!QFileInfo::exists(QDir(temp.path()).filePath("timeshift")));
-        // No folder elsewhere: the temporary "timeshift" folder is emptied, and still no plan.
-        const QString shift = QDir(temp.path()).filePath("timeshift");
-        QVERIFY(QDir().mkpath(shift + "/old/deeper"));
-        QFile stale(shift + "/old/deeper/chunk");
-        QVERIFY(stale.open(QIODevice::WriteOnly));
-        stale.close();
-        QFile top(shift + "/.hidden");
-        QVERIFY(top.open(QIODevice::WriteOnly));
-        top.close();
+        QVERIFY(!QFileInfo::exists(shift));
+        // No folder elsewhere: our own folder is made for this user only, and still no plan.
+        QVERIFY(!awaitTask(Timeshift::plan(5, false, std::nullopt, placesWithFree(-1, temp.path()))).value->has_value());
+        QVERIFY(QFileInfo(shift).isDir());
+        QCOMPARE(QFileInfo(shift).permissions() & (QFile::ReadGroup | QFile::WriteOther | QFile::ReadOther),
+                 QFile::Permissions());
+        // Next time it is emptied, hidden files and subfolders too; a generic "timeshift"
+        // folder of another program stays as it is.
+        const QString generic = QDir(temp.path()).filePath("timeshift");
+        touch(generic + "/theirs");
+        touch(shift + "/old/deeper/chunk");
+        touch(shift + "/.hidden");
         QVERIFY(!awaitTask(Timeshift::plan(30, false, std::nullopt, placesWithFree(10 * 1024 * MiB, temp.path())))
                      .value->has_value());
         QVERIFY(QFileInfo(shift).isDir());
-        QVERIFY(QDir(shift).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
-        // Without the folder it is made.
-        QVERIFY(QDir(shift).removeRecursively());
-        QVERIFY(!awaitTask(Timeshift::plan(5, false, std::nullopt, placesWithFree(-1, temp.path()))).value->has_value());
-        QVERIFY(QFileInfo(shift).isDir());
+        QVERIFY(QDir(shift).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        QVERIFY(QFileInfo::exists(generic + "/theirs"));
+    }
+
+    void tempFolderThatIsNotOursIsLeftAlone()
+    {
+        QTemporaryDir temp;
+        QTemporaryDir elsewhere;
+        const QString shift = QDir(temp.path()).filePath("luro-timeshift");
+        // A link under our name, planted to point at someone's files: nothing behind it goes.
+        touch(elsewhere.filePath("precious"));
+        QVERIFY(QFile::link(elsewhere.path(), shift));
+        QVERIFY(!awaitTask(Timeshift::plan(30, false, std::nullopt, placesWithFree(-1, temp.path()))).value->has_value());
+        QVERIFY(QFileInfo::exists(elsewhere.filePath("precious")));
+        QVERIFY(QFileInfo(shift).isSymLink());
+        QVERIFY(QFile::remove(shift));
+        // A file under our name stays a file.
+        touch(shift);
+        QVERIFY(!awaitTask(Timeshift::plan(30, false, std::nullopt, placesWithFree(-1, temp.path()))).value->has_value());
+        QVERIFY(QFileInfo(shift).isFile());
+        QVERIFY(QFile::remove(shift));
+        // Inside our folder, what another user owns stays; a link inside goes, not its target.
+        touch(shift + "/ours");
+        touch(shift + "/foreign");
+        QVERIFY(QFile::link(elsewhere.filePath("precious"), shift + "/link"));
+        const bool canChown = ::chown(QFile::encodeName(shift + "/foreign").constData(), 65534, 65534) == 0;
+        QVERIFY(!awaitTask(Timeshift::plan(30, false, std::nullopt, placesWithFree(-1, temp.path()))).value->has_value());
+        QVERIFY(!QFileInfo::exists(shift + "/ours"));
+        QVERIFY(!QFileInfo(shift + "/link").isSymLink());
+        QVERIFY(QFileInfo::exists(elsewhere.filePath("precious")));
+        if (canChown)
+            QVERIFY(QFileInfo::exists(shift + "/foreign"));
     }
 
     void tvHasNoRemovableStorage()

@@ -4,9 +4,12 @@
 #include "services/recording/recorder_space.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+using namespace std::chrono_literals;
 
 class TestRecorderSpace : public QObject
 {
@@ -19,6 +22,11 @@ private Q_SLOTS:
         QVERIFY(!Recorder::driveLetterOf("\\\\nas\\share"));
         QVERIFY(!Recorder::driveLetterOf(""));
         QVERIFY(!Recorder::driveLetterOf("1:/x"));
+        QCOMPARE(Recorder::driveLetterOf("e:"), std::optional<QChar>('e'));
+        QVERIFY(!Recorder::driveLetterOf("D"));
+        QVERIFY(!Recorder::driveLetterOf("Dx:\\Recordings"));
+        QVERIFY(!Recorder::driveLetterOf("/home/me"));
+        QVERIFY(!Recorder::driveLetterOf(QString::fromUtf8("\xc3\x89:\\x"))); // a letter, but not A-Z
         QCOMPARE(Recorder::powershellFreeArguments('E'),
                  (QStringList{"-NoProfile", "-Command", "(Get-PSDrive -Name E).Free"}));
     }
@@ -48,6 +56,39 @@ private Q_SLOTS:
         QCOMPARE(*awaitTask(Recorder::freeBytesFromProcess("echo", {"4096;", "rm"})).value, qint64(-1));
         QCOMPARE(*awaitTask(Recorder::freeBytesFromProcess("true", {})).value, qint64(-1));
         QCOMPARE(*awaitTask(Recorder::freeBytesFromProcess("/nonexistent/luro-no-program", {})).value, qint64(-1));
+    }
+
+    void hungChildIsCutOff()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(*awaitTask(Recorder::freeBytesFromProcess("sleep", {"30"}, 150ms)).value, qint64(-1));
+        QVERIFY(timer.elapsed() < 5000);
+        QCOMPARE(Recorder::kFreeBytesTimeLimit, 5000ms);
+    }
+
+    void windowsQueryThroughRunner()
+    {
+        QList<QStringList> runs;
+        auto runner = [&runs](QString program, QStringList arguments) -> QCoro::Task<qint64> {
+            runs.append(QStringList{program} + arguments);
+            co_return 777;
+        };
+        QCOMPARE(*awaitTask(Recorder::windowsFreeBytes("D:\\Recordings", runner)).value, qint64(777));
+        QCOMPARE(runs, (QList<QStringList>{{"powershell", "-NoProfile", "-Command", "(Get-PSDrive -Name D).Free"}}));
+        for (const char *path : {"\\\\nas\\share", "D", "Dx:\\r", "/home/me", "", ";:"})
+            QCOMPARE(*awaitTask(Recorder::windowsFreeBytes(path, runner)).value, qint64(-1));
+        QCOMPARE(runs.size(), 1); // no child for a path without a drive
+        auto failing = [](QString, QStringList) -> QCoro::Task<qint64> {
+            throw std::runtime_error("no shell");
+            co_return 0;
+        };
+        QCOMPARE(*awaitTask(Recorder::windowsFreeBytes("C:\\", failing)).value, qint64(-1));
+        // The real child-process runner behind it: a program that is not there gives no figure.
+        auto missing = [](QString, QStringList arguments) {
+            return Recorder::freeBytesFromProcess("/nonexistent/luro-powershell", std::move(arguments), 1000ms);
+        };
+        QCOMPARE(*awaitTask(Recorder::windowsFreeBytes("C:\\", missing)).value, qint64(-1));
     }
 
     void freeSpace()

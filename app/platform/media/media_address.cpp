@@ -1,5 +1,8 @@
 #include "platform/media/media_address.h"
 
+#include "platform/ecma_regex.h"
+
+#include <QRegularExpression>
 #include <QSet>
 
 namespace {
@@ -51,4 +54,21 @@ bool mayOpenMediaAddress(const QString &address, MediaOrigin origin)
     if (networkSchemes().contains(lower))
         return true;
     return lower == QLatin1String("file") && origin == MediaOrigin::local;
+}
+
+QString redactMediaText(const QString &text)
+{
+    static const QString kHidden = QStringLiteral("***");
+    static const QRegularExpression xtreamPath =
+        Ecma::regex(u"/(live|movie|series|timeshift)/[^/\\s?#'\"]+/[^/\\s?#'\"]+/", Ecma::IgnoreCase);
+    static const QRegularExpression userInfo = Ecma::regex(u"([a-z][a-z0-9+.\\-]*://)[^/\\s@?#'\"]+@", Ecma::IgnoreCase);
+    static const QRegularExpression secretQuery = Ecma::regex(
+        u"([?&;](?:token|access_token|auth_token|auth|password|passwd|pass|pwd|username|user|api_key|apikey|key)=)"
+        u"[^&#\\s'\"]*",
+        Ecma::IgnoreCase);
+    QString out = text;
+    out.replace(xtreamPath, QStringLiteral("/\\1/") + kHidden + QLatin1Char('/') + kHidden + QLatin1Char('/'));
+    out.replace(userInfo, QStringLiteral("\\1") + kHidden + QLatin1Char('@'));
+    out.replace(secretQuery, QStringLiteral("\\1") + kHidden);
+    return out;
 }

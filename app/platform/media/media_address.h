@@ -15,3 +15,9 @@ enum class MediaOrigin {
 };
 
 [[nodiscard]] bool mayOpenMediaAddress(const QString &address, MediaOrigin origin);
+
+// The text with the logins of stream addresses blotted out, for log lines and error texts:
+// the user name and password of Xtream paths (/live|movie|series|timeshift/<user>/<pass>/),
+// the user information of an address (scheme://user:pass@host) and secret query values
+// (token=, password=, username=, api_key=, ...). Any thread.
+[[nodiscard]] QString redactMediaText(const QString &text);

@@ -1,6 +1,7 @@
 #include "platform/media/media_engine.h"
 
 #include <mpv/client.h>
+#include <mpv/render.h>
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
@@ -53,6 +54,44 @@ QThreadPool &releasePool()
     static std::once_flag once;
     std::call_once(once, [] { pool.setMaxThreadCount(4); });
     return pool;
+}
+
+// libav sends its log lines to the engine that first set it up; once that engine is gone, the
+// lines of every later engine (stream addresses and their logins included) go to standard
+// error. An idle core kept while engines exist holds that place, and its lines are dropped.
+// UI thread only.
+struct LibavLogHolder
+{
+    mpv_handle *core = nullptr;
+    int liveEngines = 0;
+};
+
+LibavLogHolder &libavLogHolder()
+{
+    static LibavLogHolder holder;
+    return holder;
+}
+
+void holdLibavLog()
+{
+    LibavLogHolder &holder = libavLogHolder();
+    ++holder.liveEngines;
+    if (holder.core)
+        return;
+    holder.core = mpv_create();
+    if (!holder.core)
+        return;
+    for (const char *name : {"config", "terminal", "video", "audio", "load-scripts", "ytdl"})
+        mpv_set_option_string(holder.core, name, "no");
+    mpv_set_option_string(holder.core, "idle", "yes");
+    if (mpv_initialize(holder.core) < 0)
+        mpv_terminate_destroy(std::exchange(holder.core, nullptr));
+}
+
+void letGoOfLibavLog()
+{
+    LibavLogHolder &holder = libavLogHolder();
+    holder.liveEngines = std::max(0, holder.liveEngines - 1);
 }
 
 milliseconds secondsToMs(double seconds)
@@ -158,6 +197,7 @@ QString formatNumber(double value)
 MediaEngine::MediaEngine(MediaEngineConfig config, QObject *parent) : QObject(parent), m_config(std::move(config))
 {
     ensureCNumericLocale();
+    holdLibavLog();
     m_ctx = mpv_create();
     if (!m_ctx) {
         qCWarning(lcMediaEngine) << "the media engine could not be created";
@@ -238,6 +278,7 @@ MediaEngine::MediaEngine(MediaEngineConfig config, QObject *parent) : QObject(pa
 MediaEngine::~MediaEngine()
 {
     startRelease();
+    letGoOfLibavLog();
 }
 
 void MediaEngine::onWakeup(void *self)
@@ -288,7 +329,8 @@ void MediaEngine::handleEvent(const mpv_event &event)
             break;
         const QString level = QString::fromUtf8(msg->level);
         const QString prefix = QString::fromUtf8(msg->prefix);
-        const QString text = QString::fromUtf8(msg->text).trimmed();
+        // Log lines leave the engine only with their logins blotted out.
+        const QString text = redactMediaText(QString::fromUtf8(msg->text).trimmed());
         const QString line = prefix.isEmpty() ? text : prefix + QStringLiteral(": ") + text;
         Q_EMIT logLine(level, line);
         if (msg->log_level <= MPV_LOG_LEVEL_ERROR && m_ctx)
@@ -523,6 +565,15 @@ QCoro::Task<void> MediaEngine::setProperty(QString name, QString value)
     co_await std::move(set);
 }
 
+QCoro::Task<bool> MediaEngine::setPropertyChecked(QString name, QString value)
+{
+    ReplyFuture done = setPropertyAsync(name, value);
+    const Reply reply = co_await done;
+    if (reply.error == MPV_ERROR_UNINITIALIZED)
+        throw MediaEngineError(QStringLiteral("The player has been closed."));
+    co_return reply.error >= 0;
+}
+
 QCoro::Task<std::optional<QString>> MediaEngine::property(QString name)
 {
     ensureLive();
@@ -592,11 +643,30 @@ QCoro::Task<void> MediaEngine::load(QString address, QList<QPair<QString, QStrin
 
 MediaEngine::ReplyFuture MediaEngine::startLoad(const QString &address, std::optional<milliseconds> start, bool play)
 {
-    const QString startText =
-        start ? formatNumber(static_cast<double>(std::max<qint64>(0, start->count())) / 1000.0) : QStringLiteral("none");
-    setPropertyAsync(QStringLiteral("start"), startText);
     setPropertyAsync(QStringLiteral("pause"), play ? QStringLiteral("no") : QStringLiteral("yes"));
-    return commandAsync({QStringLiteral("loadfile"), address, QStringLiteral("replace")});
+    // The start position is an option of this file alone, so it never carries over to the next.
+    QList<QByteArray> keys{"name", "url", "flags"};
+    QList<QByteArray> texts{"loadfile", address.toUtf8(), "replace"};
+    if (start) {
+        keys.append("options");
+        texts.append("start=" + formatNumber(static_cast<double>(std::max<qint64>(0, start->count())) / 1000.0).toUtf8());
+    }
+    std::vector<char *> keyPointers;
+    std::vector<mpv_node> values(texts.size());
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        keyPointers.push_back(keys[i].data());
+        values[i].format = MPV_FORMAT_STRING;
+        values[i].u.string = texts[i].data();
+    }
+    mpv_node_list list{static_cast<int>(values.size()), values.data(), keyPointers.data()};
+    mpv_node command;
+    command.format = MPV_FORMAT_NODE_MAP;
+    command.u.list = &list;
+    auto [id, future] = newReply();
+    const int rc = mpv_command_node_async(m_ctx, id, &command);
+    if (rc < 0)
+        finishReply(id, Reply{rc, {}, false});
+    return future;
 }
 
 void MediaEngine::setHeaders(const QList<QPair<QString, QString>> &headers)
@@ -713,15 +783,21 @@ void MediaEngine::startRelease()
         return;
     m_releaseStarted = true;
     failPendingReplies();
+    mpv_render_context *render = nullptr;
     if (m_renderer) {
         // The picture output must let go of the core before the core goes.
         VideoRenderAttachment *renderer = std::exchange(m_renderer, nullptr);
-        renderer->releaseRenderContext();
+        render = renderer->releaseRenderContext();
     }
     mpv_handle *ctx = std::exchange(m_ctx, nullptr);
     if (ctx) {
         mpv_set_wakeup_callback(ctx, nullptr, nullptr);
-        m_releaseDone = QtConcurrent::run(&releasePool(), [ctx] { mpv_terminate_destroy(ctx); });
+        // Freeing the render context waits for the engine's picture thread: off the UI thread too.
+        m_releaseDone = QtConcurrent::run(&releasePool(), [ctx, render] {
+            if (render)
+                mpv_render_context_free(render);
+            mpv_terminate_destroy(ctx);
+        });
     } else {
         m_releaseDone = QtFuture::makeReadyFuture();
     }
@@ -739,4 +815,7 @@ QCoro::Task<void> MediaEngine::release()
 void MediaEngine::waitForReleases()
 {
     releasePool().waitForDone();
+    LibavLogHolder &holder = libavLogHolder();
+    if (holder.liveEngines == 0 && holder.core)
+        mpv_terminate_destroy(std::exchange(holder.core, nullptr));
 }

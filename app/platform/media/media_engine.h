@@ -21,6 +21,7 @@
 #include <optional>
 
 struct mpv_handle;
+struct mpv_render_context;
 struct mpv_event;
 
 // How an engine is made. The defaults are the engine's own.
@@ -104,7 +105,10 @@ public:
 class VideoRenderAttachment
 {
 public:
-    virtual void releaseRenderContext() = 0;
+    // The engine is going: the output stops drawing and lets go of its render context. A
+    // context that may be freed on another thread (software output) is handed back, and the
+    // release worker frees it before the core; nullptr when the output freed it itself.
+    [[nodiscard]] virtual mpv_render_context *releaseRenderContext() = 0;
 
 protected:
     ~VideoRenderAttachment() = default;
@@ -139,6 +143,7 @@ public:
     QCoro::Task<void> setSubtitleTrack(QString id); // "no", "auto" or a track id
 
     QCoro::Task<void> setProperty(QString name, QString value) override;
+    QCoro::Task<bool> setPropertyChecked(QString name, QString value) override;
     // The property as text, or none when the engine has no value for it.
     QCoro::Task<std::optional<QString>> property(QString name);
     // Runs an engine command. Loading commands go through open(); the track-adding commands

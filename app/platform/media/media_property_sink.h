@@ -11,4 +11,7 @@ class MediaPropertySink
 public:
     virtual ~MediaPropertySink() = default;
     virtual QCoro::Task<void> setProperty(QString name, QString value) = 0;
+    // The same, answering whether the engine took the value: false when it has no property of
+    // that name or rejected the value. Fails like setProperty.
+    virtual QCoro::Task<bool> setPropertyChecked(QString name, QString value) = 0;
 };

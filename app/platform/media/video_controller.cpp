@@ -9,6 +9,10 @@
 #include <QOpenGLContext>
 #include <QWidget>
 
+namespace {
+constexpr QSize kFallbackFrameSize(320, 180);
+} // namespace
+
 VideoController::VideoController(MediaEngine *engine, VideoControllerConfig config, QObject *parent)
     : QObject(parent), m_engine(engine), m_config(config), m_openGl(openGlAvailable())
 {
@@ -72,7 +76,17 @@ QSize VideoController::softwareTargetSize() const
         return m_frameSize;
     if (m_engine && m_engine->videoWidth() > 0 && m_engine->videoHeight() > 0)
         return QSize(m_engine->videoWidth(), m_engine->videoHeight());
-    return {};
+    // A frame may come before its size is reported. It is drawn all the same, at the size the
+    // stream announced or the last one: the engine waits for every frame it hands over.
+    if (m_engine) {
+        for (const MediaTrack &track : m_engine->tracks().video) {
+            if (track.selected && track.width > 0 && track.height > 0)
+                return QSize(track.width, track.height);
+        }
+    }
+    if (m_software && !m_software->frame().isNull())
+        return m_software->frame().size();
+    return kFallbackFrameSize;
 }
 
 void VideoController::enterNativeFullscreen()

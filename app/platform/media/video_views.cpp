@@ -84,9 +84,11 @@ void GlVideoView::paintGL()
     mpv_render_context_render(m_render, params);
 }
 
-void GlVideoView::releaseRenderContext()
+mpv_render_context *GlVideoView::releaseRenderContext()
 {
+    // OpenGL objects go with the widget's GL context current: here, on the UI thread.
     freeContext();
+    return nullptr;
 }
 
 void GlVideoView::freeContext()
@@ -155,18 +157,19 @@ SoftwareVideoRenderer::SoftwareVideoRenderer(MediaEngine *engine, VideoControlle
 
 SoftwareVideoRenderer::~SoftwareVideoRenderer()
 {
-    releaseRenderContext();
+    // The engine stays: its picture goes now.
+    mpv_render_context_free(releaseRenderContext());
 }
 
-void SoftwareVideoRenderer::releaseRenderContext()
+mpv_render_context *SoftwareVideoRenderer::releaseRenderContext()
 {
     if (!m_render)
-        return;
+        return nullptr;
     mpv_render_context *render = std::exchange(m_render, nullptr);
     mpv_render_context_set_update_callback(render, nullptr, nullptr);
-    mpv_render_context_free(render);
     if (m_engine)
         m_engine->detachRenderer(this);
+    return render;
 }
 
 void SoftwareVideoRenderer::onUpdate(void *self)

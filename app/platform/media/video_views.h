@@ -18,7 +18,7 @@ public:
     explicit GlVideoView(MediaEngine *engine, QWidget *parent = nullptr);
     ~GlVideoView() override;
 
-    void releaseRenderContext() override;
+    mpv_render_context *releaseRenderContext() override;
 
 protected:
     void initializeGL() override;
@@ -55,7 +55,7 @@ public:
     SoftwareVideoRenderer(MediaEngine *engine, VideoController *controller);
     ~SoftwareVideoRenderer() override;
 
-    void releaseRenderContext() override;
+    mpv_render_context *releaseRenderContext() override;
     const QImage &frame() const { return m_frame; }
     // Draws the current picture again (after the target size changed).
     void redraw();

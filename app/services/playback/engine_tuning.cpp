@@ -4,6 +4,9 @@
 #include "platform/media/video_controller.h"
 #include "services/guide/home_certificate.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
 #include <QUrl>
 
 #include <cmath>
@@ -19,6 +22,43 @@ QCoro::Task<bool> trySet(MediaPropertySink *player, QString name, QString value)
     } catch (...) {
         co_return false;
     }
+}
+
+QCoro::Task<bool> trySetChecked(MediaPropertySink *player, QString name, QString value)
+{
+    try {
+        QCoro::Task<bool> set = player->setPropertyChecked(std::move(name), std::move(value));
+        const bool taken = co_await std::move(set);
+        co_return taken;
+    } catch (...) {
+        co_return false;
+    }
+}
+
+// Engines before libmpv 0.36 name the disk cache folder "cache-dir".
+const QString kCacheDir = QStringLiteral("demuxer-cache-dir");
+const QString kOlderCacheDir = QStringLiteral("cache-dir");
+
+// One property of the rewind gate, through its older name when the engine lacks the newer one.
+QCoro::Task<bool> setGateProperty(MediaPropertySink *player, QString name, QString value)
+{
+    QCoro::Task<bool> set = trySetChecked(player, name, value);
+    const bool taken = co_await std::move(set);
+    if (taken || name != kCacheDir)
+        co_return taken;
+    QCoro::Task<bool> older = trySetChecked(player, kOlderCacheDir, value);
+    const bool takenOlder = co_await std::move(older);
+    co_return takenOlder;
+}
+
+// Whether a file can be made in the folder: the engine falls back to memory without a word
+// when it cannot write its cache there.
+bool folderIsWritable(const QString &folder)
+{
+    if (!QFileInfo(folder).isDir())
+        return false;
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".luro-probe-XXXXXX")));
+    return probe.open();
 }
 
 const QString kReconnect = QStringLiteral(
@@ -88,12 +128,15 @@ QCoro::Task<bool> tunePlayer(MediaPropertySink *player, TuneRequest r)
 
     if (!r.timeshift)
         co_return false;
-    bool gateOk = true;
-    const auto gate = r.timeshift->gate();
-    for (const auto &property : gate) {
-        QCoro::Task<bool> set = trySet(player, property.first, property.second);
-        const bool ok = co_await std::move(set);
-        gateOk = gateOk && ok;
+    // A folder the engine cannot write to would leave the buffer silently in memory.
+    bool gateOk = folderIsWritable(r.timeshift->dir());
+    if (gateOk) {
+        const auto gate = r.timeshift->gate();
+        for (const auto &property : gate) {
+            QCoro::Task<bool> set = setGateProperty(player, property.first, property.second);
+            const bool ok = co_await std::move(set);
+            gateOk = gateOk && ok;
+        }
     }
     if (!gateOk) {
         QCoro::Task<bool> set = trySet(player, QStringLiteral("cache-on-disk"), QStringLiteral("no"));

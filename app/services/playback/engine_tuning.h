@@ -37,6 +37,9 @@ struct TuneRequest
 // Sets the engine's properties one at a time in their fixed order, skipping any that cannot be
 // set; then the rewind buffer when planned. True only when a rewind buffer was applied. No
 // engine (nullptr): nothing is set. UI thread.
+// The rewind buffer is turned on only when a file can be made in its folder and the engine
+// takes both gate properties; an engine without "demuxer-cache-dir" (libmpv 0.35) gets the
+// folder as "cache-dir". Otherwise "cache-on-disk" is set back to "no".
 QCoro::Task<bool> tunePlayer(MediaPropertySink *player, TuneRequest request);
 
 // The mpv "af" value for mono, clearer speech and balance; empty for none.

@@ -5,6 +5,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
+
 QList<QPair<QString, QString>> Timeshift::gate() const
 {
     return {{QStringLiteral("cache-on-disk"), QStringLiteral("yes")}, {QStringLiteral("demuxer-cache-dir"), m_dir}};
@@ -25,21 +29,45 @@ Timeshift::Places Timeshift::defaultPlaces()
     return {[](QString path) { return Recorder::freeBytesAt(std::move(path)); }, QDir::tempPath()};
 }
 
+namespace {
+
+// Whether this user owns the file (always on systems without owners in the file system).
+bool ownedByUs(const QFileInfo &info)
+{
+#if defined(Q_OS_UNIX)
+    return info.ownerId() == ::getuid();
+#else
+    Q_UNUSED(info);
+    return true;
+#endif
+}
+
+} // namespace
+
 bool Timeshift::fresh(const QString &path)
 {
-    QDir dir(path);
-    if (dir.exists()) {
-        const auto entries = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        for (const QFileInfo &entry : entries) {
-            // A failed deletion is skipped.
-            if (entry.isDir() && !entry.isSymLink())
-                QDir(entry.absoluteFilePath()).removeRecursively();
-            else
-                QFile::remove(entry.absoluteFilePath());
-        }
+    const QFileInfo folder(path);
+    if (!folder.exists() && !folder.isSymLink()) {
+        if (!QDir().mkpath(path))
+            return false;
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         return true;
     }
-    return QDir().mkpath(path);
+    // The temporary folder is shared: a link, a file or a folder of someone else under our
+    // name is left alone, and so is anything inside that is not ours.
+    if (folder.isSymLink() || !folder.isDir() || !ownedByUs(folder))
+        return false;
+    const auto entries = QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (!ownedByUs(entry))
+            continue;
+        // A failed deletion is skipped; a link goes, never what it points to.
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.absoluteFilePath()).removeRecursively();
+        else
+            QFile::remove(entry.absoluteFilePath());
+    }
+    return true;
 }
 
 QCoro::Task<std::optional<Timeshift>> Timeshift::plan(int minutes, bool isTv, std::optional<QString> recordFolder,
@@ -73,7 +101,7 @@ QCoro::Task<std::optional<Timeshift>> Timeshift::plan(int minutes, bool isTv, st
             co_return std::nullopt;
         // The temporary folder is emptied for the buffer, but its free space is never measured,
         // and without a figure there is no buffer.
-        fresh(QDir(places.tempFolder).filePath(QStringLiteral("timeshift")));
+        fresh(QDir(places.tempFolder).filePath(QLatin1String(kTempFolderName)));
         co_return std::nullopt;
     } catch (...) {
         co_return std::nullopt;

@@ -15,6 +15,8 @@ class Timeshift
 public:
     static constexpr qint64 kBytesPerMinute = 75LL * 1024 * 1024;
     static constexpr qint64 kMinFreeBytes = 400LL * 1024 * 1024;
+    // The buffer folder in the temporary folder when there is no recording folder.
+    static constexpr const char *kTempFolderName = "luro-timeshift";
 
     Timeshift(QString dir, qint64 bytes, int minutes) : m_dir(std::move(dir)), m_bytes(bytes), m_minutes(minutes) {}
 
@@ -43,6 +45,8 @@ public:
     static QCoro::Task<bool> tvHasStorage();
 
 private:
+    // Empties our own buffer folder, or makes it (for this user only). False when the path
+    // holds something that is not ours.
     static bool fresh(const QString &path);
 
     QString m_dir;

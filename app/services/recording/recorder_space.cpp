@@ -8,12 +8,14 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <QTimer>
 
 namespace Recorder {
 
 std::optional<QChar> driveLetterOf(const QString &path)
 {
-    if (path.isEmpty())
+    // Only "X:" goes into the child's command line: the letter is all of it that is used.
+    if (path.size() < 2 || path.at(1) != QLatin1Char(':'))
         return std::nullopt;
     const char16_t c = path.at(0).unicode();
     if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))
@@ -41,7 +43,8 @@ qint64 parseFreeBytes(const QByteArray &output)
     return ok ? value : -1;
 }
 
-static QFuture<qint64> startFreeBytesProcess(const QString &program, const QStringList &arguments)
+static QFuture<qint64> startFreeBytesProcess(const QString &program, const QStringList &arguments,
+                                             std::chrono::milliseconds limit)
 {
     auto promise = std::make_shared<QPromise<qint64>>();
     promise->start();
@@ -60,26 +63,50 @@ static QFuture<qint64> startFreeBytesProcess(const QString &program, const QStri
         if (error == QProcess::FailedToStart || error == QProcess::Crashed)
             settle(-1);
     });
+    // A child that hangs would hold up whoever waits for the figure.
+    auto *deadline = new QTimer(process);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, process, [process, settle] {
+        process->kill();
+        settle(-1);
+    });
     process->setProcessChannelMode(QProcess::SeparateChannels);
     process->start(program, arguments, QIODevice::ReadOnly);
+    deadline->start(limit);
     return future;
 }
 
-QCoro::Task<qint64> freeBytesFromProcess(QString program, QStringList arguments)
+QCoro::Task<qint64> freeBytesFromProcess(QString program, QStringList arguments, std::chrono::milliseconds limit)
 {
-    QFuture<qint64> answer = startFreeBytesProcess(program, arguments);
+    QFuture<qint64> answer = startFreeBytesProcess(program, arguments, limit);
     const qint64 free = co_await answer;
     co_return free;
+}
+
+QCoro::Task<qint64> windowsFreeBytes(QString path, FreeBytesRunner runner)
+{
+    const auto letter = driveLetterOf(path);
+    if (!letter)
+        co_return -1;
+    QStringList arguments = powershellFreeArguments(*letter);
+    try {
+        if (!runner) {
+            QCoro::Task<qint64> query = freeBytesFromProcess(QStringLiteral("powershell"), std::move(arguments));
+            const qint64 free = co_await std::move(query);
+            co_return free;
+        }
+        QCoro::Task<qint64> query = runner(QStringLiteral("powershell"), std::move(arguments));
+        const qint64 free = co_await std::move(query);
+        co_return free;
+    } catch (...) {
+        co_return -1;
+    }
 }
 
 QCoro::Task<qint64> freeBytesAt(QString path)
 {
 #if defined(Q_OS_WIN)
-    const auto letter = driveLetterOf(path);
-    if (!letter)
-        co_return -1;
-    QStringList arguments = powershellFreeArguments(*letter);
-    QCoro::Task<qint64> query = freeBytesFromProcess(QStringLiteral("powershell"), std::move(arguments));
+    QCoro::Task<qint64> query = windowsFreeBytes(std::move(path));
     const qint64 free = co_await std::move(query);
     co_return free;
 #else
