@@ -3,20 +3,15 @@
 #include "platform/ecma_regex.h"
 
 #include <QRegularExpression>
-#include <QSet>
+
+#include <array>
 
 namespace {
 
-const QSet<QString> &networkSchemes()
-{
-    static const QSet<QString> schemes{
-        QStringLiteral("http"),  QStringLiteral("https"), QStringLiteral("rtmp"),  QStringLiteral("rtmps"),
-        QStringLiteral("rtmpe"), QStringLiteral("rtmpt"), QStringLiteral("rtsp"),  QStringLiteral("rtsps"),
-        QStringLiteral("rtp"),   QStringLiteral("udp"),   QStringLiteral("srt"),   QStringLiteral("mms"),
-        QStringLiteral("mmsh"),  QStringLiteral("mmst"),
-    };
-    return schemes;
-}
+constexpr std::array<QStringView, 14> kNetworkMediaSchemes = {
+    u"http", u"https", u"rtmp", u"rtmps", u"rtmpe", u"rtmpt", u"rtsp",
+    u"rtsps", u"rtp", u"udp", u"srt", u"mms", u"mmsh", u"mmst",
+};
 
 bool isSchemeCharacter(QChar c, bool first)
 {
@@ -28,6 +23,15 @@ bool isSchemeCharacter(QChar c, bool first)
 }
 
 } // namespace
+
+bool isNetworkMediaScheme(QStringView scheme)
+{
+    for (const QStringView known : kNetworkMediaSchemes) {
+        if (scheme.compare(known, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
 
 bool mayOpenMediaAddress(const QString &address, MediaOrigin origin)
 {
@@ -50,10 +54,9 @@ bool mayOpenMediaAddress(const QString &address, MediaOrigin origin)
         if (!isSchemeCharacter(scheme.at(i), i == 0))
             return false;
     }
-    const QString lower = scheme.toLower();
-    if (networkSchemes().contains(lower))
+    if (isNetworkMediaScheme(scheme))
         return true;
-    return lower == QLatin1String("file") && origin == MediaOrigin::local;
+    return scheme.compare(u"file", Qt::CaseInsensitive) == 0 && origin == MediaOrigin::local;
 }
 
 QString redactMediaText(const QString &text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 // Which addresses an engine may open from outside input. Any thread.
 //
@@ -13,6 +14,9 @@ enum class MediaOrigin {
     remote, // the address came with a catalogue entry or other outside input
     local,  // a file of our own: a recording, a local playlist
 };
+
+// True for the network media schemes above, compared without regard to case.
+[[nodiscard]] bool isNetworkMediaScheme(QStringView scheme);
 
 [[nodiscard]] bool mayOpenMediaAddress(const QString &address, MediaOrigin origin);
 

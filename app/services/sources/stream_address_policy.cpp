@@ -1,13 +1,8 @@
 #include "services/sources/stream_address_policy.h"
 
-#include <array>
+#include "platform/media/media_address.h"
 
 namespace {
-
-constexpr std::array<QStringView, 14> kNetworkMediaSchemes = {
-    u"http", u"https", u"rtmp", u"rtmps", u"rtmpe", u"rtmpt", u"rtsp",
-    u"rtsps", u"rtp", u"udp", u"srt", u"mms", u"mmsh", u"mmst",
-};
 
 bool isDrivePath(const QString &text)
 {
@@ -21,15 +16,6 @@ bool isWebScheme(const QString &scheme)
 }
 
 } // namespace
-
-bool isNetworkMediaScheme(QStringView scheme)
-{
-    for (const QStringView known : kNetworkMediaSchemes) {
-        if (scheme.compare(known, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
 
 bool isAcceptableStreamScheme(QStringView scheme, bool fromLocalSource)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/media/media_address.h"
+
 #include <QString>
 #include <QStringView>
 #include <QUrl>
@@ -10,8 +12,7 @@
 // file; every other scheme (engine-internal ones such as lavfi, av, edl, memory, concat, and
 // data, javascript, ftp, ...) never. Pure functions, any thread.
 
-// True for the network media schemes above; the scheme is compared without regard to case.
-bool isNetworkMediaScheme(QStringView scheme);
+// isNetworkMediaScheme (the list above) is the engine layer's, which enforces the same rule.
 
 // The rule for an address's scheme alone (empty: no scheme, a local path).
 bool isAcceptableStreamScheme(QStringView scheme, bool fromLocalSource);
