@@ -1,5 +1,6 @@
 #include "services/storage/catalog_cache.h"
 
+#include "models/json_values.h"
 #include "platform/background.h"
 #include "platform/clock.h"
 #include "services/storage/kv_backend_io.h"
@@ -24,16 +25,6 @@ std::uint32_t fnv1a32Utf8(const QByteArray &bytes)
         hash *= 16777619u;
     }
     return hash;
-}
-
-std::optional<qint64> integral(const QJsonValue &value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double d = value.toDouble();
-    if (d != std::trunc(d) || std::abs(d) > 9007199254740992.0)
-        return std::nullopt;
-    return qint64(d);
 }
 
 QByteArray compact(const QJsonArray &array)
@@ -76,7 +67,7 @@ std::optional<CachedCatalog> CatalogCache::decode(const QByteArray &text)
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
     const QJsonObject o = doc.object();
-    if (integral(o.value(QLatin1String("v"))) != 1)
+    if (jsonInteger(o.value(QLatin1String("v"))) != 1)
         return std::nullopt;
     const QJsonValue c = o.value(QLatin1String("c"));
     const QJsonValue i = o.value(QLatin1String("i"));
@@ -89,7 +80,7 @@ std::optional<CachedCatalog> CatalogCache::decode(const QByteArray &text)
         const QJsonArray triple = entry.toArray();
         if (!entry.isArray() || triple.size() < 3 || !triple[0].isString() || !triple[1].isString())
             return std::nullopt;
-        const std::optional<qint64> position = integral(triple[2]);
+        const std::optional<qint64> position = jsonInteger(triple[2]);
         const std::optional<MediaKind> kind = position ? mediaKindFromPosition(*position) : std::nullopt;
         if (!kind)
             return std::nullopt;
@@ -106,7 +97,7 @@ std::optional<CachedCatalog> CatalogCache::decode(const QByteArray &text)
     } catch (const std::exception &) {
         return std::nullopt;
     }
-    const std::optional<qint64> at = integral(o.value(QLatin1String("at")));
+    const std::optional<qint64> at = jsonInteger(o.value(QLatin1String("at")));
     if (!at || std::abs(double(*at)) > kLatestMs)
         return std::nullopt;
     out.savedAt = QDateTime::fromMSecsSinceEpoch(*at);

@@ -1,5 +1,6 @@
 #include "services/storage/library_store.h"
 
+#include "models/json_values.h"
 #include "platform/clock.h"
 #include "platform/ecma_regex.h"
 #include "services/storage/kv_backend_io.h"
@@ -35,17 +36,6 @@ std::optional<QString> optionalText(const QJsonValue &value, bool *ok)
     return value.toString();
 }
 
-// An integral JSON number; nullopt for anything else.
-std::optional<qint64> integer(const QJsonValue &value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double d = value.toDouble();
-    if (d != std::trunc(d) || std::abs(d) > 9007199254740992.0)
-        return std::nullopt;
-    return qint64(d);
-}
-
 QJsonValue textOrNull(const std::optional<QString> &text)
 {
     return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
@@ -54,7 +44,7 @@ QJsonValue textOrNull(const std::optional<QString> &text)
 // The stored time of a key in a list store; a value of another shape counts as 0.
 qint64 storedTime(const KvStore &store, const QString &key)
 {
-    return integer(store.get(key)).value_or(0);
+    return jsonInteger(store.get(key)).value_or(0);
 }
 
 // Keys by stored time, newest first; equal times by the later place in the store first.
@@ -108,9 +98,9 @@ std::optional<ResumeEntry> ResumeEntry::fromJson(const QString &key, const QJson
     const QJsonObject o = value.toObject();
     const QJsonValue item = o.value(QLatin1String("i"));
     const QJsonValue title = o.value(QLatin1String("t"));
-    const std::optional<qint64> position = integer(o.value(QLatin1String("p")));
-    const std::optional<qint64> duration = integer(o.value(QLatin1String("d")));
-    const std::optional<qint64> updated = integer(o.value(QLatin1String("u")));
+    const std::optional<qint64> position = jsonInteger(o.value(QLatin1String("p")));
+    const std::optional<qint64> duration = jsonInteger(o.value(QLatin1String("d")));
+    const std::optional<qint64> updated = jsonInteger(o.value(QLatin1String("u")));
     if (!item.isString() || !title.isString() || !position || !duration || !updated)
         return std::nullopt;
     bool ok = true;
