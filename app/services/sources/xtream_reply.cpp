@@ -22,26 +22,6 @@ namespace {
 
 using Key = QLatin1StringView;
 
-bool isMissing(const QJsonValue &v)
-{
-    return v.isUndefined() || v.isNull();
-}
-
-// The first value, or the second when the first is missing.
-QJsonValue either(const QJsonObject &o, Key first, Key second)
-{
-    const QJsonValue v = o.value(first);
-    return isMissing(v) ? o.value(second) : v;
-}
-
-// The text form of a value that is there and is a text, number or truth value.
-std::optional<QString> presentText(const QJsonValue &v)
-{
-    if (v.isString() || v.isDouble() || v.isBool())
-        return text(v);
-    return std::nullopt;
-}
-
 std::optional<int> smallNumber(const QJsonValue &v)
 {
     const std::optional<qint64> n = wholeNumber(v);
@@ -50,7 +30,8 @@ std::optional<int> smallNumber(const QJsonValue &v)
     return int(*n);
 }
 
-// Whether the text is empty once trimmed, looking past ASCII blanks only when it must.
+} // namespace
+
 bool isBlank(const QByteArray &body)
 {
     const auto first = std::find_if(body.cbegin(), body.cend(), [](char c) {
@@ -62,8 +43,6 @@ bool isBlank(const QByteArray &body)
         return false;
     return QString::fromUtf8(body).trimmed().isEmpty();
 }
-
-} // namespace
 
 std::optional<QJsonValue> parse(const QByteArray &raw)
 {
@@ -128,54 +107,6 @@ QList<Category> categories(const std::optional<QJsonValue> &reply, MediaKind kin
             .name = text(o.value(Key("category_name"))).trimmed(),
             .kind = kind,
         });
-    }
-    return out;
-}
-
-ItemList items(const std::optional<QJsonValue> &reply, MediaKind kind)
-{
-    ItemList out;
-    if (!reply || !reply->isArray())
-        return out;
-    const QJsonArray list = reply->toArray();
-    out.items.reserve(list.size());
-    for (const QJsonValue &element : list) {
-        if (!element.isObject()) {
-            ++out.skipped;
-            continue;
-        }
-        const QJsonObject o = element.toObject();
-        QString id = text(either(o, Key("stream_id"), Key("series_id")));
-        if (id.isEmpty()) {
-            ++out.skipped;
-            continue;
-        }
-        MediaItem::Fields f;
-        f.id = std::move(id);
-        f.kind = kind;
-        f.name = text(o.value(Key("name"))).trimmed();
-        f.categoryId = presentText(o.value(Key("category_id")));
-        f.icon = optionalText(either(o, Key("stream_icon"), Key("cover")));
-        f.containerExtension = optionalText(o.value(Key("container_extension")));
-        f.tmdbId = wholeNumber(o.value(Key("tmdb")));
-        if (!f.tmdbId)
-            f.tmdbId = wholeNumber(o.value(Key("tmdb_id")));
-        std::optional<qint64> added = wholeNumber(o.value(Key("added")));
-        if (!added)
-            added = wholeNumber(o.value(Key("last_modified")));
-        f.added = added.value_or(0);
-        f.rating = realNumber(o.value(Key("rating")));
-        f.year = optionalText(o.value(Key("year")));
-        if (!f.year) {
-            const std::optional<QString> date = optionalText(either(o, Key("releaseDate"), Key("release_date")));
-            if (date && date->size() >= 4)
-                f.year = date->left(4);
-        }
-        f.plot = optionalText(o.value(Key("plot")));
-        f.epgChannelId = optionalText(o.value(Key("epg_channel_id")));
-        f.hasCatchup = text(o.value(Key("tv_archive"))) == u"1";
-        f.catchupDays = smallNumber(o.value(Key("tv_archive_duration"))).value_or(0);
-        out.items.append(MediaItem(f));
     }
     return out;
 }
@@ -289,11 +220,6 @@ QList<EpgProgramme> programmes(const std::optional<QJsonValue> &reply)
     std::stable_sort(out.begin(), out.end(),
                      [](const EpgProgramme &a, const EpgProgramme &b) { return a.start < b.start; });
     return out;
-}
-
-ItemList decodeItems(const QByteArray &body, MediaKind kind)
-{
-    return items(parse(body), kind);
 }
 
 } // namespace XtreamReply
