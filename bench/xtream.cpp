@@ -2,6 +2,7 @@
 // get_vod_streams reply) through the Xtream source's own reader and prints one JSON line
 // {"items", "skipped", "seconds"}. Without FILE it generates a reply of 100,000 channels shaped
 // like a real panel's (numbers as text, nulls, missing fields).
+#include "luro_error.h"
 #include "services/sources/xtream_reply.h"
 
 #include <QCoreApplication>
@@ -56,7 +57,13 @@ int main(int argc, char **argv)
 
     QElapsedTimer timer;
     timer.start();
-    const XtreamReply::ItemList list = XtreamReply::decodeItems(body, vod ? MediaKind::movie : MediaKind::live);
+    XtreamReply::ItemList list;
+    try {
+        list = XtreamReply::decodeItems(body, vod ? MediaKind::movie : MediaKind::live);
+    } catch (const LuroError &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     std::printf("{\"items\": %lld, \"skipped\": %lld, \"seconds\": %.3f}\n", qlonglong(list.items.size()),
                 qlonglong(list.skipped), seconds);

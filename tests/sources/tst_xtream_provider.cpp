@@ -392,6 +392,10 @@ private Q_SLOTS:
         QCOMPARE(source.label(), QStringLiteral("tv.example"));
         QCOMPARE(source.cacheId(), QStringLiteral("http://tv.example:8080|a@b c"));
         QCOMPARE(source.liveUrl(channel(QStringLiteral("101"))), "http://tv.example:8080/live/" + auth + "101.m3u8");
+        auto &mutableSource = const_cast<XtreamProvider &>(source);
+        QCOMPARE(*awaitTask(mutableSource.resolveRecordingUrl(channel(QStringLiteral("101")))).value,
+                 "http://tv.example:8080/live/" + auth + "101.m3u8");
+        QVERIFY(mutableSource.playbackHeaders().isEmpty());
 
         MediaItem::Fields film{.id = QStringLiteral("201"), .kind = MediaKind::movie, .name = QStringLiteral("F")};
         QCOMPARE(source.movieUrl(MediaItem(film)), "http://tv.example:8080/movie/" + auth + "201.mp4");
@@ -418,7 +422,7 @@ private Q_SLOTS:
         QCOMPARE(*source.catchupUrl(channel(QStringLiteral("101")), show),
                  "http://tv.example:8080/timeshift/" + auth + "60/2025-07-04:08-05/101.ts");
         QVERIFY(!source.catchupUrl(channel(QStringLiteral("101"), false), show));
-        const auto resolved = awaitTask(const_cast<XtreamProvider &>(source).resolveCatchupUrl(channel(QStringLiteral("101")), show));
+        const auto resolved = awaitTask(mutableSource.resolveCatchupUrl(channel(QStringLiteral("101")), show));
         QCOMPARE(**resolved.value, "http://tv.example:8080/timeshift/" + auth + "60/2025-07-04:08-05/101.ts");
     }
 

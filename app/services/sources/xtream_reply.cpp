@@ -76,8 +76,8 @@ AccountInfo account(const std::optional<QJsonValue> &reply, const QDateTime &now
     const QJsonObject user = userValue.toObject();
 
     AccountInfo info;
-    const QString status = text(user.value(Key("status")));
-    info.status = user.value(Key("status")).isUndefined() ? QStringLiteral("Unknown") : status;
+    const QJsonValue status = user.value(Key("status"));
+    info.status = (status.isUndefined() || status.isNull()) ? QStringLiteral("Unknown") : text(status);
     if (const auto exp = wholeNumber(user.value(Key("exp_date"))))
         info.expiry = QDateTime::fromSecsSinceEpoch(*exp);
     info.maxConnections = wholeNumber(user.value(Key("max_connections")));
