@@ -78,10 +78,9 @@ public:
     std::optional<QString> catchupUrl(const MediaItem &channel, const EpgProgramme &programme) const override;
     std::optional<QString> xmltvUrl() const override;
 
+private:
     // The API address of an action: the login first, then the action's own parameters.
     QUrl apiUrl(const QList<QPair<QString, QString>> &parameters) const;
-
-private:
     // The reply of one API request, parsed; none for a blank body.
     QCoro::Task<std::optional<QJsonValue>> request(QList<QPair<QString, QString>> parameters);
     QCoro::Task<QByteArray> fetch(QList<QPair<QString, QString>> parameters);
