@@ -1,8 +1,34 @@
 #include "main.h"
 
+#include "i18n.h"
+#include "platform/platform_services.h"
+#include "platform/secure/secure_storage_service.h"
+
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QWidget>
+
+namespace {
+
+// Tells the user once, at start, when no credential store answers: the player keeps working,
+// it only cannot remember sign-ins.
+QCoro::Task<void> reportSecureStorage(QPointer<QLabel> notice)
+{
+    auto *service = PlatformServices::get<SecureStorageService>(PlatformServices::Slot::SecureStorage);
+    const std::shared_ptr<SecureStore> store = service ? service->store() : nullptr;
+    bool available = false;
+    if (store) {
+        auto probe = store->probe();
+        available = co_await std::move(probe);
+    }
+    if (!available && notice) {
+        notice->setText(Luro::tr(secureStorageUnavailableMessage()));
+        notice->show();
+    }
+}
+
+} // namespace
 
 QWidget *luroMain(QWidget *window, const QStringList &arguments)
 {
@@ -17,11 +43,21 @@ QWidget *luroMain(QWidget *window, const QStringList &arguments)
     palette.setColor(QPalette::WindowText, QColor(0xf0, 0xf0, 0xf0));
     root->setPalette(palette);
     auto *layout = new QVBoxLayout(root);
+
+    auto *notice = new QLabel(root);
+    notice->setObjectName(QStringLiteral("secureStorageNotice"));
+    notice->setAlignment(Qt::AlignCenter);
+    notice->setWordWrap(true);
+    notice->hide();
+    layout->addWidget(notice);
+
     auto *title = new QLabel(QStringLiteral("Luro Player"), root);
     title->setAlignment(Qt::AlignCenter);
     QFont font = title->font();
     font.setPointSize(32);
     title->setFont(font);
-    layout->addWidget(title);
+    layout->addWidget(title, 1);
+
+    reportSecureStorage(notice);
     return root;
 }

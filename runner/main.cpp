@@ -1,25 +1,56 @@
-#include "main.h"
+#include "engine_project.h"
+#include "host_window.h"
+#include "register_plugins.h"
+#include "runner_rules.h"
 
 #include <QApplication>
-#include <QVBoxLayout>
-#include <QWidget>
+
+#ifdef Q_OS_WIN
+#include "windows/com_apartment.h"
+#include "windows/win32_command_line.h"
+#include "windows/win32_console.h"
+#include "windows/windows_host.h"
+#endif
+
+namespace {
+
+const RunnerRules::WindowFrame kWindowFrame{10, 10, 1280, 720};
+
+QStringList programArguments()
+{
+#ifdef Q_OS_WIN
+    QStringList arguments;
+    for (const std::string &argument : Win32CommandLine::arguments())
+        arguments << QString::fromStdString(argument);
+    return arguments;
+#else
+    return QCoreApplication::arguments().mid(1);
+#endif
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+#ifdef Q_OS_WIN
+    Win32Console::attach();
+    const ComApartment apartment;
+#endif
     QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Luro Player"));
-    window.resize(1280, 720);
-    window.move(10, 10);
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
-    QWidget *root = luroMain(&window, arguments);
-    if (!root)
+
+    const EngineProject project = engineProjectFor(QCoreApplication::applicationDirPath(), programArguments());
+    useProjectAssets(project);
+
+    registerPlugins();
+    HostWindow window(project);
+    const QRect frame(kWindowFrame.x, kWindowFrame.y, kWindowFrame.width, kWindowFrame.height);
+    if (!window.create(QStringLiteral("Luro Player"), frame))
         return 1;
-    auto *layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(root);
-    window.show();
+#ifdef Q_OS_WIN
+    const WindowsHost windowsHost(window, kWindowFrame);
+#endif
+    QObject::connect(&window, &HostWindow::closed, &app, &QCoreApplication::quit);
+    window.showWithContent();
     app.exec();
     return 0;
 }

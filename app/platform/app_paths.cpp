@@ -5,9 +5,11 @@
 
 namespace {
 
-QString ensured(const QString &path)
+// The player's own folders hold logins and stream addresses: owner only.
+QString ensuredPrivate(const QString &path)
 {
     QDir().mkpath(path);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
 }
 
@@ -23,12 +25,12 @@ namespace AppPaths {
 
 QString applicationSupport()
 {
-    return ensured(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/LuroPlayer"));
+    return ensuredPrivate(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/LuroPlayer"));
 }
 
 QString storeFolder()
 {
-    return ensured(applicationSupport() + QStringLiteral("/luro"));
+    return ensuredPrivate(applicationSupport() + QStringLiteral("/luro"));
 }
 
 QString documents()

@@ -11,13 +11,17 @@
 // Runs a one-shot job on a background worker and hands its whole result (or its exception)
 // back to the thread that awaits it, normally the UI thread. The job receives only what the
 // callable captured: pass copies, never references to UI-thread objects.
+//
+// GCC 12 destroys a lambda (or a braced aggregate) made inside a co_await expression twice, so a
+// capture such as a QString is freed one time too many. Build the task first, then await it:
+//     auto load = runInBackground([path] { return readFile(path); });
+//     const QByteArray bytes = co_await std::move(load);
+// The futures below are named for the same reason.
 template<typename F>
 auto runInBackground(F job) -> QCoro::Task<std::invoke_result_t<F>>
 {
     using Result = std::invoke_result_t<F>;
     if constexpr (std::is_void_v<Result>) {
-        // The future is a named local, not a temporary of the co_await expression: GCC 12 destroys
-        // such a temporary lambda twice, freeing whatever the job captured.
         QFuture<std::exception_ptr> future = QtConcurrent::run([job = std::move(job)]() mutable -> std::exception_ptr {
             try {
                 job();

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <QCoro/QCoroTask>
+
 #include <memory>
 
 class QWidget;
@@ -21,14 +23,16 @@ public:
 class FileChooser : public PlatformService
 {
 public:
-    // The chosen file's path, or an empty text when the user cancelled.
-    virtual QString chooseFile(QWidget *parent, const QString &title, const QStringList &nameFilters) = 0;
+    // Lets the user pick one existing file, without blocking the event loop. Completes with the
+    // chosen file's path, or an empty text when the user cancelled or the parent went away.
+    // nameFilters are Qt name filters such as "Playlists (*.m3u *.m3u8)". UI thread only.
+    virtual QCoro::Task<QString> chooseFile(QWidget *parent, QString title, QStringList nameFilters) = 0;
 };
 
 class LinkLauncher : public PlatformService
 {
 public:
-    // Opens a web address in the system browser; false when it could not be opened.
+    // Opens a web address in the system browser; false when it could not be opened. UI thread only.
     virtual bool openUrl(const QUrl &url) = 0;
 };
 

@@ -30,6 +30,28 @@ private Q_SLOTS:
         QCOMPARE(mayAcceptBadHomeCertificate(host, true), allowed);
         QCOMPARE(mayAcceptBadHomeCertificate(host, false), false);
     }
+
+    // The host of an address is what a URL parser reads, so nothing else in it can pass for one.
+    void urlHost_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("lan with port and path") << QStringLiteral("https://192.168.1.20:8443/xmltv.php?u=a") << true;
+        QTest::newRow("user info before a home host") << QStringLiteral("https://user:pw@10.0.0.5/guide.xml") << true;
+        QTest::newRow("upper-case name") << QStringLiteral("https://NAS.LAN/epg.xml.gz") << true;
+        QTest::newRow("home address as user info") << QStringLiteral("https://10.0.0.5@guide.example.com/") << false;
+        QTest::newRow("home address in the query") << QStringLiteral("https://guide.example.com/?h=192.168.1.1") << false;
+        QTest::newRow("home address in the path") << QStringLiteral("https://guide.example.com/192.168.1.1/") << false;
+        QTest::newRow("home address as a label") << QStringLiteral("https://192.168.1.1.example.com/") << false;
+        QTest::newRow("not an address") << QStringLiteral("192.168.1.1") << false;
+    }
+    void urlHost()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, allowed);
+        QCOMPARE(mayAcceptBadHomeCertificate(QUrl(url), true), allowed);
+        QCOMPARE(mayAcceptBadHomeCertificate(QUrl(url), false), false);
+    }
 };
 LURO_TEST(TestHomeCertificate)
 

@@ -143,6 +143,9 @@ private Q_SLOTS:
         QVERIFY(AppPaths::storeFolder().startsWith(home));
         QVERIFY(AppPaths::storeFolder().endsWith(QStringLiteral("/luro")));
         QVERIFY(QDir(AppPaths::storeFolder()).exists());
+        const auto ownerOnly = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser; // no group or other bits
+        QCOMPARE(QFile::permissions(AppPaths::applicationSupport()) & 0x0777, ownerOnly);
+        QCOMPARE(QFile::permissions(AppPaths::storeFolder()) & 0x0777, ownerOnly);
         QVERIFY(AppPaths::documents().endsWith(QStringLiteral("/Luro")));
         QVERIFY(QFile::exists(AppPaths::assetRoot()));
     }

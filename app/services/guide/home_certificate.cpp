@@ -11,3 +11,10 @@ bool mayAcceptBadHomeCertificate(const QString &host, bool allow)
         Ecma::IgnoreCase);
     return homeHost.match(host).hasMatch();
 }
+
+bool mayAcceptBadHomeCertificate(const QUrl &url, bool allow)
+{
+    if (!allow || !url.isValid())
+        return false;
+    return mayAcceptBadHomeCertificate(url.host(QUrl::FullyEncoded), allow);
+}

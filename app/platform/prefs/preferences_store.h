@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+// One stored preference: bool, 64-bit int, double, text or list of texts. The type is kept with
+// the value on disk, so an int never reads back as a double nor a text as a list.
+using PreferenceValue = std::variant<bool, qint64, double, QString, QStringList>;
+
+// Typed preferences kept in one JSON file. Opened once (the file is read on a background worker),
+// then read synchronously from memory. A set value is visible to every read at once; each write
+// completes with true once the file holding it has been replaced, false when that failed (the
+// value then stays in memory and goes to disk with the next successful write). Writes reach the
+// disk in call order; writes queued behind a running one are coalesced into one file write.
+//
+// The file is replaced atomically (QSaveFile), created 0600 in a folder created 0700. A file that
+// cannot be read or parsed opens as an empty store and is moved aside to "<name>.corrupt" first.
+//
+// UI thread only.
+class PreferencesStore : public std::enable_shared_from_this<PreferencesStore>
+{
+public:
+    // AppPaths::applicationSupport() + "/preferences.json".
+    static QString defaultPath();
+
+    // Reads the file at filePath (a missing file gives an empty store). Never fails.
+    static QCoro::Task<std::shared_ptr<PreferencesStore>> open(QString filePath);
+
+    PreferencesStore(const PreferencesStore &) = delete;
+    PreferencesStore &operator=(const PreferencesStore &) = delete;
+    ~PreferencesStore();
+
+    // Typed reads: std::nullopt when the key is absent or holds another type.
+    std::optional<bool> getBool(const QString &key) const;
+    std::optional<qint64> getInt(const QString &key) const;
+    std::optional<double> getDouble(const QString &key) const;
+    std::optional<QString> getString(const QString &key) const;
+    std::optional<QStringList> getStringList(const QString &key) const;
+    // The value whatever its type.
+    std::optional<PreferenceValue> value(const QString &key) const;
+
+    bool containsKey(const QString &key) const;
+    // Every present key, sorted.
+    QStringList keys() const;
+
+    QCoro::Task<bool> setBool(QString key, bool value);
+    QCoro::Task<bool> setInt(QString key, qint64 value);
+    // A NaN or infinite value cannot be stored: nothing changes and the write gives false.
+    QCoro::Task<bool> setDouble(QString key, double value);
+    QCoro::Task<bool> setString(QString key, QString value);
+    QCoro::Task<bool> setStringList(QString key, QStringList value);
+    QCoro::Task<bool> setValue(QString key, PreferenceValue value);
+    QCoro::Task<bool> remove(QString key);
+    QCoro::Task<bool> clear();
+
+    QString filePath() const { return m_filePath; }
+
+private:
+    struct PendingWrite;
+    class WriteAwaiter;
+
+    PreferencesStore(QString filePath, QMap<QString, PreferenceValue> values);
+
+    // Records a change made in memory and completes when a file write holding it has ended.
+    QCoro::Task<bool> persistChange();
+    QCoro::Task<void> writeLoop();
+
+    QString m_filePath;
+    QMap<QString, PreferenceValue> m_values;
+    quint64 m_version = 0; // changes made in memory
+    bool m_writing = false;
+    std::vector<std::shared_ptr<PendingWrite>> m_pending; // oldest first
+};

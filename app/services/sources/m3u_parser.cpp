@@ -1,0 +1,993 @@
+#include "services/sources/m3u_parser.h"
+
+#include "platform/ecma_regex.h"
+#include "platform/fnv.h"
+#include "services/sources/json_source.h"
+#include "services/sources/source_errors.h"
+#include "services/sources/stream_address_policy.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <unordered_map>
+
+using M3uDetail::Attribute;
+
+namespace {
+
+// ---- characters ----
+
+// ECMAScript's \s: WhiteSpace and LineTerminator.
+bool isSpace(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u <= 0x20)
+        return u == 0x20 || (u >= 0x09 && u <= 0x0D);
+    if (u < 0xA0)
+        return false;
+    return u == 0xA0 || u == 0x1680 || (u >= 0x2000 && u <= 0x200A) || u == 0x2028 || u == 0x2029 || u == 0x202F
+        || u == 0x205F || u == 0x3000 || u == 0xFEFF;
+}
+
+QStringView trimmed(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isSpace(text[begin]))
+        ++begin;
+    while (end > begin && isSpace(text[end - 1]))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+bool isNameChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'-';
+}
+
+bool isDigit(QChar c)
+{
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
+char16_t asciiLower(char16_t u)
+{
+    return (u >= u'A' && u <= u'Z') ? char16_t(u + 32) : u;
+}
+
+// name is lower-case ASCII.
+bool equalsAsciiNoCase(QStringView text, QLatin1StringView name)
+{
+    if (text.size() != name.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (asciiLower(text[i].unicode()) != char16_t(name[i].unicode()))
+            return false;
+    }
+    return true;
+}
+
+// word is lower-case ASCII.
+bool containsAsciiNoCase(QStringView text, QLatin1StringView word)
+{
+    const qsizetype last = text.size() - word.size();
+    for (qsizetype i = 0; i <= last; ++i) {
+        qsizetype k = 0;
+        while (k < word.size() && asciiLower(text[i + k].unicode()) == char16_t(word[k].unicode()))
+            ++k;
+        if (k == word.size())
+            return true;
+    }
+    return false;
+}
+
+// A whole number as the playlists write them: optional sign, decimal digits.
+std::optional<qint64> wholeNumber(QStringView text)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+// ---- patterns, compiled once ----
+
+struct Patterns
+{
+    QRegularExpression hlsLine = Ecma::regex(u"^\\s*#EXT-X-", Ecma::Multiline);
+    std::array<QRegularExpression, 3> episode = {
+        Ecma::regex(u"^(.*?)[\\s._-]+[sS](\\d{1,3})[\\s._-]*[eE](\\d{1,4})(?:[\\s._-]+(.*))?$"),
+        Ecma::regex(u"^(.*?)[\\s._-]+(\\d{1,3})[xX](\\d{1,4})(?:[\\s._-]+(.*))?$"),
+        Ecma::regex(u"^(.*?)\\s+season\\s+(\\d{1,3})\\s+episode\\s+(\\d{1,4})(?:[\\s._-]+(.*))?$", Ecma::IgnoreCase),
+    };
+    QRegularExpression movieGroup = Ecma::regex(u"\\b(movies?|vod|films?|cinema)\\b");
+    QRegularExpression seriesGroup = Ecma::regex(u"\\b(series|tv\\s*shows?|episodes?)\\b");
+    QRegularExpression year = Ecma::regex(u"\\b(19|20)\\d{2}\\b");
+};
+
+const Patterns &patterns()
+{
+    static const Patterns shared;
+    return shared;
+}
+
+// ---- attributes ----
+
+enum class Key : quint8 {
+    tvgName, groupTitle, tvgLogo, tvgId, seriesTitle, seriesName, showTitle, tvShowTitle, seasonNumber, seasonNum, season, episodeNumber, episodeNum, episode, episodeTitle, episodeName, tvgType, mediaType, contentType, streamType, type, seriesId, showId, tvShowId, episodeId, catchupDays, timeshift, xTvgUrl, urlTvg, tvgUrl,
+    count
+};
+
+// The attribute names the parser reads, in the order of Key.
+constexpr std::array<QLatin1StringView, size_t(Key::count)> kKeyNames = {
+    QLatin1StringView("tvg-name"),
+    QLatin1StringView("group-title"),
+    QLatin1StringView("tvg-logo"),
+    QLatin1StringView("tvg-id"),
+    QLatin1StringView("series-title"),
+    QLatin1StringView("series-name"),
+    QLatin1StringView("show-title"),
+    QLatin1StringView("tv-show-title"),
+    QLatin1StringView("season-number"),
+    QLatin1StringView("season-num"),
+    QLatin1StringView("season"),
+    QLatin1StringView("episode-number"),
+    QLatin1StringView("episode-num"),
+    QLatin1StringView("episode"),
+    QLatin1StringView("episode-title"),
+    QLatin1StringView("episode-name"),
+    QLatin1StringView("tvg-type"),
+    QLatin1StringView("media-type"),
+    QLatin1StringView("content-type"),
+    QLatin1StringView("stream-type"),
+    QLatin1StringView("type"),
+    QLatin1StringView("series-id"),
+    QLatin1StringView("show-id"),
+    QLatin1StringView("tv-show-id"),
+    QLatin1StringView("episode-id"),
+    QLatin1StringView("catchup-days"),
+    QLatin1StringView("timeshift"),
+    QLatin1StringView("x-tvg-url"),
+    QLatin1StringView("url-tvg"),
+    QLatin1StringView("tvg-url"),
+};
+
+// For each name length, the keys of that length (-1 ends a list).
+constexpr auto kKeysByLength = [] {
+    std::array<std::array<qint8, 8>, 16> table{};
+    for (auto &row : table)
+        row.fill(-1);
+    for (size_t k = 0; k < kKeyNames.size(); ++k) {
+        auto &row = table[kKeyNames[k].size()];
+        size_t slot = 0;
+        while (row[slot] >= 0)
+            ++slot;
+        row[slot] = qint8(k);
+    }
+    return table;
+}();
+
+// The attributes of one line with the position of each name the parser reads, so that every
+// lookup is direct; the later value of a name that occurs twice wins.
+class Attributes
+{
+public:
+    explicit Attributes(M3uDetail::AttributeList list) : m_list(std::move(list))
+    {
+        m_slot.fill(-1);
+        for (qsizetype i = 0; i < m_list.size(); ++i) {
+            const QStringView name = m_list[i].name;
+            if (name.size() >= qsizetype(kKeysByLength.size()))
+                continue;
+            for (const qint8 k : kKeysByLength[name.size()]) {
+                if (k < 0)
+                    break;
+                if (equalsAsciiNoCase(name, kKeyNames[k])) {
+                    m_slot[k] = qint32(i);
+                    break;
+                }
+            }
+        }
+    }
+
+    std::optional<QStringView> value(Key name) const
+    {
+        const qint32 slot = m_slot[size_t(name)];
+        if (slot < 0)
+            return std::nullopt;
+        return m_list[slot].value;
+    }
+
+    // The first of the names whose value is present and not blank, trimmed.
+    std::optional<QStringView> first(std::initializer_list<Key> names) const
+    {
+        for (const Key name : names) {
+            if (const auto v = value(name)) {
+                const QStringView t = trimmed(*v);
+                if (!t.isEmpty())
+                    return t;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // first(), read as a whole number; none when that value is not one.
+    std::optional<qint64> wholeNumberOf(std::initializer_list<Key> names) const
+    {
+        const auto v = first(names);
+        return v ? wholeNumber(*v) : std::nullopt;
+    }
+
+    QStringView trimmedOrEmpty(Key name) const
+    {
+        const auto v = value(name);
+        return v ? trimmed(*v) : QStringView();
+    }
+
+private:
+    M3uDetail::AttributeList m_list;
+    std::array<qint32, size_t(Key::count)> m_slot;
+};
+
+// ---- classification ----
+
+struct EpisodeInfo
+{
+    QString seriesTitle;
+    std::optional<qint64> season;
+    std::optional<qint64> episode;
+    std::optional<QString> episodeTitle;
+};
+
+// A quick test that a name may hold an episode marker: every name pattern needs an "x", or
+// "season" and "episode", or an "s" with an "e" after it.
+bool couldBeEpisodeName(QStringView name)
+{
+    // Only ASCII letters lower-case to x, s, e and the letters of "season" and "episode", so the
+    // tests need not lower-case the name.
+    if (name.contains(u'x') || name.contains(u'X'))
+        return true;
+    if (containsAsciiNoCase(name, QLatin1StringView("season")) && containsAsciiNoCase(name, QLatin1StringView("episode")))
+        return true;
+    qsizetype s = 0;
+    while (s < name.size() && asciiLower(name[s].unicode()) != u's')
+        ++s;
+    for (qsizetype e = s + 1; e < name.size(); ++e) {
+        if (asciiLower(name[e].unicode()) == u'e')
+            return true;
+    }
+    return false;
+}
+
+// Necessary conditions of the three name patterns, so that a pattern only runs on a name that
+// could match it.
+bool mayMatchSeasonEpisode(QStringView name)
+{
+    // [sS] [\s._-]* \d [\s._-]* ... [eE]\d: an s followed by optional separators and a digit.
+    for (qsizetype i = 0; i + 1 < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (c != u's' && c != u'S')
+            continue;
+        if (isDigit(name[i + 1]))
+            return true;
+        qsizetype j = i + 1;
+        while (j < name.size() && (isSpace(name[j]) || name[j] == u'.' || name[j] == u'_' || name[j] == u'-'))
+            ++j;
+        if (j < name.size() && isDigit(name[j]))
+            return true;
+    }
+    return false;
+}
+
+bool mayMatchCross(QStringView name)
+{
+    for (qsizetype i = 1; i + 1 < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if ((c == u'x' || c == u'X') && isDigit(name[i - 1]) && isDigit(name[i + 1]))
+            return true;
+    }
+    return false;
+}
+
+bool mayMatchWords(QStringView name)
+{
+    return containsAsciiNoCase(name, QLatin1StringView("season")) && containsAsciiNoCase(name, QLatin1StringView("episode"));
+}
+
+std::optional<EpisodeInfo> episodeFromName(QStringView name)
+{
+    const QString text = trimmed(name).toString();
+    const Patterns &p = patterns();
+    using Filter = bool (*)(QStringView);
+    const Filter filters[3] = {mayMatchSeasonEpisode, mayMatchCross, mayMatchWords};
+    for (int i = 0; i < 3; ++i) {
+        if (!filters[i](text))
+            continue;
+        const QRegularExpressionMatch m = p.episode[i].match(text);
+        if (!m.hasMatch())
+            continue;
+        EpisodeInfo info;
+        info.seriesTitle = M3uDetail::cleanTitle(m.capturedView(1));
+        if (info.seriesTitle.isEmpty())
+            return std::nullopt;
+        info.season = wholeNumber(m.capturedView(2));
+        info.episode = wholeNumber(m.capturedView(3));
+        const QString title = M3uDetail::cleanTitle(m.capturedView(4));
+        if (!title.isEmpty())
+            info.episodeTitle = title;
+        return info;
+    }
+    return std::nullopt;
+}
+
+std::optional<EpisodeInfo> episodeInfo(const Attributes &attrs, QStringView name)
+{
+    std::optional<EpisodeInfo> fromName;
+    if (couldBeEpisodeName(name))
+        fromName = episodeFromName(name);
+
+    const auto seriesTitle = attrs.first({Key::seriesTitle, Key::seriesName,
+                                          Key::showTitle, Key::tvShowTitle});
+    const auto season = attrs.wholeNumberOf(
+        {Key::seasonNumber, Key::seasonNum, Key::season});
+    const auto episode = attrs.wholeNumberOf(
+        {Key::episodeNumber, Key::episodeNum, Key::episode});
+    const auto episodeTitle = attrs.first({Key::episodeTitle, Key::episodeName});
+    if (!seriesTitle && !season && !episode)
+        return fromName;
+
+    EpisodeInfo info;
+    info.seriesTitle = seriesTitle ? seriesTitle->toString()
+                                   : (fromName ? fromName->seriesTitle : name.toString());
+    info.season = season ? season : (fromName ? fromName->season : std::nullopt);
+    info.episode = episode ? episode : (fromName ? fromName->episode : std::nullopt);
+    if (episodeTitle)
+        info.episodeTitle = episodeTitle->toString();
+    else if (fromName)
+        info.episodeTitle = fromName->episodeTitle;
+    return info;
+}
+
+std::optional<MediaKind> explicitKind(const Attributes &attrs)
+{
+    const auto v = attrs.first({Key::tvgType, Key::mediaType,
+                                Key::contentType, Key::streamType,
+                                Key::type});
+    if (!v)
+        return std::nullopt;
+    QString word;
+    word.reserve(v->size());
+    bool inRun = false;
+    for (const QChar c : v->toString().toLower()) {
+        if (c == u'_' || c == u'-') {
+            if (!inRun)
+                word += u' ';
+            inRun = true;
+        } else {
+            word += c;
+            inRun = false;
+        }
+    }
+    const QStringView t = trimmed(word);
+    if (t == u"live" || t == u"linear" || t == u"channel" || t == u"tv")
+        return MediaKind::live;
+    if (t == u"movie" || t == u"film" || t == u"vod" || t == u"video on demand")
+        return MediaKind::movie;
+    if (t == u"series" || t == u"show" || t == u"tv show" || t == u"tv series" || t == u"episode")
+        return MediaKind::series;
+    return std::nullopt;
+}
+
+// The extension of the address's last path segment as written (see containerExtension).
+std::optional<QStringView> extensionView(QStringView address)
+{
+    QStringView part = address;
+    if (const qsizetype q = part.indexOf(u'?'); q >= 0)
+        part = part.first(q);
+    if (const qsizetype h = part.indexOf(u'#'); h >= 0)
+        part = part.first(h);
+    if (const qsizetype slash = part.lastIndexOf(u'/'); slash >= 0)
+        part = part.sliced(slash + 1);
+    const qsizetype dot = part.lastIndexOf(u'.');
+    if (dot < 0 || dot == part.size() - 1 || part.size() - dot - 1 > 5)
+        return std::nullopt;
+    return part.sliced(dot + 1);
+}
+
+QString lowerExtension(QStringView extension)
+{
+    QString out = extension.toString();
+    for (QChar &c : out) {
+        if (c.unicode() >= 0x80)
+            return out.toLower();
+        c = QChar(asciiLower(c.unicode()));
+    }
+    return out;
+}
+
+bool isVideoFile(std::optional<QStringView> extension)
+{
+    static constexpr std::array<QLatin1StringView, 8> kVideo = {
+        QLatin1StringView("mp4"), QLatin1StringView("mkv"), QLatin1StringView("avi"), QLatin1StringView("mov"),
+        QLatin1StringView("m4v"), QLatin1StringView("webm"), QLatin1StringView("wmv"), QLatin1StringView("flv")};
+    if (!extension)
+        return false;
+    const QString lower = lowerExtension(*extension);
+    return std::find(kVideo.begin(), kVideo.end(), lower) != kVideo.end();
+}
+
+// The path patterns (^|/)series(/|$), (^|/)movie(/|$) and (^|/)live(/|$) over the lower-cased
+// address: the word as a whole segment. Lower-casing turns no other character into an ASCII
+// letter of these words or into "/", so the address is compared as it is, ASCII letters
+// without regard to case.
+bool hasPathSegment(QStringView address, QLatin1StringView word)
+{
+    const qsizetype last = address.size() - word.size();
+    for (qsizetype i = 0; i <= last; ++i) {
+        if (i > 0 && address[i - 1] != u'/')
+            continue;
+        qsizetype k = 0;
+        while (k < word.size() && asciiLower(address[i + k].unicode()) == char16_t(word[k].unicode()))
+            ++k;
+        if (k == word.size() && (i + k == address.size() || address[i + k] == u'/'))
+            return true;
+    }
+    return false;
+}
+
+MediaKind classify(const Attributes &attrs, QStringView group, QStringView address,
+                   std::optional<QStringView> extension, bool isEpisode)
+{
+    if (const auto kind = explicitKind(attrs))
+        return *kind;
+    if (isEpisode)
+        return MediaKind::series;
+    const Patterns &p = patterns();
+    if (hasPathSegment(address, QLatin1StringView("series")))
+        return MediaKind::series;
+    if (hasPathSegment(address, QLatin1StringView("movie")))
+        return MediaKind::movie;
+    if (hasPathSegment(address, QLatin1StringView("live")))
+        return MediaKind::live;
+    if (!isVideoFile(extension))
+        return MediaKind::live;
+    const QString lowerGroup = group.toString().toLower();
+    if (p.seriesGroup.match(lowerGroup).hasMatch())
+        return MediaKind::series;
+    if (p.movieGroup.match(lowerGroup).hasMatch())
+        return MediaKind::movie;
+    return MediaKind::movie;
+}
+
+std::optional<QString> year(QStringView name)
+{
+    if (!name.contains(u"19") && !name.contains(u"20"))
+        return std::nullopt;
+    const QRegularExpressionMatch m = patterns().year.match(name);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(0);
+}
+
+// ---- addresses ----
+
+std::optional<QString> resolve(QStringView text, const QUrl &base)
+{
+    const auto address = M3uDetail::resolveAddress(trimmed(text), base);
+    if (!address)
+        return std::nullopt;
+    return address->text;
+}
+
+bool isLocalFile(const QUrl &address)
+{
+    return address.isLocalFile() || (address.isValid() && address.scheme().isEmpty());
+}
+
+// "<prefix>-<8 hex digits>" in one allocation.
+QString prefixedHash(QLatin1StringView prefix, QStringView text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    const std::uint32_t h = fnv1a32(text);
+    QString out(prefix.size() + 9, Qt::Uninitialized);
+    QChar *d = out.data();
+    for (const char c : prefix)
+        *d++ = QLatin1Char(c);
+    *d++ = u'-';
+    for (int shift = 28; shift >= 0; shift -= 4)
+        *d++ = QLatin1Char(kHex[(h >> shift) & 0xF]);
+    return out;
+}
+
+// ---- the catalogue being built ----
+
+struct ViewHash
+{
+    using is_transparent = void;
+    size_t operator()(QStringView text) const { return qHash(text); }
+};
+
+struct ViewEqual
+{
+    using is_transparent = void;
+    bool operator()(QStringView a, QStringView b) const { return a == b; }
+};
+
+struct SeriesBuilder
+{
+    QString id;
+    QString name;
+    QString categoryId;
+    std::optional<QString> icon;
+    QList<Episode> episodes;
+};
+
+class CatalogueBuilder
+{
+public:
+    explicit CatalogueBuilder(qsizetype expected) { m_playlist.items.reserve(expected); }
+
+    QString categoryId(MediaKind kind, QStringView group)
+    {
+        auto &byGroup = m_byGroup[mediaKindPosition(kind)];
+        if (const auto hit = byGroup.find(group); hit != byGroup.end())
+            return hit->second;
+        QString name = group.toString();
+        if (name.isEmpty()) {
+            name = kind == MediaKind::live ? QStringLiteral("Other")
+                 : kind == MediaKind::series ? QStringLiteral("Series")
+                                             : QStringLiteral("Movies");
+        }
+        const QString lower = name.toLower();
+        const QString key = mediaKindName(kind) + u'|' + lower;
+        auto it = m_categoryIds.constFind(key);
+        if (it == m_categoryIds.constEnd()) {
+            const QLatin1StringView prefix = kind == MediaKind::live ? QLatin1StringView("m3u-g")
+                                           : kind == MediaKind::series ? QLatin1StringView("m3u-sg")
+                                                                       : QLatin1StringView("m3u-mg");
+            const QString id = prefixedHash(prefix, lower);
+            m_playlist.categories.append(Category{.id = id, .name = name, .kind = kind});
+            it = m_categoryIds.insert(key, id);
+        }
+        byGroup.emplace(group.toString(), *it);
+        return *it;
+    }
+
+    SeriesBuilder &series(const QString &id)
+    {
+        auto it = m_seriesIndex.constFind(id);
+        if (it == m_seriesIndex.constEnd()) {
+            it = m_seriesIndex.insert(id, m_series.size());
+            m_series.push_back(SeriesBuilder{.id = id, .name = {}, .categoryId = {}, .icon = {}, .episodes = {}});
+        }
+        return m_series[*it];
+    }
+
+    bool isNewSeries(const QString &id) const { return !m_seriesIndex.contains(id); }
+
+    void add(MediaItem item) { m_playlist.items.append(std::move(item)); }
+    void skip() { ++m_playlist.skipped; }
+
+    M3uPlaylist finish(std::optional<QString> guide)
+    {
+        m_playlist.episodes.reserve(m_series.size());
+        for (SeriesBuilder &s : m_series) {
+            std::stable_sort(s.episodes.begin(), s.episodes.end(), [](const Episode &a, const Episode &b) {
+                return a.season != b.season ? a.season < b.season : a.number < b.number;
+            });
+            m_playlist.items.append(MediaItem({.id = s.id, .kind = MediaKind::series, .name = s.name,
+                                               .categoryId = s.categoryId, .icon = s.icon}));
+            m_playlist.episodes.append({s.id, std::move(s.episodes)});
+        }
+        m_series.clear();
+        if (m_playlist.items.isEmpty())
+            throw M3uFormatException(QStringLiteral("The playlist did not contain any playable entries."));
+        m_playlist.xmltvUrl = std::move(guide);
+        return std::move(m_playlist);
+    }
+
+private:
+    M3uPlaylist m_playlist;
+    QHash<QString, QString> m_categoryIds; // kind name "|" lower-cased name -> id
+    QHash<QString, qsizetype> m_seriesIndex;
+    std::vector<SeriesBuilder> m_series;
+    // Per kind, the group as written -> category id, looked up without making a text.
+    std::array<std::unordered_map<QString, QString, ViewHash, ViewEqual>, 3> m_byGroup;
+};
+
+// ---- one entry ----
+
+void buildEntry(CatalogueBuilder &out, QStringView entryLine, const QString &address, const QUrl &base)
+{
+    const qsizetype comma = M3uDetail::metadataComma(entryLine);
+    const QStringView attributePart = comma < 0 ? entryLine : entryLine.first(comma);
+    const QStringView title = comma < 0 ? QStringView() : trimmed(entryLine.sliced(comma + 1));
+    const Attributes attrs(M3uDetail::attributes(attributePart));
+
+    QString name;
+    if (!title.isEmpty()) {
+        name = title.toString();
+    } else {
+        const QStringView tvgName = attrs.trimmedOrEmpty(Key::tvgName);
+        name = tvgName.isEmpty() ? QStringLiteral("Channel") : tvgName.toString();
+    }
+    const QStringView group = attrs.trimmedOrEmpty(Key::groupTitle);
+
+    std::optional<EpisodeInfo> info = episodeInfo(attrs, name);
+    const std::optional<QStringView> extensionText = extensionView(address);
+    const MediaKind kind = classify(attrs, group, address, extensionText, info.has_value());
+    const auto extension = [&]() -> std::optional<QString> {
+        return extensionText ? std::optional<QString>(lowerExtension(*extensionText)) : std::nullopt;
+    };
+    const QString categoryId = out.categoryId(kind, group);
+
+    std::optional<QString> icon;
+    const QStringView logo = attrs.trimmedOrEmpty(Key::tvgLogo);
+    if (!logo.isEmpty())
+        icon = resolve(logo, base);
+
+    const QStringView tvgId = attrs.trimmedOrEmpty(Key::tvgId);
+    const QStringView idText = tvgId.isEmpty() ? QStringView(address) : tvgId;
+
+    switch (kind) {
+    case MediaKind::series: {
+        if (!info)
+            info = EpisodeInfo{.seriesTitle = name, .season = {}, .episode = {}, .episodeTitle = {}};
+        QString seriesKey;
+        if (const auto key = attrs.first({Key::seriesId, Key::showId,
+                                          Key::tvShowId}))
+            seriesKey = key->toString();
+        else
+            seriesKey = group.toString().toLower() + u'|' + M3uDetail::cleanTitle(info->seriesTitle).toLower();
+        const QString seriesId = prefixedHash(QLatin1StringView("m3u-series"), seriesKey);
+        const bool isNew = out.isNewSeries(seriesId);
+        SeriesBuilder &series = out.series(seriesId);
+        if (isNew) {
+            series.name = info->seriesTitle;
+            series.categoryId = categoryId;
+            series.icon = icon;
+        } else if (!series.icon) {
+            series.icon = icon;
+        }
+        const qint64 number = info->episode.value_or(series.episodes.size() + 1);
+        const qint64 season = info->season.value_or(1);
+        const auto episodeIdAttr = attrs.first({Key::episodeId});
+        const QString episodeId = prefixedHash(QLatin1StringView("m3u-ep"),
+                                               episodeIdAttr ? *episodeIdAttr : QStringView(address));
+        QString episodeTitle;
+        if (info->episodeTitle && !trimmed(*info->episodeTitle).isEmpty())
+            episodeTitle = trimmed(*info->episodeTitle).toString();
+        else
+            episodeTitle = QStringLiteral("Episode ") + QString::number(number);
+        series.episodes.append(Episode{.id = episodeId, .season = int(season), .number = int(number),
+                                       .title = episodeTitle, .containerExtension = extension(), .image = icon,
+                                       .overview = {}, .durationSecs = {}, .url = address});
+        break;
+    }
+    case MediaKind::live: {
+        std::optional<qint64> days;
+        if (const auto v = attrs.value(Key::catchupDays))
+            days = wholeNumber(trimmed(*v));
+        else if (const auto t = attrs.value(Key::timeshift))
+            days = wholeNumber(trimmed(*t));
+        const int catchupDays = int(std::clamp<qint64>(days.value_or(0), INT_MIN, INT_MAX));
+        out.add(MediaItem({.id = prefixedHash(QLatin1StringView("m3u"), idText),
+                           .kind = MediaKind::live,
+                           .name = name,
+                           .categoryId = categoryId,
+                           .icon = icon,
+                           .url = address,
+                           .epgChannelId = tvgId.isEmpty() ? std::nullopt : std::optional<QString>(tvgId.toString()),
+                           .hasCatchup = catchupDays > 0,
+                           .catchupDays = catchupDays}));
+        break;
+    }
+    case MediaKind::movie:
+        out.add(MediaItem({.id = prefixedHash(QLatin1StringView("m3u-movie"), idText),
+                           .kind = MediaKind::movie,
+                           .name = name,
+                           .categoryId = categoryId,
+                           .icon = icon,
+                           .containerExtension = extension(),
+                           .year = year(name),
+                           .url = address}));
+        break;
+    }
+}
+
+// The first U+FEFF of the text removed.
+QString withoutFirstBom(const QString &text)
+{
+    const qsizetype bom = text.indexOf(QChar(0xFEFF));
+    if (bom < 0)
+        return text;
+    QString copy = text;
+    copy.remove(bom, 1);
+    return copy;
+}
+
+// A quick test before the pattern: the text holds "#EXT-X-" somewhere.
+bool mayHoldHlsTag(QStringView text)
+{
+    for (qsizetype at = text.indexOf(u'#'); at >= 0; at = text.indexOf(u'#', at + 1)) {
+        if (text.sliced(at + 1).startsWith(u"EXT-X-"))
+            return true;
+    }
+    return false;
+}
+
+M3uPlaylist parseLines(const QString &text, const QUrl &base, const std::optional<QString> &guideOverride)
+{
+    const bool local = isLocalFile(base);
+    if (mayHoldHlsTag(text) && patterns().hlsLine.match(text).hasMatch())
+        throw M3uFormatException(QStringLiteral("That address is one channel, not a channel playlist."));
+
+    const QStringView all(text);
+    std::optional<QString> headerGuideText;
+    bool headerSeen = false;
+    std::optional<QStringView> pending;
+    // Entries take some 200 characters or more, so this rarely needs to grow.
+    CatalogueBuilder out(text.size() / 200 + 16);
+
+    qsizetype pos = 0;
+    while (pos <= all.size()) {
+        qsizetype end = all.indexOf(u'\n', pos);
+        if (end < 0)
+            end = all.size();
+        const QStringView raw = all.sliced(pos, end - pos);
+        pos = end + 1;
+        const QStringView line = trimmed(raw);
+        if (line.isEmpty())
+            continue;
+        if (!headerSeen) {
+            headerSeen = true;
+            if (line.startsWith(u"#EXTM3U")) {
+                const Attributes header(M3uDetail::attributes(line.sliced(7)));
+                for (const Key name : {Key::xTvgUrl, Key::urlTvg, Key::tvgUrl}) {
+                    if (const auto v = header.value(name)) {
+                        headerGuideText = v->toString();
+                        break;
+                    }
+                }
+            }
+        }
+        if (line.startsWith(u"#EXTINF:")) {
+            pending = line;
+            continue;
+        }
+        if (line.startsWith(u'#'))
+            continue;
+        if (!pending)
+            continue;
+        const QStringView entryLine = *pending;
+        pending.reset();
+        const auto address = M3uDetail::resolveAddress(line, base);
+        if (!address || !isAcceptableStreamScheme(address->scheme(), local)) {
+            out.skip();
+            continue;
+        }
+        buildEntry(out, entryLine, address->text, base);
+    }
+
+    std::optional<QString> guide;
+    if (guideOverride) {
+        guide = trimmed(*guideOverride).isEmpty() ? std::nullopt : resolve(*guideOverride, base);
+    } else if (headerGuideText && !trimmed(*headerGuideText).isEmpty()) {
+        const auto address = M3uDetail::resolveAddress(trimmed(*headerGuideText), base);
+        if (address && isAcceptableGuideAddress(QUrl(address->text), local))
+            guide = address->text;
+    }
+    return out.finish(std::move(guide));
+}
+
+} // namespace
+
+// ---- M3uPlaylist ----
+
+QList<Episode> M3uPlaylist::episodesOf(const QString &seriesId) const
+{
+    for (const auto &[id, list] : episodes) {
+        if (id == seriesId)
+            return list;
+    }
+    return {};
+}
+
+// ---- helpers ----
+
+namespace M3uDetail {
+
+AttributeList attributes(QStringView text)
+{
+    AttributeList out;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (!isNameChar(text[i])) {
+            ++i;
+            continue;
+        }
+        // A match starting inside a run of name characters reaches the same end of the run and
+        // so fails or succeeds alike; after a failure the whole run is passed over.
+        const qsizetype nameBegin = i;
+        while (i < n && isNameChar(text[i]))
+            ++i;
+        const qsizetype nameEnd = i;
+        qsizetype j = i;
+        while (j < n && isSpace(text[j]))
+            ++j;
+        if (j >= n || text[j] != u'=')
+            continue;
+        ++j;
+        while (j < n && isSpace(text[j]))
+            ++j;
+        if (j >= n)
+            continue;
+        const QChar open = text[j];
+        if (open == u'"' || open == u'\'') {
+            const qsizetype close = text.indexOf(open, j + 1);
+            if (close >= 0) {
+                out.append({text.sliced(nameBegin, nameEnd - nameBegin), text.sliced(j + 1, close - j - 1)});
+                i = close + 1;
+                continue;
+            }
+            // An unclosed quote is the start of a bare value.
+        }
+        qsizetype k = j;
+        while (k < n && !isSpace(text[k]) && text[k] != u',')
+            ++k;
+        if (k == j)
+            continue;
+        out.append({text.sliced(nameBegin, nameEnd - nameBegin), text.sliced(j, k - j)});
+        i = k;
+    }
+    return out;
+}
+
+qsizetype metadataComma(QStringView line)
+{
+    QChar quote;
+    bool open = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (open) {
+            if (c == quote)
+                open = false;
+        } else if (c == u'"' || c == u'\'') {
+            open = true;
+            quote = c;
+        } else if (c == u',') {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// ASCII letters, digits and "-._~/?=&:;@!$()*+,": what QUrl keeps unchanged in a path and query.
+constexpr std::array<bool, 128> kPlainAddressChars = [] {
+    std::array<bool, 128> table{};
+    for (char c = 'a'; c <= 'z'; ++c)
+        table[size_t(c)] = true;
+    for (char c = 'A'; c <= 'Z'; ++c)
+        table[size_t(c)] = true;
+    for (char c = '0'; c <= '9'; ++c)
+        table[size_t(c)] = true;
+    for (const char c : std::string_view("-._~/?=&:;@!$()*+,"))
+        table[size_t(c)] = true;
+    return table;
+}();
+
+bool isPlainAbsoluteAddress(QStringView text)
+{
+    // scheme "://" host [":" port] [path and query of characters QUrl leaves as they are]
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && text[i].unicode() >= u'a' && text[i].unicode() <= u'z')
+        ++i;
+    if (i == 0 || i + 3 > n || text[i] != u':' || text[i + 1] != u'/' || text[i + 2] != u'/')
+        return false;
+    i += 3;
+    const qsizetype hostBegin = i;
+    QChar previous = u'.';
+    while (i < n) {
+        const char16_t c = text[i].unicode();
+        const bool label = (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-';
+        if (!label && c != u'.')
+            break;
+        if (c == u'.' && previous == u'.')
+            return false; // an empty label
+        previous = text[i];
+        ++i;
+    }
+    if (i == hostBegin || previous == u'.' || text[hostBegin] == u'-')
+        return false;
+    if (i < n && text[i] == u':') {
+        const qsizetype portBegin = ++i;
+        while (i < n && isDigit(text[i]))
+            ++i;
+        const qsizetype digits = i - portBegin;
+        if (digits == 0 || digits > 5 || text[portBegin] == u'0' || text.sliced(portBegin, digits).toInt() > 65535)
+            return false;
+    }
+    if (i == n)
+        return true;
+    if (text[i] != u'/' && text[i] != u'?')
+        return false;
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80 || !kPlainAddressChars[c])
+            return false;
+    }
+    return true;
+}
+
+std::optional<ResolvedAddress> resolveAddress(QStringView text, const QUrl &base)
+{
+    if (isPlainAbsoluteAddress(text))
+        return ResolvedAddress{text.toString(), text.indexOf(u':')};
+    QUrl url(text.toString());
+    if (!url.isValid())
+        return std::nullopt;
+    if (url.scheme().isEmpty())
+        url = base.resolved(url);
+    return ResolvedAddress{url.toString(QUrl::FullyEncoded), url.scheme().size()};
+}
+
+QString hash(QStringView text)
+{
+    return fnvHex(text);
+}
+
+std::optional<QString> containerExtension(QStringView address)
+{
+    const auto extension = extensionView(address);
+    return extension ? std::optional<QString>(lowerExtension(*extension)) : std::nullopt;
+}
+
+QString cleanTitle(QStringView text)
+{
+    const auto isEdge = [](QChar c) { return isSpace(c) || c == u'.' || c == u'_' || c == u'-'; };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isEdge(text[begin]))
+        ++begin;
+    while (end > begin && isEdge(text[end - 1]))
+        --end;
+    // Runs of "." and "_" become one space, then runs of white space one space.
+    QString out;
+    out.reserve(end - begin);
+    bool lastSpace = false;
+    for (qsizetype i = begin; i < end; ++i) {
+        const QChar c = text[i];
+        if (c == u'.' || c == u'_' || isSpace(c)) {
+            if (!lastSpace)
+                out += u' ';
+            lastSpace = true;
+        } else {
+            out += c;
+            lastSpace = false;
+        }
+    }
+    return trimmed(out).toString();
+}
+
+} // namespace M3uDetail
+
+// ---- the parse ----
+
+M3uPlaylist parseM3u(const QString &text, const QUrl &playlistAddress, const std::optional<QString> &guideOverride)
+{
+    QString source = withoutFirstBom(text);
+    if (looksLikeJson(source)) {
+        try {
+            source = jsonPlaylistToM3u(source);
+        } catch (const FormatError &e) {
+            throw M3uFormatException(e.message());
+        }
+    }
+    return parseLines(source, playlistAddress, guideOverride);
+}

@@ -1,0 +1,292 @@
+#include "services/sources/m3u_provider.h"
+
+#include "platform/background.h"
+#include "platform/ecma_regex.h"
+#include "services/sources/source_loader.h"
+
+#include <QCoro/QCoroSignal>
+
+#include <exception>
+
+namespace M3uProviderDetail {
+
+// Emits once when a shared operation has ended.
+class Completion : public QObject
+{
+    Q_OBJECT
+Q_SIGNALS:
+    void ended();
+};
+
+} // namespace M3uProviderDetail
+
+namespace {
+
+using M3uProviderDetail::Completion;
+
+// One operation whose outcome any number of callers await.
+template<typename T>
+class Shared
+{
+public:
+    bool ended() const { return m_ended; }
+
+    void succeed(T value)
+    {
+        m_value = std::move(value);
+        end();
+    }
+    void fail(std::exception_ptr error)
+    {
+        m_error = std::move(error);
+        end();
+    }
+
+    static std::shared_ptr<Shared> finished(T value)
+    {
+        auto shared = std::make_shared<Shared>();
+        shared->succeed(std::move(value));
+        return shared;
+    }
+
+    // The outcome, once the operation has ended; the shared object is kept alive meanwhile.
+    static QCoro::Task<T> outcome(std::shared_ptr<Shared> shared)
+    {
+        if (!shared->m_ended)
+            co_await qCoro(&shared->m_completion, &Completion::ended);
+        if (shared->m_error)
+            std::rethrow_exception(shared->m_error);
+        // A copy: QCoro moves from an lvalue handed to co_return, and other callers still read it.
+        T value = *shared->m_value;
+        co_return value;
+    }
+
+private:
+    void end()
+    {
+        m_ended = true;
+        Q_EMIT m_completion.ended();
+    }
+
+    Completion m_completion;
+    bool m_ended = false;
+    std::optional<T> m_value;
+    std::exception_ptr m_error;
+};
+
+using PlaylistPtr = std::shared_ptr<const M3uPlaylist>;
+using Read = Shared<PlaylistPtr>;
+using Refresh = Shared<bool>;
+
+bool isDrivePath(const QString &text)
+{
+    static const QRegularExpression kDrive = Ecma::regex(u"^[A-Za-z]:[\\\\/]");
+    return kDrive.match(text).hasMatch();
+}
+
+} // namespace
+
+struct M3uProvider::State
+{
+    std::shared_ptr<Read> pending;
+    PlaylistPtr lastPlaylist;
+    std::shared_ptr<Refresh> refreshing;
+};
+
+namespace {
+
+struct ReadRequest
+{
+    PlaylistLoader loader;
+    QUrl address;
+    QString userAgent;
+    std::optional<QString> guide;
+};
+
+QCoro::Task<PlaylistPtr> readAndParse(ReadRequest request)
+{
+    const QMap<QString, QString> headers{{QStringLiteral("User-Agent"), request.userAgent}};
+    QString text = co_await request.loader(request.address.toString(QUrl::FullyEncoded), headers, kPlaylistMaxBytes);
+    if (text.size() <= M3uProvider::kParseInPlaceMaxChars)
+        co_return std::make_shared<const M3uPlaylist>(parseM3u(text, request.address, request.guide));
+    // The worker gets copies of the text and of the two addresses as texts, and hands back the
+    // whole playlist.
+    const QString addressText = request.address.toString(QUrl::FullyEncoded);
+    // Job and task are named locals: GCC 12 destroys temporaries of a co_await expression twice.
+    auto job = [text = std::move(text), addressText, guide = request.guide] {
+        return parseM3u(text, QUrl(addressText), guide);
+    };
+    QCoro::Task<M3uPlaylist> parse = runInBackground(std::move(job));
+    M3uPlaylist parsed = co_await std::move(parse);
+    co_return std::make_shared<const M3uPlaylist>(std::move(parsed));
+}
+
+// Runs one read to its end, whether or not the source still exists, and records the outcome.
+QCoro::Task<void> runRead(std::weak_ptr<M3uProvider::State> weakState, std::shared_ptr<Read> read, ReadRequest request)
+{
+    try {
+        PlaylistPtr playlist = co_await readAndParse(std::move(request));
+        if (const auto state = weakState.lock())
+            state->lastPlaylist = playlist;
+        read->succeed(std::move(playlist));
+    } catch (...) {
+        if (const auto state = weakState.lock(); state && state->pending == read)
+            state->pending.reset();
+        read->fail(std::current_exception());
+    }
+}
+
+// The shared read in pending, started when there is none.
+std::shared_ptr<Read> load(const std::shared_ptr<M3uProvider::State> &state, const ReadRequest &request)
+{
+    if (state->pending)
+        return state->pending;
+    auto read = std::make_shared<Read>();
+    state->pending = read;
+    runRead(state, read, request); // runs on by itself; the read carries its outcome
+    return read;
+}
+
+QCoro::Task<void> runRefresh(std::weak_ptr<M3uProvider::State> weakState, std::shared_ptr<Refresh> refresh,
+                             ReadRequest request)
+{
+    std::exception_ptr error;
+    try {
+        std::shared_ptr<Read> earlier;
+        if (const auto state = weakState.lock())
+            earlier = state->pending;
+        if (earlier)
+            co_await Read::outcome(earlier);
+        std::shared_ptr<Read> fresh;
+        if (const auto state = weakState.lock()) {
+            state->pending.reset();
+            fresh = load(state, request);
+        }
+        if (fresh)
+            co_await Read::outcome(fresh);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (const auto state = weakState.lock()) {
+        if (error)
+            state->pending = state->lastPlaylist ? Read::finished(state->lastPlaylist) : nullptr;
+        if (state->refreshing == refresh)
+            state->refreshing.reset();
+    }
+    if (error)
+        refresh->fail(error);
+    else
+        refresh->succeed(true);
+}
+
+} // namespace
+
+M3uProvider::M3uProvider(ProviderConfig config, QString userAgent, PlaylistLoader loader)
+    : m_config(std::move(config))
+    , m_userAgent(std::move(userAgent))
+    , m_loader(loader ? std::move(loader) : PlaylistLoader(&loadSourceText))
+    , m_state(std::make_shared<State>())
+{
+}
+
+M3uProvider::~M3uProvider() = default;
+
+QUrl M3uProvider::playlistAddress(const QString &configured)
+{
+    if (isDrivePath(configured))
+        return QUrl::fromLocalFile(QString(configured).replace(u'\\', u'/'));
+    const QUrl url(configured);
+    if (url.isValid() && !url.scheme().isEmpty())
+        return url;
+    if (configured.contains(u'\\'))
+        return QUrl::fromLocalFile(QString(configured).replace(u'\\', u'/'));
+    return QUrl::fromLocalFile(configured);
+}
+
+QCoro::Task<std::shared_ptr<const M3uPlaylist>> M3uProvider::playlist()
+{
+    const ReadRequest request{m_loader, playlistAddress(m_config.address()), m_userAgent, m_config.xmltv()};
+    co_return co_await Read::outcome(load(m_state, request));
+}
+
+QString M3uProvider::label() const
+{
+    return m_config.defaultName();
+}
+
+QString M3uProvider::cacheId() const
+{
+    return m_config.id();
+}
+
+QCoro::Task<std::optional<AccountInfo>> M3uProvider::account()
+{
+    co_await playlist();
+    co_return AccountInfo{.status = QStringLiteral("Playlist ready")};
+}
+
+QCoro::Task<QList<Category>> M3uProvider::categories(MediaKind kind)
+{
+    const PlaylistPtr list = co_await playlist();
+    QList<Category> out;
+    for (const Category &category : list->categories) {
+        if (category.kind == kind)
+            out.append(category);
+    }
+    co_return out;
+}
+
+QCoro::Task<QList<MediaItem>> M3uProvider::items(MediaKind kind)
+{
+    const PlaylistPtr list = co_await playlist();
+    QList<MediaItem> out;
+    for (const MediaItem &item : list->items) {
+        if (item.kind() == kind)
+            out.append(item);
+    }
+    co_return out;
+}
+
+QCoro::Task<QList<Episode>> M3uProvider::episodes(MediaItem series)
+{
+    const PlaylistPtr list = co_await playlist();
+    co_return list->episodesOf(series.id());
+}
+
+QCoro::Task<void> M3uProvider::refreshCatalog()
+{
+    std::shared_ptr<Refresh> refresh = m_state->refreshing;
+    if (!refresh) {
+        refresh = std::make_shared<Refresh>();
+        m_state->refreshing = refresh;
+        const ReadRequest request{m_loader, playlistAddress(m_config.address()), m_userAgent, m_config.xmltv()};
+        runRefresh(m_state, refresh, request);
+    }
+    co_await Refresh::outcome(refresh);
+}
+
+QString M3uProvider::liveUrl(const MediaItem &channel) const
+{
+    return channel.url().value_or(QString());
+}
+
+QString M3uProvider::movieUrl(const MediaItem &film) const
+{
+    return film.url().value_or(QString());
+}
+
+QString M3uProvider::episodeUrl(const Episode &episode) const
+{
+    return episode.url.value_or(QString());
+}
+
+std::optional<QString> M3uProvider::xmltvUrl() const
+{
+    if (m_config.xmltv())
+        return m_config.xmltv();
+    if (m_state->lastPlaylist)
+        return m_state->lastPlaylist->xmltvUrl;
+    return std::nullopt;
+}
+
+#include "m3u_provider.moc"

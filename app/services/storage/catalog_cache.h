@@ -1,0 +1,52 @@
+#pragma once
+
+#include "models/media.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <optional>
+
+class Clock;
+
+// A catalogue read back from its cache file.
+struct CachedCatalog
+{
+    QList<Category> categories;
+    QList<MediaItem> items;
+    QDateTime savedAt; // local time
+    std::chrono::milliseconds age{0};
+};
+
+// The on-disk copy of each source's catalogue per media kind, shown at once on the next start
+// while a fresh copy loads. Files are written and read whole through the store backend;
+// encoding and decoding run on background workers. Failures are never reported: a cache that
+// cannot be written keeps the previous file, one that cannot be read reads as none.
+// The coroutines are started and awaited on the UI thread.
+class CatalogCache
+{
+public:
+    CatalogCache() = delete;
+
+    // "catalog_", the FNV-1a 32-bit hash of the cache id's UTF-8 bytes in lower-case hex
+    // without leading zeros, "_" and the kind's name.
+    static QString cacheName(const QString &cacheId, MediaKind kind);
+
+    static QCoro::Task<void> write(QString cacheId, MediaKind kind, QList<Category> categories,
+                                   QList<MediaItem> items, const Clock &clock);
+    static QCoro::Task<void> write(QString cacheId, MediaKind kind, QList<Category> categories,
+                                   QList<MediaItem> items);
+    static QCoro::Task<std::optional<CachedCatalog>> read(QString cacheId, MediaKind kind, const Clock &clock);
+    static QCoro::Task<std::optional<CachedCatalog>> read(QString cacheId, MediaKind kind);
+    // Deletes every catalogue cache file of every source.
+    static QCoro::Task<void> clearAll();
+
+    // The file text of a catalogue (the "at" time in epoch ms). Any thread.
+    static QByteArray encode(const QList<Category> &categories, const QList<MediaItem> &items, qint64 atMs);
+    // The catalogue of a file text, or nullopt for anything damaged or outdated. Any thread.
+    static std::optional<CachedCatalog> decode(const QByteArray &text);
+};

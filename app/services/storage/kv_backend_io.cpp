@@ -1,0 +1,219 @@
+#include "services/storage/kv_backend_io.h"
+
+#include "platform/app_paths.h"
+#include "platform/background.h"
+#include "services/async_lane.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QStringDecoder>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+    | QFileDevice::ReadUser | QFileDevice::WriteUser;
+constexpr QFileDevice::Permissions kPrivateFolder = kPrivateFile | QFileDevice::ExeOwner | QFileDevice::ExeUser;
+
+class StoreIoError : public LuroError
+{
+public:
+    using LuroError::LuroError;
+};
+
+QString privateStoreFolder()
+{
+    const QString folder = AppPaths::storeFolder();
+    QFile::setPermissions(folder, kPrivateFolder);
+    return folder;
+}
+
+// Serialises the file work of one name across threads, so that a write made at quit on the UI
+// thread cannot be overtaken by an older write still running on a worker.
+struct NameGuard
+{
+    QMutex mutex;
+    quint64 newestWritten = 0;
+};
+
+std::shared_ptr<NameGuard> guardFor(const QString &name)
+{
+    static QMutex tableMutex;
+    static QHash<QString, std::shared_ptr<NameGuard>> table;
+    QMutexLocker lock(&tableMutex);
+    std::shared_ptr<NameGuard> &guard = table[name];
+    if (!guard)
+        guard = std::make_shared<NameGuard>();
+    return guard;
+}
+
+std::atomic<quint64> &writeSequence()
+{
+    static std::atomic<quint64> sequence{0};
+    return sequence;
+}
+
+// One whole write: the text goes to "<file>.tmp", reaches the disk and then replaces the file
+// by a rename. A write older than the newest one already on disk is dropped.
+void writeFile(const QString &name, const QByteArray &bytes, quint64 sequence)
+{
+    const QString path = storeFilePath(name);
+    const QString temporary = path + QStringLiteral(".tmp");
+    const std::shared_ptr<NameGuard> guard = guardFor(name);
+    QMutexLocker lock(&guard->mutex);
+    if (sequence < guard->newestWritten)
+        return;
+    const auto fail = [&](const QString &what, const QString &why) {
+        QFile::remove(temporary);
+        throw StoreIoError(what + name + QStringLiteral(": ") + why);
+    };
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, kPrivateFile))
+        fail(QStringLiteral("Cannot write "), file.errorString());
+    // An old leftover keeps its own permissions when opened; make it private before writing.
+    file.setPermissions(kPrivateFile);
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        fail(QStringLiteral("Cannot write "), file.errorString());
+    if (::fsync(file.handle()) != 0)
+        fail(QStringLiteral("Cannot write "), QString::fromLocal8Bit(std::strerror(errno)));
+    file.close();
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0)
+        fail(QStringLiteral("Cannot save "), QString::fromLocal8Bit(std::strerror(errno)));
+    guard->newestWritten = sequence;
+}
+
+std::optional<QString> readFile(const QString &name)
+{
+    const QString path = storeFilePath(name);
+    QFile file(path);
+    if (!file.exists())
+        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly))
+        throw StoreIoError(QStringLiteral("Cannot read ") + name + QStringLiteral(": ") + file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw StoreIoError(QStringLiteral("Cannot read ") + name + QStringLiteral(": ") + file.errorString());
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        throw StoreIoError(QStringLiteral("Malformed UTF-8 in ") + name);
+    return text;
+}
+
+void deleteWithPrefix(const QString &prefix)
+{
+    QDir dir(AppPaths::applicationSupport() + QStringLiteral("/luro"));
+    if (!dir.exists())
+        return;
+    if (!dir.isReadable())
+        throw StoreIoError(QStringLiteral("Cannot list the store folder"));
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (!entry.isFile())
+            continue;
+        if (entry.fileName().startsWith(prefix))
+            QFile::remove(entry.absoluteFilePath());
+    }
+}
+
+// The tail of the write queue of every name with writes in flight.
+QHash<QString, std::shared_ptr<AsyncLane>> &writeLanes()
+{
+    static QHash<QString, std::shared_ptr<AsyncLane>> lanes;
+    return lanes;
+}
+
+} // namespace
+
+bool isValidStoreName(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_'))
+            return false;
+    }
+    return true;
+}
+
+QString storeFilePath(const QString &name)
+{
+    if (!isValidStoreName(name))
+        throw StoreNameError(name);
+    return privateStoreFolder() + u'/' + name + QStringLiteral(".json");
+}
+
+QCoro::Task<std::optional<QString>> readBackend(QString name)
+{
+    if (!isValidStoreName(name))
+        throw StoreNameError(name);
+    auto job = [name] { return readFile(name); };
+    co_return co_await runInBackground(std::move(job));
+}
+
+QCoro::Task<void> writeBackend(QString name, QString text)
+{
+    QByteArray bytes = text.toUtf8();
+    co_await writeBackendBytes(std::move(name), std::move(bytes));
+}
+
+namespace {
+
+QCoro::Task<void> writeInBackground(QString name, QByteArray bytes, quint64 sequence)
+{
+    // Jobs are named before they are awaited: GCC 12 mishandles lambda temporaries inside co_await.
+    auto job = [name, bytes, sequence] { writeFile(name, bytes, sequence); };
+    co_await runInBackground(std::move(job));
+}
+
+} // namespace
+
+QCoro::Task<void> writeBackendBytes(QString name, QByteArray bytes)
+{
+    if (!isValidStoreName(name))
+        throw StoreNameError(name);
+    const quint64 sequence = ++writeSequence();
+    auto &lanes = writeLanes();
+    std::shared_ptr<AsyncLane> lane = lanes.value(name);
+    if (!lane) {
+        lane = std::make_shared<AsyncLane>();
+        lanes.insert(name, lane);
+    }
+    std::exception_ptr failure;
+    AsyncLane::Turn turn = co_await lane->enter();
+    try {
+        co_await writeInBackground(name, bytes, sequence);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    turn.release();
+    if (lane->idle() && lanes.value(name) == lane)
+        lanes.remove(name);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void writeBackendNow(const QString &name, const QByteArray &bytes)
+{
+    writeFile(name, bytes, ++writeSequence());
+}
+
+QCoro::Task<void> deleteBackendsWithPrefix(QString prefix)
+{
+    if (!isValidStoreName(prefix))
+        throw StoreNameError(prefix);
+    auto job = [prefix] { deleteWithPrefix(prefix); };
+    co_await runInBackground(std::move(job));
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "luro_error.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+// The file backend of the named stores: one file per store name ("<name>.json") in the store
+// folder, read and written whole. Writes of one name run one at a time in call order, each
+// atomic: the text goes to "<name>.json.tmp", reaches the disk and replaces the file by a
+// rename, so a reader sees the old or the new whole file and a leftover ".tmp" is never read. The folder is private to the user
+// (0700) and so is every file (0600): caches keep stream addresses that carry logins.
+//
+// Store names must match ^[a-z0-9_]+$; any other name is refused with StoreNameError before
+// any path is formed. The coroutines are started and awaited on the UI thread; the file work
+// runs on background workers.
+
+class StoreNameError : public LuroError
+{
+public:
+    explicit StoreNameError(const QString &name) : LuroError(QStringLiteral("Invalid store name: ") + name) {}
+};
+
+// Whether a store name (or a name prefix) is one the backend accepts.
+bool isValidStoreName(const QString &name);
+
+// The path of a store's file; creates the store folder (private to the user) when missing.
+// Throws StoreNameError for a refused name. Any thread.
+QString storeFilePath(const QString &name);
+
+// The file's text decoded as UTF-8, or nullopt when the file does not exist. Read errors and
+// malformed UTF-8 are thrown.
+QCoro::Task<std::optional<QString>> readBackend(QString name);
+
+// Queues a write of the whole text (UTF-8); completes when this write has finished and fails
+// with this write's own error.
+QCoro::Task<void> writeBackend(QString name, QString text);
+QCoro::Task<void> writeBackendBytes(QString name, QByteArray bytes);
+
+// Writes at once on the calling thread, overtaking every write of the name still queued or
+// running (their content is older). For the last writes when the program quits.
+void writeBackendNow(const QString &name, const QByteArray &bytes);
+
+// Deletes every plain file directly in the store folder whose file name starts with the
+// prefix; a file that cannot be deleted is skipped. Nothing happens when the folder is absent.
+QCoro::Task<void> deleteBackendsWithPrefix(QString prefix);

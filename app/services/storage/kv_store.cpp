@@ -1,0 +1,395 @@
+#include "services/storage/kv_store.h"
+
+#include "platform/background.h"
+#include "services/storage/kv_backend_io.h"
+#include "services/storage/storage_health.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaObject>
+#include <QSet>
+#include <QTimer>
+
+#include <coroutine>
+#include <vector>
+
+namespace {
+
+// One load shared by every caller that asks while it runs.
+struct LoadShare
+{
+    bool done = false;
+    std::exception_ptr error;
+    std::vector<std::coroutine_handle<>> waiters;
+
+    struct Awaiter
+    {
+        LoadShare *share;
+        bool await_ready() const noexcept { return share->done; }
+        void await_suspend(std::coroutine_handle<> waiting) { share->waiters.push_back(waiting); }
+        void await_resume() const
+        {
+            if (share->error)
+                std::rethrow_exception(share->error);
+        }
+    };
+    Awaiter operator co_await() { return Awaiter{this}; }
+
+    void finish(std::exception_ptr failure)
+    {
+        done = true;
+        error = std::move(failure);
+        for (const std::coroutine_handle<> waiting : waiters)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+        waiters.clear();
+    }
+};
+
+struct Decoded
+{
+    QStringList keys;
+    QHash<QString, QJsonValue> values;
+};
+
+void appendEscaped(QByteArray &out, const QString &text)
+{
+    out += '"';
+    const QByteArray utf8 = text.toUtf8();
+    for (const char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (c < 0x20) {
+                out += "\\u00";
+                out += "0123456789abcdef"[c >> 4];
+                out += "0123456789abcdef"[c & 15];
+            } else {
+                out += ch;
+            }
+        }
+    }
+    out += '"';
+}
+
+QString decodeKeyToken(const QByteArray &token)
+{
+    if (!token.contains('\\'))
+        return QString::fromUtf8(token.mid(1, token.size() - 2));
+    const QJsonDocument doc = QJsonDocument::fromJson('[' + token + ']');
+    return doc.array().at(0).toString();
+}
+
+// The top-level keys of a valid JSON object text, in the order they are written.
+QStringList topLevelKeys(const QByteArray &json)
+{
+    QStringList keys;
+    int depth = 0;
+    bool expectKey = false;
+    const qsizetype n = json.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = json[i];
+        if (c == '"') {
+            qsizetype j = i + 1;
+            while (j < n && json[j] != '"')
+                j += json[j] == '\\' ? 2 : 1;
+            if (depth == 1 && expectKey) {
+                keys.append(decodeKeyToken(json.mid(i, j - i + 1)));
+                expectKey = false;
+            }
+            i = j;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+            if (depth == 1)
+                expectKey = c == '{';
+        } else if (c == '}' || c == ']') {
+            --depth;
+        } else if (c == ',' && depth == 1) {
+            expectKey = true;
+        }
+    }
+    return keys;
+}
+
+// Throws StorageReadException for anything but a JSON object; an empty text is an empty store.
+Decoded decodeStore(const QString &text)
+{
+    Decoded out;
+    if (text.isEmpty())
+        return out;
+    const QByteArray utf8 = text.toUtf8();
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(utf8, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        throw StorageReadException();
+    const QJsonObject object = doc.object();
+    for (const QString &key : topLevelKeys(utf8)) {
+        if (out.values.contains(key))
+            continue;
+        out.keys.append(key);
+        out.values.insert(key, object.value(key));
+    }
+    return out;
+}
+
+QSet<KvStore::Core *> &liveCores()
+{
+    static QSet<KvStore::Core *> cores;
+    return cores;
+}
+
+void watchQuit()
+{
+    static bool connected = false;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (connected || !app)
+        return;
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, &KvStore::flushAllNow);
+    connected = true;
+}
+
+} // namespace
+
+struct KvStore::Core
+{
+    Core(QString n, Options o) : name(std::move(n)), options(o)
+    {
+        timer.setSingleShot(true);
+        liveCores().insert(this);
+        watchQuit();
+    }
+    ~Core() { liveCores().remove(this); }
+
+    QString name;
+    Options options;
+    QStringList order;
+    QHash<QString, QJsonValue> values;
+    bool loaded = false;
+    std::shared_ptr<LoadShare> loading;
+    bool flushSkipped = false; // a flush came before the load finished
+    quint64 changeGeneration = 0;
+    quint64 savedGeneration = 0; // the change generation last written successfully
+    QTimer timer;
+    std::weak_ptr<const StorageHealth::Operation> retry;
+
+    bool unsaved() const { return changeGeneration != savedGeneration; }
+
+    void changed()
+    {
+        ++changeGeneration;
+        timer.start(options.writeBackDelay);
+    }
+};
+
+namespace {
+
+QCoro::Task<void> writeCore(std::shared_ptr<KvStore::Core> core, QByteArray bytes, quint64 generation)
+{
+    co_await writeBackendBytes(core->name, std::move(bytes));
+    if (generation > core->savedGeneration)
+        core->savedGeneration = generation;
+}
+
+QCoro::Task<void> flushCore(std::shared_ptr<KvStore::Core> core);
+
+// The store's retry for StorageHealth: the same object as long as someone holds it.
+StorageHealth::Retry retryOf(const std::shared_ptr<KvStore::Core> &core)
+{
+    StorageHealth::Retry retry = core->retry.lock();
+    if (!retry) {
+        retry = std::make_shared<const StorageHealth::Operation>([core] { return flushCore(core); });
+        core->retry = retry;
+    }
+    return retry;
+}
+
+QCoro::Task<void> flushCore(std::shared_ptr<KvStore::Core> core)
+{
+    core->timer.stop();
+    if (!core->loaded) {
+        core->flushSkipped = true;
+        co_return;
+    }
+    core->flushSkipped = false;
+    const quint64 generation = core->changeGeneration;
+    QByteArray bytes = KvStore::encodeOrdered(core->order, core->values);
+    StorageHealth::Operation write = [core, bytes = std::move(bytes), generation] {
+        return writeCore(core, bytes, generation);
+    };
+    StorageHealth::Retry retry = retryOf(core);
+    co_await StorageHealth::instance().save(core->name, std::move(write), std::move(retry));
+}
+
+QCoro::Task<void> loadCore(std::shared_ptr<KvStore::Core> core)
+{
+    if (core->loaded)
+        co_return;
+    if (std::shared_ptr<LoadShare> running = core->loading) {
+        co_await *running;
+        co_return;
+    }
+    auto share = std::make_shared<LoadShare>();
+    core->loading = share;
+    std::exception_ptr failure;
+    try {
+        const std::optional<QString> text = co_await readBackend(core->name);
+        if (text && !text->isEmpty()) {
+            auto job = [content = *text] { return decodeStore(content); };
+            Decoded decoded = co_await runInBackground(std::move(job));
+            // A clear() while the file was being read wins over the file's content.
+            if (!core->loaded) {
+                for (const QString &key : std::as_const(decoded.keys)) {
+                    if (!core->values.contains(key))
+                        core->order.append(key);
+                    core->values.insert(key, decoded.values.value(key));
+                }
+            }
+        }
+    } catch (...) {
+        if (!core->options.recoverUnreadable)
+            failure = std::make_exception_ptr(StorageReadException());
+    }
+    core->loading.reset();
+    if (!failure)
+        core->loaded = true;
+    share->finish(failure);
+    if (failure)
+        std::rethrow_exception(failure);
+    if (core->flushSkipped)
+        flushCore(core); // runs on by itself; failures go to StorageHealth
+}
+
+} // namespace
+
+KvStore::KvStore(QString name, Options options) : m_core(std::make_shared<Core>(std::move(name), options))
+{
+    std::weak_ptr<Core> weak = m_core;
+    QObject::connect(&m_core->timer, &QTimer::timeout, [weak] {
+        if (std::shared_ptr<Core> core = weak.lock())
+            flushCore(core);
+    });
+}
+
+KvStore::~KvStore()
+{
+    if (m_core->timer.isActive())
+        flushCore(m_core);
+}
+
+const QString &KvStore::name() const
+{
+    return m_core->name;
+}
+
+bool KvStore::isLoaded() const
+{
+    return m_core->loaded;
+}
+
+QCoro::Task<void> KvStore::load()
+{
+    return loadCore(m_core);
+}
+
+QJsonValue KvStore::get(const QString &key) const
+{
+    return m_core->values.value(key, QJsonValue(QJsonValue::Null));
+}
+
+const QStringList &KvStore::keys() const
+{
+    return m_core->order;
+}
+
+bool KvStore::contains(const QString &key) const
+{
+    return m_core->values.contains(key);
+}
+
+void KvStore::put(const QString &key, const QJsonValue &value)
+{
+    Core &core = *m_core;
+    if (!core.values.contains(key))
+        core.order.append(key);
+    core.values.insert(key, value);
+    core.changed();
+}
+
+void KvStore::remove(const QString &key)
+{
+    Core &core = *m_core;
+    if (core.values.remove(key))
+        core.order.removeOne(key);
+    core.changed();
+}
+
+QCoro::Task<void> KvStore::flush()
+{
+    return flushCore(m_core);
+}
+
+QCoro::Task<void> KvStore::clear()
+{
+    Core &core = *m_core;
+    core.loaded = true;
+    core.order.clear();
+    core.values.clear();
+    ++core.changeGeneration;
+    return flushCore(m_core);
+}
+
+void KvStore::flushAllNow()
+{
+    for (Core *core : std::as_const(liveCores())) {
+        if (!core->loaded || !core->unsaved())
+            continue;
+        core->timer.stop();
+        core->flushSkipped = false;
+        try {
+            writeBackendNow(core->name, encodeOrdered(core->order, core->values));
+            core->savedGeneration = core->changeGeneration;
+        } catch (const std::exception &) {
+            // The program is ending; nothing is left that could show or retry the failure.
+        }
+    }
+}
+
+QByteArray KvStore::encodeOrdered(const QStringList &keys, const QHash<QString, QJsonValue> &values)
+{
+    QByteArray out;
+    out += '{';
+    bool first = true;
+    for (const QString &key : keys) {
+        if (!first)
+            out += ',';
+        first = false;
+        appendEscaped(out, key);
+        out += ':';
+        const QByteArray wrapped = QJsonDocument(QJsonArray{values.value(key)}).toJson(QJsonDocument::Compact);
+        out += QByteArrayView(wrapped).sliced(1, wrapped.size() - 2);
+    }
+    out += '}';
+    return out;
+}

@@ -1,0 +1,44 @@
+#include "ui/theme/layout.h"
+
+#include "ui/theme/ui_env.h"
+
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+double Layout::logicalWidth(const QWidget *context)
+{
+    if (!context)
+        return std::numeric_limits<double>::quiet_NaN();
+    const QWidget *window = context->window();
+    return window->width() / UiEnv::scale();
+}
+
+bool Layout::compactAt(double w)
+{
+    return w < 600; // false for NaN
+}
+
+bool Layout::wideAt(double w)
+{
+    return w >= 840; // false for NaN
+}
+
+double Layout::gutterAt(double w)
+{
+    return (compactAt(w) ? 16 : 32) * UiEnv::scale();
+}
+
+double Layout::posterWidthAt(double w)
+{
+    const double raw = w / (wideAt(w) ? 8.4 : 3.9);
+    const double clamped = std::isnan(raw) ? 90.0 : std::clamp(raw, 90.0, 168.0);
+    return clamped * UiEnv::scale();
+}
+
+double Layout::focusRing()
+{
+    return UiEnv::isTv() ? 3.0 : 1.25;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPixmap>
+
+class QPainter;
+class QRectF;
+struct BoxShadowSpec;
+
+// Soft shadows and blurs: one separable Gaussian blur, and shadow pictures of rounded boxes kept
+// in the pixmap cache under their size, corner radius, blur and colour. UI thread only (the
+// blur itself is a pure function and may run on any thread).
+namespace Shadow {
+
+// The Gaussian's sigma for a blur radius (the toolkit's rule: blur × 0.57735 + 0.5); 0 for no blur.
+double sigmaFor(double blur);
+// How far a shadow of that blur reaches beyond its box.
+int reachOf(double blur);
+
+// A copy of the image blurred with the given sigma (ARGB32 premultiplied).
+QImage gaussianBlur(const QImage &image, double sigma);
+
+// The shadow picture of a rounded box of that size: box plus reachOf(blur) on every side.
+QPixmap boxShadow(QSize box, double radius, double blur, const QColor &color);
+
+// Paints the shadow of a rounded box at its place (offset and spread applied).
+void paint(QPainter &painter, const QRectF &box, double radius, const BoxShadowSpec &shadow);
+
+} // namespace Shadow

@@ -1,0 +1,317 @@
+#include "ui/widgets/tv_text_field.h"
+
+#include "ui/theme/n3.h"
+#include "ui/theme/shadow.h"
+#include "ui/theme/ui_env.h"
+
+#include <QApplication>
+#include <QInputMethod>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kRing = 3;
+constexpr int kGap = 3;
+constexpr int kGlowRoom = 6; // room beside the ring for its glow
+
+const QString kHint = QStringLiteral("Press OK to type");
+
+bool isOpenKey(int key)
+{
+    return key == Qt::Key_Select || key == Qt::Key_Enter || key == Qt::Key_Return;
+}
+
+bool isMenuKey(int key)
+{
+    return key == Qt::Key_Menu || key == Qt::Key_F10;
+}
+
+} // namespace
+
+TvTextField::TvTextField(QWidget *parent, int maxLines) : QWidget(parent), m_tv(UiEnv::isTv())
+{
+    QWidget *edit;
+    if (maxLines > 1) {
+        m_multi = new QPlainTextEdit;
+        m_multi->setTabChangesFocus(true);
+        connect(m_multi, &QPlainTextEdit::textChanged, this, [this] {
+            if (m_onChanged)
+                m_onChanged(m_multi->toPlainText());
+        });
+        edit = m_multi;
+    } else {
+        m_line = new QLineEdit;
+        connect(m_line, &QLineEdit::textChanged, this, [this](const QString &t) {
+            if (m_onChanged)
+                m_onChanged(t);
+        });
+        // On a TV the action key is taken before the line edit sees it (see eventFilter), so the
+        // key cannot travel on and reopen the field it just closed.
+        if (!m_tv)
+            connect(m_line, &QLineEdit::returnPressed, this, [this] { submitted(); });
+        edit = m_line;
+    }
+    edit->setObjectName(QStringLiteral("TvTextField.text"));
+    setObjectName(QStringLiteral("TvTextField"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setSpacing(0);
+    if (!m_tv) {
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(edit);
+        setFocusPolicy(Qt::StrongFocus);
+        setFocusProxy(edit);
+        return;
+    }
+
+    setFocusPolicy(Qt::StrongFocus);
+    layout->setContentsMargins(kGlowRoom, kGlowRoom, kGlowRoom, 0);
+    m_ringBox = new QWidget;
+    auto *ringLayout = new QVBoxLayout(m_ringBox);
+    ringLayout->setContentsMargins(kRing + kGap, kRing + kGap, kRing + kGap, kRing + kGap);
+    ringLayout->addWidget(edit);
+    layout->addWidget(m_ringBox);
+    m_hint = new QLabel(QStringLiteral(" "));
+    m_hint->setObjectName(QStringLiteral("TvTextField.hint"));
+    const double s = UiEnv::scale();
+    m_hint->setContentsMargins(qRound(16 * s), qRound(4 * s), qRound(16 * s), 0);
+    layout->addWidget(m_hint);
+    layout->addSpacing(kGlowRoom);
+
+    edit->installEventFilter(this);
+    if (m_multi)
+        m_multi->viewport()->installEventFilter(this);
+    setEditorFocusable(false);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        // Focus taken elsewhere (a click, the screen): closed, without moving focus again.
+        if (m_open && now != editor()) {
+            m_open = false;
+            setEditorFocusable(false);
+        }
+        refreshLook();
+    });
+    refreshLook();
+}
+
+QWidget *TvTextField::editor() const
+{
+    return m_line ? static_cast<QWidget *>(m_line) : static_cast<QWidget *>(m_multi);
+}
+
+QString TvTextField::text() const
+{
+    return m_line ? m_line->text() : m_multi->toPlainText();
+}
+
+void TvTextField::setText(const QString &text)
+{
+    if (m_line)
+        m_line->setText(text);
+    else
+        m_multi->setPlainText(text);
+}
+
+void TvTextField::setPlaceholderText(const QString &text)
+{
+    if (m_line)
+        m_line->setPlaceholderText(text);
+    else
+        m_multi->setPlaceholderText(text);
+}
+
+void TvTextField::setObscureText(bool on)
+{
+    if (!m_line)
+        return;
+    m_line->setEchoMode(on ? QLineEdit::Password : QLineEdit::Normal);
+    m_line->setStyleSheet(on ? QStringLiteral("lineedit-password-character: 8226;") : QString());
+    m_line->setInputMethodHints(on ? (m_line->inputMethodHints() | Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText)
+                                   : m_line->inputMethodHints());
+}
+
+void TvTextField::setHideHint(bool on)
+{
+    m_hideHint = on;
+    if (m_hint)
+        m_hint->setVisible(!on);
+}
+
+void TvTextField::setMaxLength(int length)
+{
+    if (m_line)
+        m_line->setMaxLength(length);
+}
+
+void TvTextField::setInputMethodHints(Qt::InputMethodHints hints)
+{
+    editor()->setInputMethodHints(hints);
+}
+
+QString TvTextField::hintText() const
+{
+    return m_hint && !m_hideHint ? m_hint->text() : QString();
+}
+
+void TvTextField::setEditorFocusable(bool on)
+{
+    editor()->setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void TvTextField::refreshLook()
+{
+    if (!m_tv)
+        return;
+    const bool ringed = hasFocus() && !m_open;
+    if (m_hint) {
+        m_hint->setText(ringed ? kHint : QStringLiteral(" "));
+        QFont f = m_hint->font();
+        f.setPixelSize(12);
+        m_hint->setFont(f);
+        QPalette p = m_hint->palette();
+        p.setColor(QPalette::WindowText, N3::accent());
+        m_hint->setPalette(p);
+    }
+    update();
+}
+
+void TvTextField::open()
+{
+    m_open = true;
+    setEditorFocusable(true);
+    QPointer<TvTextField> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->isVisible() || !self->m_open)
+            return;
+        self->editor()->setFocus(Qt::OtherFocusReason);
+        QGuiApplication::inputMethod()->show();
+    });
+    refreshLook();
+}
+
+void TvTextField::close(std::optional<TvDirection> then)
+{
+    QGuiApplication::inputMethod()->hide();
+    m_open = false;
+    setFocus(Qt::OtherFocusReason);
+    setEditorFocusable(false);
+    refreshLook();
+    if (!then)
+        return;
+    QPointer<TvTextField> self(this);
+    const TvDirection direction = *then;
+    QTimer::singleShot(0, this, [self, direction] {
+        if (self && self->isVisible())
+            TvFocusPolicy::inDirection(self, direction);
+    });
+}
+
+void TvTextField::submitted()
+{
+    const QString t = text();
+    if (m_onSubmitted)
+        m_onSubmitted(t);
+    if (!m_tv || !m_open)
+        return;
+    if (m_action == Action::next)
+        close(TvDirection::down);
+    else if (!m_onSubmitted)
+        close();
+}
+
+void TvTextField::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_tv)
+        return QWidget::keyPressEvent(event);
+    if (m_onMenu && isMenuKey(event->key())) {
+        m_onMenu();
+        event->accept();
+        return;
+    }
+    if (!m_open && isOpenKey(event->key())) {
+        open();
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+bool TvTextField::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress && !m_open) {
+        open();
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress || watched != editor())
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (m_onMenu && isMenuKey(key->key())) {
+        m_onMenu();
+        return true;
+    }
+    if (!m_open)
+        return false;
+    switch (key->key()) {
+    case Qt::Key_Up: close(TvDirection::up); return true;
+    case Qt::Key_Down: close(TvDirection::down); return true;
+    case Qt::Key_Back:
+    case Qt::Key_Escape: close(); return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!m_line)
+            return false;
+        submitted();
+        return true;
+    default: return false;
+    }
+}
+
+void TvTextField::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    refreshLook();
+}
+
+void TvTextField::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    refreshLook();
+}
+
+void TvTextField::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_autofocus && !m_autofocusDone) {
+        m_autofocusDone = true;
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TvTextField::paintEvent(QPaintEvent *)
+{
+    if (!m_tv || !m_ringBox || !hasFocus() || m_open)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = m_ringBox->geometry();
+    const qreal radius = 16 * UiEnv::scale() + 6;
+    if (!N3::flat())
+        Shadow::paint(p, box, radius, BoxShadowSpec{N3::withOpacity(N3::accent(), 0.35), QPointF(), 18, 1});
+    p.setPen(QPen(N3::accent(), kRing));
+    p.setBrush(Qt::NoBrush);
+    const qreal h = kRing / 2.0;
+    p.drawRoundedRect(box.adjusted(h, h, -h, -h), radius - h, radius - h);
+}
+
+void dropKeyboardFocus()
+{
+    if (QWidget *w = QApplication::focusWidget())
+        w->clearFocus();
+    QGuiApplication::inputMethod()->hide();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class ScriptedHttpServer;
+
+// Small media files made by ffmpeg once per test process in a temporary folder: a 2 s H.264
+// transport stream with sound (160x120, 25 frames a second, a key frame every second) and a
+// 3 s HLS playlist of 1 s segments. UI thread only.
+namespace MediaFixtures {
+
+struct Files
+{
+    bool ready = false;
+    QString missing; // why they could not be made
+    QString transportStream;
+    QString hlsPlaylist;
+    QString hlsFolder;
+};
+
+// Made on the first call.
+const Files &files();
+
+// Scripts the playlist at prefix + "/index.m3u8" and its segments next to it.
+void serveHls(ScriptedHttpServer &server, const QByteArray &prefix);
+QByteArray readAll(const QString &path);
+
+} // namespace MediaFixtures
+
+// Skips the test when ffmpeg is not there to make the files.
+#define LURO_REQUIRE_MEDIA_FIXTURES()                                                                                 \
+    do {                                                                                                               \
+        if (!MediaFixtures::files().ready)                                                                             \
+            QSKIP(qPrintable(MediaFixtures::files().missing));                                                         \
+    } while (false)

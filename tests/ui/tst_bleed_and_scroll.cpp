@@ -1,0 +1,155 @@
+#include "support/test_registry.h"
+
+#include "ui/theme/ui_env.h"
+#include "ui/widgets/scroll_behavior.h"
+#include "ui/widgets/tv_bleed.h"
+#include "ui/widgets/tv_focus.h"
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace {
+
+QWidget *solid(const QColor &c)
+{
+    auto *w = new QWidget;
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, c);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+    return w;
+}
+
+void wheel(QWidget *target, QPoint angle)
+{
+    QWheelEvent e(QPointF(10, 10), target->mapToGlobal(QPointF(10, 10)), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &e);
+}
+
+} // namespace
+
+class TestBleedAndScroll : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(1280, 800)); }
+
+    void offTvTheBackgroundIsUnchanged()
+    {
+        UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(1920, 1080));
+        QWidget *bg = solid(Qt::red);
+        QCOMPARE(TvBleed::wrap(bg), bg);
+        delete bg;
+    }
+
+    void bleedsWhereTheBoxTouchesTheSafeEdge_data()
+    {
+        QTest::addColumn<QRect>("box");
+        QTest::addColumn<QRectF>("painted");
+        // 1920 × 1080: margin 48 left and right, 27 top and bottom.
+        QTest::newRow("full safe area") << QRect(48, 27, 1824, 1026) << QRectF(-48, -27, 1920, 1080);
+        QTest::newRow("inside a panel") << QRect(300, 300, 400, 200) << QRectF(0, 0, 400, 200);
+        QTest::newRow("left edge only") << QRect(49, 300, 400, 200) << QRectF(-48, 0, 448, 200);
+    }
+    void bleedsWhereTheBoxTouchesTheSafeEdge()
+    {
+        QFETCH(QRect, box);
+        QFETCH(QRectF, painted);
+        UiEnv::set(UiEnv::Form::tv, 1, QSizeF(1920, 1080));
+        QCOMPARE(UiEnv::tvSafe(), QMarginsF(48, 27, 48, 27));
+        QWidget window;
+        window.resize(1920, 1080);
+        auto *safe = new QWidget(&window); // the safe-margin padding of the root
+        safe->setGeometry(48, 27, 1824, 1026);
+        auto *bleed = qobject_cast<TvBleed *>(TvBleed::wrap(solid(Qt::red), safe));
+        QVERIFY(bleed);
+        bleed->setGeometry(box.translated(-48, -27));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(bleed->paintedRect(), painted);
+        // Laid out at the box plus the whole margin.
+        QCOMPARE(bleed->background()->size(), box.size() + QSize(96, 54));
+        const QImage img = window.grab().toImage();
+        const QRect onScreen = painted.translated(box.topLeft()).toRect();
+        QCOMPARE(img.pixelColor(onScreen.topLeft()), QColor(Qt::red));
+        QCOMPARE(img.pixelColor(onScreen.bottomRight()), QColor(Qt::red));
+        if (onScreen.left() > 0)
+            QVERIFY(img.pixelColor(onScreen.left() - 1, onScreen.top()) != QColor(Qt::red));
+        // The overhang takes no pointer input.
+        QVERIFY(window.findChild<QWidget *>(QStringLiteral("TvBleed.layer"))->testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
+
+    void wheelScrollsAHorizontalRow()
+    {
+        QScrollArea page;
+        page.setFrameShape(QFrame::NoFrame);
+        auto *pageContent = new QWidget;
+        pageContent->resize(400, 1200);
+        auto *row = new QScrollArea(pageContent);
+        row->setFrameShape(QFrame::NoFrame);
+        row->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *strip = solid(Qt::blue);
+        strip->resize(1000, 100);
+        row->setWidget(strip);
+        row->setGeometry(0, 0, 400, 120);
+        page.setWidget(pageContent);
+        page.resize(420, 300);
+        LuroScrollBehavior::apply(row);
+        LuroScrollBehavior::apply(&page);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QScrollBar *bar = row->horizontalScrollBar();
+        QVERIFY(LuroScrollBehavior::isHorizontal(row));
+        bar->setSingleStep(20);
+        wheel(row->viewport(), QPoint(0, -120)); // one notch down
+        QCOMPARE(bar->value(), 20 * QApplication::wheelScrollLines());
+        QCOMPARE(page.verticalScrollBar()->value(), 0); // the row took it, not the page
+        for (int i = 0; i < 50; ++i)
+            wheel(row->viewport(), QPoint(0, -120));
+        QCOMPARE(bar->value(), bar->maximum());
+        for (int i = 0; i < 50; ++i)
+            wheel(row->viewport(), QPoint(0, 120));
+        QCOMPARE(bar->value(), 0);
+        // A diagonal scroll is left to the standard handling, which sends this mostly vertical one
+        // to the row's vertical axis, where there is nothing to scroll.
+        wheel(row->viewport(), QPoint(30, -120));
+        QCOMPARE(bar->value(), 0);
+    }
+
+    void arrowsGoToTheFocusPolicy()
+    {
+        QWidget window;
+        auto *area = new QScrollArea;
+        auto *content = new QWidget;
+        content->resize(300, 1000);
+        auto *a = new QWidget(content);
+        a->setFocusPolicy(Qt::StrongFocus);
+        a->setGeometry(0, 0, 100, 50);
+        auto *b = new QWidget(content);
+        b->setFocusPolicy(Qt::StrongFocus);
+        b->setGeometry(0, 100, 100, 50);
+        area->setWidget(content);
+        LuroScrollBehavior::apply(area);
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(new TvGroup(area));
+        window.resize(320, 200);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        a->setFocus();
+        QTest::keyClick(a, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), b);
+        // Physics: no overshoot off touch devices.
+        const auto props = QScroller::scroller(area->viewport())->scrollerProperties();
+        QCOMPARE(props.scrollMetric(QScrollerProperties::VerticalOvershootPolicy).value<QScrollerProperties::OvershootPolicy>(),
+                 QScrollerProperties::OvershootAlwaysOff);
+    }
+};
+LURO_TEST(TestBleedAndScroll)
+
+#include "tst_bleed_and_scroll.moc"

@@ -1,0 +1,433 @@
+#include "support/test_registry.h"
+
+#include "ui/theme/n3.h"
+#include "ui/theme/ui_env.h"
+#include "ui/widgets/focus_tile.h"
+#include "ui/widgets/tv_focus.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QWidget *solid(const QColor &c, QSize size = QSize(100, 60))
+{
+    auto *w = new QWidget;
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, c);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+    w->setFixedSize(size);
+    return w;
+}
+
+void activate(QWidget *window)
+{
+    window->show();
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+}
+
+void key(QWidget *w, QEvent::Type type, int k, bool repeat = false)
+{
+    QKeyEvent e(type, k, Qt::NoModifier, QString(), repeat);
+    QApplication::sendEvent(w, &e);
+}
+
+// Counts the keys that reach a widget (those the tile passes on).
+class KeySink : public QObject
+{
+public:
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::KeyPress)
+            ++presses;
+        return false;
+    }
+};
+
+// A rounded card with a title, as the screens' cards draw themselves.
+class DemoCard : public QWidget
+{
+public:
+    explicit DemoCard(QString title) : m_title(std::move(title)) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        N3::panel(FocusTile::tileOf(this) && FocusTile::tileOf(this)->isLit(), 10).paint(p, QRectF(rect()));
+        QFont f = font();
+        f.setPixelSize(18);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(N3::text());
+        p.drawText(rect(), Qt::AlignCenter, m_title);
+    }
+
+private:
+    QString m_title;
+};
+
+struct Fixture
+{
+    QWidget window;
+    FocusTile *tile;
+    QWidget *other;
+    int taps = 0;
+    int menus = 0;
+
+    explicit Fixture(bool withMenu)
+    {
+        window.resize(400, 200);
+        tile = new FocusTile(&window);
+        tile->setContent(solid(Qt::red));
+        tile->setGeometry(20, 20, 100, 60);
+        tile->setOnTap([this] { ++taps; });
+        if (withMenu)
+            tile->setOnMenu([this] { ++menus; });
+        tile->setHoldDuration(60ms);
+        other = new QWidget(&window);
+        other->setFocusPolicy(Qt::StrongFocus);
+        other->setGeometry(200, 20, 50, 50);
+    }
+};
+
+} // namespace
+
+class TestFocusTile : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        N3::reset();
+        UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(1280, 800));
+    }
+    void cleanup() { N3::reset(); }
+
+    void okHeldWithoutMenuFiresOnce()
+    {
+        Fixture f(false);
+        activate(&f.window);
+        f.tile->setFocus();
+        key(f.tile, QEvent::KeyPress, Qt::Key_Return);
+        for (int i = 0; i < 5; ++i) {
+            key(f.tile, QEvent::KeyRelease, Qt::Key_Return, true);
+            key(f.tile, QEvent::KeyPress, Qt::Key_Return, true);
+        }
+        key(f.tile, QEvent::KeyRelease, Qt::Key_Return);
+        QCOMPARE(f.taps, 1);
+        QVERIFY(f.tile->isPressed());
+    }
+
+    void holdToMenu()
+    {
+        Fixture f(true);
+        activate(&f.window);
+        f.tile->setFocus();
+
+        // Released before the hold time: one activation on release.
+        key(f.tile, QEvent::KeyPress, Qt::Key_Select);
+        QVERIFY(f.tile->isHolding());
+        QCOMPARE(f.taps, 0);
+        key(f.tile, QEvent::KeyRelease, Qt::Key_Select);
+        QCOMPARE(f.taps, 1);
+        QCOMPARE(f.menus, 0);
+        QTRY_VERIFY(!f.tile->isPressed());
+
+        // Held past it: the menu while still held, nothing on release; repeats are swallowed.
+        key(f.tile, QEvent::KeyPress, Qt::Key_Select);
+        QTRY_COMPARE(f.menus, 1);
+        key(f.tile, QEvent::KeyRelease, Qt::Key_Select, true);
+        key(f.tile, QEvent::KeyPress, Qt::Key_Select, true);
+        key(f.tile, QEvent::KeyRelease, Qt::Key_Select);
+        QCOMPARE(f.taps, 1);
+        QCOMPARE(f.menus, 1);
+        QVERIFY(!f.tile->isHolding());
+    }
+
+    void holdEndsWhenAMenuTakesTheFocus()
+    {
+        Fixture f(true);
+        f.tile->setOnMenu([&f] {
+            ++f.menus;
+            f.other->setFocus(); // the menu overlay takes focus and will get the release
+        });
+        activate(&f.window);
+        f.tile->setFocus();
+        key(f.tile, QEvent::KeyPress, Qt::Key_Return);
+        QTRY_COMPARE(f.menus, 1);
+        QVERIFY(!f.tile->isHolding());
+        key(f.other, QEvent::KeyRelease, Qt::Key_Return);
+
+        // Back on the tile, the next OK works.
+        f.tile->setFocus();
+        key(f.tile, QEvent::KeyPress, Qt::Key_Return);
+        key(f.tile, QEvent::KeyRelease, Qt::Key_Return);
+        QCOMPARE(f.taps, 1);
+    }
+
+    void holdEndsWhenTheTileIsHidden()
+    {
+        Fixture f(true);
+        activate(&f.window);
+        f.tile->setFocus();
+        key(f.tile, QEvent::KeyPress, Qt::Key_Return);
+        QVERIFY(f.tile->isHolding());
+        f.tile->hide();
+        QVERIFY(!f.tile->isHolding());
+        QTest::qWait(100); // past the hold time: no menu from a hidden tile
+        QCOMPARE(f.menus, 0);
+        f.tile->show();
+        f.tile->setFocus();
+        key(f.tile, QEvent::KeyPress, Qt::Key_Return);
+        key(f.tile, QEvent::KeyRelease, Qt::Key_Return);
+        QCOMPARE(f.taps, 1);
+    }
+
+    void flash()
+    {
+        Fixture f(false);
+        activate(&f.window);
+        f.tile->setFocus();
+        QVERIFY(!FocusTile::pressedOf(&f.window));
+        QVERIFY(!FocusTile::pressedOf(f.tile->content()));
+        key(f.tile, QEvent::KeyPress, Qt::Key_Select);
+        QVERIFY(FocusTile::pressedOf(f.tile->content()));
+        key(f.tile, QEvent::KeyPress, Qt::Key_Select); // during the 220 ms flash
+        QCOMPARE(f.taps, 1);
+        QTRY_VERIFY(!f.tile->isPressed());
+        key(f.tile, QEvent::KeyPress, Qt::Key_Select);
+        QCOMPARE(f.taps, 2);
+
+        FocusTile quick(&f.window);
+        int quickTaps = 0;
+        quick.setQuickFlash(true);
+        quick.setOnTap([&] { ++quickTaps; });
+        quick.activate();
+        quick.activate();
+        QCOMPARE(quickTaps, 2);
+        QVERIFY(quick.isPressed());
+        QTRY_VERIFY_WITH_TIMEOUT(!quick.isPressed(), 150);
+    }
+
+    void withoutActionOrMenu()
+    {
+        Fixture f(true);
+        f.tile->setOnTap(nullptr);
+        KeySink sink;
+        f.window.installEventFilter(&sink);
+        activate(&f.window);
+        f.tile->setFocus();
+        key(f.tile, QEvent::KeyPress, Qt::Key_Return);
+        key(f.tile, QEvent::KeyRelease, Qt::Key_Return);
+        QTest::mouseClick(f.tile, Qt::LeftButton);
+        QVERIFY(!f.tile->isPressed());
+        QCOMPARE(f.taps, 0);
+        QTest::keyClick(f.tile, Qt::Key_F10);
+        QTest::keyClick(f.tile, Qt::Key_Menu);
+        QCOMPARE(f.menus, 2);
+        QCOMPARE(sink.presses, 0);
+
+        // No menu action: the menu keys pass on.
+        f.tile->setOnMenu(nullptr);
+        QTest::keyClick(f.tile, Qt::Key_F10);
+        QCOMPARE(sink.presses, 1);
+        QTest::mouseClick(f.tile, Qt::RightButton);
+    }
+
+    void pointer()
+    {
+        Fixture f(true);
+        activate(&f.window);
+        QTest::mouseClick(f.tile, Qt::LeftButton);
+        QCOMPARE(f.taps, 1);
+        QTest::mouseClick(f.tile, Qt::RightButton);
+        QCOMPARE(f.menus, 1);
+        QCOMPARE(f.tile->cursor().shape(), Qt::PointingHandCursor);
+        // Focus from a click does not scroll; the skin never takes the pointer.
+        QVERIFY(f.tile->skin()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
+
+    void growsAboveNeighboursAndOutsideItsParent()
+    {
+        QWidget window;
+        window.resize(300, 140);
+        QPalette pal = window.palette();
+        pal.setColor(QPalette::Window, Qt::black);
+        window.setPalette(pal);
+        window.setAutoFillBackground(true);
+        // The row is exactly as large as its tiles: anything outside it is the tiles' skin.
+        auto *row = new QWidget(&window);
+        row->setGeometry(20, 20, 202, 60);
+        auto *a = new FocusTile(row);
+        a->setContent(solid(Qt::red));
+        a->setGeometry(0, 0, 100, 60);
+        a->setFocusedScale(1.06);
+        a->setRadius(0);
+        auto *b = new FocusTile(row);
+        b->setContent(solid(Qt::blue));
+        b->setGeometry(102, 0, 100, 60);
+        activate(&window);
+        a->setFocus();
+        QTRY_COMPARE(a->currentScale(), 1.06);
+        QTest::qWait(20);
+
+        const QImage img = window.grab().toImage();
+        const QColor ring = N3::accent();
+        auto near = [](QColor x, QColor y) {
+            return std::abs(x.red() - y.red()) < 24 && std::abs(x.green() - y.green()) < 24 && std::abs(x.blue() - y.blue()) < 24;
+        };
+        // Grown by 3 px on each side (106 × 63.6): red now covers the 2 px gap and the neighbour's first column.
+        QVERIFY(near(img.pixelColor(20 + 102, 50), Qt::red));
+        // The ring lies outside the grown content: over the neighbour, and above the row's top edge.
+        QVERIFY2(near(img.pixelColor(20 + 103, 50), ring), qPrintable(img.pixelColor(123, 50).name()));
+        QVERIFY2(near(img.pixelColor(60, 17), ring), qPrintable(img.pixelColor(60, 17).name()));
+        QVERIFY(near(img.pixelColor(20 - 3 - 1, 50), ring));
+        // The glow fades out beyond the ring.
+        const QColor glow = img.pixelColor(20 - 3 - 4, 50);
+        QVERIFY(glow != Qt::black && !near(glow, ring));
+        QCOMPARE(a->contentRectInHost(), QRect(17, 18, 106, 64));
+
+        // Focus moves on: the first shrinks back and loses its ring, the second grows.
+        QTest::keyClick(a, Qt::Key_Right); // no group: nothing moves
+        QVERIFY(a->hasFocus());
+        TvFocusPolicy::inDirection(a, TvDirection::right);
+        QVERIFY(b->hasFocus());
+        QTRY_COMPARE(a->currentScale(), 1.0);
+        QTest::qWait(20);
+        const QImage after = window.grab().toImage();
+        QCOMPARE(after.pixelColor(20 - 3 - 1, 50), QColor(Qt::black));
+    }
+
+    void flatLookKeepsOnlyTheRing()
+    {
+        N3::setFlat(true);
+        QWidget window;
+        window.resize(200, 120);
+        auto *tile = new FocusTile(&window);
+        tile->setContent(solid(Qt::red));
+        tile->setGeometry(40, 30, 100, 60);
+        tile->setFocusedScale(1.06);
+        activate(&window);
+        tile->setFocus();
+        QCOMPARE(tile->currentScale(), 1.0); // at once and not grown
+        const QImage img = window.grab().toImage();
+        QCOMPARE(img.pixelColor(39, 60), N3::accent());
+        QCOMPARE(img.pixelColor(35, 60), window.palette().color(QPalette::Window)); // no glow
+    }
+
+    void litFollowsFocusAndHover()
+    {
+        Fixture f(false);
+        QList<bool> lit;
+        connect(f.tile, &FocusTile::litChanged, this, [&](bool on) { lit << on; });
+        QList<bool> told;
+        f.tile->setOnFocus([&](bool on) { told << on; });
+        activate(&f.window);
+        f.tile->setFocus();
+        f.other->setFocus();
+        QCOMPARE(lit, (QList<bool>{true, false}));
+        QCOMPARE(told, (QList<bool>{true, false}));
+    }
+
+    void revealsInScrollAreaOnKeyboardFocus()
+    {
+        QScrollArea area;
+        area.setFrameShape(QFrame::NoFrame);
+        area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *content = new QWidget;
+        content->resize(300, 1000);
+        auto *tile = new FocusTile(content);
+        tile->setGeometry(0, 600, 100, 60);
+        area.setWidget(content);
+        area.resize(300, 200);
+        activate(&area);
+        // The skin lives in the viewport and follows the scrolled content.
+        QCOMPARE(tile->skin()->parentWidget(), area.viewport());
+        tile->clearFocus();
+        area.verticalScrollBar()->setValue(0);
+        tile->setFocus(Qt::MouseFocusReason);
+        QTest::qWait(50);
+        QCOMPARE(area.verticalScrollBar()->value(), 0);
+        tile->clearFocus();
+        tile->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(area.verticalScrollBar()->value(), 484);
+        QCOMPARE(tile->skin()->geometry().center(), QRect(tile->mapTo(area.viewport(), QPoint()), tile->size()).center());
+    }
+
+    void ringWhenFocused()
+    {
+        QWidget window;
+        auto *row = new QWidget;
+        auto *field = new QWidget(row);
+        field->setFocusPolicy(Qt::StrongFocus);
+        field->setFixedSize(80, 30);
+        auto *ring = new RingWhenFocused(row, &window);
+        auto *other = new QWidget(&window);
+        other->setFocusPolicy(Qt::StrongFocus);
+        other->move(0, 100);
+        activate(&window);
+        other->setFocus();
+        QVERIFY(!ring->isRingShown());
+        field->setFocus();
+        QVERIFY(ring->isRingShown());
+        other->setFocus();
+        QVERIFY(!ring->isRingShown());
+        QCOMPARE(ring->focusPolicy(), Qt::NoFocus);
+    }
+
+    void demoGrid()
+    {
+        // A small grid with one focused tile, rendered for a look (saved when LURO_SHOT_DIR is set).
+        N3::use(QStringLiteral("luro_glass_cobalt"));
+        N3::setGlass(qEnvironmentVariableIsSet("LURO_SHOT_GLASS"));
+        if (qEnvironmentVariableIsSet("LURO_SHOT_TV"))
+            UiEnv::set(UiEnv::Form::tv, 1, QSizeF(760, 420));
+        QWidget window;
+        window.resize(760, 420);
+        QPalette pal = window.palette();
+        pal.setColor(QPalette::Window, N3::bg());
+        window.setPalette(pal);
+        window.setAutoFillBackground(true);
+        auto *grid = new QWidget(&window);
+        grid->setGeometry(40, 40, 680, 340);
+        const QStringList names{"News 24", "Sport One", "Cinema", "Kids", "Music Hits", "Docs", "Travel", "Nature"};
+        QList<FocusTile *> tiles;
+        for (int i = 0; i < names.size(); ++i) {
+            auto *tile = new FocusTile(grid);
+            tile->setContent(new DemoCard(names[i]));
+            tile->setFocusedScale(1.06);
+            tile->setGeometry((i % 4) * 172, (i / 4) * 172, 152, 152);
+            tiles << tile;
+        }
+        activate(&window);
+        tiles[5]->setFocus();
+        QTRY_COMPARE(tiles[5]->currentScale(), 1.06);
+        QTest::qWait(30);
+        const QImage img = window.grab().toImage();
+        const QString dir = qEnvironmentVariable("LURO_SHOT_DIR");
+        if (!dir.isEmpty())
+            img.save(dir + QStringLiteral("/luro-tiles-demo.png"));
+        const QRect r = tiles[5]->contentRectInHost();
+        const QColor edge = img.pixelColor(r.left() - 1, r.center().y());
+        QVERIFY2(std::abs(edge.green() - N3::accent().green()) < 40 && std::abs(edge.blue() - N3::accent().blue()) < 40,
+                 qPrintable(edge.name()));
+    }
+};
+LURO_TEST(TestFocusTile)
+
+#include "tst_focus_tile.moc"

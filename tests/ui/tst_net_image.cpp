@@ -1,0 +1,364 @@
+#include "support/await.h"
+#include "support/test_registry.h"
+
+#include "luro_error.h"
+#include "platform/app_paths.h"
+#include "platform/clock.h"
+#include "ui/theme/n3.h"
+#include "ui/widgets/art_cache.h"
+#include "ui/widgets/net_image.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <QCoro/QCoroSignal>
+
+#include <cmath>
+#include <limits>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray png(QSize size, QColor colour = Qt::red)
+{
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    return bytes;
+}
+
+class Gate : public QObject
+{
+    Q_OBJECT
+public:
+    bool open = false;
+    void release()
+    {
+        open = true;
+        Q_EMIT opened();
+    }
+Q_SIGNALS:
+    void opened();
+};
+
+class FakeFetcher final : public ArtFetcher
+{
+public:
+    QHash<QString, QByteArray> bodies;
+    QByteArray fallback = png(QSize(40, 20));
+    Gate *gate = nullptr;
+    int calls = 0;
+    int active = 0;
+    int peak = 0;
+    qint64 lastMaxBytes = 0;
+    std::chrono::milliseconds lastTimeout{0};
+
+    QCoro::Task<QByteArray> fetch(QUrl url, qint64 maxBytes, std::chrono::milliseconds timeout) override
+    {
+        ++calls;
+        ++active;
+        peak = std::max(peak, active);
+        lastMaxBytes = maxBytes;
+        lastTimeout = timeout;
+        if (gate && !gate->open)
+            co_await qCoro(gate, &Gate::opened);
+        --active;
+        const QString key = url.toString();
+        if (key.contains(QLatin1String("missing")))
+            throw LuroError(QStringLiteral("not found"));
+        co_return bodies.value(key, fallback);
+    }
+};
+
+struct CacheFixture
+{
+    QTemporaryDir dir;
+    ManualClock clock;
+    FakeFetcher *fetcher = nullptr;
+    std::unique_ptr<ArtCache> cache;
+
+    explicit CacheFixture(int maxEntries = 1500, qint64 memory = 0) { open(maxEntries, memory); }
+    void open(int maxEntries = 1500, qint64 memory = 0)
+    {
+        cache.reset();
+        ArtCacheConfig config;
+        config.folder = dir.path() + QStringLiteral("/n3x_art");
+        config.maxEntries = maxEntries;
+        config.memoryBytes = memory;
+        config.maxDownloadBytes = 4096;
+        config.downloadTimeout = 5s;
+        auto f = std::make_unique<FakeFetcher>();
+        fetcher = f.get();
+        cache = std::make_unique<ArtCache>(config, std::move(f), &clock);
+    }
+    bool load(const QString &url)
+    {
+        const auto r = awaitTask(cache->load(QUrl(url), std::nullopt));
+        return r.ok() && !r.value->isNull();
+    }
+};
+
+QString u(char c)
+{
+    return QStringLiteral("http://127.0.0.1:9/%1.png").arg(QLatin1Char(c));
+}
+
+} // namespace
+
+class TestNetImage : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { N3::reset(); }
+
+    void classify_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<int>("source");
+        QTest::addColumn<QString>("path");
+        const int none = int(NetImage::Source::none), asset = int(NetImage::Source::asset);
+        const int web = int(NetImage::Source::web), refused = int(NetImage::Source::refused);
+        QTest::newRow("empty") << "" << none << "";
+        QTest::newRow("demo asset") << "asset:demo/a.png" << asset << "demo/a.png";
+        QTest::newRow("asset alone") << "asset:" << asset << "";
+        QTest::newRow("asset climbing out") << "asset:../../x" << refused << "";
+        QTest::newRow("asset climbing inside") << "asset:demo/../../x" << refused << "";
+        QTest::newRow("asset backslashes") << "asset:demo\\..\\..\\x" << refused << "";
+        QTest::newRow("absolute asset") << "asset:/etc/passwd" << refused << "";
+        QTest::newRow("drive asset") << "asset:C:/x.png" << refused << "";
+        QTest::newRow("http") << "http://img.example/p.jpg" << web << "";
+        QTest::newRow("https upper case") << "HTTPS://img.example/p.jpg" << web << "";
+        QTest::newRow("file address") << "file:///etc/passwd" << refused << "";
+        QTest::newRow("plain path") << "/etc/passwd" << refused << "";
+        QTest::newRow("ftp") << "ftp://img.example/p.jpg" << refused << "";
+        QTest::newRow("data") << "data:image/png;base64,AAAA" << refused << "";
+        QTest::newRow("no host") << "http:///p.jpg" << refused << "";
+    }
+    void classify()
+    {
+        QFETCH(QString, url);
+        QFETCH(int, source);
+        QFETCH(QString, path);
+        QString got;
+        QCOMPARE(int(NetImage::classify(url, &got)), source);
+        QCOMPARE(got, path);
+    }
+
+    void decodeWidth_data()
+    {
+        QTest::addColumn<int>("given"); // -1: none
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("dpr");
+        QTest::addColumn<int>("expected"); // -1: full size
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("narrow box") << -1 << 30.0 << 1.0 << 64;
+        QTest::newRow("wide box, ratio 2") << -1 << 1200.0 << 2.0 << 1920;
+        QTest::newRow("rounded") << -1 << 300.3 << 1.5 << 450;
+        QTest::newRow("unbounded") << -1 << inf << 1.0 << -1;
+        QTest::newRow("caller small") << 20 << 300.0 << 1.0 << 20;
+        QTest::newRow("caller large") << 4000 << 300.0 << 1.0 << 4000;
+    }
+    void decodeWidth()
+    {
+        QFETCH(int, given);
+        QFETCH(double, width);
+        QFETCH(double, dpr);
+        QFETCH(int, expected);
+        const auto got = NetImage::decodeWidthFor(given < 0 ? std::nullopt : std::optional<int>(given), width, dpr);
+        QCOMPARE(got.value_or(-1), expected);
+    }
+
+    void sizeIsCheckedBeforeDecoding()
+    {
+        QVERIFY(decodeArt(png(QSize(8193, 1)), std::nullopt).isNull());
+        QVERIFY(decodeArt(png(QSize(1, 8193)), 64).isNull());
+        QCOMPARE(decodeArt(png(QSize(8192, 1)), std::nullopt).size(), QSize(8192, 1));
+        QVERIFY(decodeArt(QByteArray("not a picture"), std::nullopt).isNull());
+        QCOMPARE(decodeArt(png(QSize(200, 100)), 50).size(), QSize(50, 25));
+        QCOMPARE(decodeArt(png(QSize(200, 100)), 400).size(), QSize(200, 100)); // never enlarged
+    }
+
+    void onlyWebAddressesAreFetched()
+    {
+        CacheFixture f;
+        QVERIFY(!f.load(QStringLiteral("file:///etc/passwd")));
+        QVERIFY(!f.load(QStringLiteral("ftp://127.0.0.1/x.png")));
+        QCOMPARE(f.fetcher->calls, 0);
+        QVERIFY(f.load(u('a')));
+        QCOMPARE(f.fetcher->calls, 1);
+        QCOMPARE(f.fetcher->lastMaxBytes, 4096);
+        QCOMPARE(f.fetcher->lastTimeout, 5000ms);
+    }
+
+    void failuresAreNotStored()
+    {
+        CacheFixture f;
+        QVERIFY(!f.load(QStringLiteral("http://127.0.0.1:9/missing.png")));
+        f.fetcher->bodies.insert(u('b'), QByteArray(5000, 'x')); // over the byte cap
+        QVERIFY(!f.load(u('b')));
+        f.fetcher->bodies.insert(u('c'), QByteArray("<html>not a picture</html>"));
+        QVERIFY(!f.load(u('c')));
+        f.fetcher->bodies.insert(u('d'), png(QSize(9000, 2)));
+        QVERIFY(!f.load(u('d')));
+        QCOMPARE(f.cache->entryCount(), 0);
+    }
+
+    void diskCacheKeepsTheMostRecentEntries()
+    {
+        CacheFixture f(3);
+        for (char c : {'a', 'b', 'c', 'd'}) {
+            QVERIFY(f.load(u(c)));
+            f.clock.advance(1s);
+        }
+        QCOMPARE(f.cache->entryCount(), 3);
+        QVERIFY(!f.cache->isOnDisk(QUrl(u('a'))));
+        QVERIFY(f.cache->isOnDisk(QUrl(u('b'))));
+        QVERIFY(f.load(u('b'))); // from disk: no download, and b is fresh again
+        QCOMPARE(f.fetcher->calls, 4);
+        f.clock.advance(1s);
+        QVERIFY(f.load(u('e')));
+        QVERIFY(!f.cache->isOnDisk(QUrl(u('c'))));
+        QVERIFY(f.cache->isOnDisk(QUrl(u('b'))));
+        QStringList files = QDir(f.dir.path() + QStringLiteral("/n3x_art")).entryList(QDir::Files);
+        files.removeAll(QStringLiteral("n3x_art.json"));
+        QCOMPARE(files.size(), 3);
+    }
+
+    void diskCacheDropsEntriesUnusedFor60Days()
+    {
+        CacheFixture f;
+        QVERIFY(f.load(u('a')));
+        QVERIFY(f.load(u('b')));
+        f.clock.advance(std::chrono::hours(24 * 59));
+        QVERIFY(f.load(u('b'))); // used again on day 59
+        QCOMPARE(f.fetcher->calls, 2);
+        f.clock.advance(std::chrono::hours(24 * 2));
+        f.open(); // a new process reads the index and cleans up
+        QCOMPARE(f.cache->entryCount(), 1);
+        QVERIFY(!f.cache->isOnDisk(QUrl(u('a'))));
+        QVERIFY(f.cache->isOnDisk(QUrl(u('b'))));
+        QVERIFY(f.load(u('b')));
+        QCOMPARE(f.fetcher->calls, 0);
+    }
+
+    void clearEmptiesEverything()
+    {
+        CacheFixture f(1500, 8 * 1024 * 1024);
+        QVERIFY(f.load(u('a')));
+        QVERIFY(f.load(u('a'))); // memory
+        QCOMPARE(f.fetcher->calls, 1);
+        f.cache->clear();
+        QCOMPARE(f.cache->entryCount(), 0);
+        QVERIFY(!f.cache->isOnDisk(QUrl(u('a'))));
+        QVERIFY(f.load(u('a')));
+        QCOMPARE(f.fetcher->calls, 2);
+    }
+
+    void atMostTenDownloadsAtOnce()
+    {
+        CacheFixture f;
+        Gate gate;
+        f.fetcher->gate = &gate;
+        std::vector<QCoro::Task<QImage>> tasks;
+        for (int i = 0; i < 15; ++i)
+            tasks.push_back(f.cache->load(QUrl(QStringLiteral("http://127.0.0.1:9/%1.png").arg(i)), std::nullopt));
+        QTest::qWait(10);
+        QCOMPARE(f.fetcher->active, 10);
+        QCOMPARE(f.cache->runningDownloads(), 10);
+        gate.release();
+        int loaded = 0;
+        for (auto &t : tasks) {
+            const auto r = awaitTask(std::move(t));
+            loaded += r.ok() && !r.value->isNull() ? 1 : 0;
+        }
+        QCOMPARE(loaded, 15);
+        QCOMPARE(f.fetcher->peak, 10);
+        QCOMPARE(f.fetcher->calls, 15);
+        QCOMPARE(f.cache->runningDownloads(), 0);
+    }
+
+    void viewShowsPlaceholderOrPicture()
+    {
+        CacheFixture f;
+        NetImage view;
+        view.setCache(f.cache.get());
+        auto *overlay = new QWidget;
+        view.setOverlay(overlay);
+        view.resize(120, 80);
+        view.show();
+        QSignalSpy done(&view, &NetImage::finished);
+        QTRY_COMPARE(done.size(), 1); // nothing to show yet: the placeholder
+        QCOMPARE(done.takeFirst().first().toBool(), false);
+
+        view.setUrl(QStringLiteral("file:///etc/hosts"));
+        QTRY_COMPARE(done.size(), 1);
+        QCOMPARE(done.last().first().toBool(), false);
+        QVERIFY(!view.hasPicture());
+        QVERIFY(!overlay->isVisible());
+        QCOMPARE(f.fetcher->calls, 0);
+        QCOMPARE(view.grab().toImage().pixelColor(60, 40), N3::surface2());
+
+        view.setUrl(u('a'));
+        QTRY_COMPARE(done.size(), 2);
+        QVERIFY(view.hasPicture());
+        QCOMPARE(view.picture().width(), 40); // decoded at 120 but never wider than the picture
+        QVERIFY(overlay->isVisible());
+        QVERIFY(view.opacity() < 1); // fading in
+        QTRY_COMPARE(view.opacity(), 1.0);
+
+        N3::setFlat(true);
+        view.setUrl(u('b'));
+        QTRY_COMPARE(done.size(), 3);
+        QCOMPARE(view.opacity(), 1.0); // no fade in the flat look
+
+        view.setUrl(QString());
+        QTRY_COMPARE(done.size(), 4);
+        QVERIFY(!view.hasPicture());
+        QVERIFY(!overlay->isVisible());
+    }
+
+    void assets()
+    {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath(QStringLiteral("assets/demo"));
+        const auto write = [](const QString &path) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(png(QSize(30, 30), Qt::blue));
+        };
+        write(dir.path() + QStringLiteral("/assets/demo/p.png"));
+        write(dir.path() + QStringLiteral("/outside.png"));
+        const QString oldRoot = AppPaths::assetRoot();
+        AppPaths::setAssetRoot(dir.path() + QStringLiteral("/assets"));
+        NetImage view;
+        auto *overlay = new QWidget;
+        view.setOverlay(overlay);
+        view.resize(60, 60);
+        view.show();
+        QSignalSpy done(&view, &NetImage::finished);
+        QTRY_COMPARE(done.size(), 1); // nothing to show yet: the placeholder
+        QCOMPARE(done.takeFirst().first().toBool(), false);
+        view.setUrl(QStringLiteral("asset:demo/p.png"));
+        QTRY_COMPARE(done.size(), 1);
+        QVERIFY(view.hasPicture());
+        QCOMPARE(view.opacity(), 1.0); // no fade for assets
+        QVERIFY(!overlay->isVisible()); // nor an overlay
+        view.setUrl(QStringLiteral("asset:../outside.png"));
+        QTRY_COMPARE(done.size(), 2);
+        QVERIFY(!view.hasPicture());
+        view.setUrl(QStringLiteral("asset:"));
+        QTRY_COMPARE(done.size(), 3);
+        QVERIFY(!view.hasPicture());
+        AppPaths::setAssetRoot(oldRoot);
+    }
+};
+LURO_TEST(TestNetImage)
+
+#include "tst_net_image.moc"

@@ -1,0 +1,261 @@
+#include "support/test_registry.h"
+
+#include "ui/theme/layout.h"
+#include "ui/theme/n3.h"
+#include "ui/theme/shadow.h"
+#include "ui/theme/ui_env.h"
+
+#include <QPainter>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace std::chrono_literals;
+
+class TestTheme : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        N3::reset();
+        UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(1280, 800));
+    }
+    void cleanup()
+    {
+        N3::reset();
+        UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(1280, 800));
+    }
+
+    void palettesAreTheTable()
+    {
+        const auto &list = N3::palettes();
+        QCOMPARE(list.size(), 10);
+        QCOMPARE(list.first().id, QStringLiteral("luro_onyx"));
+        int kids = 0;
+        for (const Palette &p : list) {
+            kids += p.kids ? 1 : 0;
+            for (QRgb c : {p.bg, p.surface, p.surface2, p.line, p.accent, p.accentDeep, p.onAccent, p.text, p.muted})
+                QCOMPARE(qAlpha(c), 255);
+        }
+        QCOMPARE(kids, 4);
+        QCOMPARE(N3::highlights().size(), 11);
+        QCOMPARE(panelStyleText(PanelStyle::steel), QStringLiteral("PanelStyle.steel"));
+    }
+
+    void use_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("active");
+        QTest::newRow("alias") << "luro_glass" << "luro_glass_carbon";
+        QTest::newRow("empty") << "" << "luro_onyx";
+        QTest::newRow("unknown") << "nope" << "luro_onyx";
+        QTest::newRow("kids") << "kids_dinosaur" << "kids_dinosaur";
+        QTest::newRow("steel") << "luro_steel" << "luro_steel";
+    }
+    void use()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, active);
+        N3::use(QStringLiteral("luro_midnight"));
+        N3::use(id);
+        QCOMPARE(N3::palette().id, active);
+    }
+
+    void highlightDerivations()
+    {
+        N3::use(QStringLiteral("luro_onyx"));
+        N3::setHighlight(QColor::fromRgba(0xFFCBD5E1)); // silver
+        QCOMPARE(N3::accent().rgba(), 0xFFCBD5E1u);
+        QCOMPARE(N3::onAccent().rgba(), 0xFF0B0C10u);
+        QCOMPARE(N3::accentDeep().rgba(), QColor(0x66, 0x6B, 0x71).rgba()); // 50 % towards black
+        N3::setHighlight(QColor::fromRgba(0xFFA78BFA)); // purple
+        QCOMPARE(N3::onAccent().rgba(), 0xFFFFFFFFu);
+
+        // A kids scheme ignores the highlight and never draws glass.
+        N3::use(QStringLiteral("kids_space"));
+        N3::setHighlight(QColor::fromRgba(0xFFF87171));
+        N3::setGlass(true);
+        QCOMPARE(N3::accent().rgba(), 0xFF4FD8FFu);
+        QCOMPARE(N3::accentDeep().rgba(), 0xFF0B3ECBu);
+        QCOMPARE(N3::onAccent().rgba(), 0xFF041226u);
+        QVERIFY(!N3::glassy());
+        QVERIFY(!N3::glassEdge());
+    }
+
+    void accessibilitySwitches()
+    {
+        const QColor muted = N3::muted(), line = N3::line(), danger = N3::danger(), gold = N3::gold();
+        N3::setHighContrast(true);
+        QCOMPARE(N3::muted(), N3::mix(muted, N3::text(), 0.55));
+        QCOMPARE(N3::line(), N3::mix(line, N3::text(), 0.45));
+        QCOMPARE(N3::danger(), danger);
+        QCOMPARE(N3::accent().rgba(), 0xFF5BD6C2u);
+        N3::setHighContrast(false);
+        N3::setColourSafe(true);
+        QCOMPARE(N3::danger().rgba(), 0xFFFF9F43u);
+        QCOMPARE(N3::gold().rgba(), 0xFF56B4E9u);
+        QCOMPARE(N3::muted(), muted);
+        QCOMPARE(N3::line(), line);
+        QVERIFY(gold != N3::gold());
+    }
+
+    void glassAndFlat()
+    {
+        N3::use(QStringLiteral("luro_glass_cobalt"));
+        N3::setGlass(true);
+        QVERIFY(N3::glassy());
+        QCOMPARE(N3::style(), PanelStyle::glass);
+        QCOMPARE(N3::fill(0.3).alpha(), qRound(0.72 * 255));
+        QVERIFY(N3::panel().shadow);
+        QCOMPARE(N3::panel(true).fill.size(), 3);
+        const auto edge = N3::glassEdge();
+        QVERIFY(edge);
+        QCOMPARE(edge->width, 1.0);
+
+        N3::setFlat(true); // flat wins over glass
+        QVERIFY(!N3::glassy());
+        QCOMPARE(N3::anim(), 0ms);
+        QCOMPARE(N3::animSlow(), 0ms);
+        const PanelDecoration flat = N3::panel(true);
+        QCOMPARE(flat.fill.size(), 1);
+        QCOMPARE(flat.fill.first().second, N3::surface2());
+        QVERIFY(!flat.shadow);
+        QCOMPARE(N3::fill(0.3).alpha(), qRound(0.3 * 255));
+
+        // The flat look with carbon: flat panels while the style still answers carbon.
+        N3::setGlass(false);
+        N3::use(QStringLiteral("luro_carbon"));
+        QCOMPARE(N3::style(), PanelStyle::carbon);
+        QVERIFY(!N3::panel().shadow);
+        N3::setFlat(false);
+        const PanelDecoration carbon = N3::panel();
+        QCOMPARE(carbon.fill.size(), 3);
+        QCOMPARE(carbon.fill[1].first, 0.5);
+        QCOMPARE(carbon.shadow->offset, QPointF(-1, -1));
+    }
+
+    void panelScalesRadiusAndFlatBorder()
+    {
+        UiEnv::set(UiEnv::Form::desktop, 1.5, QSizeF(1920, 1080));
+        const PanelDecoration d = N3::panel(false, 10);
+        QCOMPARE(d.radius, 15.0);
+        QCOMPARE(d.border.width, 1.5);
+        QCOMPARE(N3::anim(), 160ms);
+        UiEnv::set(UiEnv::Form::tv, 1, QSizeF(1920, 1080));
+        QCOMPARE(N3::anim(), 80ms);
+        QCOMPARE(N3::animSlow(), 120ms);
+    }
+
+    void themeData()
+    {
+        N3::use(QStringLiteral("luro_onyx"));
+        N3Theme t = N3::theme();
+        QCOMPARE(t.focusColour, N3::withOpacity(N3::accent(), 0.22));
+        QCOMPARE(t.noticeAction, N3::accent()); // mint on surface2 is readable
+        QCOMPARE(t.focusedInputBorder.side().width, 1.25);
+        QVERIFY(t.noticeWidth);
+        QCOMPARE(*t.noticeWidth, 640.0);
+        UiEnv::set(UiEnv::Form::phone, 1, QSizeF(400, 800));
+        QVERIFY(!N3::theme().noticeWidth);
+        UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(500, 800));
+        QCOMPARE(*N3::theme().noticeWidth, 468.0);
+        // An unreadable accent leaves the notice action in the text colour.
+        UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(1280, 800));
+        N3::setHighlight(N3::surface2());
+        QCOMPARE(N3::theme().noticeAction, N3::text());
+        QVERIFY(N3::theme().styleSheet.contains(QStringLiteral("QLineEdit")));
+    }
+
+    void contrast()
+    {
+        QVERIFY(std::abs(N3::contrast(Qt::white, Qt::black) - 21.0) < 1e-9);
+        QVERIFY(N3::readable(Qt::white, QColor(0x76, 0x76, 0x76)));
+        QVERIFY(!N3::readable(QColor(0x80, 0x80, 0x80), QColor(0x90, 0x90, 0x90)));
+    }
+
+    void boxInputBorder()
+    {
+        const BoxInputBorder b(BorderSide{Qt::red, 2}, 12);
+        const BoxInputBorder s = b.scale(2);
+        QCOMPARE(s.radius(), 24.0);
+        QCOMPARE(s.side().width, 4.0);
+        const BoxInputBorder other(BorderSide{Qt::blue, 4}, 30);
+        const BoxInputBorder mid = b.lerpTo(other, 0.5);
+        QCOMPARE(mid.radius(), 12.0);
+        QCOMPARE(mid.side().width, 3.0);
+        QCOMPARE(b.lerpFrom(other, 1.0).side(), b.side());
+        QCOMPARE(b.copyWith().side(), b.side());
+        QCOMPARE(b.copyWith(BorderSide{Qt::green, 1}).radius(), 12.0);
+
+        QImage img(40, 40, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        b.paint(p, QRectF(0, 0, 40, 40));
+        BoxInputBorder(BorderSide{Qt::red, 0}, 12).paint(p, QRectF(0, 0, 40, 40));
+        p.end();
+        QCOMPARE(QColor(img.pixel(20, 1)).red(), 255); // stroke inside the edge
+        QCOMPARE(qAlpha(img.pixel(20, 20)), 0);
+        QCOMPARE(b.outerPath(QRectF(0, 0, 40, 40)).boundingRect(), QRectF(0, 0, 40, 40));
+    }
+
+    void layoutMetrics_data()
+    {
+        QTest::addColumn<double>("w");
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<bool>("wide");
+        QTest::addColumn<double>("gutter");
+        QTest::addColumn<double>("poster");
+        QTest::newRow("599.9") << 599.9 << true << false << 16.0 << std::min(168.0, 599.9 / 3.9);
+        QTest::newRow("600") << 600.0 << false << false << 32.0 << std::min(168.0, 600 / 3.9);
+        QTest::newRow("839.9") << 839.9 << false << false << 32.0 << 168.0;
+        QTest::newRow("840") << 840.0 << false << true << 32.0 << 100.0;
+        QTest::newRow("300") << 300.0 << true << false << 16.0 << 90.0;
+        QTest::newRow("1920") << 1920.0 << false << true << 32.0 << 168.0;
+        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << false << false << 32.0 << 90.0;
+    }
+    void layoutMetrics()
+    {
+        QFETCH(double, w);
+        QFETCH(bool, compact);
+        QFETCH(bool, wide);
+        QFETCH(double, gutter);
+        QFETCH(double, poster);
+        QCOMPARE(Layout::compactAt(w), compact);
+        QCOMPARE(Layout::wideAt(w), wide);
+        QCOMPARE(Layout::gutterAt(w), gutter);
+        QVERIFY(std::abs(Layout::posterWidthAt(w) - poster) < 1e-9);
+    }
+    void layoutScalesAfterClamping()
+    {
+        UiEnv::set(UiEnv::Form::desktop, 2, QSizeF(3840, 2160));
+        QCOMPARE(Layout::posterWidthAt(1920), 336.0);
+        QCOMPARE(Layout::focusRing(), 1.25);
+        QWidget w;
+        w.resize(1100, 400);
+        QCOMPARE(Layout::logicalWidth(&w), 550.0);
+        QVERIFY(Layout::compact(&w));
+        UiEnv::set(UiEnv::Form::tv, 2, QSizeF(3840, 2160));
+        QCOMPARE(Layout::focusRing(), 3.0);
+    }
+
+    void shadowIsCachedAndSoft()
+    {
+        const QPixmap a = Shadow::boxShadow(QSize(40, 20), 6, 8, Qt::black);
+        const QPixmap b = Shadow::boxShadow(QSize(40, 20), 6, 8, Qt::black);
+        QCOMPARE(a.cacheKey(), b.cacheKey());
+        const int reach = Shadow::reachOf(8);
+        QCOMPARE(a.size(), QSize(40 + 2 * reach, 20 + 2 * reach));
+        const QImage img = a.toImage();
+        const int centre = qAlpha(img.pixel(a.width() / 2, a.height() / 2));
+        const int edge = qAlpha(img.pixel(reach - 2, a.height() / 2));
+        const int far = qAlpha(img.pixel(0, 0));
+        QVERIFY(centre > edge);
+        QVERIFY(edge > far);
+        QVERIFY(far < 8);
+    }
+};
+LURO_TEST(TestTheme)
+
+#include "tst_theme.moc"

@@ -1,0 +1,181 @@
+#include "support/test_registry.h"
+
+#include "ui/theme/ui_env.h"
+#include "ui/widgets/tv_focus.h"
+#include "ui/widgets/tv_text_field.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+struct Form
+{
+    QWidget window;
+    QPushButton *above;
+    TvTextField *field;
+    QPushButton *below;
+
+    explicit Form(int maxLines = 1)
+    {
+        auto *page = new QWidget;
+        auto *col = new QVBoxLayout(page);
+        above = new QPushButton(QStringLiteral("above"));
+        above->setObjectName(QStringLiteral("above"));
+        field = new TvTextField(nullptr, maxLines);
+        below = new QPushButton(QStringLiteral("below"));
+        below->setObjectName(QStringLiteral("below"));
+        col->addWidget(above);
+        col->addWidget(field);
+        col->addWidget(below);
+        auto *group = new TvGroup(page, &window);
+        auto *outer = new QVBoxLayout(&window);
+        outer->addWidget(group);
+        window.resize(400, 400);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+    }
+};
+
+} // namespace
+
+class TestTvTextField : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { UiEnv::set(UiEnv::Form::tv, 1, QSizeF(1920, 1080)); }
+    void cleanup() { UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(1280, 800)); }
+
+    void arrowsPassOverAClosedField()
+    {
+        Form f;
+        f.above->setFocus();
+        QTest::keyClick(f.above, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), f.field);
+        QVERIFY(!f.field->isOpen());
+        QCOMPARE(f.field->hintText(), QStringLiteral("Press OK to type"));
+        QTest::keyClick(f.field, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), f.below);
+        QCOMPARE(f.field->hintText(), QStringLiteral(" "));
+    }
+
+    void okOpensAndUpClosesAndMovesUp()
+    {
+        Form f(4);
+        f.field->setFocus();
+        QTest::keyClick(f.field, Qt::Key_Return);
+        QVERIFY(f.field->isOpen());
+        QTRY_COMPARE(QApplication::focusWidget(), f.field->editor());
+        QTest::keyClicks(f.field->editor(), QStringLiteral("one"));
+        QTest::keyClick(f.field->editor(), Qt::Key_Return);
+        QTest::keyClicks(f.field->editor(), QStringLiteral("two"));
+        QTest::keyClick(f.field->editor(), Qt::Key_Up); // closes instead of moving the cursor
+        QVERIFY(!f.field->isOpen());
+        QTRY_COMPARE(QApplication::focusWidget(), f.above);
+        QCOMPARE(f.field->text(), QStringLiteral("one\ntwo"));
+    }
+
+    void escapeClosesAndStays()
+    {
+        Form f;
+        f.field->setFocus();
+        QTest::keyClick(f.field, Qt::Key_Select);
+        QTRY_COMPARE(QApplication::focusWidget(), f.field->editor());
+        QTest::keyClick(f.field->editor(), Qt::Key_Escape);
+        QVERIFY(!f.field->isOpen());
+        QTest::qWait(10);
+        QCOMPARE(QApplication::focusWidget(), f.field);
+    }
+
+    void actionKey_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<bool>("callback");
+        QTest::addColumn<bool>("staysOpen");
+        QTest::addColumn<QString>("focusAfter");
+        QTest::newRow("next with callback") << int(TvTextField::Action::next) << true << false << "below";
+        QTest::newRow("done with callback") << int(TvTextField::Action::done) << true << true << "TvTextField.text";
+        QTest::newRow("done without callback") << int(TvTextField::Action::done) << false << false << "TvTextField";
+    }
+    void actionKey()
+    {
+        QFETCH(int, action);
+        QFETCH(bool, callback);
+        QFETCH(bool, staysOpen);
+        QFETCH(QString, focusAfter);
+        Form f;
+        QStringList got;
+        f.field->setTextInputAction(TvTextField::Action(action));
+        if (callback)
+            f.field->setOnSubmitted([&](const QString &t) { got << t; });
+        f.field->setFocus();
+        QTest::keyClick(f.field, Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), f.field->editor());
+        QTest::keyClicks(f.field->editor(), QStringLiteral("abc"));
+        QTest::keyClick(f.field->editor(), Qt::Key_Return);
+        QCOMPARE(got, callback ? QStringList{QStringLiteral("abc")} : QStringList{});
+        QCOMPARE(f.field->isOpen(), staysOpen);
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), focusAfter);
+    }
+
+    void menuKey()
+    {
+        Form f;
+        int menus = 0;
+        f.field->setFocus();
+        QTest::keyClick(f.field, Qt::Key_F10); // no menu action: passed on, nothing happens
+        QCOMPARE(QApplication::focusWidget(), f.field);
+        f.field->setOnMenu([&] { ++menus; });
+        QTest::keyClick(f.field, Qt::Key_Menu);
+        QCOMPARE(menus, 1);
+    }
+
+    void clickElsewhereClosesWithoutMoving()
+    {
+        Form f;
+        f.field->setFocus();
+        QTest::keyClick(f.field, Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), f.field->editor());
+        f.above->setFocus(Qt::MouseFocusReason);
+        QVERIFY(!f.field->isOpen());
+        QTest::qWait(10);
+        QCOMPARE(QApplication::focusWidget(), f.above);
+        QCOMPARE(f.field->editor()->focusPolicy(), Qt::NoFocus);
+    }
+
+    void tapOpens()
+    {
+        Form f;
+        QTest::mouseClick(f.field->editor(), Qt::LeftButton);
+        QVERIFY(f.field->isOpen());
+        QTRY_COMPARE(QApplication::focusWidget(), f.field->editor());
+    }
+
+    void plainOnOtherDevices()
+    {
+        UiEnv::set(UiEnv::Form::phone, 1, QSizeF(400, 800));
+        Form f;
+        QVERIFY(!f.field->isTv());
+        f.field->setFocus();
+        QCOMPARE(QApplication::focusWidget(), f.field->editor());
+        QTest::keyClicks(f.field->editor(), QStringLiteral("hi"));
+        QCOMPARE(f.field->text(), QStringLiteral("hi"));
+        QCOMPARE(f.field->hintText(), QString());
+    }
+
+    void dropKeyboardFocusClears()
+    {
+        Form f;
+        f.below->setFocus();
+        ::dropKeyboardFocus();
+        QCOMPARE(QApplication::focusWidget(), nullptr);
+    }
+};
+LURO_TEST(TestTvTextField)
+
+#include "tst_tv_text_field.moc"
