@@ -3,6 +3,7 @@
 #include "luro_error.h"
 #include "platform/clock.h"
 #include "services/sources/catalog_provider.h"
+#include "services/sources/xtream_auth_exception.h"
 #include "services/sources/xtream_credentials.h"
 
 #include <QJsonValue>
@@ -15,13 +16,6 @@
 
 class HttpClient;
 class QUrl;
-
-// The portal refused the user name or password.
-class XtreamAuthException : public LuroError
-{
-public:
-    XtreamAuthException() : LuroError(QStringLiteral("Username or password was rejected by the provider")) {}
-};
 
 // The caps of every API request; tests lower them.
 struct XtreamLimits
