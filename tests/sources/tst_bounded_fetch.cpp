@@ -104,6 +104,11 @@ private Q_SLOTS:
         const auto got = awaitTask(get(client, server.url(QStringLiteral("/api")), 1000, 0ms));
         QVERIFY(failedWithTimeout(got));
         QCOMPARE(got.errorMessage(), QStringLiteral("Provider request timed out"));
+        try {
+            got.rethrow();
+        } catch (const ProviderTimeoutError &e) {
+            QCOMPARE(e.duration(), 0ms);
+        }
     }
 
     // The deadline covers the whole exchange: a body that keeps coming still fails in time.
@@ -119,7 +124,7 @@ private Q_SLOTS:
         QElapsedTimer timer;
         timer.start();
         const auto got = awaitTask(get(client, server.url(QStringLiteral("/slow")), 1000, 250ms));
-        QVERIFY(failedWithTimeout(got));
+        QVERIFY(failedWith<ProviderTimeoutError>(got));
         QCOMPARE(got.errorMessage(), QStringLiteral("Provider request timed out"));
         QVERIFY(timer.elapsed() < 700);
     }

@@ -11,8 +11,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kTimedOut = QStringLiteral("Provider request timed out");
-
 QByteArray headerText(const QString &text)
 {
     QByteArray bytes = text.toUtf8();
@@ -20,17 +18,12 @@ QByteArray headerText(const QString &text)
     return bytes;
 }
 
-[[noreturn]] void failTimedOut()
-{
-    throw HttpError(HttpError::Kind::TotalTimeout, kTimedOut);
-}
-
 // Time left of the limit; throws the time-out when less than a microsecond remains.
-std::chrono::nanoseconds remainingOrFail(const QElapsedTimer &stopwatch, std::chrono::nanoseconds limit)
+std::chrono::nanoseconds remainingOrFail(const QElapsedTimer &stopwatch, std::chrono::milliseconds limit)
 {
-    const std::chrono::nanoseconds left = limit - std::chrono::nanoseconds(stopwatch.nsecsElapsed());
+    const std::chrono::nanoseconds left = std::max(limit, 0ms) - std::chrono::nanoseconds(stopwatch.nsecsElapsed());
     if (left < 1us)
-        failTimedOut();
+        throw ProviderTimeoutError(limit);
     return left;
 }
 
@@ -56,7 +49,6 @@ QCoro::Task<ProviderReply> boundedProviderGet(HttpClient &client, QUrl url, QMap
     QElapsedTimer stopwatch;
     stopwatch.start();
     const qint64 cap = std::max<qint64>(maxBytes, 0);
-    const std::chrono::nanoseconds limit = std::max(timeLimit, 0ms);
 
     HttpRequest request;
     request.url = std::move(url);
@@ -73,7 +65,7 @@ QCoro::Task<ProviderReply> boundedProviderGet(HttpClient &client, QUrl url, QMap
     std::unique_ptr<HttpStream> stream = client.open(std::move(request));
     ProviderReply reply;
     try {
-        remainingOrFail(stopwatch, limit);
+        remainingOrFail(stopwatch, timeLimit);
         const HttpHead head = co_await stream->head();
         if (head.status != 200) {
             reply.status = head.status;
@@ -84,7 +76,7 @@ QCoro::Task<ProviderReply> boundedProviderGet(HttpClient &client, QUrl url, QMap
         if (head.contentLength > 0)
             reply.body.reserve(head.contentLength);
         for (;;) {
-            remainingOrFail(stopwatch, limit);
+            remainingOrFail(stopwatch, timeLimit);
             std::optional<QByteArray> piece = co_await stream->nextChunk();
             if (!piece)
                 break;
@@ -96,7 +88,7 @@ QCoro::Task<ProviderReply> boundedProviderGet(HttpClient &client, QUrl url, QMap
         if (e.kind() == HttpError::Kind::TooLarge)
             throw LuroError(tooLargeMessage);
         if (e.kind() == HttpError::Kind::TotalTimeout)
-            failTimedOut();
+            throw ProviderTimeoutError(timeLimit);
         throw;
     }
     reply.status = 200;

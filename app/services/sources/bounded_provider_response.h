@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/http/http_client.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -9,7 +11,18 @@
 
 #include <chrono>
 
-class HttpClient;
+// The deadline of a bounded GET passed: one of the HTTP client's time-out kinds, with the
+// message "Provider request timed out" and the time limit that passed.
+class ProviderTimeoutError : public HttpError
+{
+public:
+    explicit ProviderTimeoutError(std::chrono::milliseconds limit)
+        : HttpError(Kind::TotalTimeout, QStringLiteral("Provider request timed out")), m_limit(limit) {}
+    std::chrono::milliseconds duration() const { return m_limit; }
+
+private:
+    std::chrono::milliseconds m_limit;
+};
 
 // The status and body of one bounded GET; the body is empty for every status but 200.
 struct ProviderReply
@@ -21,7 +34,7 @@ struct ProviderReply
 // One GET under a single deadline that covers the whole exchange (connecting, the reply head and
 // the body; never reset while data arrives) and a cap on the body: exactly maxBytes bytes pass.
 //
-// Raises HttpError of a time-out kind with "Provider request timed out" when the deadline passes
+// Raises ProviderTimeoutError when the deadline passes
 // (at once, before waiting for the head, for a zero time limit), LuroError(tooLargeMessage) for
 // a declared or read body over the cap, and the client's HttpError for a failed connection. A
 // status other than 200 is no error: it comes back with an empty body and the exchange is

@@ -19,4 +19,11 @@ std::optional<qint64> wholeNumber(const QJsonValue &value);
 // The text form read as a finite real number; absent when it is not one.
 std::optional<double> realNumber(const QJsonValue &value);
 
+// The same rules on values already taken apart, for readers that do not build QJsonValues.
+QString numberText(double number);                     // the text form of a JSON number
+std::optional<qint64> wholeNumber(double number);      // a JSON number with no fraction
+std::optional<qint64> wholeNumber(const QString &text); // a text that is a decimal integer
+std::optional<double> realNumber(const QString &text);  // a text that is a finite real number
+std::optional<QString> optionalText(const QString &text);
+
 } // namespace LenientJson
