@@ -34,7 +34,9 @@ struct Rule
 struct Patterns
 {
     QRegularExpression junk = Ecma::regex(
-        uR"re(^(off ?air|close|closedown|no event|to be announced|tba|tbc|coming up|programmes? start|station close|teleshopping|no information|no programme))re",
+        // The group ends at a word end, so "Closer" or "Tbilisi" are no filler; "close" counts
+        // only as the whole title (bar punctuation), so "Close Encounters" is none either.
+        uR"re(^(off ?air|close(?=\W*$)|closedown|no event|to be announced|tba|tbc|coming up|programmes? start|station close|teleshopping|no information|no programme)\b)re",
         Ecma::IgnoreCase);
     QRegularExpression live = Ecma::regex(
         uR"re(^\s*live\b|\blive:|\(live\)|\blive coverage|\blive from\b)re", Ecma::IgnoreCase);
