@@ -188,6 +188,35 @@ private Q_SLOTS:
         }
         QCOMPARE(named, 500);
     }
+
+    // A guide large enough to be classified on several threads gives what one thread gives.
+    void largeGuideOnThreads()
+    {
+        const QStringList titles = {u"Arsenal v Chelsea"_qs, u"Live: Six Nations Rugby (New)"_qs, u"Off Air"_qs, u"Casablanca"_qs,
+                                    u"Weather"_qs, u"The Masters"_qs};
+        const QStringList channels = {u"Sky Sports Golf"_qs, u"ESPN"_qs, u"BBC One"_qs, u"Classic Movies"_qs};
+        GuideNames names;
+        for (int c = 0; c < channels.size(); ++c)
+            names.insert(u"ch%1"_qs.arg(c), channels[c]);
+        GProgList progs;
+        const int count = 160'001;
+        progs.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            GProg p = prog(titles[(i / 7) % titles.size()], i % 3 ? QStringList{u"sport"_qs} : QStringList{}, 20 + (i % 11) * 10,
+                           i % 5 ? std::nullopt : std::optional<QString>(u"Brand new"_qs));
+            p.channel = u"ch%1"_qs.arg((i / 1000) % (channels.size() + 1));
+            progs.append(p);
+        }
+        const GuideClassification whole = classifyGuide(progs, names);
+        for (qsizetype i = 0; i < progs.size(); i += 97) {
+            const auto name = names.constFind(progs[i].channel);
+            const int kind = name == names.cend() ? 0 : GuideSmarts::sportKind(progs[i], *name);
+            const int score = name == names.cend() ? 0 : GuideSmarts::pickScore(progs[i], *name);
+            QCOMPARE(int(whole.sportKinds[i]), kind);
+            QCOMPARE(int(whole.pickScores[i]), score);
+        }
+        QCOMPARE(int(whole.sportKinds.last()), int(GuideSmarts::sportKind(progs.last(), names.value(progs.last().channel))));
+    }
 };
 LURO_TEST(TestGuideSmarts)
 
