@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr qint64 kReadBytes = 1 << 20;
+constexpr qint64 kReadBytes = 256 * 1024;
 
 [[noreturn]] void fail(const char *message)
 {
@@ -46,7 +46,7 @@ constexpr qint64 kReadBytes = 1 << 20;
 class SliceQueue
 {
 public:
-    static constexpr size_t kDepth = 8;
+    static constexpr size_t kDepth = 4;
 
     // False once the reader should stop.
     bool push(QByteArray slice)
