@@ -1,98 +1,126 @@
-// Parses and classifies an XMLTV guide through the download job's own pipeline and prints one
-// JSON line of figures. Without --file it first writes a generated guide to a temporary file.
+// Ingests an XMLTV guide file (.xml, or gzip data known by its magic number) through the
+// download's own inflater, parser and classifier and prints one JSON line of figures:
 //
-//   luro-bench-xmltv [--file guide.xml[.gz]] [--programmes N] [--gzip] [--keep-all] [--chunk BYTES]
+//   luro-bench-xmltv [--all] [--now EPOCH] [--threads 1|2] FILE
 //
-// The generated guide is read with a 36-hour window in its middle and half of its channels
-// wanted, as the index asks; --keep-all takes every programme (up to the programme cap).
+// Without --all the index's window applies (six hours before --now, default the clock, to thirty
+// hours after) with the programme cap; --all keeps every channel and every time and lifts the
+// programme cap. Every channel is wanted either way; a channel's display name for the classifier
+// is its guide id with dots read as blanks. With two threads (the default) one thread reads and
+// inflates while the other decodes and parses; --threads 1 does it all in one.
+//
+// Figures: programmes kept, distinct channels among them, parse_s (reading, inflating, decoding
+// and parsing), classify_s, seconds (the whole ingest) and cap (which cap stopped reading:
+// "size", "programmes", or null).
 
 #include "services/guide/guide_smarts.h"
+#include "services/guide/gzip_stream_inflater.h"
 #include "services/guide/xmltv_ingest.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryDir>
 
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <limits>
+#include <mutex>
+#include <thread>
 
 namespace {
 
-constexpr qint64 kBase = 1'700'000'000; // the generated guide starts here
-constexpr int kChannels = 500;
+constexpr qint64 kReadBytes = 256 * 1024;
 
-double peakMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1;
-}
-
-QByteArray stamp(qint64 seconds)
-{
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + " +0000";
-}
-
-QString channelName(int c)
-{
-    static const char *const kNames[] = {"Sky Sports Premier League %1", "BBC One HD %1", "ESPN %1", "Classic Movies %1",
-                                         "Racing TV %1", "Channel %1", "Eurosport %1", "News %1 FHD"};
-    return QString::fromLatin1(kNames[c % 8]).arg(c);
-}
-
-// A guide of `count` half-hour programmes over kChannels channels, written as it is made.
-bool generate(const QString &path, qsizetype count)
-{
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    static const char *const kTitles[] = {"Arsenal v Chelsea", "Live: Six Nations Rugby (New)", "Off Air",
-                                          "The Masters", "Casablanca", "Weather", "NFL Sunday Night Football",
-                                          "Caf\xC3\xA9 Society \xE2\x80\x93 Episode", "Tom &amp; Jerry",
-                                          "<![CDATA[Q&A]]>", "Formula 1: Monaco Grand Prix", "Evening News"};
-    static const char *const kCats[] = {"Sports", "Movie", "News", "Drama", "Football", "Documentary"};
-    QByteArray doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n<tv generator-info-name=\"bench\">\n";
-    for (int c = 0; c < kChannels; ++c)
-        doc += "  <channel id=\"Ch" + QByteArray::number(c) + ".bench\"><display-name>" + channelName(c).toUtf8()
-            + "</display-name></channel>\n";
-    const qsizetype perChannel = std::max<qsizetype>(1, count / kChannels);
-    for (qsizetype i = 0; i < count; ++i) {
-        const int c = int(i % kChannels);
-        const qint64 start = kBase + (i / kChannels) * 1800;
-        doc += "  <programme start=\"" + stamp(start) + "\" stop=\"" + stamp(start + 1800) + "\" channel=\"Ch"
-            + QByteArray::number(c) + ".bench\" vps-start=\"" + stamp(start - 60) + "\">\n    <title lang=\"en\">"
-            + kTitles[(i * 7 + c) % 12] + "</title>\n    <sub-title lang=\"en\">Part " + QByteArray::number(i % 9)
-            + "</sub-title>\n    <desc lang=\"en\">";
-        for (int k = 0; k < 1 + int(i % 4); ++k)
-            doc += "A programme about things that happen, told at some length so that the description is realistic. ";
-        doc += "</desc>\n    <credits><presenter>Someone</presenter></credits>\n    <category lang=\"en\">";
-        doc += kCats[i % 6];
-        doc += "</category>\n    <category lang=\"en\">";
-        doc += kCats[(i / 3) % 6];
-        doc += "</category>\n    <episode-num system=\"xmltv_ns\">1.";
-        doc += QByteArray::number(i % perChannel) + ".</episode-num>\n  </programme>\n";
-        if (doc.size() > (1 << 20)) {
-            if (out.write(doc) != doc.size())
-                return false;
-            doc.clear();
-        }
-    }
-    doc += "</tv>\n";
-    return out.write(doc) == doc.size();
-}
-
-void fail(const char *message)
+[[noreturn]] void fail(const char *message)
 {
     std::fprintf(stderr, "luro-bench-xmltv: %s\n", message);
-    std::exit(1);
+    std::exit(2);
+}
+
+// Slices of the plain document handed from the reading thread to the parsing one, at most
+// kDepth at a time.
+class SliceQueue
+{
+public:
+    static constexpr size_t kDepth = 4;
+
+    // False once the reader should stop.
+    bool push(QByteArray slice)
+    {
+        std::unique_lock lock(m_mutex);
+        m_room.wait(lock, [this] { return m_slices.size() < kDepth || m_cancelled; });
+        if (m_cancelled)
+            return false;
+        m_slices.push_back(std::move(slice));
+        m_ready.notify_one();
+        return true;
+    }
+    void close()
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_ready.notify_one();
+    }
+    void cancel()
+    {
+        std::lock_guard lock(m_mutex);
+        m_cancelled = true;
+        m_room.notify_one();
+    }
+    // None at the end.
+    std::optional<QByteArray> pop()
+    {
+        std::unique_lock lock(m_mutex);
+        m_ready.wait(lock, [this] { return !m_slices.empty() || m_closed; });
+        if (m_slices.empty())
+            return std::nullopt;
+        QByteArray slice = std::move(m_slices.front());
+        m_slices.pop_front();
+        m_room.notify_one();
+        return slice;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ready, m_room;
+    std::deque<QByteArray> m_slices;
+    bool m_closed = false;
+    bool m_cancelled = false;
+};
+
+// Reads the file and, when it is gzip data, inflates it; the plain bytes go to the queue.
+// Sets `corrupt` when the compressed data turned out bad.
+void readPlain(QFile &in, SliceQueue &queue, bool &corrupt)
+{
+    QByteArray buffer(kReadBytes, Qt::Uninitialized);
+    qint64 n = in.read(buffer.data(), kReadBytes);
+    if (n > 0 && GzipStreamInflater::looksLikeGzip(QByteArrayView(buffer.constData(), n))) {
+        GzipStreamInflater inflater;
+        QByteArray out;
+        out.reserve(kReadBytes + GzipStreamInflater::kSliceBytes);
+        bool goOn = true;
+        const auto sink = [&](QByteArrayView slice) {
+            out.append(slice.data(), slice.size());
+            if (out.size() >= kReadBytes) {
+                goOn = queue.push(std::exchange(out, {}));
+                out.reserve(kReadBytes + GzipStreamInflater::kSliceBytes);
+            }
+            return goOn;
+        };
+        while (n > 0 && goOn && inflater.feed(QByteArrayView(buffer.constData(), n), sink))
+            n = in.read(buffer.data(), kReadBytes);
+        corrupt = inflater.failed();
+        if (goOn && !out.isEmpty())
+            queue.push(std::move(out));
+    } else {
+        while (n > 0 && queue.push(QByteArray(buffer.constData(), n)))
+            n = in.read(buffer.data(), kReadBytes);
+    }
+    queue.close();
 }
 
 } // namespace
@@ -101,101 +129,96 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    bool all = false;
+    int threads = 2;
+    qint64 now = QDateTime::currentSecsSinceEpoch();
     QString file;
-    qsizetype programmes = 300'000;
-    qsizetype chunk = 256 * 1024;
-    bool gzip = false;
-    bool keepAll = false;
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();
-        if (a == u"--file" && !args.isEmpty())
-            file = args.takeFirst();
-        else if (a == u"--programmes" && !args.isEmpty())
-            programmes = args.takeFirst().toLongLong();
-        else if (a == u"--chunk" && !args.isEmpty())
-            chunk = std::max<qsizetype>(1, args.takeFirst().toLongLong());
-        else if (a == u"--gzip")
-            gzip = true;
-        else if (a == u"--keep-all")
-            keepAll = true;
+        bool ok = true;
+        if (a == u"--all")
+            all = true;
+        else if (a == u"--now" && !args.isEmpty())
+            now = args.takeFirst().toLongLong(&ok);
+        else if (a == u"--threads" && !args.isEmpty())
+            threads = args.takeFirst().toInt(&ok);
+        else if (file.isEmpty() && !a.startsWith(u"--"))
+            file = a;
         else
-            fail("usage: luro-bench-xmltv [--file guide.xml[.gz]] [--programmes N] [--gzip] [--keep-all] [--chunk BYTES]");
+            ok = false;
+        if (!ok || (threads != 1 && threads != 2))
+            fail("usage: luro-bench-xmltv [--all] [--now EPOCH] [--threads 1|2] FILE");
     }
-
-    QTemporaryDir dir;
-    qint64 windowStart = 0, windowEnd = std::numeric_limits<qint64>::max();
-    QSet<QString> filter;
-    GuideNames names;
-    if (file.isEmpty()) {
-        file = dir.filePath(QStringLiteral("guide.xml"));
-        if (!generate(file, programmes))
-            fail("cannot write the generated guide");
-        if (!keepAll) {
-            const qint64 span = (programmes / kChannels) * 1800;
-            windowStart = kBase + span / 2 - 6 * 3600;
-            windowEnd = windowStart + 36 * 3600;
-            for (int c = 0; c < kChannels; c += 2)
-                filter.insert(QStringLiteral("ch%1.bench").arg(c));
-        }
-        for (int c = 0; c < kChannels; ++c)
-            names.insert(QStringLiteral("ch%1.bench").arg(c), channelName(c));
-        if (gzip) {
-            if (QProcess::execute(QStringLiteral("gzip"), {QStringLiteral("-6"), file}) != 0)
-                fail("gzip failed");
-            file += QStringLiteral(".gz");
-        }
-    }
-
+    if (file.isEmpty())
+        fail("usage: luro-bench-xmltv [--all] [--now EPOCH] [--threads 1|2] FILE");
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
-        fail("cannot open the guide");
-    const qint64 bytes = in.size();
+        fail("cannot open the guide file");
 
-    // Baseline in the same run: reading the file and decoding it as UTF-8, nothing else.
+    qint64 windowStart = now - 6 * 3600;
+    qint64 windowEnd = now + 30 * 3600;
+    XmltvIngest::Caps caps;
+    if (all) {
+        windowStart = std::numeric_limits<qint64>::min();
+        windowEnd = std::numeric_limits<qint64>::max();
+        caps.maxProgrammes = std::numeric_limits<qsizetype>::max();
+    }
+
     QElapsedTimer timer;
     timer.start();
-    {
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        QByteArray buffer(chunk, Qt::Uninitialized);
-        qint64 chars = 0;
-        for (qint64 n; (n = in.read(buffer.data(), chunk)) > 0;)
-            chars += QString(decoder(QByteArrayView(buffer.constData(), n))).size();
-        Q_UNUSED(chars);
+    XmltvIngest ingest(windowStart, windowEnd, {}, caps);
+    bool corrupt = false;
+    if (threads == 2) {
+        SliceQueue queue;
+        std::thread reader([&] { readPlain(in, queue, corrupt); });
+        while (std::optional<QByteArray> slice = queue.pop()) {
+            if (!ingest.add(*slice)) {
+                queue.cancel();
+                break;
+            }
+        }
+        queue.cancel();
+        reader.join();
+    } else {
+        QByteArray buffer(kReadBytes, Qt::Uninitialized);
+        for (qint64 n; (n = in.read(buffer.data(), kReadBytes)) > 0;) {
+            if (!ingest.add(QByteArrayView(buffer.constData(), n)))
+                break;
+        }
+        corrupt = ingest.stopReason() == XmltvIngest::Stop::BadCompression;
     }
-    const double baselineSeconds = timer.nsecsElapsed() / 1e9;
-    in.seek(0);
-
-    timer.restart();
-    XmltvIngest ingest(windowStart, windowEnd, filter);
-    QByteArray buffer(chunk, Qt::Uninitialized);
-    for (qint64 n; (n = in.read(buffer.data(), chunk)) > 0;) {
-        if (!ingest.add(QByteArrayView(buffer.constData(), n)))
-            break;
-    }
-    GProgList progs = ingest.finish();
+    const GProgList progs = ingest.finish();
     const double parseSeconds = timer.nsecsElapsed() / 1e9;
-    timer.restart();
-    const GuideClassification classes = classifyGuide(progs, names);
-    const double classifySeconds = timer.nsecsElapsed() / 1e9;
-    qsizetype sport = 0;
-    for (quint8 kind : classes.sportKinds)
-        sport += kind != 0;
 
-    QJsonObject figures{
-        {QStringLiteral("file_mb"), bytes / 1048576.0},
-        {QStringLiteral("decoded_mchars"), ingest.decodedChars() / 1e6},
-        {QStringLiteral("gzip"), ingest.compressed()},
-        {QStringLiteral("programmes"), file.startsWith(dir.path()) ? double(programmes) : -1.0},
-        {QStringLiteral("kept"), double(progs.size())},
-        {QStringLiteral("sport"), double(sport)},
-        {QStringLiteral("parse_seconds"), parseSeconds},
-        {QStringLiteral("classify_seconds"), classifySeconds},
-        {QStringLiteral("seconds"), parseSeconds + classifySeconds},
-        {QStringLiteral("mb_per_s"), ingest.bytesIn() / 1048576.0 / parseSeconds}, // of the bytes read
-        {QStringLiteral("mchars_per_s"), ingest.decodedChars() / 1e6 / parseSeconds},
-        {QStringLiteral("baseline_decode_seconds"), baselineSeconds},
-        {QStringLiteral("ratio_to_decode"), parseSeconds / baselineSeconds},
-        {QStringLiteral("peak_mb"), peakMb()},
+    QElapsedTimer classifyTimer;
+    classifyTimer.start();
+    GuideNames names;
+    const QString *last = nullptr;
+    for (const GProg &prog : progs) {
+        if ((!last || *last != prog.channel) && !names.contains(prog.channel))
+            names.insert(prog.channel, QString(prog.channel).replace(u'.', u' '));
+        last = &prog.channel;
+    }
+    const GuideClassification classes = classifyGuide(progs, names);
+    const double classifySeconds = classifyTimer.nsecsElapsed() / 1e9;
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    Q_UNUSED(classes);
+
+    QJsonValue cap = QJsonValue::Null;
+    if (ingest.stopReason() == XmltvIngest::Stop::SizeCap)
+        cap = QStringLiteral("size");
+    else if (ingest.stopReason() == XmltvIngest::Stop::ProgrammeCap)
+        cap = QStringLiteral("programmes");
+    if (corrupt)
+        std::fprintf(stderr, "luro-bench-xmltv: the compressed data is corrupt; figures are for what came before\n");
+
+    const QJsonObject figures{
+        {QStringLiteral("programmes"), double(progs.size())},
+        {QStringLiteral("channels"), double(names.size())},
+        {QStringLiteral("parse_s"), parseSeconds},
+        {QStringLiteral("classify_s"), classifySeconds},
+        {QStringLiteral("seconds"), seconds},
+        {QStringLiteral("cap"), cap},
     };
     std::printf("%s\n", QJsonDocument(figures).toJson(QJsonDocument::Compact).constData());
     return 0;

@@ -96,6 +96,43 @@ private Q_SLOTS:
         QCOMPARE(int(whole.pickScores.at(0)), score);
     }
 
+    // Every filler word of the pattern, alone or leading a longer title, is filler; a word that
+    // only begins with one is not.
+    void junk_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("junk");
+        for (const char *word : {"Off Air", "OffAir", "off air", "Close", "CLOSE", "Closedown", "No Event", "To Be Announced",
+                                 "TBA", "tbc", "Coming Up", "Programme Start", "Programmes Start", "Station Close",
+                                 "Teleshopping", "No Information", "No Programme"}) {
+            QTest::addRow("%s", word) << QString::fromLatin1(word) << true;
+            if (QByteArrayView(word).compare("Close", Qt::CaseInsensitive) != 0)
+                QTest::addRow("%s: more", word) << QString::fromLatin1(word) + u": Back at 6am"_qs << true;
+        }
+        QTest::newRow("close with punctuation") << u"Close."_qs << true;
+        QTest::newRow("station close later") << u"Station Close at 1am"_qs << true;
+        QTest::newRow("Closer") << u"Closer"_qs << false;
+        QTest::newRow("Close Encounters") << u"Close Encounters of the Third Kind"_qs << false;
+        QTest::newRow("Close-Up") << u"Close-Up"_qs << false;
+        QTest::newRow("Closet Cases") << u"Closet Cases"_qs << false;
+        QTest::newRow("Tbilisi") << u"Tbilisi Grand Tour"_qs << false;
+        QTest::newRow("Offairs") << u"Offairs of State"_qs << false;
+        QTest::newRow("Teleshoppingland") << u"Teleshoppingland"_qs << false;
+        QTest::newRow("Coming Upstairs") << u"Coming Upstairs"_qs << false;
+        QTest::newRow("not at the start") << u"The Show: TBA"_qs << false;
+    }
+    void junk()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, junk);
+        const GProg p = prog(title, {u"sport"_qs}, 120);
+        QCOMPARE(GuideSmarts::isJunk(p), junk);
+        // Filler is never sport and scores 0; the same title otherwise is sport and scores.
+        QCOMPARE(GuideSmarts::sportOf(p, u"Channel X"_qs).has_value(), !junk);
+        QCOMPARE(GuideSmarts::pickScore(p, u"BBC One"_qs) > 0, !junk);
+        QCOMPARE(int(classifyGuide({p}, {{p.channel, u"BBC One"_qs}}).pickScores.at(0)) > 0, !junk);
+    }
+
     void liveEvent_data()
     {
         QTest::addColumn<GProg>("p");
@@ -150,6 +187,35 @@ private Q_SLOTS:
             QCOMPARE(int(whole.pickScores[i]), GuideSmarts::pickScore(progs[i], *name));
         }
         QCOMPARE(named, 500);
+    }
+
+    // A guide large enough to be classified on several threads gives what one thread gives.
+    void largeGuideOnThreads()
+    {
+        const QStringList titles = {u"Arsenal v Chelsea"_qs, u"Live: Six Nations Rugby (New)"_qs, u"Off Air"_qs, u"Casablanca"_qs,
+                                    u"Weather"_qs, u"The Masters"_qs};
+        const QStringList channels = {u"Sky Sports Golf"_qs, u"ESPN"_qs, u"BBC One"_qs, u"Classic Movies"_qs};
+        GuideNames names;
+        for (int c = 0; c < channels.size(); ++c)
+            names.insert(u"ch%1"_qs.arg(c), channels[c]);
+        GProgList progs;
+        const int count = 160'001;
+        progs.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            GProg p = prog(titles[(i / 7) % titles.size()], i % 3 ? QStringList{u"sport"_qs} : QStringList{}, 20 + (i % 11) * 10,
+                           i % 5 ? std::nullopt : std::optional<QString>(u"Brand new"_qs));
+            p.channel = u"ch%1"_qs.arg((i / 1000) % (channels.size() + 1));
+            progs.append(p);
+        }
+        const GuideClassification whole = classifyGuide(progs, names);
+        for (qsizetype i = 0; i < progs.size(); i += 97) {
+            const auto name = names.constFind(progs[i].channel);
+            const int kind = name == names.cend() ? 0 : GuideSmarts::sportKind(progs[i], *name);
+            const int score = name == names.cend() ? 0 : GuideSmarts::pickScore(progs[i], *name);
+            QCOMPARE(int(whole.sportKinds[i]), kind);
+            QCOMPARE(int(whole.pickScores[i]), score);
+        }
+        QCOMPARE(int(whole.sportKinds.last()), int(GuideSmarts::sportKind(progs.last(), names.value(progs.last().channel))));
     }
 };
 LURO_TEST(TestGuideSmarts)

@@ -1,8 +1,10 @@
+#include "small_guide.h"
 #include "support/await.h"
 #include "support/fake_xmltv_server.h"
 #include "support/test_registry.h"
 
 #include "platform/http/http_client.h"
+#include "services/guide/guide_address.h"
 #include "services/guide/xmltv_download.h"
 
 #include <QTcpServer>
@@ -45,6 +47,13 @@ struct Fixture
     }
 };
 
+QStringList g_logged;
+
+void keepMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_logged.append(message);
+}
+
 } // namespace
 
 class TestXmltvDownload : public QObject
@@ -58,23 +67,38 @@ private Q_SLOTS:
         QTest::newRow("gzip file without content encoding") << u"/guide.xml.gz"_qs;
         QTest::newRow("gzip content encoding") << u"/encoded.xml"_qs;
         QTest::newRow("redirect") << u"/moved"_qs;
+        QTest::newRow("tiny pieces") << u"/drip.xml"_qs;
     }
+    // The fixture guide in every form the server has gives the same classified programmes.
     void forms()
     {
         QFETCH(QString, path);
         FakeXmltvServer server;
-        server.setGuide(guide(40));
         Fixture f;
+        f.filter.clear();
+        f.names = SmallGuide::names();
         const Awaited<XmltvGuide> result = f.run(server.url(path));
         QVERIFY2(result.ok(), qPrintable(result.errorMessage()));
         const XmltvGuide &g = *result.value;
-        QCOMPARE(g.progs.size(), 20); // only the wanted channel
-        QCOMPARE(g.progs.first().channel, u"sky.golf"_qs);
-        QCOMPARE(*g.progs.first().desc, u"Café"_qs);
-        QCOMPARE(g.sportKinds.size(), 20);
-        QCOMPARE(g.pickScores.size(), 20);
-        QCOMPARE(int(g.sportKinds.first()), 7); // Golf
+        QCOMPARE(g.progs, SmallGuide::expected());
+        const GuideClassification classes = classifyGuide(g.progs, f.names);
+        QCOMPARE(g.sportKinds, classes.sportKinds);
+        QCOMPARE(g.pickScores, classes.pickScores);
+        QCOMPARE(int(g.sportKinds.at(0)), 1); // Arsenal v Chelsea: Football
+        QCOMPARE(int(g.pickScores.at(0)), 9); // live event 6, two hours 1, big channel 2
+        QCOMPARE(int(g.sportKinds.at(3)), 7); // golf category on a golf channel
+        QCOMPARE(int(g.sportKinds.at(5)), 0); // no name for the channel
         QCOMPARE(server.userAgents().last(), QByteArray("LuroTest/1"));
+    }
+
+    // A body cut off mid-way fails the download: half a guide is not handed out as the guide.
+    void cutOff()
+    {
+        FakeXmltvServer server;
+        Fixture f;
+        const Awaited<XmltvGuide> result = f.run(server.url(u"/cut.xml"_qs));
+        QVERIFY(result.finished && !result.ok());
+        QVERIFY_THROWS_EXCEPTION(HttpError, result.rethrow());
     }
 
     void badStatus()
@@ -102,6 +126,51 @@ private Q_SLOTS:
             downloadXmltv(address, u"ua"_qs, {}, kWindowStart, kWindowEnd, {}, false, f.limits));
         QVERIFY(result.finished && !result.ok());
         QCOMPARE(result.errorMessage(), u"Invalid guide address"_qs);
+    }
+
+    // Guide addresses of Xtream sources carry the login: no error text and no log line of the
+    // download quotes it, whatever failed.
+    void loginStaysOut_data()
+    {
+        QTest::addColumn<QString>("address"); // %1: the server's port
+        QTest::newRow("404, login in the query") << u"http://127.0.0.1:%1/xmltv.php?username=luro-user&password=s3cret"_qs;
+        QTest::newRow("404, login in the path") << u"http://127.0.0.1:%1/luro-user/s3cret/xmltv.xml"_qs;
+        QTest::newRow("cut off, login in the query") << u"http://127.0.0.1:%1/cut.xml?username=luro-user&password=s3cret"_qs;
+        QTest::newRow("cut off, user info") << u"http://luro-user:s3cret@127.0.0.1:%1/cut.xml"_qs;
+        QTest::newRow("refused") << u"http://127.0.0.1:1/xmltv.php?username=luro-user&password=s3cret"_qs;
+    }
+    void loginStaysOut()
+    {
+        QFETCH(QString, address);
+        FakeXmltvServer server;
+        Fixture f;
+        g_logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
+        const Awaited<XmltvGuide> result = f.run(QUrl(address.contains(u"%1") ? address.arg(server.port()) : address));
+        qInstallMessageHandler(previous);
+        QVERIFY(result.finished && !result.ok());
+        for (const QString &text : QStringList{result.errorMessage()} + g_logged) {
+            QVERIFY2(!text.contains(u"s3cret"_qs) && !text.contains(u"luro-user"_qs), qPrintable(text));
+        }
+    }
+
+    void addressTexts()
+    {
+        const QUrl xtream(u"http://user1:pw1@panel.example:8080/xmltv.php?username=luro-user&password=s3cret"_qs);
+        QCOMPARE(guideAddressForLog(xtream), u"http://panel.example:8080/\u2026"_qs);
+        QCOMPARE(guideAddressForLog(QUrl(u"https://epg.example/a/b.xml.gz"_qs)), u"https://epg.example/\u2026"_qs);
+        const QString fallback = u"fallback"_qs;
+        for (const QString &quoting : {
+                 u"Error transferring http://panel.example:8080/xmltv.php?username=luro-user&password=s3cret - server replied: Forbidden"_qs,
+                 u"Bad request for panel.example:8080/xmltv.php"_qs,
+                 u"Login s3cret refused"_qs,
+                 u"Unknown user LURO-USER"_qs,
+                 u"user1 rejected"_qs,
+                 u"redirected to ftp://elsewhere/"_qs,
+             })
+            QCOMPARE(withoutGuideAddress(quoting, xtream, fallback), fallback);
+        for (const QString &plainText : {u"Connection refused"_qs, u"Host panel.example not found"_qs, u"Connection closed"_qs})
+            QCOMPARE(withoutGuideAddress(plainText, xtream, fallback), plainText);
     }
 
     void refused()
@@ -136,7 +205,7 @@ private Q_SLOTS:
     {
         FakeXmltvServer server;
         server.setGuide(guide(400));
-        server.setDripInterval(std::chrono::milliseconds(10));
+        server.setDrip(512, std::chrono::milliseconds(10));
         Fixture f;
         f.limits.body = std::chrono::milliseconds(300);
         QElapsedTimer timer;

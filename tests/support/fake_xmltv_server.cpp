@@ -1,89 +1,86 @@
 #include "support/fake_xmltv_server.h"
 
 #include "support/gzip.h"
+#include "support/scripted_http_server.h"
 
 #include <QFile>
-#include <QHttpServer>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
-#include <QSslCertificate>
-#include <QSslKey>
-#include <QTimer>
 
 namespace {
 
-QByteArray fixture(const char *name)
+ScriptedHttpServer::Reply reply(QByteArray body, QByteArray contentType)
 {
-    QFile file(QStringLiteral(LURO_FIXTURES_DIR "/guide/") + QString::fromLatin1(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    ScriptedHttpServer::Reply r;
+    r.headers = {{"Content-Type", std::move(contentType)}};
+    r.body = std::move(body);
+    return r;
 }
 
 } // namespace
 
 FakeXmltvServer::FakeXmltvServer(Transport transport, QObject *parent)
-    : QObject(parent), m_server(std::make_unique<QHttpServer>()), m_transport(transport)
+    : QObject(parent),
+      m_server(std::make_unique<ScriptedHttpServer>(transport == Transport::SelfSignedTls
+                                                        ? ScriptedHttpServer::Transport::SelfSignedTls
+                                                        : ScriptedHttpServer::Transport::Plain))
 {
-    using Responder = QHttpServerResponder;
-    const auto note = [this](const QHttpServerRequest &request) {
-        m_userAgents.append(request.value(QByteArrayLiteral("User-Agent")));
-    };
-    m_server->route(QStringLiteral("/guide.xml"), [this, note](const QHttpServerRequest &request, Responder &&responder) {
-        note(request);
-        responder.write(m_guide, QByteArrayLiteral("application/xml"));
-    });
-    m_server->route(QStringLiteral("/guide.xml.gz"), [this, note](const QHttpServerRequest &request, Responder &&responder) {
-        note(request);
-        responder.write(m_packed, QByteArrayLiteral("application/gzip"));
-    });
-    m_server->route(QStringLiteral("/encoded.xml"), [this, note](const QHttpServerRequest &request, Responder &&responder) {
-        note(request);
-        responder.write(m_packed, {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/xml")},
-                                   {QByteArrayLiteral("Content-Encoding"), QByteArrayLiteral("gzip")}});
-    });
-    m_server->route(QStringLiteral("/moved"), [this, note](const QHttpServerRequest &request, Responder &&responder) {
-        note(request);
-        responder.write({{QByteArrayLiteral("Location"), url(QStringLiteral("/guide.xml")).toEncoded()}},
-                        Responder::StatusCode::Found);
-    });
-    m_server->route(QStringLiteral("/drip.xml"), [this, note](const QHttpServerRequest &request, Responder &&responder) {
-        note(request);
-        auto held = std::make_shared<Responder>(std::move(responder));
-        held->writeStatusLine();
-        held->writeHeaders({{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/xml")},
-                            {QByteArrayLiteral("Content-Length"), QByteArray::number(m_guide.size())}});
-        auto *timer = new QTimer(this);
-        auto sent = std::make_shared<qsizetype>(0);
-        QObject::connect(timer, &QTimer::timeout, timer, [this, timer, held, sent] {
-            const QByteArray piece = m_guide.mid(*sent, 512);
-            *sent += piece.size();
-            if (!piece.isEmpty())
-                held->writeBody(piece);
-            if (*sent >= m_guide.size())
-                timer->deleteLater();
-        });
-        timer->start(m_dripInterval);
-    });
-    m_server->setMissingHandler([this, note](const QHttpServerRequest &request, Responder &&responder) {
-        note(request);
-        responder.write(Responder::StatusCode::NotFound);
-    });
-    if (m_transport == Transport::SelfSignedTls) {
-        m_server->sslSetup(QSslCertificate(fixture("xmltv_tls.crt"), QSsl::Pem),
-                           QSslKey(fixture("xmltv_tls.key"), QSsl::Ec, QSsl::Pem));
-    }
-    m_port = m_server->listen(QHostAddress::LocalHost, 0);
+    setGuide(smallGuide());
 }
 
 FakeXmltvServer::~FakeXmltvServer() = default;
 
+QByteArray FakeXmltvServer::smallGuide()
+{
+    QFile file(QStringLiteral(LURO_FIXTURES_DIR "/guide/small.xml"));
+    if (!file.open(QIODevice::ReadOnly))
+        qWarning("FakeXmltvServer: cannot read %s", qPrintable(file.fileName()));
+    return file.readAll();
+}
+
 void FakeXmltvServer::setGuide(QByteArray xml)
 {
     m_guide = std::move(xml);
-    m_packed = gzipCompress(m_guide);
+    script();
 }
 
-QUrl FakeXmltvServer::url(const QString &path) const
+void FakeXmltvServer::setDrip(qsizetype bytes, std::chrono::milliseconds interval)
 {
-    const QString scheme = m_transport == Transport::SelfSignedTls ? QStringLiteral("https") : QStringLiteral("http");
-    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(m_port).arg(path));
+    m_dripBytes = bytes;
+    m_dripInterval = interval;
+    script();
+}
+
+void FakeXmltvServer::script()
+{
+    const QByteArray packed = gzipCompress(m_guide);
+    m_server->script("/guide.xml", reply(m_guide, "application/xml"));
+    m_server->script("/guide.xml.gz", reply(packed, "application/gzip"));
+    ScriptedHttpServer::Reply encoded = reply(packed, "application/xml");
+    encoded.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+    m_server->script("/encoded.xml", encoded);
+    m_server->script("/moved", ScriptedHttpServer::Reply::redirect(url(QStringLiteral("/guide.xml")).toEncoded()));
+    ScriptedHttpServer::Reply drip = reply(m_guide, "application/xml");
+    drip.dripBytes = m_dripBytes;
+    drip.dripInterval = m_dripInterval;
+    m_server->script("/drip.xml", drip);
+    ScriptedHttpServer::Reply cut = reply(m_guide, "application/xml");
+    cut.resetAfter = m_guide.size() / 2;
+    m_server->script("/cut.xml", cut);
+}
+
+QUrl FakeXmltvServer::url(const QString &pathAndQuery) const
+{
+    return m_server->url(pathAndQuery);
+}
+
+quint16 FakeXmltvServer::port() const
+{
+    return m_server->port();
+}
+
+QList<QByteArray> FakeXmltvServer::userAgents() const
+{
+    QList<QByteArray> agents;
+    for (const ScriptedHttpServer::Request &request : m_server->requests())
+        agents.append(request.header("User-Agent"));
+    return agents;
 }

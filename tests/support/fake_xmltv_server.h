@@ -8,18 +8,18 @@
 #include <chrono>
 #include <memory>
 
-class QHttpServer;
-class QTcpServer;
+class ScriptedHttpServer;
 
 // A loopback XMLTV guide server on 127.0.0.1 at a free port, optionally over TLS with a
-// self-signed certificate (for the name guide.test, so no client trusts it). One guide document
-// is offered in several forms:
+// self-signed certificate that no client trusts. One guide document (by default the fixture
+// guide/small.xml) is offered in several forms:
 //   /guide.xml      plain, with a length
 //   /guide.xml.gz   the gzip file itself (application/gzip, no content encoding)
 //   /encoded.xml    gzip as the content encoding
 //   /moved          302 to /guide.xml
-//   /drip.xml       the plain guide, 512 bytes every dripInterval
-// and every other path answers 404. UI thread only.
+//   /drip.xml       the plain guide in tiny pieces, one every drip interval
+//   /cut.xml        the plain guide with its full length declared, reset after half of it
+// and every other path answers 404. Queries are ignored. UI thread only.
 class FakeXmltvServer : public QObject
 {
     Q_OBJECT
@@ -29,20 +29,23 @@ public:
     explicit FakeXmltvServer(Transport transport = Transport::Plain, QObject *parent = nullptr);
     ~FakeXmltvServer() override;
 
-    void setGuide(QByteArray xml);
-    void setDripInterval(std::chrono::milliseconds interval) { m_dripInterval = interval; }
+    // The fixture guide of tests/fixtures/guide/small.xml.
+    static QByteArray smallGuide();
 
-    QUrl url(const QString &path) const;
-    quint16 port() const { return m_port; }
+    void setGuide(QByteArray xml);
+    // /drip.xml: `bytes` at a time, one piece every `interval` (default 61 bytes every 1 ms).
+    void setDrip(qsizetype bytes, std::chrono::milliseconds interval);
+
+    QUrl url(const QString &pathAndQuery) const;
+    quint16 port() const;
     // The User-Agent header of every request, in order.
-    const QList<QByteArray> &userAgents() const { return m_userAgents; }
+    QList<QByteArray> userAgents() const;
 
 private:
-    std::unique_ptr<QHttpServer> m_server;
-    Transport m_transport;
-    quint16 m_port = 0;
+    void script();
+
+    std::unique_ptr<ScriptedHttpServer> m_server;
     QByteArray m_guide;
-    QByteArray m_packed;
-    std::chrono::milliseconds m_dripInterval{20};
-    QList<QByteArray> m_userAgents;
+    qsizetype m_dripBytes = 61;
+    std::chrono::milliseconds m_dripInterval{1};
 };

@@ -32,4 +32,7 @@ struct GProg
     friend bool operator==(const GProg &, const GProg &) = default;
 };
 
+// Moved as plain bytes when the list grows (every member is).
+Q_DECLARE_TYPEINFO(GProg, Q_RELOCATABLE_TYPE);
+
 using GProgList = QList<GProg>;

@@ -1,10 +1,16 @@
 #include "services/guide/guide_smarts.h"
 
 #include "platform/ecma_regex.h"
+#include "services/guide/literal_prefilter.h"
+#include "services/guide/xmltv_text.h"
 
 #include <QRegularExpression>
 
 #include <limits>
+#include <thread>
+#include <vector>
+#include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -24,17 +30,29 @@ enum Kind : int {
     kNone = -1,
 };
 
+// A case-sensitive pattern with its literal first test.
+struct Filtered
+{
+    explicit Filtered(QStringView pattern) : re(Ecma::regex(pattern)), filter(pattern) {}
+    bool operator()(QStringView text) const { return filter.mayMatch(text) && re.match(text).hasMatch(); }
+
+    QRegularExpression re;
+    LiteralPrefilter filter;
+};
+
 struct Rule
 {
     int kind;
-    QRegularExpression re;
+    Filtered test;
 };
 
 // Every pattern compiled once per process; matching a const QRegularExpression is thread-safe.
 struct Patterns
 {
     QRegularExpression junk = Ecma::regex(
-        uR"re(^(off ?air|close|closedown|no event|to be announced|tba|tbc|coming up|programmes? start|station close|teleshopping|no information|no programme))re",
+        // The group ends at a word end, so "Closer" or "Tbilisi" are no filler; "close" counts
+        // only as the whole title (bar punctuation), so "Close Encounters" is none either.
+        uR"re(^(off ?air|close(?=\W*$)|closedown|no event|to be announced|tba|tbc|coming up|programmes? start|station close|teleshopping|no information|no programme)\b)re",
         Ecma::IgnoreCase);
     QRegularExpression live = Ecma::regex(
         uR"re(^\s*live\b|\blive:|\(live\)|\blive coverage|\blive from\b)re", Ecma::IgnoreCase);
@@ -42,20 +60,20 @@ struct Patterns
     QRegularExpression fresh = Ecma::regex(
         uR"re(^\s*new:|\(new\)|\bpremiere\b|series premiere|brand new|world tv premiere|first look)re",
         Ecma::IgnoreCase);
-    QRegularExpression film = Ecma::regex(uR"re(\bfilm\b|movie|cinema)re");
-    QRegularExpression news = Ecma::regex(
-        uR"re(\bnews\b|weather|shopping|religio|paid programming|infomercial|parliament)re");
+    Filtered film{uR"re(\bfilm\b|movie|cinema)re"};
+    Filtered news{
+        uR"re(\bnews\b|weather|shopping|religio|paid programming|infomercial|parliament)re"};
     QRegularExpression bigChannel = Ecma::regex(
         uR"re(bbc one|bbc 1|itv ?1|channel 4|channel 5|sky max|sky one|sky atlantic|sky showcase|sky cinema premiere|sky cinema|film4|bbc two|e4|dave|netflix|sky comedy|sky witness|itv ?2|u&dave|discovery|national geographic|nat geo)re");
 
-    QRegularExpression sportCat = Ecma::regex(
-        uR"re(sport|football|soccer|motor|boxing|rugby|cricket|golf|tennis|racing|hockey|basketball|baseball)re");
+    Filtered sportCat{
+        uR"re(sport|football|soccer|motor|boxing|rugby|cricket|golf|tennis|racing|hockey|basketball|baseball)re"};
     QRegularExpression sportChannel = Ecma::regex(
         uR"re(sport|tnt|bein|dazn|eurosport|espn|premier|laliga|mutv|lfc|\bf1\b|racing|boxnation|\bbt\b|\bufc\b|nfl|nba|nhl|mlb|golf|cricket|viaplay|ziggo|canal\+ ?sport|tsn|sportsnet)re");
     QRegularExpression usChannel = Ecma::regex(
         uR"re(\b(nfl|nba|nhl|mlb|ncaa|espn|fs1|fs2|fox sports|nbc sports|nbcsn|cbs sports|tsn|sportsnet|usa network|tbs|peacock|big ten|sec network|acc network|pac-?12|yes network|nesn|msg|bally|marquee|golazo)\b|^\s*[\[|(]?\s*(us|usa|ca|can|canada)\s*[\]|)]?\s*[:|\-])re");
-    QRegularExpression soccerOnly = Ecma::regex(
-        uR"re(soccer|premier league|\bepl\b|\befl\b|la ?liga|serie a|bundesliga|ligue 1|champions league|europa|uefa|fa cup|carabao|spfl|world cup|match of the day|eredivisie|liga mx|liguilla|brasileir|libertadores|\bmls\b|f[uú]tbol|futebol)re");
+    Filtered soccerOnly{
+        uR"re(soccer|premier league|\bepl\b|\befl\b|la ?liga|serie a|bundesliga|ligue 1|champions league|europa|uefa|fa cup|carabao|spfl|world cup|match of the day|eredivisie|liga mx|liguilla|brasileir|libertadores|\bmls\b|f[uú]tbol|futebol)re"};
     QRegularExpression mixedChannel = Ecma::regex(uR"re(\b(mix|arena|action|news|racing|extra)\b)re");
 
     static constexpr const char16_t *kRuleSources[10] = {
@@ -74,22 +92,23 @@ struct Patterns
         kMotorsport, kBoxing, kRugby, kCricket, kDarts, kGolf, kTennis, kUsSports, kFootball, kRacing,
     };
 
-    std::array<Rule, 10> rules;
-    // Matches when any rule matches: a cheap first test that skips the ten rules for most titles.
-    QRegularExpression anyRule;
+    std::vector<Rule> rules;
+    // Holds a literal of every rule: most headings match none and skip the ten rules.
+    LiteralPrefilter anyRule{allRules()};
+
+    static QString allRules()
+    {
+        QStringList all;
+        for (const char16_t *source : kRuleSources)
+            all.append(QString::fromUtf16(source));
+        return all.join(u'|');
+    }
 
     Patterns()
     {
-        QString all;
-        for (int i = 0; i < 10; ++i) {
-            rules[i] = Rule{kRuleKinds[i], Ecma::regex(QStringView(kRuleSources[i]))};
-            if (i)
-                all += u'|';
-            all += QStringLiteral("(?:");
-            all += QStringView(kRuleSources[i]);
-            all += u')';
-        }
-        anyRule = Ecma::regex(all);
+        rules.reserve(10);
+        for (int i = 0; i < 10; ++i)
+            rules.push_back(Rule{kRuleKinds[i], Filtered(QStringView(kRuleSources[i]))});
     }
 };
 
@@ -104,9 +123,11 @@ bool has(const QRegularExpression &re, QStringView text)
     return re.match(text).hasMatch();
 }
 
+// The case-insensitive patterns need these letters, which have no case partners outside ASCII,
+// so an ASCII test without case is a safe first step.
 bool mayBeLive(QStringView text)
 {
-    return text.contains(u"live", Qt::CaseInsensitive);
+    return XmltvText::containsAsciiNoCase(text, QLatin1StringView("live"));
 }
 
 // _vs needs a blank, one of its four words and another blank.
@@ -116,10 +137,40 @@ bool mayBeVersus(QStringView lower)
         || lower.contains(u" at ");
 }
 
+// Every branch of _new holds "new", "premiere" or, in "first look", "t loo"; one pass looks for
+// all three.
 bool mayBeNew(QStringView text)
 {
-    return text.contains(u"new", Qt::CaseInsensitive) || text.contains(u"premiere", Qt::CaseInsensitive)
-        || text.contains(u"first look", Qt::CaseInsensitive);
+    const auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c | 0x20) : c; };
+    const auto at = [&](qsizetype i, QLatin1StringView rest) {
+        if (i + rest.size() > text.size())
+            return false;
+        for (qsizetype k = 0; k < rest.size(); ++k) {
+            if (fold(text[i + k].unicode()) != char16_t(uchar(rest[k].toLatin1())))
+                return false;
+        }
+        return true;
+    };
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i + 3 <= n; ++i) {
+        switch (fold(text[i].unicode())) {
+        case u'n':
+            if (at(i + 1, QLatin1StringView("ew")))
+                return true;
+            break;
+        case u'p':
+            if (at(i + 1, QLatin1StringView("remiere")))
+                return true;
+            break;
+        case u't':
+            if (at(i + 1, QLatin1StringView(" loo")))
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
 }
 
 bool liveIn(QStringView text)
@@ -158,7 +209,7 @@ TitleFacts titleFacts(const QString &title)
     facts.live = liveIn(title);
     facts.versus = versusIn(lower);
     facts.fresh = newIn(title);
-    facts.news = has(p.news, lower);
+    facts.news = p.news(lower);
     return facts;
 }
 
@@ -175,14 +226,14 @@ CategoryFacts categoryFacts(const QStringList &cats, const QString &categoryText
     const Patterns &p = patterns();
     CategoryFacts facts;
     for (const QString &cat : cats) {
-        if (has(p.sportCat, cat)) {
+        if (p.sportCat(cat)) {
             facts.sport = true;
             break;
         }
     }
     if (!categoryText.isEmpty()) {
-        facts.film = has(p.film, categoryText);
-        facts.news = has(p.news, categoryText);
+        facts.film = p.film(categoryText);
+        facts.news = p.news(categoryText);
         facts.fresh = categoryText.contains(u"new");
     }
     return facts;
@@ -200,16 +251,16 @@ HeadingFacts headingFacts(const QString &heading)
 {
     const Patterns &p = patterns();
     HeadingFacts facts;
-    if (has(p.anyRule, heading)) {
+    if (p.anyRule.mayMatch(heading)) {
         for (int i = 0; i < 10; ++i) {
-            if (has(p.rules[i].re, heading)) {
+            if (p.rules[i].test(heading)) {
                 facts.firstRule = i;
                 break;
             }
         }
     }
     facts.versus = versusIn(heading);
-    facts.soccerOnly = has(p.soccerOnly, heading);
+    facts.soccerOnly = p.soccerOnly(heading);
     facts.sport = heading.contains(u"sport");
     return facts;
 }
@@ -235,7 +286,7 @@ ChannelFacts channelFacts(const QString &channelName)
     facts.big = has(p.bigChannel, text);
     facts.film = text.contains(u"cinema") || text.contains(u"film") || text.contains(u"movie");
     for (const Rule &rule : p.rules) {
-        if (rule.kind != kFootball && has(rule.re, text)) {
+        if (rule.kind != kFootball && rule.test(text)) {
             facts.ruleKind = rule.kind;
             break;
         }
@@ -284,8 +335,41 @@ int decideKind(const TitleFacts &title, const CategoryFacts &cats, const Heading
     return kOtherSport;
 }
 
+// What the tests know of a description; guides repeat descriptions too.
+struct DescFacts
+{
+    bool live = false;
+    bool fresh = false;
+};
+struct DescKey
+{
+    const QString *desc;
+    size_t hash;
+    friend bool operator==(const DescKey &a, const DescKey &b) noexcept
+    {
+        return a.hash == b.hash && XmltvText::same(*a.desc, *b.desc);
+    }
+    friend size_t qHash(const DescKey &key, size_t seed = 0) noexcept { return key.hash ^ seed; }
+};
+using DescCache = QHash<DescKey, DescFacts>;
+
+DescFacts descFacts(const GProg &prog, DescCache *cache)
+{
+    if (!prog.desc)
+        return {};
+    const DescKey key{&*prog.desc, cache ? XmltvText::hash(*prog.desc) : 0};
+    if (cache) {
+        if (const auto it = cache->constFind(key); it != cache->cend())
+            return *it;
+    }
+    const DescFacts facts{liveIn(*prog.desc), newIn(*prog.desc)};
+    if (cache)
+        cache->insert(key, facts);
+    return facts;
+}
+
 int score(const GProg &prog, int kind, const TitleFacts &title, const CategoryFacts &cats,
-          const HeadingFacts &heading, const ChannelFacts &channel)
+          const HeadingFacts &heading, const ChannelFacts &channel, DescCache *descs = nullptr)
 {
     if (title.junk)
         return 0;
@@ -294,13 +378,18 @@ int score(const GProg &prog, int kind, const TitleFacts &title, const CategoryFa
         return 0;
     if (cats.news || (title.news && !heading.sport))
         return 0;
-    const QStringView desc = prog.desc ? QStringView(*prog.desc) : QStringView();
+    std::optional<DescFacts> desc;
+    const auto described = [&]() -> const DescFacts & {
+        if (!desc)
+            desc = descFacts(prog, descs);
+        return *desc;
+    };
     int points = 0;
-    if (kind != kNone && (title.live || liveIn(desc) || title.versus))
+    if (kind != kNone && (title.live || title.versus || described().live))
         points += 6;
     if (cats.film || channel.film)
         points += 4;
-    if (title.fresh || newIn(desc) || cats.fresh)
+    if (title.fresh || cats.fresh || described().fresh)
         points += 3;
     if (minutes >= 55)
         points += 1;
@@ -356,44 +445,126 @@ int GuideSmarts::pickScore(const GProg &prog, const QString &channelName)
     return score(prog, decideKind(title, cats, heading, channel), title, cats, heading, channel);
 }
 
+namespace {
+
+// What the tests know of a programme's title and categories together.
+struct TextFacts
+{
+    TitleFacts title;
+    CategoryFacts cats;
+    HeadingFacts heading;
+};
+
+// A programme standing for its title and categories, with their hash.
+struct TextKey
+{
+    const GProg *prog;
+    size_t hash;
+};
+
+bool operator==(const TextKey &a, const TextKey &b) noexcept
+{
+    if (a.hash != b.hash || !XmltvText::same(a.prog->title, b.prog->title) || a.prog->cats.size() != b.prog->cats.size())
+        return false;
+    for (qsizetype i = 0; i < a.prog->cats.size(); ++i) {
+        if (!XmltvText::same(a.prog->cats[i], b.prog->cats[i]))
+            return false;
+    }
+    return true;
+}
+
+size_t qHash(const TextKey &key, size_t seed = 0) noexcept
+{
+    return key.hash ^ seed;
+}
+
+TextKey textKey(const GProg &prog)
+{
+    size_t hash = XmltvText::hash(prog.title);
+    for (const QString &cat : prog.cats)
+        hash = (hash ^ XmltvText::hash(cat)) * 1'000'003u;
+    return TextKey{&prog, hash};
+}
+
+TextFacts textFacts(const GProg &prog)
+{
+    TextFacts facts;
+    facts.title = titleFacts(prog.title);
+    if (facts.title.junk)
+        return facts;
+    const QString categories = categoryText(prog.cats);
+    facts.cats = categoryFacts(prog.cats, categories);
+    facts.heading = headingFacts(headingText(prog, categories));
+    return facts;
+}
+
+} // namespace
+
+namespace {
+
+// Classifies progs[begin, end) into the arrays at the same places.
+void classifyRange(const GProgList &progs, qsizetype begin, qsizetype end, const GuideNames &names, quint8 *kinds,
+                   qint16 *scores)
+{
+    // Guides repeat titles with their categories, and channels, many times over: each distinct
+    // one is tested once.
+    QHash<TextKey, TextFacts> texts;
+    DescCache descs;
+    QHash<QString, std::optional<ChannelFacts>> channels; // by channel reference; none: no name
+    const QString *lastChannel = nullptr;
+    const std::optional<ChannelFacts> *lastFacts = nullptr;
+    for (qsizetype i = begin; i < end; ++i) {
+        const GProg &prog = progs.at(i);
+        // A guide lists a channel's programmes one after another.
+        if (!lastChannel || !XmltvText::same(*lastChannel, prog.channel)) {
+            auto found = channels.find(prog.channel);
+            if (found == channels.end()) {
+                const auto name = names.constFind(prog.channel);
+                found = channels.insert(prog.channel, name == names.cend() ? std::nullopt
+                                                                         : std::optional<ChannelFacts>(channelFacts(*name)));
+            }
+            lastChannel = &prog.channel;
+            lastFacts = &*found;
+        }
+        if (!*lastFacts)
+            continue;
+        const ChannelFacts &channel = **lastFacts;
+        const TextKey key = textKey(prog);
+        auto text = texts.constFind(key);
+        if (text == texts.cend())
+            text = texts.insert(key, textFacts(prog));
+        const TextFacts &facts = *text;
+        if (facts.title.junk)
+            continue;
+        const int kind = decideKind(facts.title, facts.cats, facts.heading, channel);
+        kinds[i] = quint8(kind + 1);
+        const int points = score(prog, kind, facts.title, facts.cats, facts.heading, channel, &descs);
+        scores[i] = qint16(std::clamp<int>(points, std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max()));
+    }
+}
+
+} // namespace
+
 GuideClassification classifyGuide(const GProgList &progs, const GuideNames &names)
 {
     GuideClassification out;
     out.sportKinds = QList<quint8>(progs.size(), 0);
     out.pickScores = QList<qint16>(progs.size(), 0);
-    // Guides repeat titles, category sets and channels many times over: each distinct text is
-    // tested once.
-    QHash<QString, TitleFacts> titles;
-    QHash<QString, CategoryFacts> categorySets;
-    QHash<QString, HeadingFacts> headings;
-    QHash<QString, ChannelFacts> channels;
     quint8 *kinds = out.sportKinds.data();
     qint16 *scores = out.pickScores.data();
-    for (qsizetype i = 0; i < progs.size(); ++i) {
-        const GProg &prog = progs.at(i);
-        const auto name = names.constFind(prog.channel);
-        if (name == names.cend())
-            continue;
-        auto title = titles.constFind(prog.title);
-        if (title == titles.cend())
-            title = titles.insert(prog.title, titleFacts(prog.title));
-        if (title->junk)
-            continue;
-        const QString categories = categoryText(prog.cats);
-        auto cats = categorySets.constFind(categories);
-        if (cats == categorySets.cend())
-            cats = categorySets.insert(categories, categoryFacts(prog.cats, categories));
-        const QString headingKey = headingText(prog, categories);
-        auto heading = headings.constFind(headingKey);
-        if (heading == headings.cend())
-            heading = headings.insert(headingKey, headingFacts(headingKey));
-        auto channel = channels.constFind(*name);
-        if (channel == channels.cend())
-            channel = channels.insert(*name, channelFacts(*name));
-        const int kind = decideKind(*title, *cats, *heading, *channel);
-        kinds[i] = quint8(kind + 1);
-        const int points = score(prog, kind, *title, *cats, *heading, *channel);
-        scores[i] = qint16(std::clamp<int>(points, std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max()));
+    // A large guide is split into a few runs, each classified on a thread of its own (with its
+    // own caches) into its own part of the arrays.
+    constexpr qsizetype kPerThread = 50'000;
+    const int threads = int(std::clamp<qsizetype>(progs.size() / kPerThread, 1,
+                                                  std::clamp(int(std::thread::hardware_concurrency()), 1, 4)));
+    const qsizetype step = (progs.size() + threads - 1) / threads;
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t) {
+        const qsizetype begin = t * step, end = std::min(progs.size(), begin + step);
+        helpers.emplace_back([&progs, &names, begin, end, kinds, scores] { classifyRange(progs, begin, end, names, kinds, scores); });
     }
+    classifyRange(progs, 0, std::min(progs.size(), step), names, kinds, scores);
+    for (std::thread &helper : helpers)
+        helper.join();
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/background.h"
 #include "platform/http/http_client.h"
+#include "services/guide/guide_address.h"
 #include "services/guide/home_certificate.h"
 
 #include <QTimer>
@@ -12,17 +13,10 @@ namespace {
 // Bytes gathered on the UI thread before they go to the worker in one job.
 constexpr qsizetype kBatchBytes = 256 * 1024;
 
-} // namespace
-
-QCoro::Task<XmltvGuide> downloadXmltv(QString url, QString userAgent, QSet<QString> channelFilter,
-                                      qint64 windowStart, qint64 windowEnd, GuideNames names,
-                                      bool allowInvalidHomeCertificates, XmltvDownloadLimits limits)
+QCoro::Task<XmltvGuide> fetchGuide(QUrl address, QString userAgent, QSet<QString> channelFilter, qint64 windowStart,
+                                   qint64 windowEnd, GuideNames names, bool allowInvalidHomeCertificates,
+                                   XmltvDownloadLimits limits)
 {
-    const QUrl address(url);
-    const QString scheme = address.scheme().toLower();
-    if (!address.isValid() || address.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
-        throw GuideDownloadError(QStringLiteral("Invalid guide address"));
-
     HttpRequest request;
     request.url = address;
     request.headers.append({QByteArrayLiteral("User-Agent"), userAgent.toUtf8()});
@@ -104,4 +98,25 @@ QCoro::Task<XmltvGuide> downloadXmltv(QString url, QString userAgent, QSet<QStri
     };
     QCoro::Task<XmltvGuide> finishing = runInBackground(std::move(finish));
     co_return co_await std::move(finishing);
+}
+
+} // namespace
+
+QCoro::Task<XmltvGuide> downloadXmltv(QString url, QString userAgent, QSet<QString> channelFilter,
+                                      qint64 windowStart, qint64 windowEnd, GuideNames names,
+                                      bool allowInvalidHomeCertificates, XmltvDownloadLimits limits)
+{
+    const QUrl address(url);
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid() || address.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
+        throw GuideDownloadError(QStringLiteral("Invalid guide address"));
+    QCoro::Task<XmltvGuide> job = fetchGuide(address, std::move(userAgent), std::move(channelFilter), windowStart,
+                                             windowEnd, std::move(names), allowInvalidHomeCertificates, limits);
+    try {
+        co_return co_await std::move(job);
+    } catch (const HttpError &error) {
+        // The network layer's own texts may quote the address, and with it the login.
+        throw HttpError(error.kind(), withoutGuideAddress(error.message(), address,
+                                                          QStringLiteral("Guide download failed (network error)")));
+    }
 }

@@ -34,7 +34,8 @@ struct XmltvDownloadLimits
 // (seconds since 1970), classified with `names`. The body streams through a background worker
 // a batch at a time; the UI thread only moves bytes. A certificate that fails verification is
 // accepted only where mayAcceptBadHomeCertificate allows it for the connection's host.
-// Reaching the size or programme cap ends the read early and is no failure.
+// Reaching the size or programme cap ends the read early and is no failure. No error text quotes
+// the address (Xtream guide addresses carry the login): see withoutGuideAddress.
 // Starts and completes on the UI thread; every argument is copied into the job.
 QCoro::Task<XmltvGuide> downloadXmltv(QString url, QString userAgent, QSet<QString> channelFilter,
                                       qint64 windowStart, qint64 windowEnd, GuideNames names,

@@ -12,31 +12,33 @@ namespace {
 
 constexpr QStringView kOpenTag = u"<programme";
 constexpr QStringView kCloseTag = u"</programme>";
+// Raw attribute or category texts remembered with what they became; guides repeat a few of them.
 constexpr qsizetype kMaxChannelCache = 65'536;
+constexpr qsizetype kMaxCategoryCache = 65'536;
 
 struct ViewHash
 {
     using is_transparent = void;
-    size_t operator()(QStringView text) const noexcept { return qHash(text); }
+    size_t operator()(QStringView text) const noexcept { return XmltvText::hash(text); }
 };
 
 struct ViewEqual
 {
     using is_transparent = void;
-    bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
+    bool operator()(QStringView a, QStringView b) const noexcept { return XmltvText::same(a, b); }
 };
 
 // The text between the first `open...>` at or after `from` and the next `close` after it, as
 // the pattern  open[^>]*>([\s\S]*?)close  finds it; `from` moves past the match.
 std::optional<QStringView> element(QStringView block, QStringView open, QStringView close, qsizetype &from)
 {
-    const qsizetype at = block.indexOf(open, from);
+    const qsizetype at = XmltvText::find(block, open, from);
     if (at < 0)
         return std::nullopt;
-    const qsizetype gt = block.indexOf(u'>', at + open.size());
+    const qsizetype gt = XmltvText::find(block, u'>', at + open.size());
     if (gt < 0)
         return std::nullopt;
-    const qsizetype end = block.indexOf(close, gt + 1);
+    const qsizetype end = XmltvText::find(block, close, gt + 1);
     if (end < 0)
         return std::nullopt;
     from = end + close.size();
@@ -86,7 +88,7 @@ Attributes readAttributes(QStringView head)
             continue;
         }
         const qsizetype valueStart = i + nameLength + 2;
-        const qsizetype quote = head.indexOf(u'"', valueStart);
+        const qsizetype quote = XmltvText::find(head, u'"', valueStart);
         if (quote < 0)
             continue;
         const QStringView value = head.sliced(valueStart, quote - valueStart);
@@ -121,6 +123,7 @@ struct XmltvStreamParser::Tables
         bool wanted = false;
     };
     std::unordered_map<QString, Channel, ViewHash, ViewEqual> channels;
+    std::unordered_map<QString, QString, ViewHash, ViewEqual> categories; // raw text to interned result
 };
 
 XmltvStreamParser::XmltvStreamParser(qint64 windowStart, qint64 windowEnd, QSet<QString> channelFilter)
@@ -140,7 +143,7 @@ void XmltvStreamParser::add(QStringView chunk)
     const QStringView text(m_text);
     qsizetype pos = 0;
     for (;;) {
-        const qsizetype open = text.indexOf(kOpenTag, pos);
+        const qsizetype open = XmltvText::find(text, kOpenTag, pos);
         if (open < 0) {
             m_text.remove(0, std::max(pos, text.size() - kCarriedTail));
             m_endSearched = 0;
@@ -150,7 +153,7 @@ void XmltvStreamParser::add(QStringView chunk)
         qsizetype from = open;
         if (open == 0 && searched > 0)
             from = std::max<qsizetype>(0, searched - (kCloseTag.size() - 1));
-        const qsizetype close = text.indexOf(kCloseTag, from);
+        const qsizetype close = XmltvText::find(text, kCloseTag, from);
         if (close < 0) {
             if (text.size() - open > kMaxOpenBlock) {
                 m_text.clear();
@@ -200,18 +203,24 @@ QString XmltvStreamParser::channelReference(QStringView raw)
 
 QString XmltvStreamParser::category(QStringView captured)
 {
+    auto &cache = m_tables->categories;
+    if (const auto it = cache.find(captured); it != cache.end())
+        return it->second;
+    QString result;
     if (XmltvText::unescapeIsIdentity(captured)) {
         const QStringView trimmed = XmltvText::trimmed(captured);
-        if (isAsciiLower(trimmed))
-            return intern(trimmed);
-        return intern(trimmed.toString().toLower());
+        result = isAsciiLower(trimmed) ? intern(trimmed) : intern(trimmed.toString().toLower());
+    } else {
+        result = intern(cleanText(captured).toLower());
     }
-    return intern(cleanText(captured).toLower());
+    if (qsizetype(cache.size()) < kMaxCategoryCache)
+        cache.emplace(captured.toString(), result);
+    return result;
 }
 
 void XmltvStreamParser::block(QStringView block)
 {
-    const qsizetype gt = block.indexOf(u'>');
+    const qsizetype gt = XmltvText::find(block, u'>');
     const QStringView head = gt < 0 ? QStringView() : block.first(gt + 1);
     const Attributes attrs = readAttributes(head);
     if (!attrs.hasStart || !attrs.hasStop || !attrs.hasChannel)

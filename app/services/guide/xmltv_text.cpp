@@ -1,5 +1,12 @@
 #include "services/guide/xmltv_text.h"
 
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 int hexValue(char16_t c)
@@ -193,3 +200,100 @@ std::optional<qint64> parseXmltvTime(QStringView text)
     const qint64 days = daysFromCivil(y, m, *day);
     return days * 86400 + qint64(*hour) * 3600 + qint64(*minute) * 60 + second - offset;
 }
+
+namespace XmltvText {
+
+qsizetype find(QStringView text, char16_t c, qsizetype from)
+{
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = std::max<qsizetype>(from, 0);
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi16(short(c));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(block, wanted)));
+        if (mask)
+            return i + std::countr_zero(mask) / 2;
+    }
+#endif
+    for (; i < n; ++i) {
+        if (p[i] == c)
+            return i;
+    }
+    return -1;
+}
+
+qsizetype find(QStringView text, QStringView needle, qsizetype from)
+{
+    const qsizetype m = needle.size();
+    if (m == 0)
+        return from <= text.size() ? std::max<qsizetype>(from, 0) : -1;
+    if (m == 1)
+        return find(text, needle[0].unicode(), from);
+    const char16_t *p = text.utf16();
+    const char16_t *q = needle.utf16();
+    const qsizetype last = text.size() - m; // the last possible start
+    qsizetype i = std::max<qsizetype>(from, 0);
+#if defined(__SSE2__)
+    // Candidates have the needle's first and last code units in place; few survive.
+    const __m128i first = _mm_set1_epi16(short(q[0]));
+    const __m128i end = _mm_set1_epi16(short(q[m - 1]));
+    for (; i + 8 <= last + 1; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + m - 1));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(a, first), _mm_cmpeq_epi16(b, end))));
+        while (mask) {
+            const qsizetype at = i + std::countr_zero(mask) / 2;
+            if (std::memcmp(p + at + 1, q + 1, size_t(m - 2) * sizeof(char16_t)) == 0)
+                return at;
+            mask &= mask - 1;
+            mask &= mask - 1; // two mask bits per code unit
+        }
+    }
+#endif
+    for (; i <= last; ++i) {
+        if (p[i] == q[0] && p[i + m - 1] == q[m - 1]
+            && std::memcmp(p + i + 1, q + 1, size_t(m - 2) * sizeof(char16_t)) == 0)
+            return i;
+    }
+    return -1;
+}
+
+size_t hash(QStringView text)
+{
+    constexpr quint64 kMul = 0x9E3779B97F4A7C15ull;
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    quint64 h = quint64(n) * kMul;
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        quint64 word;
+        std::memcpy(&word, p + i, sizeof word);
+        h = (h ^ word) * kMul;
+        h ^= h >> 29;
+    }
+    for (; i < n; ++i) {
+        h = (h ^ p[i]) * kMul;
+        h ^= h >> 29;
+    }
+    return size_t(h ^ (h >> 32));
+}
+
+bool containsAsciiNoCase(QStringView text, QLatin1StringView lowerNeedle)
+{
+    const auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c | 0x20) : c; };
+    const qsizetype m = lowerNeedle.size();
+    const qsizetype n = text.size();
+    const char16_t *p = text.utf16();
+    for (qsizetype i = 0; i + m <= n; ++i) {
+        qsizetype k = 0;
+        while (k < m && fold(p[i + k]) == char16_t(uchar(lowerNeedle[k].toLatin1())))
+            ++k;
+        if (k == m)
+            return true;
+    }
+    return false;
+}
+
+} // namespace XmltvText

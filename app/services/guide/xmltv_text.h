@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstring>
 #include <optional>
 
 // Text helpers of the XMLTV reader. Pure functions; any thread.
@@ -30,6 +31,27 @@ constexpr bool isSpace(char16_t c)
 }
 
 QStringView trimmed(QStringView text);
+
+// The first position at or after `from` of `c` / of `needle` (compared code unit by code unit),
+// or -1. Faster than QStringView::indexOf on the long runs of guide text.
+qsizetype find(QStringView text, char16_t c, qsizetype from = 0);
+qsizetype find(QStringView text, QStringView needle, qsizetype from = 0);
+
+// A quick hash of the code units, for the parser's and classifier's own tables (Qt's string
+// hash is keyed and far slower on builds without AES instructions). Not for hostile keys that
+// could degrade a table: the tables it serves are bounded or built from one document.
+size_t hash(QStringView text);
+
+// Code-unit equality, cheaper than QString's operator== on long texts.
+inline bool same(QStringView a, QStringView b)
+{
+    return a.size() == b.size()
+        && (a.utf16() == b.utf16() || std::memcmp(a.utf16(), b.utf16(), size_t(a.size()) * sizeof(char16_t)) == 0);
+}
+
+// Whether `text` contains `lowerNeedle` (lower-case ASCII letters, blanks and digits), ASCII
+// letters compared without case. A cheap first test before a case-insensitive pattern.
+bool containsAsciiNoCase(QStringView text, QLatin1StringView lowerNeedle);
 
 // Only character references are decoded (attribute values have no CDATA sections).
 QString decodeReferences(QStringView text);

@@ -1,0 +1,103 @@
+#include "support/test_registry.h"
+
+#include "platform/ecma_regex.h"
+#include "services/guide/literal_prefilter.h"
+#include "services/guide/xmltv_text.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+// The quick text tests the parser and the classifier lean on, against Qt's own answers.
+class TestGuideTextSearch : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void findAgreesWithIndexOf()
+    {
+        QRandomGenerator rng(11);
+        const QString alphabet = u"<>/pgrame \u00e9\U0001F600"_qs;
+        const QStringList needles = {u"<programme"_qs, u"</programme>"_qs, u"<"_qs, u">"_qs, u"ra"_qs, u"\U0001F600"_qs};
+        for (int round = 0; round < 400; ++round) {
+            QString text;
+            const int length = int(rng.bounded(0, 80));
+            for (int i = 0; i < length; ++i)
+                text += alphabet[int(rng.bounded(alphabet.size()))];
+            if (round % 3 == 0)
+                text.insert(int(rng.bounded(text.size() + 1)), needles[round % needles.size()]);
+            for (const QString &needle : needles) {
+                for (qsizetype from : {qsizetype(0), qsizetype(1), qsizetype(7), text.size()}) {
+                    QCOMPARE(XmltvText::find(text, needle, from), text.indexOf(needle, from));
+                    QCOMPARE(XmltvText::find(text, needle[0].unicode(), from), text.indexOf(needle[0], from));
+                }
+            }
+        }
+    }
+
+    void caseFreeContains()
+    {
+        QVERIFY(XmltvText::containsAsciiNoCase(u"Brand NEW series"_qs, QLatin1StringView("new")));
+        QVERIFY(XmltvText::containsAsciiNoCase(u"LIVE"_qs, QLatin1StringView("live")));
+        QVERIFY(!XmltvText::containsAsciiNoCase(u"Deliv"_qs, QLatin1StringView("live")));
+        QVERIFY(!XmltvText::containsAsciiNoCase(u"l"_qs, QLatin1StringView("live")));
+    }
+
+    void literalsOfPatterns_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QStringList>("literals");
+        QTest::newRow("optional blank") << u"formula ?1|\\bf1\\b|moto ?gp"_qs << QStringList{u"formula"_qs, u"f1"_qs, u"moto"_qs};
+        QTest::newRow("groups and classes") << u"fu(ß|ss)ball|f[uú]tbol|serie [ab]|(thursday|sunday) night football"_qs
+                                          << QStringList{u"ball"_qs, u"tbol"_qs, u"serie "_qs, u" night football"_qs};
+        QTest::newRow("any character and digits") << u"women.s super league|euro 20\\d\\d|racing\\b"_qs
+                                                 << QStringList{u"s super league"_qs, u"euro 20"_qs, u"racing"_qs};
+        QTest::newRow("escaped plus") << u"canal\\+ ?sport"_qs << QStringList{u"canal+"_qs};
+        QTest::newRow("a branch without literal") << u"sport|^\\s*[\\[|(]?\\s*(us|ca)"_qs << QStringList{};
+    }
+    void literalsOfPatterns()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QStringList, literals);
+        QCOMPARE(LiteralPrefilter::requiredLiterals(pattern), literals);
+    }
+
+    // Whatever the pattern matches, the first test lets through.
+    void prefilterNeverHidesAMatch()
+    {
+        const QStringList patterns = {
+            uR"(formula ?1|\bf1\b|grand prix|motogp|moto ?gp|indycar|nascar|\bbtcc\b|rally|superbike|formula e|\bwec\b|le mans|motorsport)"_qs,
+            uR"(american football|college football|\bnfl\b|(thursday|sunday|monday) night football|baseball|ice hockey|\bhockey\b)"_qs,
+            uR"(soccer|league (one|two)|serie [ab]|copa (america|libertadores)|scottish (prem|cup|league)|euro 20\d\d|fu(ß|ss)ball|women.s super league|f[uú]tbol|football)"_qs,
+            uR"(\bnews\b|weather|shopping|religio|paid programming|infomercial|parliament)"_qs,
+        };
+        const QStringList texts = {
+            u"formula1 monaco"_qs, u"formula 1"_qs, u"live f1"_qs, u"motogp"_qs, u"moto gp"_qs, u"monday night football"_qs,
+            u"ice hockey"_qs, u"league one"_qs, u"serie b"_qs, u"copa america"_qs, u"scottish cup"_qs, u"euro 2024"_qs,
+            u"fußball"_qs, u"fussball"_qs, u"women's super league"_qs, u"fútbol"_qs, u"evening news"_qs, u"weather"_qs,
+            u"the history of football"_qs, u"secret garden"_qs, u"f 1"_qs, u"euro 2"_qs, u"newsday"_qs, u""_qs, u"f"_qs,
+        };
+        for (const QString &pattern : patterns) {
+            const LiteralPrefilter filter(pattern);
+            QVERIFY(!filter.literals().isEmpty());
+            const QRegularExpression re = Ecma::regex(pattern);
+            for (const QString &text : texts) {
+                if (re.match(text).hasMatch())
+                    QVERIFY2(filter.mayMatch(text), qPrintable(pattern + u" / "_qs + text));
+            }
+            QVERIFY(!filter.mayMatch(u"secret garden"_qs));
+        }
+    }
+
+    void hashAndSame()
+    {
+        const QString a = u"Sky Sports Premier League"_qs;
+        const QString b = QString(a.constData(), a.size()); // a copy of its own
+        QVERIFY(XmltvText::same(a, b));
+        QCOMPARE(XmltvText::hash(a), XmltvText::hash(b));
+        QVERIFY(!XmltvText::same(a, a.left(24)));
+        QVERIFY(XmltvText::hash(a) != XmltvText::hash(a.left(24)));
+        QVERIFY(XmltvText::hash(u"ab"_qs) != XmltvText::hash(u"ba"_qs));
+    }
+};
+LURO_TEST(TestGuideTextSearch)
+
+#include "tst_guide_text_search.moc"
