@@ -2,6 +2,7 @@
 
 #include "platform/app_paths.h"
 #include "ui/theme/n3.h"
+#include "ui/theme/ui_env.h"
 #include "ui/widgets/art_cache.h"
 
 #include <QDir>
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr int kFadeMs = 220;
+constexpr std::chrono::milliseconds kFade{220};
 
 QCoro::Task<void> loadInto(QPointer<NetImage> view, quint64 generation, quint64 *current, ArtCache *cache, QUrl url,
                            std::optional<int> width, std::function<void(QImage)> done)
@@ -46,7 +47,6 @@ NetImage::NetImage(QWidget *parent) : QWidget(parent)
     m_fade = new QVariantAnimation(this);
     m_fade->setStartValue(0.0);
     m_fade->setEndValue(1.0);
-    m_fade->setDuration(kFadeMs);
     connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         m_opacity = v.toReal();
         update();
@@ -192,6 +192,7 @@ void NetImage::present(QImage picture, bool web)
     m_fade->stop();
     if (ok && web && !had && !N3::flat()) {
         m_opacity = 0;
+        m_fade->setDuration(int(UiEnv::scaled(kFade).count()));
         m_fade->start();
     } else {
         m_opacity = 1;

@@ -349,19 +349,35 @@ bool FocusFromNothingFilter::eventFilter(QObject *watched, QEvent *event)
     return focusFromNothing(static_cast<QKeyEvent *>(event), w->window());
 }
 
+namespace {
+
+std::chrono::milliseconds revealDuration(std::optional<std::chrono::milliseconds> duration)
+{
+    using namespace std::chrono_literals;
+    return duration.value_or(UiEnv::scaled(UiEnv::isTv() ? 100ms : 180ms));
+}
+
+} // namespace
+
+void revealRectGently(QAbstractScrollArea *area, const QRect &r, std::optional<std::chrono::milliseconds> duration)
+{
+    if (!area)
+        return;
+    const auto d = revealDuration(duration);
+    QWidget *viewport = area->viewport();
+    revealOnAxis(area->verticalScrollBar(), r.y(), r.y() + r.height(), viewport->height(), d);
+    revealOnAxis(area->horizontalScrollBar(), r.x(), r.x() + r.width(), viewport->width(), d);
+}
+
 void revealGently(QWidget *item, std::optional<std::chrono::milliseconds> duration)
 {
     if (!item || !item->isVisible())
         return;
-    using namespace std::chrono_literals;
-    const auto d = duration.value_or(UiEnv::isTv() ? 100ms : 180ms);
+    const auto d = revealDuration(duration);
     for (QWidget *p = item->parentWidget(); p; p = p->parentWidget()) {
         auto *area = qobject_cast<QAbstractScrollArea *>(p);
         if (!area || !area->viewport()->isAncestorOf(item))
             continue;
-        QWidget *viewport = area->viewport();
-        const QRect r(item->mapTo(viewport, QPoint(0, 0)), item->size());
-        revealOnAxis(area->verticalScrollBar(), r.y(), r.y() + r.height(), viewport->height(), d);
-        revealOnAxis(area->horizontalScrollBar(), r.x(), r.x() + r.width(), viewport->width(), d);
+        revealRectGently(area, QRect(item->mapTo(area->viewport(), QPoint(0, 0)), item->size()), d);
     }
 }
