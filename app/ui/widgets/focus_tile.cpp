@@ -348,7 +348,8 @@ TileDecorationPainter FocusTile::decoration() const
     const QSizeF grown = slot * m_scale;
     const QPointF topLeft(r + (slot.width() - grown.width()) / 2, r + (slot.height() - grown.height()) / 2);
     TileDecorationPainter d;
-    d.content = QRectF(topLeft, grown);
+    // Whole pixels, so that the ring's inner edge meets the content's edge without a seam.
+    d.content = QRectF(QRectF(topLeft, grown).toRect());
     d.radius = radius();
     if (!m_ring)
         return d;
