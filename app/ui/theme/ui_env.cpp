@@ -68,7 +68,7 @@ double timeScale()
 
 std::chrono::milliseconds scaled(std::chrono::milliseconds d)
 {
-    if (d.count() <= 0)
+    if (d.count() <= 0 || timeFactor() == 0)
         return std::chrono::milliseconds(0);
     const auto ms = std::llround(double(d.count()) * timeFactor());
     return std::chrono::milliseconds(std::max<long long>(1, ms));

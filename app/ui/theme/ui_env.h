@@ -28,7 +28,8 @@ inline double u(double length) { return length * scale(); }
 // gentle reveal, the picture fade) is multiplied by this factor: 1 unless tests shorten them.
 void setTimeScale(double factor);
 double timeScale();
-// d times the time scale, rounded; a non-zero duration stays at least 1 ms.
+// d times the time scale, rounded; a non-zero duration stays at least 1 ms, unless the scale is 0
+// (everything at once).
 std::chrono::milliseconds scaled(std::chrono::milliseconds d);
 
 // The TV-safe insets: 2.5 % of the screen width left and right and of its height top and bottom

@@ -10,9 +10,7 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
-#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -30,11 +28,11 @@ QCoro::Task<void> loadInto(QPointer<NetImage> view, quint64 generation, quint64 
         done(std::move(img));
 }
 
-QCoro::Task<void> loadAssetInto(QPointer<NetImage> view, quint64 generation, quint64 *current, QString path,
-                                std::optional<int> width, std::function<void(QImage)> done)
+QCoro::Task<void> loadAssetInto(QPointer<NetImage> view, quint64 generation, quint64 *current, ArtCache *cache,
+                                QString path, std::optional<int> width, std::function<void(QImage)> done)
 {
-    auto decoded = QtConcurrent::run([path, width] { return decodeArtFile(path, width); });
-    QImage img = co_await decoded;
+    auto loading = cache->loadFile(path, width); // own statement: see ArtCache::load
+    QImage img = co_await std::move(loading);
     if (view && *current == generation)
         done(std::move(img));
 }
@@ -172,7 +170,8 @@ void NetImage::startLoad()
         present(QImage(), false);
         return;
     case Source::asset:
-        loadAssetInto(self, generation, &m_generation, AppPaths::asset(assetPath), width, [this](QImage img) {
+        loadAssetInto(self, generation, &m_generation, m_cache ? m_cache : &artCache(), AppPaths::asset(assetPath), width,
+                      [this](QImage img) {
             present(std::move(img), false);
         });
         return;
