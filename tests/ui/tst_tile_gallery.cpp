@@ -144,7 +144,8 @@ private Q_SLOTS:
         const qreal grown = flatLook ? 1.0 : 1.06;
         QTRY_COMPARE(focused->currentScale(), grown);
         QTRY_COMPARE(hovered->currentScale(), flatLook ? 1.0 : 1.03);
-        QTest::qWait(700); // the glass sheen's one sweep is over
+        if (N3::glassy())
+            QTest::qWait(700); // the glass sheen's one sweep is over
         QElapsedTimer held;
         held.start();
         while (held.elapsed() < 250) { // beyond the theme's 80 ms ring and glow animation
