@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -158,8 +159,7 @@ private Q_SLOTS:
         auto *content = new QWidget;
         auto *layout = new QVBoxLayout(content);
         layout->setContentsMargins(0, 0, 0, 0);
-        auto *above = new FocusTile;
-        above->setContent(new QLabel(QStringLiteral("above")));
+        auto *above = new QPushButton(QStringLiteral("above"));
         above->setFixedHeight(60);
         auto *list = new VirtualList;
         useLabels(*list);

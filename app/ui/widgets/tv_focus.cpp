@@ -2,7 +2,9 @@
 
 #include "ui/theme/ui_env.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QButtonGroup>
 #include <QApplication>
 #include <QEasingCurve>
 #include <QKeyEvent>
@@ -264,8 +266,46 @@ bool TvFocusPolicy::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
+namespace {
+
+// Qt's buttons take Up and Down (and Left and Right) themselves and move focus in Tab order. Inside
+// a group, the arrow-key rule goes first: the key is passed over the button, on to the group.
+class ButtonArrowFilter final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *button = qobject_cast<QAbstractButton *>(watched);
+        if (!button || !button->hasFocus() || button->autoExclusive() || button->group())
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (!TvFocusPolicy::directionOf(key->key()) || (key->modifiers() & ~Qt::KeypadModifier))
+            return false;
+        for (QWidget *p = button->parentWidget(); p; p = p->parentWidget()) {
+            if (qobject_cast<TvGroup *>(p)) {
+                key->ignore(); // on to the parents, as if the button had ignored it
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 TvGroup::TvGroup(QWidget *child, QWidget *parent) : QWidget(parent), m_child(child)
 {
+    static ButtonArrowFilter *buttons = [] {
+        auto *filter = new ButtonArrowFilter(qApp);
+        qApp->installEventFilter(filter);
+        return filter;
+    }();
+    Q_UNUSED(buttons);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
