@@ -6,6 +6,7 @@
 #include "ui/widgets/tv_focus.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -97,7 +98,6 @@ struct Fixture
         tile->setOnTap([this] { ++taps; });
         if (withMenu)
             tile->setOnMenu([this] { ++menus; });
-        tile->setHoldDuration(60ms);
         other = new QWidget(&window);
         other->setFocusPolicy(Qt::StrongFocus);
         other->setGeometry(200, 20, 50, 50);
@@ -110,12 +110,30 @@ class TestFocusTile : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // Every duration of the kit at a fifth: hold 130 ms, flash 44 ms, quick flash 18 ms, sheen 130 ms.
     void init()
     {
         N3::reset();
         UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(1280, 800));
+        UiEnv::setTimeScale(0.2);
     }
-    void cleanup() { N3::reset(); }
+    void cleanup()
+    {
+        UiEnv::setTimeScale(1);
+        N3::reset();
+    }
+
+    void durationsFollowTheTimeScale()
+    {
+        QCOMPARE(N3::anim(), 32ms);
+        QCOMPARE(N3::animSlow(), 44ms);
+        UiEnv::setTimeScale(1);
+        QCOMPARE(N3::anim(), 160ms);
+        QCOMPARE(UiEnv::scaled(650ms), 650ms);
+        N3::setFlat(true);
+        UiEnv::setTimeScale(0.2);
+        QCOMPARE(N3::anim(), 0ms); // the flat look stays at zero
+    }
 
     void okHeldWithoutMenuFiresOnce()
     {
@@ -135,23 +153,36 @@ private Q_SLOTS:
     void holdToMenu()
     {
         Fixture f(true);
+        QElapsedTimer clock;
+        qint64 menuAt = -1;
+        f.tile->setOnMenu([&] {
+            ++f.menus;
+            menuAt = clock.elapsed();
+        });
         activate(&f.window);
         f.tile->setFocus();
 
-        // Released before the hold time: one activation on release.
+        // Released after 300 ms (60 scaled): one activation, on release.
         key(f.tile, QEvent::KeyPress, Qt::Key_Select);
         QVERIFY(f.tile->isHolding());
+        QTest::qWait(60);
         QCOMPARE(f.taps, 0);
         key(f.tile, QEvent::KeyRelease, Qt::Key_Select);
         QCOMPARE(f.taps, 1);
         QCOMPARE(f.menus, 0);
         QTRY_VERIFY(!f.tile->isPressed());
 
-        // Held past it: the menu while still held, nothing on release; repeats are swallowed.
+        // Held for 700 ms (140 scaled): the menu at 650 ms while still held, nothing on release;
+        // the repeats in between are swallowed.
+        clock.start();
         key(f.tile, QEvent::KeyPress, Qt::Key_Select);
-        QTRY_COMPARE(f.menus, 1);
-        key(f.tile, QEvent::KeyRelease, Qt::Key_Select, true);
-        key(f.tile, QEvent::KeyPress, Qt::Key_Select, true);
+        while (clock.elapsed() < 140) {
+            key(f.tile, QEvent::KeyRelease, Qt::Key_Select, true);
+            key(f.tile, QEvent::KeyPress, Qt::Key_Select, true);
+            QTest::qWait(10);
+        }
+        QCOMPARE(f.menus, 1);
+        QVERIFY2(menuAt >= 130, qPrintable(QString::number(menuAt)));
         key(f.tile, QEvent::KeyRelease, Qt::Key_Select);
         QCOMPARE(f.taps, 1);
         QCOMPARE(f.menus, 1);
@@ -188,7 +219,7 @@ private Q_SLOTS:
         QVERIFY(f.tile->isHolding());
         f.tile->hide();
         QVERIFY(!f.tile->isHolding());
-        QTest::qWait(100); // past the hold time: no menu from a hidden tile
+        QTest::qWait(160); // past the hold time: no menu from a hidden tile
         QCOMPARE(f.menus, 0);
         f.tile->show();
         f.tile->setFocus();
@@ -208,7 +239,10 @@ private Q_SLOTS:
         QVERIFY(FocusTile::pressedOf(f.tile->content()));
         key(f.tile, QEvent::KeyPress, Qt::Key_Select); // during the 220 ms flash
         QCOMPARE(f.taps, 1);
+        QElapsedTimer flash;
+        flash.start();
         QTRY_VERIFY(!f.tile->isPressed());
+        QVERIFY(flash.elapsed() >= 30); // about 44 ms scaled
         key(f.tile, QEvent::KeyPress, Qt::Key_Select);
         QCOMPARE(f.taps, 2);
 
@@ -221,6 +255,29 @@ private Q_SLOTS:
         QCOMPARE(quickTaps, 2);
         QVERIFY(quick.isPressed());
         QTRY_VERIFY_WITH_TIMEOUT(!quick.isPressed(), 150);
+    }
+
+    void sheenSweepsOnceOnFocus()
+    {
+        N3::setGlass(true);
+        QVERIFY(N3::glassy());
+        Fixture f(false);
+        activate(&f.window);
+        auto layers = [&] {
+            QWidget *sheen = nullptr;
+            for (QWidget *w : f.tile->skin()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (w != f.tile->content())
+                    sheen = w;
+            return sheen;
+        };
+        f.other->setFocus();
+        QVERIFY(layers() && !layers()->isVisible());
+        f.tile->setFocus();
+        QVERIFY(layers()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!layers()->isVisible(), 1000); // 650 ms at a fifth
+        f.other->setFocus();
+        f.tile->setFocus(); // again on every gain
+        QVERIFY(layers()->isVisible());
     }
 
     void withoutActionOrMenu()

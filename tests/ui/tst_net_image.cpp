@@ -337,7 +337,9 @@ private Q_SLOTS:
         write(dir.path() + QStringLiteral("/outside.png"));
         const QString oldRoot = AppPaths::assetRoot();
         AppPaths::setAssetRoot(dir.path() + QStringLiteral("/assets"));
+        CacheFixture f(1500, 1024 * 1024);
         NetImage view;
+        view.setCache(f.cache.get());
         auto *overlay = new QWidget;
         view.setOverlay(overlay);
         view.resize(60, 60);
@@ -350,6 +352,18 @@ private Q_SLOTS:
         QVERIFY(view.hasPicture());
         QCOMPARE(view.opacity(), 1.0); // no fade for assets
         QVERIFY(!overlay->isVisible()); // nor an overlay
+        // Decoded once: a second view of the same asset and width is drawn from memory (the file
+        // is gone by then).
+        QVERIFY(QFile::remove(dir.path() + QStringLiteral("/assets/demo/p.png")));
+        NetImage second;
+        second.setCache(f.cache.get());
+        second.resize(60, 60);
+        second.show();
+        QSignalSpy secondDone(&second, &NetImage::finished);
+        QTRY_COMPARE(secondDone.size(), 1);
+        second.setUrl(QStringLiteral("asset:demo/p.png"));
+        QTRY_COMPARE(secondDone.size(), 2);
+        QVERIFY(second.hasPicture());
         view.setUrl(QStringLiteral("asset:../outside.png"));
         QTRY_COMPARE(done.size(), 2);
         QVERIFY(!view.hasPicture());

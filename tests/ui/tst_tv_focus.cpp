@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -96,6 +97,31 @@ private Q_SLOTS:
         QCOMPARE(focusedName(), start);
         QTest::keyClick(from, Qt::Key(key));
         QCOMPARE(focusedName(), expected);
+    }
+
+    void buttonsFollowTheRuleNotTheirTabOrder()
+    {
+        QWidget window;
+        window.resize(400, 300);
+        auto *content = new QWidget;
+        content->setMinimumSize(380, 280);
+        // Tab order: a, far, below; geometry puts "below" under "a".
+        auto *a = new QPushButton(QStringLiteral("a"), content);
+        a->setGeometry(0, 0, 100, 40);
+        auto *far = new QPushButton(QStringLiteral("far"), content);
+        far->setObjectName(QStringLiteral("far"));
+        far->setGeometry(250, 200, 100, 40);
+        auto *below = new QPushButton(QStringLiteral("below"), content);
+        below->setObjectName(QStringLiteral("below"));
+        below->setGeometry(0, 80, 100, 40);
+        auto *group = new TvGroup(content, &window);
+        group->setGeometry(0, 0, 400, 300);
+        activate(&window);
+        a->setFocus();
+        QTest::keyClick(a, Qt::Key_Down);
+        QCOMPARE(focusedName(), QStringLiteral("below"));
+        QTest::keyClick(below, Qt::Key_Left); // nothing to the left: focus stays
+        QCOMPARE(focusedName(), QStringLiteral("below"));
     }
 
     void containersAreNeverChosen()

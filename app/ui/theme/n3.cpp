@@ -274,14 +274,14 @@ std::chrono::milliseconds N3::anim()
 {
     if (state().flat)
         return 0ms;
-    return UiEnv::isTv() ? 80ms : 160ms;
+    return UiEnv::scaled(UiEnv::isTv() ? 80ms : 160ms);
 }
 
 std::chrono::milliseconds N3::animSlow()
 {
     if (state().flat)
         return 0ms;
-    return UiEnv::isTv() ? 120ms : 220ms;
+    return UiEnv::scaled(UiEnv::isTv() ? 120ms : 220ms);
 }
 
 PanelDecoration N3::panel(bool lit, qreal radius)

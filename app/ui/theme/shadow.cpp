@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <qdrawutil.h>
 #include <QPixmapCache>
 
 #include <cmath>
@@ -114,10 +115,28 @@ void paint(QPainter &painter, const QRectF &box, double radius, const BoxShadowS
     const QRectF shape = box.adjusted(-shadow.spread, -shadow.spread, shadow.spread, shadow.spread).translated(shadow.offset);
     if (shape.width() <= 0 || shape.height() <= 0)
         return;
-    const QSize size = shape.size().toSize();
-    const QPixmap pix = boxShadow(size, radius + std::max(0.0, shadow.spread), shadow.blur, shadow.color);
+    const double r = radius + std::max(0.0, shadow.spread);
     const int reach = reachOf(shadow.blur);
-    painter.drawPixmap(QPointF(shape.left() - reach, shape.top() - reach), pix);
+    // The picture is blurred once per colour, radius and blur, opaque: its alpha becomes the
+    // painter's opacity, so fading glows and growing tiles reuse it.
+    QColor opaque = shadow.color;
+    opaque.setAlpha(255);
+    const QRect target = QRectF(shape.left() - reach, shape.top() - reach, shape.width() + 2 * reach,
+                                shape.height() + 2 * reach)
+                             .toRect();
+    painter.save();
+    painter.setOpacity(painter.opacity() * shadow.color.alphaF());
+    // A box large enough for its straight edges to have an even profile is drawn from a small
+    // blurred box in nine pieces: corners as they are, edges and middle stretched.
+    const int corner = int(std::ceil(r)) + 2 * reach;
+    if (target.width() > 2 * corner && target.height() > 2 * corner) {
+        const int side = 2 * (corner - reach) + 1;
+        const QPixmap pix = boxShadow(QSize(side, side), r, shadow.blur, opaque);
+        qDrawBorderPixmap(&painter, target, QMargins(corner, corner, corner, corner), pix);
+    } else {
+        painter.drawPixmap(QPointF(shape.left() - reach, shape.top() - reach), boxShadow(shape.size().toSize(), r, shadow.blur, opaque));
+    }
+    painter.restore();
 }
 
 } // namespace Shadow

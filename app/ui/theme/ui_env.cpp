@@ -2,6 +2,8 @@
 
 #include "ui/ui_scale.h"
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -12,6 +14,12 @@ struct Override
     double scale;
     QSizeF screen;
 };
+
+double &timeFactor()
+{
+    static double factor = 1.0;
+    return factor;
+}
 
 std::optional<Override> &override_()
 {
@@ -46,6 +54,24 @@ void set(Form form, double scale, QSizeF screen)
 void reset()
 {
     override_().reset();
+}
+
+void setTimeScale(double factor)
+{
+    timeFactor() = std::max(0.0, factor);
+}
+
+double timeScale()
+{
+    return timeFactor();
+}
+
+std::chrono::milliseconds scaled(std::chrono::milliseconds d)
+{
+    if (d.count() <= 0 || timeFactor() == 0)
+        return std::chrono::milliseconds(0);
+    const auto ms = std::llround(double(d.count()) * timeFactor());
+    return std::chrono::milliseconds(std::max<long long>(1, ms));
 }
 
 QMarginsF tvSafe()

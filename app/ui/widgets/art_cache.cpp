@@ -266,6 +266,19 @@ QCoro::Task<QByteArray> ArtCache::download(QUrl url)
     co_return bytes;
 }
 
+QCoro::Task<QImage> ArtCache::loadFile(QString path, std::optional<int> decodeWidth)
+{
+    const QString memoryKey = QStringLiteral("file:") + path + u'@' + QString::number(decodeWidth.value_or(0));
+    if (const QImage *hit = m_memory.object(memoryKey))
+        co_return *hit;
+    QPointer<ArtCache> self(this);
+    auto decoded = QtConcurrent::run([path, decodeWidth] { return decodeArtFile(path, decodeWidth); });
+    QImage img = co_await decoded;
+    if (self && !img.isNull())
+        m_memory.insert(memoryKey, new QImage(img), qsizetype(img.sizeInBytes()));
+    co_return img;
+}
+
 QCoro::Task<QImage> ArtCache::load(QUrl url, std::optional<int> decodeWidth)
 {
     if (!isFetchable(url))

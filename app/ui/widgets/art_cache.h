@@ -72,6 +72,10 @@ public:
     // The picture of a web address decoded at the width; a null image when it cannot be had.
     QCoro::Task<QImage> load(QUrl url, std::optional<int> decodeWidth);
 
+    // A picture file of the application's own (an asset) decoded at the width, through the same
+    // memory cache as the web pictures; a null image when it cannot be read.
+    QCoro::Task<QImage> loadFile(QString path, std::optional<int> decodeWidth);
+
     // Removes every cached file, index entry and decoded picture.
     void clear();
     // Drops entries unused for the longest time allowed, then the least recently used beyond the

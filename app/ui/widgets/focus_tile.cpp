@@ -23,6 +23,7 @@ using namespace std::chrono_literals;
 namespace {
 
 const char kHostProperty[] = "tvTileHost";
+constexpr auto kHold = 650ms;
 constexpr auto kFlash = 220ms;
 constexpr auto kQuickFlash = 90ms;
 constexpr auto kSheen = 650ms;
@@ -193,6 +194,7 @@ FocusTile::FocusTile(QWidget *parent) : QWidget(parent)
 
     m_holdTimer = new QTimer(this);
     m_holdTimer->setSingleShot(true);
+    m_holdTimer->setTimerType(Qt::PreciseTimer);
     connect(m_holdTimer, &QTimer::timeout, this, [this] {
         if (!m_holding || !isVisible())
             return;
@@ -346,7 +348,8 @@ TileDecorationPainter FocusTile::decoration() const
     const QSizeF grown = slot * m_scale;
     const QPointF topLeft(r + (slot.width() - grown.width()) / 2, r + (slot.height() - grown.height()) / 2);
     TileDecorationPainter d;
-    d.content = QRectF(topLeft, grown);
+    // Whole pixels, so that the ring's inner edge meets the content's edge without a seam.
+    d.content = QRectF(QRectF(topLeft, grown).toRect());
     d.radius = radius();
     if (!m_ring)
         return d;
@@ -511,7 +514,7 @@ void FocusTile::beginHold()
         return;
     m_holding = true;
     m_holdFired = false;
-    m_holdTimer->start(m_holdDuration);
+    m_holdTimer->start(m_holdDuration ? *m_holdDuration : UiEnv::scaled(kHold));
 }
 
 void FocusTile::endHold()
@@ -552,7 +555,7 @@ void FocusTile::activate()
         if (!self)
             return;
         setPressed(true);
-        startFlash(kQuickFlash);
+        startFlash(UiEnv::scaled(kQuickFlash));
         return;
     }
     if (!m_onTap || m_pressed)
@@ -561,7 +564,7 @@ void FocusTile::activate()
     auto tap = m_onTap;
     tap();
     if (self)
-        startFlash(kFlash);
+        startFlash(UiEnv::scaled(kFlash));
 }
 
 void FocusTile::startFlash(std::chrono::milliseconds d)
@@ -605,7 +608,7 @@ void FocusTile::mousePressEvent(QMouseEvent *event)
         m_mouseDown = true;
         m_longPressFired = false;
         if (m_onMenu)
-            m_longPressTimer->start(kLongPress);
+            m_longPressTimer->start(UiEnv::scaled(kLongPress));
     }
     QWidget::mousePressEvent(event);
 }
@@ -634,7 +637,7 @@ void FocusTile::focusInEvent(QFocusEvent *event)
             m_sheen = new QVariantAnimation(this);
             m_sheen->setStartValue(0.0);
             m_sheen->setEndValue(1.0);
-            m_sheen->setDuration(int(kSheen.count()));
+            m_sheen->setDuration(int(UiEnv::scaled(kSheen).count()));
             connect(m_sheen, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
                 if (!m_skin)
                     return;

@@ -69,8 +69,8 @@ public:
     void setRingColor(std::optional<QColor> color) { m_ringColor = color; refresh(); }
     void setRingWidth(std::optional<qreal> width) { m_ringWidth = width; refresh(); }
     void setQuickFlash(bool on) { m_quickFlash = on; }
-    // 650 ms unless changed (tests).
-    void setHoldDuration(std::chrono::milliseconds d) { m_holdDuration = d; }
+    // 650 ms (times UiEnv::timeScale) unless given.
+    void setHoldDuration(std::optional<std::chrono::milliseconds> d) { m_holdDuration = d; }
 
     bool isFocusedTile() const { return m_focused; }
     bool isHovered() const { return m_hovered; }
@@ -149,7 +149,7 @@ private:
     std::optional<QColor> m_ringColor;
     std::optional<qreal> m_ringWidth;
     bool m_quickFlash = false;
-    std::chrono::milliseconds m_holdDuration{650};
+    std::optional<std::chrono::milliseconds> m_holdDuration;
 
     bool m_focused = false;
     bool m_hovered = false;

@@ -2,6 +2,7 @@
 
 #include "platform/app_paths.h"
 #include "ui/theme/n3.h"
+#include "ui/theme/ui_env.h"
 #include "ui/widgets/art_cache.h"
 
 #include <QDir>
@@ -9,16 +10,14 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
-#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr int kFadeMs = 220;
+constexpr std::chrono::milliseconds kFade{220};
 
 QCoro::Task<void> loadInto(QPointer<NetImage> view, quint64 generation, quint64 *current, ArtCache *cache, QUrl url,
                            std::optional<int> width, std::function<void(QImage)> done)
@@ -29,11 +28,11 @@ QCoro::Task<void> loadInto(QPointer<NetImage> view, quint64 generation, quint64 
         done(std::move(img));
 }
 
-QCoro::Task<void> loadAssetInto(QPointer<NetImage> view, quint64 generation, quint64 *current, QString path,
-                                std::optional<int> width, std::function<void(QImage)> done)
+QCoro::Task<void> loadAssetInto(QPointer<NetImage> view, quint64 generation, quint64 *current, ArtCache *cache,
+                                QString path, std::optional<int> width, std::function<void(QImage)> done)
 {
-    auto decoded = QtConcurrent::run([path, width] { return decodeArtFile(path, width); });
-    QImage img = co_await decoded;
+    auto loading = cache->loadFile(path, width); // own statement: see ArtCache::load
+    QImage img = co_await std::move(loading);
     if (view && *current == generation)
         done(std::move(img));
 }
@@ -46,7 +45,6 @@ NetImage::NetImage(QWidget *parent) : QWidget(parent)
     m_fade = new QVariantAnimation(this);
     m_fade->setStartValue(0.0);
     m_fade->setEndValue(1.0);
-    m_fade->setDuration(kFadeMs);
     connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         m_opacity = v.toReal();
         update();
@@ -172,7 +170,8 @@ void NetImage::startLoad()
         present(QImage(), false);
         return;
     case Source::asset:
-        loadAssetInto(self, generation, &m_generation, AppPaths::asset(assetPath), width, [this](QImage img) {
+        loadAssetInto(self, generation, &m_generation, m_cache ? m_cache : &artCache(), AppPaths::asset(assetPath), width,
+                      [this](QImage img) {
             present(std::move(img), false);
         });
         return;
@@ -192,6 +191,7 @@ void NetImage::present(QImage picture, bool web)
     m_fade->stop();
     if (ok && web && !had && !N3::flat()) {
         m_opacity = 0;
+        m_fade->setDuration(int(UiEnv::scaled(kFade).count()));
         m_fade->start();
     } else {
         m_opacity = 1;

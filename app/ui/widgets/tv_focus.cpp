@@ -2,7 +2,9 @@
 
 #include "ui/theme/ui_env.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QButtonGroup>
 #include <QApplication>
 #include <QEasingCurve>
 #include <QKeyEvent>
@@ -264,8 +266,46 @@ bool TvFocusPolicy::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
+namespace {
+
+// Qt's buttons take Up and Down (and Left and Right) themselves and move focus in Tab order. Inside
+// a group, the arrow-key rule goes first: the key is passed over the button, on to the group.
+class ButtonArrowFilter final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *button = qobject_cast<QAbstractButton *>(watched);
+        if (!button || !button->hasFocus() || button->autoExclusive() || button->group())
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (!TvFocusPolicy::directionOf(key->key()) || (key->modifiers() & ~Qt::KeypadModifier))
+            return false;
+        for (QWidget *p = button->parentWidget(); p; p = p->parentWidget()) {
+            if (qobject_cast<TvGroup *>(p)) {
+                key->ignore(); // on to the parents, as if the button had ignored it
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 TvGroup::TvGroup(QWidget *child, QWidget *parent) : QWidget(parent), m_child(child)
 {
+    static ButtonArrowFilter *buttons = [] {
+        auto *filter = new ButtonArrowFilter(qApp);
+        qApp->installEventFilter(filter);
+        return filter;
+    }();
+    Q_UNUSED(buttons);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -349,19 +389,35 @@ bool FocusFromNothingFilter::eventFilter(QObject *watched, QEvent *event)
     return focusFromNothing(static_cast<QKeyEvent *>(event), w->window());
 }
 
+namespace {
+
+std::chrono::milliseconds revealDuration(std::optional<std::chrono::milliseconds> duration)
+{
+    using namespace std::chrono_literals;
+    return duration.value_or(UiEnv::scaled(UiEnv::isTv() ? 100ms : 180ms));
+}
+
+} // namespace
+
+void revealRectGently(QAbstractScrollArea *area, const QRect &r, std::optional<std::chrono::milliseconds> duration)
+{
+    if (!area)
+        return;
+    const auto d = revealDuration(duration);
+    QWidget *viewport = area->viewport();
+    revealOnAxis(area->verticalScrollBar(), r.y(), r.y() + r.height(), viewport->height(), d);
+    revealOnAxis(area->horizontalScrollBar(), r.x(), r.x() + r.width(), viewport->width(), d);
+}
+
 void revealGently(QWidget *item, std::optional<std::chrono::milliseconds> duration)
 {
     if (!item || !item->isVisible())
         return;
-    using namespace std::chrono_literals;
-    const auto d = duration.value_or(UiEnv::isTv() ? 100ms : 180ms);
+    const auto d = revealDuration(duration);
     for (QWidget *p = item->parentWidget(); p; p = p->parentWidget()) {
         auto *area = qobject_cast<QAbstractScrollArea *>(p);
         if (!area || !area->viewport()->isAncestorOf(item))
             continue;
-        QWidget *viewport = area->viewport();
-        const QRect r(item->mapTo(viewport, QPoint(0, 0)), item->size());
-        revealOnAxis(area->verticalScrollBar(), r.y(), r.y() + r.height(), viewport->height(), d);
-        revealOnAxis(area->horizontalScrollBar(), r.x(), r.x() + r.width(), viewport->width(), d);
+        revealRectGently(area, QRect(item->mapTo(area->viewport(), QPoint(0, 0)), item->size()), d);
     }
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 
+class QAbstractScrollArea;
 class QKeyEvent;
 
 enum class TvDirection { up, right, down, left };
@@ -71,3 +72,6 @@ protected:
 // Scrolls every enclosing scroll area just enough to show the item with 24 pixels to spare,
 // animated (100 ms on a TV, 180 ms elsewhere, ease-out) unless a duration is given.
 void revealGently(QWidget *item, std::optional<std::chrono::milliseconds> duration = std::nullopt);
+// The same rule for a rectangle in the scroll area's viewport coordinates (an item not built yet).
+void revealRectGently(QAbstractScrollArea *area, const QRect &inViewport,
+                      std::optional<std::chrono::milliseconds> duration = std::nullopt);
