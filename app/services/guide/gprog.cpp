@@ -1,24 +1,8 @@
 #include "services/guide/gprog.h"
 
+#include "models/json_values.h"
+
 #include <QJsonValue>
-
-#include <cmath>
-
-namespace {
-
-// JSON numbers are doubles; an integer is one with no fraction inside the exact range.
-std::optional<qint64> jsonInteger(const QJsonValue &value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double d = value.toDouble();
-    constexpr double kExact = 9007199254740992.0; // 2^53
-    if (!std::isfinite(d) || std::trunc(d) != d || d > kExact || d < -kExact)
-        return std::nullopt;
-    return static_cast<qint64>(d);
-}
-
-} // namespace
 
 QJsonArray GProg::toJson() const
 {
