@@ -60,6 +60,12 @@ private Q_SLOTS:
                                            << "http://h/SERIES/***/***/1.mp4";
         QTest::newRow("timeshift") << "http://h/timeshift/alice/s3cret/120/2024-05-01:20-00/7.ts"
                                    << "http://h/timeshift/***/***/120/2024-05-01:20-00/7.ts";
+        QTest::newRow("xtream short live form") << "Opening http://panel.example:8080/alice/s3cret/12345"
+                                                << "Opening http://panel.example:8080/***/***/12345";
+        QTest::newRow("xtream short form with extension") << "'https://p/alice/s3cret/77.ts' failed"
+                                                          << "'https://p/***/***/77.ts' failed";
+        QTest::newRow("two plain folders stay") << "http://cdn.example/hls/stream/index.m3u8"
+                                                << "http://cdn.example/hls/stream/index.m3u8";
         QTest::newRow("user info") << "Failed to open rtsp://bob:pw@10.0.0.2:554/cam."
                                    << "Failed to open rtsp://***@10.0.0.2:554/cam.";
         QTest::newRow("user info without password") << "http://bob@h/x" << "http://***@h/x";

@@ -190,6 +190,39 @@ private Q_SLOTS:
         QVERIFY(server.requests().at(1).header("X-List").isEmpty());
     }
 
+    void slotsMayDeleteOrReleaseTheEngine_data()
+    {
+        QTest::addColumn<bool>("release");
+        QTest::newRow("deleted when loading starts") << false;
+        QTest::newRow("released on a log line") << true;
+    }
+    void slotsMayDeleteOrReleaseTheEngine()
+    {
+        // A preview tile lets go of its engine from a slot; the event being handled must not be
+        // read afterwards (ASan catches it when it is).
+        QFETCH(bool, release);
+        QPointer<MediaEngine> engine = new MediaEngine(testConfig());
+        if (release) {
+            connect(engine, &MediaEngine::logLine, engine, [engine] {
+                if (!engine->isReleased())
+                    engine->release();
+            });
+        } else {
+            connect(engine, &MediaEngine::bufferingChanged, engine, [engine](bool buffering) {
+                if (buffering)
+                    delete engine.data();
+            });
+        }
+        awaitTask(engine->openBuiltIn("av://lavfi:testsrc=size=64x48:rate=5"), 3000);
+        if (release)
+            QTRY_VERIFY_WITH_TIMEOUT(engine->isReleased(), 3000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(engine.isNull(), 3000);
+        QTest::qWait(100);
+        delete engine.data();
+        MediaEngine::waitForReleases();
+    }
+
     void releaseIsQuickAndFinal()
     {
         auto *engine = new MediaEngine(testConfig());

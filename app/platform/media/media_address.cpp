@@ -64,6 +64,10 @@ QString redactMediaText(const QString &text)
     static const QString kHidden = QStringLiteral("***");
     static const QRegularExpression xtreamPath =
         Ecma::regex(u"/(live|movie|series|timeshift)/[^/\\s?#'\"]+/[^/\\s?#'\"]+/", Ecma::IgnoreCase);
+    // Xtream panels' own playlists also give live channels as scheme://host/<user>/<pass>/<id>.
+    static const QRegularExpression xtreamShort = Ecma::regex(
+        u"([a-z][a-z0-9+.\\-]*://[^/\\s?#'\"]+/)[^/\\s?#'\"]+/[^/\\s?#'\"]+/(\\d+(\\.[a-z0-9]+)?)(?=$|[\\s?#'\"])",
+        Ecma::IgnoreCase);
     static const QRegularExpression userInfo = Ecma::regex(u"([a-z][a-z0-9+.\\-]*://)[^/\\s@?#'\"]+@", Ecma::IgnoreCase);
     static const QRegularExpression secretQuery = Ecma::regex(
         u"([?&;](?:token|access_token|auth_token|auth|password|passwd|pass|pwd|username|user|api_key|apikey|key)=)"
@@ -71,6 +75,7 @@ QString redactMediaText(const QString &text)
         Ecma::IgnoreCase);
     QString out = text;
     out.replace(xtreamPath, QStringLiteral("/\\1/") + kHidden + QLatin1Char('/') + kHidden + QLatin1Char('/'));
+    out.replace(xtreamShort, QStringLiteral("\\1") + kHidden + QLatin1Char('/') + kHidden + QStringLiteral("/\\2"));
     out.replace(userInfo, QStringLiteral("\\1") + kHidden + QLatin1Char('@'));
     out.replace(secretQuery, QStringLiteral("\\1") + kHidden);
     return out;

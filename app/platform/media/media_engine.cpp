@@ -304,6 +304,8 @@ void MediaEngine::drainEvents()
 
 void MediaEngine::handleEvent(const mpv_event &event)
 {
+    // A slot may delete or release this engine: after each signal, go on only while it runs.
+    const QPointer<MediaEngine> self(this);
     switch (event.event_id) {
     case MPV_EVENT_PROPERTY_CHANGE:
         handlePropertyChange(event);
@@ -332,8 +334,9 @@ void MediaEngine::handleEvent(const mpv_event &event)
         // Log lines leave the engine only with their logins blotted out.
         const QString text = redactMediaText(QString::fromUtf8(msg->text).trimmed());
         const QString line = prefix.isEmpty() ? text : prefix + QStringLiteral(": ") + text;
+        const bool isError = msg->log_level <= MPV_LOG_LEVEL_ERROR;
         Q_EMIT logLine(level, line);
-        if (msg->log_level <= MPV_LOG_LEVEL_ERROR && m_ctx)
+        if (isError && stillRunning(self))
             Q_EMIT errorOccurred(text);
         break;
     }
@@ -341,27 +344,38 @@ void MediaEngine::handleEvent(const mpv_event &event)
         if (m_completed) {
             m_completed = false;
             Q_EMIT completedChanged(false);
+            if (!stillRunning(self))
+                break;
         }
         setLoading(true);
+        if (!stillRunning(self))
+            break;
         setPlayingState(true, m_paused);
-        Q_EMIT fileStarted();
+        if (stillRunning(self))
+            Q_EMIT fileStarted();
         break;
     case MPV_EVENT_PLAYBACK_RESTART:
         setLoading(false);
         break;
     case MPV_EVENT_END_FILE: {
+        // The event's memory belongs to the core, which a slot may release: copy what is needed.
         const auto *end = static_cast<const mpv_event_end_file *>(event.data);
+        const std::optional<mpv_end_file_reason> reason =
+            end ? std::optional(static_cast<mpv_end_file_reason>(end->reason)) : std::nullopt;
+        const int error = end ? end->error : 0;
         setLoading(false);
-        setPlayingState(false, m_paused);
-        if (!end)
+        if (!stillRunning(self))
             break;
-        if (end->reason == MPV_END_FILE_REASON_EOF) {
+        setPlayingState(false, m_paused);
+        if (!reason || !stillRunning(self))
+            break;
+        if (*reason == MPV_END_FILE_REASON_EOF) {
             if (!m_completed) {
                 m_completed = true;
                 Q_EMIT completedChanged(true);
             }
-        } else if (end->reason == MPV_END_FILE_REASON_ERROR) {
-            Q_EMIT errorOccurred(QString::fromUtf8(mpv_error_string(end->error)));
+        } else if (*reason == MPV_END_FILE_REASON_ERROR) {
+            Q_EMIT errorOccurred(QString::fromUtf8(mpv_error_string(error)));
         }
         break;
     }
@@ -371,6 +385,11 @@ void MediaEngine::handleEvent(const mpv_event &event)
     default:
         break;
     }
+}
+
+bool MediaEngine::stillRunning(const QPointer<MediaEngine> &self)
+{
+    return self && self->m_ctx;
 }
 
 void MediaEngine::handlePropertyChange(const mpv_event &event)

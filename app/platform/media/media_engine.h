@@ -208,6 +208,8 @@ private:
     void drainEvents();
     void handleEvent(const mpv_event &event);
     void handlePropertyChange(const mpv_event &event);
+    // Whether the engine is still alive and holds its core (a slot may have deleted or released it).
+    static bool stillRunning(const QPointer<MediaEngine> &self);
     void finishReply(quint64 id, Reply reply);
     void failPendingReplies();
     void setPlayingState(bool fileActive, bool paused);
