@@ -232,6 +232,19 @@ private Q_SLOTS:
         QVERIFY(f.secure().entries().isEmpty());
     }
 
+    void entryThatIsNoListIsNotReplacedUnseen()
+    {
+        SettingsFixture f;
+        SettingsStore &store = f.start();
+        QVERIFY(stored(f.secure().write("accounts", "{\"name\": \"not a list\"}")));
+        QVERIFY(valueOf(store.loadAccounts()).isEmpty());
+        QCOMPARE(failureOf(store.saveAccounts({xtreamAccount("New", "n")})), kUnread);
+        QCOMPARE(f.secure().entries().value("accounts"), QStringLiteral("{\"name\": \"not a list\"}"));
+        QVERIFY(completes(store.forgetAccounts()));
+        QVERIFY(completes(store.saveAccounts({xtreamAccount("New", "n")})));
+        QCOMPARE(arrayOf(f.secure().entries().value("accounts")).size(), 1);
+    }
+
     void otherEntriesTellAFailedRead()
     {
         SettingsFixture f;

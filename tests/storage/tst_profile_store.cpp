@@ -167,6 +167,15 @@ private Q_SLOTS:
         QVERIFY(storedObject().contains(QStringLiteral("../evil")));
     }
 
+    void theLastReadableProfileStaysBesideUnreadableEntries()
+    {
+        StoreFiles::write(kName, R"({"../evil":{"name":"X"},"abcdef":{"name":"A","created":1}})");
+        ProfileStore store;
+        QVERIFY(awaitTask(store.init(QStringLiteral("Me"))).ok());
+        QVERIFY(!*awaitTask(store.remove(QStringLiteral("abcdef"))).value);
+        QCOMPARE(store.all().size(), 1);
+    }
+
     void storeWithoutReadableProfileGetsTheFirstOne()
     {
         // Every entry is unreadable; the id source first offers a key already taken.

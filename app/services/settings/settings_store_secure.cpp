@@ -212,7 +212,10 @@ QCoro::Task<QList<SavedAccount>> SettingsStore::loadAccountList(QString entry)
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(read.value.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray()) {
+        // Whatever is stored is not ours to replace unseen: it reads as empty, and saving stays
+        // refused until the entry is forgotten.
         qWarning().noquote() << "SettingsStore: the secure entry" << entry << "is not a list and reads as empty";
+        list.state = ReadState::failed;
         co_return QList<SavedAccount>();
     }
     QList<SavedAccount> accounts;

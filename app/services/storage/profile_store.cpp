@@ -196,6 +196,11 @@ QCoro::Task<bool> ProfileStore::remove(QString id)
 {
     if (m_store->keys().size() <= 1 || !m_store->contains(id))
         co_return false;
+    // Unreadable entries count as stored but are no profile: the last readable one stays.
+    const QList<Profile> profiles = all();
+    const bool readable = std::any_of(profiles.begin(), profiles.end(), [&](const Profile &p) { return p.id() == id; });
+    if (readable && profiles.size() <= 1)
+        co_return false;
     m_store->remove(id);
     co_await m_store->flush();
     Q_EMIT changed();
