@@ -80,16 +80,27 @@ private Q_SLOTS:
         QCOMPARE(f.field->text(), QStringLiteral("one\ntwo"));
     }
 
-    void escapeClosesAndStays()
+    void closingKeys_data()
     {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("focusAfter");
+        QTest::newRow("Escape stays") << int(Qt::Key_Escape) << QStringLiteral("field");
+        QTest::newRow("Back stays") << int(Qt::Key_Back) << QStringLiteral("field");
+        QTest::newRow("Down moves down") << int(Qt::Key_Down) << QStringLiteral("below");
+    }
+    void closingKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, focusAfter);
         Form f;
         f.field->setFocus();
         QTest::keyClick(f.field, Qt::Key_Select);
         QTRY_COMPARE(QApplication::focusWidget(), f.field->editor());
-        QTest::keyClick(f.field->editor(), Qt::Key_Escape);
+        QTest::keyClick(f.field->editor(), Qt::Key(key));
         QVERIFY(!f.field->isOpen());
-        QTest::qWait(10);
-        QCOMPARE(QApplication::focusWidget(), f.field);
+        QWidget *const expected = focusAfter == QLatin1String("below") ? static_cast<QWidget *>(f.below)
+                                                                         : static_cast<QWidget *>(f.field);
+        QTRY_COMPARE(QApplication::focusWidget(), expected);
     }
 
     void actionKey_data()
