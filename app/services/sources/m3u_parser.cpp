@@ -98,7 +98,6 @@ std::optional<qint64> wholeNumber(QStringView text)
 
 struct Patterns
 {
-    QRegularExpression hlsLine = Ecma::regex(u"^\\s*#EXT-X-", Ecma::Multiline);
     std::array<QRegularExpression, 3> episode = {
         Ecma::regex(u"^(.*?)[\\s._-]+[sS](\\d{1,3})[\\s._-]*[eE](\\d{1,4})(?:[\\s._-]+(.*))?$"),
         Ecma::regex(u"^(.*?)[\\s._-]+(\\d{1,3})[xX](\\d{1,4})(?:[\\s._-]+(.*))?$"),
@@ -529,7 +528,7 @@ struct SeriesBuilder
 class CatalogueBuilder
 {
 public:
-    explicit CatalogueBuilder(qsizetype expected) { m_playlist.items.reserve(expected); }
+    CatalogueBuilder() = default;
 
     QString categoryId(MediaKind kind, QStringView group)
     {
@@ -569,11 +568,30 @@ public:
 
     bool isNewSeries(const QString &id) const { return !m_seriesIndex.contains(id); }
 
-    void add(MediaItem item) { m_playlist.items.append(std::move(item)); }
+    void add(MediaItem item)
+    {
+        if (m_chunks.empty() || m_chunks.back().size() == kChunkSize) {
+            m_chunks.emplace_back();
+            m_chunks.back().reserve(kChunkSize);
+        }
+        m_chunks.back().push_back(std::move(item));
+    }
     void skip() { ++m_playlist.skipped; }
 
     M3uPlaylist finish(std::optional<QString> guide)
     {
+        // The list is made at its final size and each chunk freed once moved, so the items are
+        // never held twice over.
+        qsizetype count = qsizetype(m_series.size());
+        for (const auto &chunk : m_chunks)
+            count += qsizetype(chunk.size());
+        m_playlist.items.reserve(count);
+        for (auto &chunk : m_chunks) {
+            for (MediaItem &item : chunk)
+                m_playlist.items.append(std::move(item));
+            std::vector<MediaItem>().swap(chunk);
+        }
+        m_chunks.clear();
         m_playlist.episodes.reserve(m_series.size());
         for (SeriesBuilder &s : m_series) {
             std::stable_sort(s.episodes.begin(), s.episodes.end(), [](const Episode &a, const Episode &b) {
@@ -591,7 +609,10 @@ public:
     }
 
 private:
+    static constexpr size_t kChunkSize = 4096;
+
     M3uPlaylist m_playlist;
+    std::vector<std::vector<MediaItem>> m_chunks; // channels and films in file order
     QHash<QString, QString> m_categoryIds; // kind name "|" lower-cased name -> id
     QHash<QString, qsizetype> m_seriesIndex;
     std::vector<SeriesBuilder> m_series;
@@ -710,78 +731,149 @@ QString withoutFirstBom(const QString &text)
     return copy;
 }
 
-// A quick test before the pattern: the text holds "#EXT-X-" somewhere.
-bool mayHoldHlsTag(QStringView text)
+bool isLineTerminator(QChar c)
 {
-    for (qsizetype at = text.indexOf(u'#'); at >= 0; at = text.indexOf(u'#', at + 1)) {
-        if (text.sliced(at + 1).startsWith(u"EXT-X-"))
+    const char16_t u = c.unicode();
+    return u == u'\n' || u == u'\r' || u == 0x2028 || u == 0x2029;
+}
+
+// The multiline pattern ^\s*#EXT-X- over the whole text, for one line of it: a tag whose run of
+// white space before it reaches the start of the line or holds a line terminator.
+bool holdsHlsTag(QStringView line)
+{
+    for (qsizetype at = line.indexOf(u'#'); at >= 0; at = line.indexOf(u'#', at + 1)) {
+        if (!line.sliced(at + 1).startsWith(u"EXT-X-"))
+            continue;
+        qsizetype k = at;
+        while (k > 0 && isSpace(line[k - 1])) {
+            if (isLineTerminator(line[k - 1]))
+                return true;
+            --k;
+        }
+        if (k == 0)
             return true;
     }
     return false;
 }
 
-M3uPlaylist parseLines(const QString &text, const QUrl &base, const std::optional<QString> &guideOverride)
+// The parse proper, one line at a time ("\n" splits lines): the playlist text without its
+// first U+FEFF is the lines given, joined by "\n".
+class LineParser
 {
-    const bool local = isLocalFile(base);
-    if (mayHoldHlsTag(text) && patterns().hlsLine.match(text).hasMatch())
-        throw M3uFormatException(QStringLiteral("That address is one channel, not a channel playlist."));
+public:
+    // removeBom: whether the first U+FEFF is still to be taken out of the lines.
+    LineParser(const QUrl &base, const std::optional<QString> &guideOverride, bool removeBom = true)
+        : m_base(base), m_local(isLocalFile(base)), m_guideOverride(guideOverride), m_bomRemoved(!removeBom)
+    {
+    }
 
-    const QStringView all(text);
-    std::optional<QString> headerGuideText;
-    bool headerSeen = false;
-    std::optional<QStringView> pending;
-    // Entries take some 200 characters or more, so this rarely needs to grow.
-    CatalogueBuilder out(text.size() / 200 + 16);
-
-    qsizetype pos = 0;
-    while (pos <= all.size()) {
-        qsizetype end = all.indexOf(u'\n', pos);
-        if (end < 0)
-            end = all.size();
-        const QStringView raw = all.sliced(pos, end - pos);
-        pos = end + 1;
+    void line(QStringView raw)
+    {
+        if (!m_bomRemoved) {
+            if (const qsizetype bom = raw.indexOf(QChar(0xFEFF)); bom >= 0) {
+                m_bomRemoved = true;
+                m_withoutBom.resize(0);
+                m_withoutBom.append(raw.first(bom)).append(raw.sliced(bom + 1));
+                raw = m_withoutBom;
+            }
+        }
+        if (m_hls)
+            return;
+        if (holdsHlsTag(raw)) {
+            m_hls = true;
+            return;
+        }
         const QStringView line = trimmed(raw);
         if (line.isEmpty())
-            continue;
-        if (!headerSeen) {
-            headerSeen = true;
+            return;
+        if (!m_headerSeen) {
+            m_headerSeen = true;
             if (line.startsWith(u"#EXTM3U")) {
                 const Attributes header(M3uDetail::attributes(line.sliced(7)));
                 for (const Key name : {Key::xTvgUrl, Key::urlTvg, Key::tvgUrl}) {
                     if (const auto v = header.value(name)) {
-                        headerGuideText = v->toString();
+                        m_headerGuideText = v->toString();
                         break;
                     }
                 }
             }
         }
         if (line.startsWith(u"#EXTINF:")) {
-            pending = line;
-            continue;
+            m_pending.resize(0);
+            m_pending.append(line);
+            m_hasPending = true;
+            return;
         }
         if (line.startsWith(u'#'))
-            continue;
-        if (!pending)
-            continue;
-        const QStringView entryLine = *pending;
-        pending.reset();
-        const auto address = M3uDetail::resolveAddress(line, base);
-        if (!address || !isAcceptableStreamScheme(address->scheme(), local)) {
-            out.skip();
-            continue;
+            return;
+        if (!m_hasPending)
+            return;
+        m_hasPending = false;
+        const auto address = M3uDetail::resolveAddress(line, m_base);
+        if (!address || !isAcceptableStreamScheme(address->scheme(), m_local)) {
+            m_out.skip();
+            return;
         }
-        buildEntry(out, entryLine, address->text, base);
+        buildEntry(m_out, m_pending, address->text, m_base);
     }
 
-    std::optional<QString> guide;
-    if (guideOverride) {
-        guide = trimmed(*guideOverride).isEmpty() ? std::nullopt : resolve(*guideOverride, base);
-    } else if (headerGuideText && !trimmed(*headerGuideText).isEmpty()) {
-        const auto address = M3uDetail::resolveAddress(trimmed(*headerGuideText), base);
-        if (address && isAcceptableGuideAddress(QUrl(address->text), local))
-            guide = address->text;
+    M3uPlaylist finish()
+    {
+        if (m_hls)
+            throw M3uFormatException(QStringLiteral("That address is one channel, not a channel playlist."));
+        std::optional<QString> guide;
+        if (m_guideOverride) {
+            guide = trimmed(*m_guideOverride).isEmpty() ? std::nullopt : resolve(*m_guideOverride, m_base);
+        } else if (m_headerGuideText && !trimmed(*m_headerGuideText).isEmpty()) {
+            const auto address = M3uDetail::resolveAddress(trimmed(*m_headerGuideText), m_base);
+            if (address && isAcceptableGuideAddress(QUrl(address->text), m_local))
+                guide = address->text;
+        }
+        return m_out.finish(std::move(guide));
     }
-    return out.finish(std::move(guide));
+
+private:
+    QUrl m_base;
+    bool m_local;
+    std::optional<QString> m_guideOverride;
+    std::optional<QString> m_headerGuideText;
+    bool m_bomRemoved;
+    bool m_headerSeen = false;
+    bool m_hls = false;
+    bool m_hasPending = false;
+    QString m_pending;    // the last entry line, trimmed
+    QString m_withoutBom; // the line that held the first U+FEFF, without it
+    CatalogueBuilder m_out;
+};
+
+void parseLinesOf(LineParser &parser, QStringView text)
+{
+    qsizetype pos = 0;
+    while (pos <= text.size()) {
+        qsizetype end = text.indexOf(u'\n', pos);
+        if (end < 0)
+            end = text.size();
+        parser.line(text.sliced(pos, end - pos));
+        pos = end + 1;
+    }
+}
+
+M3uPlaylist parseText(const QString &text, const QUrl &base, const std::optional<QString> &guideOverride)
+{
+    if (looksLikeJson(text)) {
+        QString m3u;
+        try {
+            m3u = jsonPlaylistToM3u(withoutFirstBom(text));
+        } catch (const FormatError &e) {
+            throw M3uFormatException(e.message());
+        }
+        LineParser parser(base, guideOverride, false);
+        parseLinesOf(parser, m3u);
+        return parser.finish();
+    }
+    LineParser parser(base, guideOverride);
+    parseLinesOf(parser, text);
+    return parser.finish();
 }
 
 } // namespace
@@ -981,13 +1073,5 @@ QString cleanTitle(QStringView text)
 
 M3uPlaylist parseM3u(const QString &text, const QUrl &playlistAddress, const std::optional<QString> &guideOverride)
 {
-    QString source = withoutFirstBom(text);
-    if (looksLikeJson(source)) {
-        try {
-            source = jsonPlaylistToM3u(source);
-        } catch (const FormatError &e) {
-            throw M3uFormatException(e.message());
-        }
-    }
-    return parseLines(source, playlistAddress, guideOverride);
+    return parseText(text, playlistAddress, guideOverride);
 }
