@@ -2,7 +2,10 @@
 
 #include "services/sources/m3u_parser.h"
 
+#include "platform/ecma_regex.h"
+
 #include <QCryptographicHash>
+#include <QStringDecoder>
 #include <QFile>
 #include <QTest>
 
@@ -66,6 +69,26 @@ QString describeParse(const QString &text, const QUrl &base, const std::optional
 {
     try {
         return describe(parseM3u(text, base, guide));
+    } catch (const M3uFormatException &e) {
+        return QStringLiteral("error: ") + e.message();
+    }
+}
+
+// The stream parser over the bytes in pieces of the given sizes, in turn.
+QString describeStream(const QByteArray &bytes, const QUrl &base, const QList<int> &pieces, bool *valid = nullptr)
+{
+    M3uStreamParser parser(base);
+    qsizetype pos = 0;
+    for (int i = 0; pos < bytes.size(); ++i) {
+        const qsizetype size = std::min<qsizetype>(pieces[i % pieces.size()], bytes.size() - pos);
+        parser.feed(QByteArrayView(bytes).sliced(pos, size));
+        pos += size;
+    }
+    const bool utf8 = parser.endInput();
+    if (valid)
+        *valid = utf8;
+    try {
+        return describe(parser.finish());
     } catch (const M3uFormatException &e) {
         return QStringLiteral("error: ") + e.message();
     }
@@ -195,6 +218,61 @@ private Q_SLOTS:
         QFETCH(QByteArray, expected);
         const QString description = describeParse(text, base);
         QCOMPARE(digest(description), expected);
+    }
+
+    // Bytes parsed as they arrive give what the whole decoded text gives, however they are cut.
+    void streamParseEqualsWholeText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QUrl>("base");
+        for (const char *name : {"basic.m3u", "channels.json", "hls_media.m3u8", "latin1.m3u", "ten_logins.json"})
+            QTest::newRow(name) << fixtureBytes(QString::fromLatin1(name)) << kRemote;
+        const QByteArray varied = variedPlaylist(600);
+        QTest::newRow("varied") << varied << kRemote;
+        QTest::newRow("varied local") << varied << kLocal;
+        QByteArray broken = varied;
+        for (qsizetype at = 37; at < broken.size(); at += 997)
+            broken[at] = at % 3 == 0 ? '\xff' : at % 3 == 1 ? '\xe2' : '\xc3';
+        QTest::newRow("malformed bytes") << broken << kRemote;
+        QTest::newRow("cut at the end") << QByteArray("#EXTINF:-1,A\nhttp://h/a.ts\n#EXTINF:-1,B \xe2\x82") << kRemote;
+        QTest::newRow("cut before a break") << QByteArray("#EXTINF:-1,A \xe2\x82\nhttp://h/a.ts\xf0\n") << kRemote;
+        QTest::newRow("two BOMs") << QByteArray("\xef\xbb\xbf\xef\xbb\xbf#EXTM3U url-tvg=g.xml\n#EXTINF:-1,A\nhttp://h/a\n") << kRemote;
+        QTest::newRow("BOM in a name") << QByteArray("#EXTINF:-1,A\xef\xbb\xbf B\xef\xbb\xbf\nhttp://h/a\n") << kRemote;
+        QTest::newRow("BOM on line two") << QByteArray("\n\xef\xbb\xbf#EXTINF:-1,A\nhttp://h/a\n") << kRemote;
+        QTest::newRow("JSON after blank lines") << QByteArray("\n \r\n\t[{\"name\":\"A\",\"url\":\"http://h/a\"}]\n") << kRemote;
+        QTest::newRow("JSON after a BOM") << QByteArray("\xef\xbb\xbf\xef\xbb\xbf{\"channels\":[{\"name\":\"A\xef\xbb\xbf\",\"url\":\"h/a\"}]}") << kRemote;
+        QTest::newRow("blank only") << QByteArray("\n  \n\t") << kRemote;
+        QTest::newRow("empty") << QByteArray() << kRemote;
+        QTest::newRow("no final break") << QByteArray("#EXTINF:-1,A\nhttp://h/a") << kRemote;
+        QTest::newRow("CR only") << QByteArray("#EXTM3U\r#EXTINF:-1,A\rhttp://h/a\r") << kRemote;
+        QTest::newRow("tag after CR") << QByteArray("#EXTINF:-1,A\nhttp://h/a\nx \r #EXT-X-VERSION:3\n") << kRemote;
+        QTest::newRow("tag after LS") << QByteArray("#EXTINF:-1,A\nhttp://h/a\nx\xe2\x80\xa8#EXT-X-VERSION:3\n") << kRemote;
+        QTest::newRow("tag after BOM") << QByteArray("#EXTINF:-1,A\nhttp://h/a\n\xef\xbb\xbf #EXT-X-VERSION:3\n") << kRemote;
+        QTest::newRow("tag after text") << QByteArray("#EXTINF:-1,A\nhttp://h/a\nx #EXT-X-VERSION:3\n") << kRemote;
+        QTest::newRow("tag after NBSP") << QByteArray("#EXTINF:-1,A\nhttp://h/a\n\xc2\xa0#EXT-X-A\n") << kRemote;
+    }
+
+    void streamParseEqualsWholeText()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QUrl, base);
+        QStringDecoder decoder(QStringConverter::Utf8);
+        const QString whole = decoder.decode(bytes);
+        const QString expected = describeParse(whole, base);
+        for (const QList<int> &pieces : {QList<int>{1 << 20}, QList<int>{1}, QList<int>{3, 7, 1, 64}, QList<int>{4096}}) {
+            bool valid = false;
+            QCOMPARE(describeStream(bytes, base, pieces, &valid), expected);
+            QCOMPARE(valid, !decoder.hasError());
+        }
+        // The media-playlist test is the multiline pattern over the text without its first BOM.
+        if (!expected.startsWith(u"error: That file")) {
+            const QRegularExpression hls = Ecma::regex(u"^\\s*#EXT-X-", Ecma::Multiline);
+            QString text = whole;
+            if (const qsizetype bom = text.indexOf(QChar(0xFEFF)); bom >= 0)
+                text.remove(bom, 1);
+            QCOMPARE(expected == QStringLiteral("error: That address is one channel, not a channel playlist."),
+                     hls.match(text).hasMatch());
+        }
     }
 };
 

@@ -7,9 +7,12 @@
 #include "services/sources/stream_address_policy.h"
 
 #include <QHash>
+#include <QStringDecoder>
+#include <QStringList>
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 
@@ -731,31 +734,6 @@ QString withoutFirstBom(const QString &text)
     return copy;
 }
 
-bool isLineTerminator(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == u'\n' || u == u'\r' || u == 0x2028 || u == 0x2029;
-}
-
-// The multiline pattern ^\s*#EXT-X- over the whole text, for one line of it: a tag whose run of
-// white space before it reaches the start of the line or holds a line terminator.
-bool holdsHlsTag(QStringView line)
-{
-    for (qsizetype at = line.indexOf(u'#'); at >= 0; at = line.indexOf(u'#', at + 1)) {
-        if (!line.sliced(at + 1).startsWith(u"EXT-X-"))
-            continue;
-        qsizetype k = at;
-        while (k > 0 && isSpace(line[k - 1])) {
-            if (isLineTerminator(line[k - 1]))
-                return true;
-            --k;
-        }
-        if (k == 0)
-            return true;
-    }
-    return false;
-}
-
 // The parse proper, one line at a time ("\n" splits lines): the playlist text without its
 // first U+FEFF is the lines given, joined by "\n".
 class LineParser
@@ -779,13 +757,14 @@ public:
         }
         if (m_hls)
             return;
-        if (holdsHlsTag(raw)) {
-            m_hls = true;
-            return;
-        }
         const QStringView line = trimmed(raw);
         if (line.isEmpty())
             return;
+        // The pattern ^\s*#EXT-X- over the whole text, where only "\n" starts a line.
+        if (line.startsWith(u"#EXT-X-")) {
+            m_hls = true;
+            return;
+        }
         if (!m_headerSeen) {
             m_headerSeen = true;
             if (line.startsWith(u"#EXTM3U")) {
@@ -1070,6 +1049,154 @@ QString cleanTitle(QStringView text)
 } // namespace M3uDetail
 
 // ---- the parse ----
+
+struct M3uStreamParser::State
+{
+    enum class Mode { undecided, lines, json };
+
+    QUrl base;
+    std::optional<QString> guideOverride;
+    LineParser parser;
+    Mode mode = Mode::undecided;
+    QStringList held;    // the lines before the first character that tells JSON from M3U
+    QString jsonText;    // the whole text of a JSON playlist
+    QByteArray carry;    // the unfinished line of the pieces so far
+    QString decoded;     // the line being handed on
+    bool firstLine = true;
+    bool ended = false;
+    bool validUtf8 = true;
+
+    State(QUrl address, std::optional<QString> guide)
+        : base(std::move(address)), guideOverride(std::move(guide)), parser(base, guideOverride)
+    {
+    }
+
+    // One line without its "\n"; last: the end of the input (no "\n" follows).
+    void line(QByteArrayView bytes, bool last)
+    {
+        decode(bytes, last);
+        firstLine = false;
+        switch (mode) {
+        case Mode::lines:
+            parser.line(decoded);
+            return;
+        case Mode::json:
+            jsonText += u'\n';
+            jsonText += decoded;
+            return;
+        case Mode::undecided:
+            break;
+        }
+        // looksLikeJson, one line at a time.
+        for (const QChar c : std::as_const(decoded)) {
+            if (c.isSpace() || c == QChar(0xFEFF))
+                continue;
+            if (c == u'[' || c == u'{') {
+                mode = Mode::json;
+                jsonText = held.join(u'\n');
+                if (!held.isEmpty())
+                    jsonText += u'\n';
+                jsonText += decoded;
+            } else {
+                mode = Mode::lines;
+                for (const QString &earlier : std::as_const(held))
+                    parser.line(earlier);
+                parser.line(decoded);
+            }
+            held.clear();
+            return;
+        }
+        held.append(decoded);
+    }
+
+    void decode(QByteArrayView bytes, bool last)
+    {
+        const char *p = bytes.data();
+        const qsizetype n = bytes.size();
+        unsigned char high = 0;
+        for (qsizetype i = 0; i < n; ++i)
+            high |= static_cast<unsigned char>(p[i]);
+        decoded.resize(n);
+        QChar *out = decoded.data();
+        if (high < 0x80) {
+            for (qsizetype i = 0; i < n; ++i)
+                out[i] = QLatin1Char(p[i]);
+            return;
+        }
+        // A decoder of the whole text skips only the first BOM, reports a sequence cut by "\n" as
+        // malformed and keeps one unfinished at the end waiting for more.
+        int flags = 0;
+        if (!last)
+            flags |= int(QStringConverter::Flag::Stateless);
+        if (!firstLine)
+            flags |= int(QStringConverter::Flag::ConvertInitialBom);
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag(flags));
+        decoded.resize(decoder.requiredSpace(n));
+        QChar *end = decoder.appendToBuffer(decoded.data(), bytes);
+        decoded.truncate(end - decoded.constData());
+        if (decoder.hasError())
+            validUtf8 = false;
+    }
+};
+
+M3uStreamParser::M3uStreamParser(QUrl playlistAddress, std::optional<QString> guideOverride)
+    : m_state(std::make_unique<State>(std::move(playlistAddress), std::move(guideOverride)))
+{
+}
+
+M3uStreamParser::~M3uStreamParser() = default;
+
+void M3uStreamParser::feed(QByteArrayView piece)
+{
+    State &s = *m_state;
+    if (s.ended)
+        return;
+    qsizetype pos = 0;
+    while (pos < piece.size()) {
+        const void *hit = std::memchr(piece.data() + pos, '\n', size_t(piece.size() - pos));
+        if (!hit) {
+            s.carry.append(piece.sliced(pos));
+            return;
+        }
+        const qsizetype end = static_cast<const char *>(hit) - piece.data();
+        if (s.carry.isEmpty()) {
+            s.line(piece.sliced(pos, end - pos), false);
+        } else {
+            s.carry.append(piece.sliced(pos, end - pos));
+            s.line(s.carry, false);
+            s.carry.resize(0);
+        }
+        pos = end + 1;
+    }
+}
+
+bool M3uStreamParser::endInput()
+{
+    State &s = *m_state;
+    if (!s.ended) {
+        s.line(s.carry, true);
+        s.carry = QByteArray();
+        s.ended = true;
+    }
+    return s.validUtf8;
+}
+
+M3uPlaylist M3uStreamParser::finish()
+{
+    endInput();
+    State &s = *m_state;
+    switch (s.mode) {
+    case State::Mode::json:
+        return parseText(s.jsonText, s.base, s.guideOverride);
+    case State::Mode::undecided:
+        for (const QString &line : std::as_const(s.held))
+            s.parser.line(line);
+        break;
+    case State::Mode::lines:
+        break;
+    }
+    return s.parser.finish();
+}
 
 M3uPlaylist parseM3u(const QString &text, const QUrl &playlistAddress, const std::optional<QString> &guideOverride)
 {
