@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cstring>
+#include <new>
+#include <utility>
 #include <limits>
 
 static_assert(sizeof(MediaItem) <= 96, "MediaItem is held 100,000 times: keep it compact");
@@ -206,6 +209,113 @@ QJsonValue orNull(const std::optional<int> &value)
 
 // ---- MediaItem ----
 
+// The block behind MediaItem::m_texts: this header, then one quint32 per packed text (its
+// length, and whether it is held as UTF-16 or is a null text), then their characters in field
+// order, each UTF-16 one at an even offset.
+struct MediaItem::Texts
+{
+    static constexpr quint32 kUtf16 = 1u << 30;
+    static constexpr quint32 kNull = 1u << 31;
+    static constexpr quint32 kLengthMask = kUtf16 - 1;
+
+    std::atomic<int> ref{1};
+    quint32 count = 0; // packed texts
+    QString categoryId;
+
+    quint32 *info() { return reinterpret_cast<quint32 *>(this + 1); }
+    const quint32 *info() const { return reinterpret_cast<const quint32 *>(this + 1); }
+    const char *chars() const { return reinterpret_cast<const char *>(info() + count); }
+    char *chars() { return reinterpret_cast<char *>(info() + count); }
+
+    static bool fitsLatin1(const QString &text)
+    {
+        for (const QChar c : text) {
+            if (c.unicode() > 0xFF)
+                return false;
+        }
+        return true;
+    }
+
+    // Bytes of one packed text placed at offset; the offset moved past it.
+    static qsizetype place(quint32 info, qsizetype &offset)
+    {
+        const qsizetype length = info & kLengthMask;
+        if (info & kUtf16) {
+            offset += offset & 1;
+            const qsizetype at = offset;
+            offset += 2 * length;
+            return at;
+        }
+        const qsizetype at = offset;
+        offset += length;
+        return at;
+    }
+
+    static Texts *make(const QString *category, const std::optional<QString> *const *packed, int packedCount)
+    {
+        quint32 infos[kTextFieldCount];
+        qsizetype bytes = 0;
+        for (int i = 0; i < packedCount; ++i) {
+            const QString &text = **packed[i];
+            if (text.size() > qsizetype(kLengthMask))
+                qFatal("MediaItem text too long");
+            quint32 info = quint32(text.size());
+            if (text.isNull())
+                info |= kNull;
+            else if (!fitsLatin1(text))
+                info |= kUtf16;
+            infos[i] = info;
+            place(info, bytes);
+        }
+        const size_t size = sizeof(Texts) + sizeof(quint32) * size_t(packedCount) + size_t(bytes);
+        void *memory = ::operator new(size);
+        Texts *block = new (memory) Texts;
+        block->count = quint32(packedCount);
+        if (category)
+            block->categoryId = *category;
+        qsizetype offset = 0;
+        for (int i = 0; i < packedCount; ++i) {
+            block->info()[i] = infos[i];
+            const qsizetype at = place(infos[i], offset);
+            const QString &text = **packed[i];
+            char *out = block->chars() + at;
+            if (infos[i] & kUtf16) {
+                std::memcpy(out, text.constData(), size_t(text.size()) * 2);
+            } else {
+                for (const QChar c : text)
+                    *out++ = char(c.unicode());
+            }
+        }
+        return block;
+    }
+
+    QString packed(int index) const
+    {
+        qsizetype offset = 0;
+        qsizetype at = 0;
+        for (int i = 0; i <= index; ++i)
+            at = place(info()[i], offset);
+        const quint32 entry = info()[index];
+        const qsizetype length = entry & kLengthMask;
+        if (entry & kNull)
+            return QString();
+        if (entry & kUtf16) {
+            QString out(length, Qt::Uninitialized);
+            std::memcpy(out.data(), chars() + at, size_t(length) * 2);
+            return out;
+        }
+        return QString::fromLatin1(chars() + at, length);
+    }
+
+    static void release(Texts *block)
+    {
+        if (block && block->ref.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            block->~Texts();
+            ::operator delete(block);
+        }
+    }
+};
+
 MediaItem::MediaItem(const Fields &f)
     : m_id(f.id)
     , m_name(f.name)
@@ -218,22 +328,17 @@ MediaItem::MediaItem(const Fields &f)
     const std::optional<QString> *texts[kTextFieldCount] = {
         &f.categoryId, &f.icon, &f.containerExtension, &f.year, &f.plot, &f.url, &f.epgChannelId, &f.releaseDate,
     };
-    int present = 0;
+    const std::optional<QString> *packed[kTextFieldCount];
+    int packedCount = 0;
     for (int field = 0; field < kTextFieldCount; ++field) {
         if (texts[field]->has_value()) {
             m_bits |= quint16(1u << field);
-            ++present;
+            if (field != CategoryId)
+                packed[packedCount++] = texts[field];
         }
     }
-    if (present > 0) {
-        auto block = std::make_shared<QString[]>(present);
-        int slot = 0;
-        for (const auto *text : texts) {
-            if (text->has_value())
-                block[slot++] = **text;
-        }
-        m_texts = std::move(block);
-    }
+    if (m_bits != 0)
+        m_texts = Texts::make(f.categoryId ? &*f.categoryId : nullptr, packed, packedCount);
     if (f.tmdbId)
         m_bits |= kTmdbIdBit;
     if (f.rating)
@@ -244,13 +349,75 @@ MediaItem::MediaItem(const Fields &f)
         m_bits |= kHasCatchupBit;
 }
 
+MediaItem::MediaItem(const MediaItem &other) noexcept
+    : m_id(other.m_id)
+    , m_name(other.m_name)
+    , m_texts(other.m_texts)
+    , m_added(other.m_added)
+    , m_tmdbId(other.m_tmdbId)
+    , m_rating(other.m_rating)
+    , m_catchupDays(other.m_catchupDays)
+    , m_bits(other.m_bits)
+    , m_kind(other.m_kind)
+{
+    if (m_texts)
+        m_texts->ref.fetch_add(1, std::memory_order_relaxed);
+}
+
+MediaItem::MediaItem(MediaItem &&other) noexcept
+    : m_id(std::move(other.m_id))
+    , m_name(std::move(other.m_name))
+    , m_texts(std::exchange(other.m_texts, nullptr))
+    , m_added(other.m_added)
+    , m_tmdbId(other.m_tmdbId)
+    , m_rating(other.m_rating)
+    , m_catchupDays(other.m_catchupDays)
+    , m_bits(std::exchange(other.m_bits, quint16(0)))
+    , m_kind(other.m_kind)
+{
+}
+
+MediaItem &MediaItem::operator=(const MediaItem &other) noexcept
+{
+    if (this != &other) {
+        MediaItem copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+MediaItem &MediaItem::operator=(MediaItem &&other) noexcept
+{
+    if (this != &other) {
+        Texts::release(m_texts);
+        m_id = std::move(other.m_id);
+        m_name = std::move(other.m_name);
+        m_texts = std::exchange(other.m_texts, nullptr);
+        m_added = other.m_added;
+        m_tmdbId = other.m_tmdbId;
+        m_rating = other.m_rating;
+        m_catchupDays = other.m_catchupDays;
+        m_bits = std::exchange(other.m_bits, quint16(0));
+        m_kind = other.m_kind;
+    }
+    return *this;
+}
+
+MediaItem::~MediaItem()
+{
+    Texts::release(m_texts);
+}
+
 std::optional<QString> MediaItem::text(TextField field) const
 {
     const quint16 bit = quint16(1u << field);
     if (!(m_bits & bit))
         return std::nullopt;
-    // The slot of a present text is the number of present texts before it.
-    return m_texts[std::popcount(unsigned(m_bits & (bit - 1u) & ((1u << kTextFieldCount) - 1u)))];
+    if (field == CategoryId)
+        return m_texts->categoryId;
+    // The packed slot of a present text is the number of present packed texts before it.
+    constexpr unsigned kPacked = ((1u << kTextFieldCount) - 1u) & ~(1u << CategoryId);
+    return m_texts->packed(std::popcount(unsigned(m_bits & (bit - 1u) & kPacked)));
 }
 
 std::optional<qint64> MediaItem::tmdbId() const
