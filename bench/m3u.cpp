@@ -1,8 +1,9 @@
-// luro-bench-m3u FILE: reads a playlist file as the playlist source reads a local playlist (the
-// whole file, strict UTF-8), parses it with parseM3u and prints one JSON line of figures.
+// luro-bench-m3u FILE: reads and parses a playlist file as the playlist source reads a local
+// playlist (M3uProvider::parseLocalFile: piece by piece, strict UTF-8) and prints one JSON line
+// of figures.
 // luro-bench-m3u --generate N FILE writes a synthetic playlist of N entries to try it on.
 
-#include "services/sources/m3u_parser.h"
+#include "services/sources/m3u_provider.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringDecoder>
 
 #include <sys/resource.h>
 
@@ -90,22 +90,14 @@ int main(int argc, char **argv)
 
     QElapsedTimer timer;
     timer.start();
-    QString text;
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
-            return 1;
-        }
-        const QByteArray bytes = file.readAll();
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        text = decoder.decode(bytes);
-        if (decoder.hasError()) {
-            std::fprintf(stderr, "%s is not valid UTF-8\n", qPrintable(path));
-            return 1;
-        }
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    M3uPlaylist playlist;
+    try {
+        playlist = M3uProvider::parseLocalFile(absolute, QUrl::fromLocalFile(absolute));
+    } catch (const LuroError &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
     }
-    const M3uPlaylist playlist = parseM3u(text, QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
     const double seconds = timer.nsecsElapsed() / 1e9;
 
     int live = 0, films = 0, series = 0;
