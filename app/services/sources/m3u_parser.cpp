@@ -477,6 +477,29 @@ std::optional<QString> year(QStringView name)
 
 // ---- addresses ----
 
+// A text copied into a buffer that is reused from entry to entry: no allocation while the
+// buffer is not shared and large enough (a buffer still shared is detached, so a text kept from
+// it earlier stays as it was).
+void assign(QString &buffer, QStringView text)
+{
+    buffer.resize(text.size());
+    std::memcpy(buffer.data(), text.data(), size_t(text.size()) * sizeof(QChar));
+}
+
+// resolveAddress into a reused buffer; the scheme's length, or none when the text does not parse.
+std::optional<qsizetype> resolveInto(QString &buffer, QStringView text, const QUrl &base)
+{
+    if (M3uDetail::isPlainAbsoluteAddress(text)) {
+        assign(buffer, text);
+        return text.indexOf(u':');
+    }
+    auto address = M3uDetail::resolveAddress(text, base);
+    if (!address)
+        return std::nullopt;
+    buffer = std::move(address->text);
+    return address->schemeLength;
+}
+
 std::optional<QString> resolve(QStringView text, const QUrl &base)
 {
     const auto address = M3uDetail::resolveAddress(trimmed(text), base);
@@ -625,8 +648,17 @@ private:
 
 // ---- one entry ----
 
-void buildEntry(CatalogueBuilder &out, QStringView entryLine, const QString &address, const QUrl &base)
+// Texts of one entry made in buffers reused from entry to entry.
+struct EntryBuffers
 {
+    QString address;
+    QString icon;
+    QString epgChannelId;
+};
+
+void buildEntry(CatalogueBuilder &out, QStringView entryLine, EntryBuffers &buffers, const QUrl &base)
+{
+    const QString &address = buffers.address;
     const qsizetype comma = M3uDetail::metadataComma(entryLine);
     const QStringView attributePart = comma < 0 ? entryLine : entryLine.first(comma);
     const QStringView title = comma < 0 ? QStringView() : trimmed(entryLine.sliced(comma + 1));
@@ -651,8 +683,8 @@ void buildEntry(CatalogueBuilder &out, QStringView entryLine, const QString &add
 
     std::optional<QString> icon;
     const QStringView logo = attrs.trimmedOrEmpty(Key::tvgLogo);
-    if (!logo.isEmpty())
-        icon = resolve(logo, base);
+    if (!logo.isEmpty() && resolveInto(buffers.icon, logo, base))
+        icon = buffers.icon;
 
     const QStringView tvgId = attrs.trimmedOrEmpty(Key::tvgId);
     const QStringView idText = tvgId.isEmpty() ? QStringView(address) : tvgId;
@@ -705,7 +737,9 @@ void buildEntry(CatalogueBuilder &out, QStringView entryLine, const QString &add
                            .categoryId = categoryId,
                            .icon = icon,
                            .url = address,
-                           .epgChannelId = tvgId.isEmpty() ? std::nullopt : std::optional<QString>(tvgId.toString()),
+                           .epgChannelId = tvgId.isEmpty() ? std::nullopt
+                                                           : std::optional<QString>((assign(buffers.epgChannelId, tvgId),
+                                                                                     buffers.epgChannelId)),
                            .hasCatchup = catchupDays > 0,
                            .catchupDays = catchupDays}));
         break;
@@ -745,7 +779,9 @@ public:
     {
     }
 
-    void line(QStringView raw)
+    // owner: the text raw lies in, when it does not outlive the call; the parser may swap its
+    // contents with a text of its own. Without one, raw stays valid until the parse ends.
+    void line(QStringView raw, QString *owner = nullptr)
     {
         if (!m_bomRemoved) {
             if (const qsizetype bom = raw.indexOf(QChar(0xFEFF)); bom >= 0) {
@@ -753,6 +789,7 @@ public:
                 m_withoutBom.resize(0);
                 m_withoutBom.append(raw.first(bom)).append(raw.sliced(bom + 1));
                 raw = m_withoutBom;
+                owner = &m_withoutBom;
             }
         }
         if (m_hls)
@@ -778,8 +815,10 @@ public:
             }
         }
         if (line.startsWith(u"#EXTINF:")) {
-            m_pending.resize(0);
-            m_pending.append(line);
+            // The view stays valid: the text it lies in moves into m_pendingText.
+            m_pending = line;
+            if (owner)
+                std::swap(*owner, m_pendingText);
             m_hasPending = true;
             return;
         }
@@ -788,12 +827,12 @@ public:
         if (!m_hasPending)
             return;
         m_hasPending = false;
-        const auto address = M3uDetail::resolveAddress(line, m_base);
-        if (!address || !isAcceptableStreamScheme(address->scheme(), m_local)) {
+        const auto schemeLength = resolveInto(m_buffers.address, line, m_base);
+        if (!schemeLength || !isAcceptableStreamScheme(QStringView(m_buffers.address).first(*schemeLength), m_local)) {
             m_out.skip();
             return;
         }
-        buildEntry(m_out, m_pending, address->text, m_base);
+        buildEntry(m_out, m_pending, m_buffers, m_base);
     }
 
     M3uPlaylist finish()
@@ -820,8 +859,10 @@ private:
     bool m_headerSeen = false;
     bool m_hls = false;
     bool m_hasPending = false;
-    QString m_pending;    // the last entry line, trimmed
-    QString m_withoutBom; // the line that held the first U+FEFF, without it
+    QStringView m_pending; // the last entry line, trimmed
+    QString m_pendingText; // the text m_pending lies in, when the line had an owner
+    QString m_withoutBom;  // the line that held the first U+FEFF, without it
+    EntryBuffers m_buffers;
     CatalogueBuilder m_out;
 };
 
@@ -981,7 +1022,12 @@ bool isPlainAbsoluteAddress(QStringView text)
         while (i < n && isDigit(text[i]))
             ++i;
         const qsizetype digits = i - portBegin;
-        if (digits == 0 || digits > 5 || text[portBegin] == u'0' || text.sliced(portBegin, digits).toInt() > 65535)
+        if (digits == 0 || digits > 5 || text[portBegin] == u'0')
+            return false;
+        int port = 0;
+        for (qsizetype k = portBegin; k < i; ++k)
+            port = port * 10 + (text[k].unicode() - u'0');
+        if (port > 65535)
             return false;
     }
     if (i == n)
@@ -1078,7 +1124,7 @@ struct M3uStreamParser::State
         firstLine = false;
         switch (mode) {
         case Mode::lines:
-            parser.line(decoded);
+            parser.line(decoded, &decoded);
             return;
         case Mode::json:
             jsonText += u'\n';
@@ -1099,9 +1145,9 @@ struct M3uStreamParser::State
                 jsonText += decoded;
             } else {
                 mode = Mode::lines;
-                for (const QString &earlier : std::as_const(held))
-                    parser.line(earlier);
-                parser.line(decoded);
+                for (QString &earlier : held)
+                    parser.line(earlier, &earlier);
+                parser.line(decoded, &decoded);
             }
             held.clear();
             return;
@@ -1189,8 +1235,8 @@ M3uPlaylist M3uStreamParser::finish()
     case State::Mode::json:
         return parseText(s.jsonText, s.base, s.guideOverride);
     case State::Mode::undecided:
-        for (const QString &line : std::as_const(s.held))
-            s.parser.line(line);
+        for (QString &line : s.held)
+            s.parser.line(line, &line);
         break;
     case State::Mode::lines:
         break;

@@ -24,6 +24,28 @@ bool isWebScheme(const QString &scheme)
 
 bool isNetworkMediaScheme(QStringView scheme)
 {
+    // Schemes are ASCII as a rule: compared a character at a time then.
+    bool ascii = true;
+    for (const QChar c : scheme)
+        ascii = ascii && c.unicode() < 0x80;
+    if (ascii) {
+        for (const QStringView known : kNetworkMediaSchemes) {
+            if (known.size() != scheme.size())
+                continue;
+            qsizetype i = 0;
+            while (i < known.size()) {
+                char16_t c = scheme[i].unicode();
+                if (c >= u'A' && c <= u'Z')
+                    c = char16_t(c + 32);
+                if (c != known[i].unicode())
+                    break;
+                ++i;
+            }
+            if (i == known.size())
+                return true;
+        }
+        return false;
+    }
     for (const QStringView known : kNetworkMediaSchemes) {
         if (scheme.compare(known, Qt::CaseInsensitive) == 0)
             return true;
@@ -33,7 +55,7 @@ bool isNetworkMediaScheme(QStringView scheme)
 
 bool isAcceptableStreamScheme(QStringView scheme, bool fromLocalSource)
 {
-    if (scheme.isEmpty() || scheme.compare(u"file", Qt::CaseInsensitive) == 0)
+    if (scheme.isEmpty() || (scheme.size() == 4 && scheme.compare(u"file", Qt::CaseInsensitive) == 0))
         return fromLocalSource;
     return isNetworkMediaScheme(scheme);
 }
