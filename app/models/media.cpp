@@ -229,11 +229,12 @@ struct MediaItem::Texts
 
     static bool fitsLatin1(const QString &text)
     {
-        for (const QChar c : text) {
-            if (c.unicode() > 0xFF)
-                return false;
-        }
-        return true;
+        // No early exit: the loop vectorises, and the texts are short.
+        const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
+        char16_t high = 0;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            high |= data[i];
+        return high <= 0xFF;
     }
 
     // Bytes of one packed text placed at offset; the offset moved past it.
@@ -282,8 +283,9 @@ struct MediaItem::Texts
             if (infos[i] & kUtf16) {
                 std::memcpy(out, text.constData(), size_t(text.size()) * 2);
             } else {
-                for (const QChar c : text)
-                    *out++ = char(c.unicode());
+                const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
+                for (qsizetype k = 0; k < text.size(); ++k)
+                    out[k] = char(in[k]);
             }
         }
         return block;

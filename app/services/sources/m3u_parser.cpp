@@ -45,10 +45,27 @@ QStringView trimmed(QStringView text)
     return text.sliced(begin, end - begin);
 }
 
+// ASCII letters and digits, then the extra characters given.
+constexpr std::array<bool, 128> asciiClass(std::string_view extra)
+{
+    std::array<bool, 128> table{};
+    for (char c = 'a'; c <= 'z'; ++c)
+        table[size_t(c)] = true;
+    for (char c = 'A'; c <= 'Z'; ++c)
+        table[size_t(c)] = true;
+    for (char c = '0'; c <= '9'; ++c)
+        table[size_t(c)] = true;
+    for (const char c : extra)
+        table[size_t(c)] = true;
+    return table;
+}
+
+constexpr std::array<bool, 128> kNameChars = asciiClass("_-");
+
 bool isNameChar(QChar c)
 {
     const char16_t u = c.unicode();
-    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'-';
+    return u < 0x80 && kNameChars[u];
 }
 
 bool isDigit(QChar c)
@@ -59,6 +76,45 @@ bool isDigit(QChar c)
 char16_t asciiLower(char16_t u)
 {
     return (u >= u'A' && u <= u'Z') ? char16_t(u + 32) : u;
+}
+
+// The first c in [from, end), or end. For the short runs of one line a plain loop beats a
+// library search's set-up.
+const char16_t *scanTo(const char16_t *from, const char16_t *end, char16_t c)
+{
+    while (from != end && *from != c)
+        ++from;
+    return from;
+}
+
+// text.toString().toLower(), without Unicode's tables for ASCII text.
+QString lowerText(QStringView text)
+{
+    QString out(text.size(), Qt::Uninitialized);
+    char16_t *d = reinterpret_cast<char16_t *>(out.data());
+    const char16_t *p = text.utf16();
+    char16_t high = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        high |= p[i];
+        d[i] = asciiLower(p[i]);
+    }
+    if (high >= 0x80)
+        return text.toString().toLower();
+    return out;
+}
+
+// text starts with the ASCII prefix.
+template<size_t N>
+bool startsWithAscii(QStringView text, const char (&prefix)[N])
+{
+    constexpr qsizetype length = qsizetype(N) - 1;
+    if (text.size() < length)
+        return false;
+    for (qsizetype i = 0; i < length; ++i) {
+        if (text[i].unicode() != char16_t(prefix[i]))
+            return false;
+    }
+    return true;
 }
 
 // name is lower-case ASCII.
@@ -246,21 +302,17 @@ struct EpisodeInfo
 };
 
 // A quick test that a name may hold an episode marker: every name pattern needs an "x", or
-// "season" and "episode", or an "s" with an "e" after it.
+// "season" and "episode", or an "s" with an "e" after it; "season" holds an "s" with an "e"
+// after it, so an "x", or an "s" followed later by an "e", is enough.
 bool couldBeEpisodeName(QStringView name)
 {
-    // Only ASCII letters lower-case to x, s, e and the letters of "season" and "episode", so the
-    // tests need not lower-case the name.
-    if (name.contains(u'x') || name.contains(u'X'))
-        return true;
-    if (containsAsciiNoCase(name, QLatin1StringView("season")) && containsAsciiNoCase(name, QLatin1StringView("episode")))
-        return true;
-    qsizetype s = 0;
-    while (s < name.size() && asciiLower(name[s].unicode()) != u's')
-        ++s;
-    for (qsizetype e = s + 1; e < name.size(); ++e) {
-        if (asciiLower(name[e].unicode()) == u'e')
+    // Only ASCII letters lower-case to x, s and e, so the name need not be lower-cased.
+    bool seenS = false;
+    for (const QChar c : name) {
+        const char16_t u = asciiLower(c.unicode());
+        if (u == u'x' || (seenS && u == u'e'))
             return true;
+        seenS = seenS || u == u's';
     }
     return false;
 }
@@ -302,13 +354,16 @@ bool mayMatchWords(QStringView name)
 
 std::optional<EpisodeInfo> episodeFromName(QStringView name)
 {
-    const QString text = trimmed(name).toString();
+    const QStringView view = trimmed(name);
+    QString text; // made once a pattern is to run
     const Patterns &p = patterns();
     using Filter = bool (*)(QStringView);
     const Filter filters[3] = {mayMatchSeasonEpisode, mayMatchCross, mayMatchWords};
     for (int i = 0; i < 3; ++i) {
-        if (!filters[i](text))
+        if (!filters[i](view))
             continue;
+        if (text.isNull())
+            text = view.toString();
         const QRegularExpressionMatch m = p.episode[i].match(text);
         if (!m.hasMatch())
             continue;
@@ -364,7 +419,7 @@ std::optional<MediaKind> explicitKind(const Attributes &attrs)
     QString word;
     word.reserve(v->size());
     bool inRun = false;
-    for (const QChar c : v->toString().toLower()) {
+    for (const QChar c : lowerText(*v)) {
         if (c == u'_' || c == u'-') {
             if (!inRun)
                 word += u' ';
@@ -387,17 +442,21 @@ std::optional<MediaKind> explicitKind(const Attributes &attrs)
 // The extension of the address's last path segment as written (see containerExtension).
 std::optional<QStringView> extensionView(QStringView address)
 {
-    QStringView part = address;
-    if (const qsizetype q = part.indexOf(u'?'); q >= 0)
-        part = part.first(q);
-    if (const qsizetype h = part.indexOf(u'#'); h >= 0)
-        part = part.first(h);
-    if (const qsizetype slash = part.lastIndexOf(u'/'); slash >= 0)
-        part = part.sliced(slash + 1);
-    const qsizetype dot = part.lastIndexOf(u'.');
-    if (dot < 0 || dot == part.size() - 1 || part.size() - dot - 1 > 5)
+    const char16_t *const begin = address.utf16();
+    const char16_t *end = scanTo(begin, begin + address.size(), u'?');
+    end = scanTo(begin, end, u'#');
+    const char16_t *segment = end;
+    while (segment != begin && segment[-1] != u'/')
+        --segment;
+    const char16_t *dot = end; // just past the last "."
+    while (dot != segment && dot[-1] != u'.')
+        --dot;
+    if (dot == segment)
         return std::nullopt;
-    return part.sliced(dot + 1);
+    const qsizetype length = end - dot;
+    if (length == 0 || length > 5)
+        return std::nullopt;
+    return QStringView(dot, end);
 }
 
 QString lowerExtension(QStringView extension)
@@ -426,19 +485,37 @@ bool isVideoFile(std::optional<QStringView> extension)
 // address: the word as a whole segment. Lower-casing turns no other character into an ASCII
 // letter of these words or into "/", so the address is compared as it is, ASCII letters
 // without regard to case.
-bool hasPathSegment(QStringView address, QLatin1StringView word)
+enum PathWord : unsigned { kSeriesSegment = 1, kMovieSegment = 2, kLiveSegment = 4 };
+
+// Which of the three words are whole segments of the address, in one pass.
+unsigned pathWords(QStringView address)
 {
-    const qsizetype last = address.size() - word.size();
-    for (qsizetype i = 0; i <= last; ++i) {
-        if (i > 0 && address[i - 1] != u'/')
-            continue;
-        qsizetype k = 0;
-        while (k < word.size() && asciiLower(address[i + k].unicode()) == char16_t(word[k].unicode()))
-            ++k;
-        if (k == word.size() && (i + k == address.size() || address[i + k] == u'/'))
-            return true;
+    unsigned found = 0;
+    const char16_t *p = address.utf16();
+    const char16_t *const end = p + address.size();
+    for (;;) {
+        const char16_t *slash = scanTo(p, end, u'/');
+        const QStringView segment(p, slash);
+        switch (segment.size()) {
+        case 6:
+            if (equalsAsciiNoCase(segment, QLatin1StringView("series")))
+                found |= kSeriesSegment;
+            break;
+        case 5:
+            if (equalsAsciiNoCase(segment, QLatin1StringView("movie")))
+                found |= kMovieSegment;
+            break;
+        case 4:
+            if (equalsAsciiNoCase(segment, QLatin1StringView("live")))
+                found |= kLiveSegment;
+            break;
+        default:
+            break;
+        }
+        if (slash == end)
+            return found;
+        p = slash + 1;
     }
-    return false;
 }
 
 MediaKind classify(const Attributes &attrs, QStringView group, QStringView address,
@@ -449,15 +526,16 @@ MediaKind classify(const Attributes &attrs, QStringView group, QStringView addre
     if (isEpisode)
         return MediaKind::series;
     const Patterns &p = patterns();
-    if (hasPathSegment(address, QLatin1StringView("series")))
+    const unsigned words = pathWords(address);
+    if (words & kSeriesSegment)
         return MediaKind::series;
-    if (hasPathSegment(address, QLatin1StringView("movie")))
+    if (words & kMovieSegment)
         return MediaKind::movie;
-    if (hasPathSegment(address, QLatin1StringView("live")))
+    if (words & kLiveSegment)
         return MediaKind::live;
     if (!isVideoFile(extension))
         return MediaKind::live;
-    const QString lowerGroup = group.toString().toLower();
+    const QString lowerGroup = lowerText(group);
     if (p.seriesGroup.match(lowerGroup).hasMatch())
         return MediaKind::series;
     if (p.movieGroup.match(lowerGroup).hasMatch())
@@ -483,7 +561,8 @@ std::optional<QString> year(QStringView name)
 void assign(QString &buffer, QStringView text)
 {
     buffer.resize(text.size());
-    std::memcpy(buffer.data(), text.data(), size_t(text.size()) * sizeof(QChar));
+    if (!text.isEmpty())
+        std::memcpy(buffer.data(), text.data(), size_t(text.size()) * sizeof(QChar));
 }
 
 // resolveAddress into a reused buffer; the scheme's length, or none when the text does not parse.
@@ -491,7 +570,8 @@ std::optional<qsizetype> resolveInto(QString &buffer, QStringView text, const QU
 {
     if (M3uDetail::isPlainAbsoluteAddress(text)) {
         assign(buffer, text);
-        return text.indexOf(u':');
+        // The scheme is the letters before the first ":".
+        return scanTo(text.utf16(), text.utf16() + text.size(), u':') - text.utf16();
     }
     auto address = M3uDetail::resolveAddress(text, base);
     if (!address)
@@ -558,6 +638,19 @@ public:
 
     QString categoryId(MediaKind kind, QStringView group)
     {
+        // A playlist has few groups: most lookups end in this small cache.
+        RecentGroup &recent = m_recent[(qHash(group) ^ size_t(kind)) % m_recent.size()];
+        if (!recent.id.isNull() && recent.kind == kind && group == QStringView(recent.group))
+            return recent.id;
+        QString id = lookUpCategoryId(kind, group);
+        recent.kind = kind;
+        assign(recent.group, group);
+        recent.id = id;
+        return id;
+    }
+
+    QString lookUpCategoryId(MediaKind kind, QStringView group)
+    {
         auto &byGroup = m_byGroup[mediaKindPosition(kind)];
         if (const auto hit = byGroup.find(group); hit != byGroup.end())
             return hit->second;
@@ -567,7 +660,7 @@ public:
                  : kind == MediaKind::series ? QStringLiteral("Series")
                                              : QStringLiteral("Movies");
         }
-        const QString lower = name.toLower();
+        const QString lower = lowerText(name);
         const QString key = mediaKindName(kind) + u'|' + lower;
         auto it = m_categoryIds.constFind(key);
         if (it == m_categoryIds.constEnd()) {
@@ -644,6 +737,13 @@ private:
     std::vector<SeriesBuilder> m_series;
     // Per kind, the group as written -> category id, looked up without making a text.
     std::array<std::unordered_map<QString, QString, ViewHash, ViewEqual>, 3> m_byGroup;
+    struct RecentGroup
+    {
+        MediaKind kind = MediaKind::movie;
+        QString group; // as written
+        QString id;    // null while the slot is empty
+    };
+    std::array<RecentGroup, 64> m_recent;
 };
 
 // ---- one entry ----
@@ -698,7 +798,7 @@ void buildEntry(CatalogueBuilder &out, QStringView entryLine, EntryBuffers &buff
                                           Key::tvShowId}))
             seriesKey = key->toString();
         else
-            seriesKey = group.toString().toLower() + u'|' + M3uDetail::cleanTitle(info->seriesTitle).toLower();
+            seriesKey = lowerText(group) + u'|' + lowerText(M3uDetail::cleanTitle(info->seriesTitle));
         const QString seriesId = prefixedHash(QLatin1StringView("m3u-series"), seriesKey);
         const bool isNew = out.isNewSeries(seriesId);
         SeriesBuilder &series = out.series(seriesId);
@@ -781,9 +881,10 @@ public:
 
     // owner: the text raw lies in, when it does not outlive the call; the parser may swap its
     // contents with a text of its own. Without one, raw stays valid until the parse ends.
-    void line(QStringView raw, QString *owner = nullptr)
+    // mayHoldBom: false when the caller knows raw holds no U+FEFF.
+    void line(QStringView raw, QString *owner = nullptr, bool mayHoldBom = true)
     {
-        if (!m_bomRemoved) {
+        if (!m_bomRemoved && mayHoldBom) {
             if (const qsizetype bom = raw.indexOf(QChar(0xFEFF)); bom >= 0) {
                 m_bomRemoved = true;
                 m_withoutBom.resize(0);
@@ -798,13 +899,13 @@ public:
         if (line.isEmpty())
             return;
         // The pattern ^\s*#EXT-X- over the whole text, where only "\n" starts a line.
-        if (line.startsWith(u"#EXT-X-")) {
+        if (startsWithAscii(line, "#EXT-X-")) {
             m_hls = true;
             return;
         }
         if (!m_headerSeen) {
             m_headerSeen = true;
-            if (line.startsWith(u"#EXTM3U")) {
+            if (startsWithAscii(line, "#EXTM3U")) {
                 const Attributes header(M3uDetail::attributes(line.sliced(7)));
                 for (const Key name : {Key::xTvgUrl, Key::urlTvg, Key::tvgUrl}) {
                     if (const auto v = header.value(name)) {
@@ -814,7 +915,7 @@ public:
                 }
             }
         }
-        if (line.startsWith(u"#EXTINF:")) {
+        if (startsWithAscii(line, "#EXTINF:")) {
             // The view stays valid: the text it lies in moves into m_pendingText.
             m_pending = line;
             if (owner)
@@ -822,7 +923,7 @@ public:
             m_hasPending = true;
             return;
         }
-        if (line.startsWith(u'#'))
+        if (startsWithAscii(line, "#"))
             return;
         if (!m_hasPending)
             return;
@@ -868,12 +969,13 @@ private:
 
 void parseLinesOf(LineParser &parser, QStringView text)
 {
+    const qsizetype firstBom = text.indexOf(QChar(0xFEFF));
     qsizetype pos = 0;
     while (pos <= text.size()) {
         qsizetype end = text.indexOf(u'\n', pos);
         if (end < 0)
             end = text.size();
-        parser.line(text.sliced(pos, end - pos));
+        parser.line(text.sliced(pos, end - pos), nullptr, firstBom >= pos && firstBom < end);
         pos = end + 1;
     }
 }
@@ -941,7 +1043,9 @@ AttributeList attributes(QStringView text)
             continue;
         const QChar open = text[j];
         if (open == u'"' || open == u'\'') {
-            const qsizetype close = text.indexOf(open, j + 1);
+            const char16_t *const data = text.utf16();
+            const char16_t *const stop = scanTo(data + j + 1, data + n, open.unicode());
+            const qsizetype close = stop == data + n ? -1 : stop - data;
             if (close >= 0) {
                 out.append({text.sliced(nameBegin, nameEnd - nameBegin), text.sliced(j + 1, close - j - 1)});
                 i = close + 1;
@@ -962,18 +1066,17 @@ AttributeList attributes(QStringView text)
 
 qsizetype metadataComma(QStringView line)
 {
-    QChar quote;
-    bool open = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line[i];
-        if (open) {
-            if (c == quote)
-                open = false;
-        } else if (c == u'"' || c == u'\'') {
-            open = true;
-            quote = c;
-        } else if (c == u',') {
-            return i;
+    const char16_t *const data = line.utf16();
+    const char16_t *const end = data + line.size();
+    for (const char16_t *p = data; p != end; ++p) {
+        const char16_t c = *p;
+        if (c == u',')
+            return p - data;
+        if (c == u'"' || c == u'\'') {
+            // A quoted run ends at the same quote; an unclosed one runs to the end.
+            p = scanTo(p + 1, end, c);
+            if (p == end)
+                return -1;
         }
     }
     return -1;
@@ -993,6 +1096,17 @@ constexpr std::array<bool, 128> kPlainAddressChars = [] {
     return table;
 }();
 
+// Lower-case ASCII letters, digits and "-".
+constexpr std::array<bool, 128> kHostLabelChars = [] {
+    std::array<bool, 128> table{};
+    for (char c = 'a'; c <= 'z'; ++c)
+        table[size_t(c)] = true;
+    for (char c = '0'; c <= '9'; ++c)
+        table[size_t(c)] = true;
+    table[size_t('-')] = true;
+    return table;
+}();
+
 bool isPlainAbsoluteAddress(QStringView text)
 {
     // scheme "://" host [":" port] [path and query of characters QUrl leaves as they are]
@@ -1007,7 +1121,7 @@ bool isPlainAbsoluteAddress(QStringView text)
     QChar previous = u'.';
     while (i < n) {
         const char16_t c = text[i].unicode();
-        const bool label = (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-';
+        const bool label = c < 0x80 && kHostLabelChars[c];
         if (!label && c != u'.')
             break;
         if (c == u'.' && previous == u'.')
@@ -1120,11 +1234,11 @@ struct M3uStreamParser::State
     // One line without its "\n"; last: the end of the input (no "\n" follows).
     void line(QByteArrayView bytes, bool last)
     {
-        decode(bytes, last);
+        const bool ascii = decode(bytes, last);
         firstLine = false;
         switch (mode) {
         case Mode::lines:
-            parser.line(decoded, &decoded);
+            parser.line(decoded, &decoded, !ascii);
             return;
         case Mode::json:
             jsonText += u'\n';
@@ -1155,7 +1269,8 @@ struct M3uStreamParser::State
         held.append(decoded);
     }
 
-    void decode(QByteArrayView bytes, bool last)
+    // True when the line is ASCII.
+    bool decode(QByteArrayView bytes, bool last)
     {
         const char *p = bytes.data();
         const qsizetype n = bytes.size();
@@ -1167,7 +1282,7 @@ struct M3uStreamParser::State
         if (high < 0x80) {
             for (qsizetype i = 0; i < n; ++i)
                 out[i] = QLatin1Char(p[i]);
-            return;
+            return true;
         }
         // A decoder of the whole text skips only the first BOM, reports a sequence cut by "\n" as
         // malformed and keeps one unfinished at the end waiting for more.
@@ -1182,6 +1297,7 @@ struct M3uStreamParser::State
         decoded.truncate(end - decoded.constData());
         if (decoder.hasError())
             validUtf8 = false;
+        return false;
     }
 };
 
