@@ -12,9 +12,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 using M3uDetail::Attribute;
 
@@ -78,13 +83,28 @@ char16_t asciiLower(char16_t u)
     return (u >= u'A' && u <= u'Z') ? char16_t(u + 32) : u;
 }
 
-// The first c in [from, end), or end. For the short runs of one line a plain loop beats a
-// library search's set-up.
-const char16_t *scanTo(const char16_t *from, const char16_t *end, char16_t c)
+// The first of the characters cs in [from, end), or end. The runs of one line are short: eight
+// units at a time where SSE2 is there, and no library search's set-up.
+template<typename... C>
+const char16_t *scanToAny(const char16_t *from, const char16_t *end, C... cs)
 {
-    while (from != end && *from != c)
+#ifdef __SSE2__
+    while (end - from >= 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+        const __m128i hits = (_mm_cmpeq_epi16(block, _mm_set1_epi16(short(cs))) | ...);
+        if (const int mask = _mm_movemask_epi8(hits))
+            return from + std::countr_zero(unsigned(mask)) / 2;
+        from += 8;
+    }
+#endif
+    while (from != end && ((*from != cs) && ...))
         ++from;
     return from;
+}
+
+const char16_t *scanTo(const char16_t *from, const char16_t *end, char16_t c)
+{
+    return scanToAny(from, end, c);
 }
 
 // text.toString().toLower(), without Unicode's tables for ASCII text.
@@ -443,8 +463,7 @@ std::optional<MediaKind> explicitKind(const Attributes &attrs)
 std::optional<QStringView> extensionView(QStringView address)
 {
     const char16_t *const begin = address.utf16();
-    const char16_t *end = scanTo(begin, begin + address.size(), u'?');
-    end = scanTo(begin, end, u'#');
+    const char16_t *const end = scanToAny(begin, begin + address.size(), u'?', u'#');
     const char16_t *segment = end;
     while (segment != begin && segment[-1] != u'/')
         --segment;
@@ -1068,16 +1087,14 @@ qsizetype metadataComma(QStringView line)
 {
     const char16_t *const data = line.utf16();
     const char16_t *const end = data + line.size();
-    for (const char16_t *p = data; p != end; ++p) {
-        const char16_t c = *p;
-        if (c == u',')
+    for (const char16_t *p = scanToAny(data, end, u',', u'"', u'\''); p != end;
+         p = scanToAny(p + 1, end, u',', u'"', u'\'')) {
+        if (*p == u',')
             return p - data;
-        if (c == u'"' || c == u'\'') {
-            // A quoted run ends at the same quote; an unclosed one runs to the end.
-            p = scanTo(p + 1, end, c);
-            if (p == end)
-                return -1;
-        }
+        // A quoted run ends at the same quote; an unclosed one runs to the end.
+        p = scanTo(p + 1, end, *p);
+        if (p == end)
+            return -1;
     }
     return -1;
 }
