@@ -655,6 +655,10 @@ class CatalogueBuilder
 public:
     CatalogueBuilder() = default;
 
+    // Room for the entries of a playlist of this many characters or bytes. Entries take 100 or
+    // more as a rule; the room not filled is never touched, so costs no memory in use.
+    void expect(qint64 size) { m_playlist.items.reserve(qsizetype(std::min<qint64>(size / 100, 1 << 24)) + 16); }
+
     QString categoryId(MediaKind kind, QStringView group)
     {
         // A playlist has few groups: most lookups end in this small cache.
@@ -708,6 +712,12 @@ public:
 
     void add(MediaItem item)
     {
+        QList<MediaItem> &items = m_playlist.items;
+        if (m_chunks.empty() && items.size() < items.capacity()) {
+            items.append(std::move(item));
+            return;
+        }
+        // Past the room expected: chunks, moved into the list at the end.
         if (m_chunks.empty() || m_chunks.back().size() == kChunkSize) {
             m_chunks.emplace_back();
             m_chunks.back().reserve(kChunkSize);
@@ -720,10 +730,11 @@ public:
     {
         // The list is made at its final size and each chunk freed once moved, so the items are
         // never held twice over.
-        qsizetype count = qsizetype(m_series.size());
+        qsizetype count = m_playlist.items.size() + qsizetype(m_series.size());
         for (const auto &chunk : m_chunks)
             count += qsizetype(chunk.size());
-        m_playlist.items.reserve(count);
+        if (m_playlist.items.capacity() < count)
+            m_playlist.items.reserve(count);
         for (auto &chunk : m_chunks) {
             for (MediaItem &item : chunk)
                 m_playlist.items.append(std::move(item));
@@ -979,6 +990,10 @@ private:
     bool m_headerSeen = false;
     bool m_hls = false;
     bool m_hasPending = false;
+public:
+    void expect(qint64 size) { m_out.expect(size); }
+
+private:
     QStringView m_pending; // the last entry line, trimmed
     QString m_pendingText; // the text m_pending lies in, when the line had an owner
     QString m_withoutBom;  // the line that held the first U+FEFF, without it
@@ -1009,10 +1024,12 @@ M3uPlaylist parseText(const QString &text, const QUrl &base, const std::optional
             throw M3uFormatException(e.message());
         }
         LineParser parser(base, guideOverride, false);
+        parser.expect(m3u.size());
         parseLinesOf(parser, m3u);
         return parser.finish();
     }
     LineParser parser(base, guideOverride);
+    parser.expect(text.size());
     parseLinesOf(parser, text);
     return parser.finish();
 }
@@ -1243,9 +1260,10 @@ struct M3uStreamParser::State
     bool ended = false;
     bool validUtf8 = true;
 
-    State(QUrl address, std::optional<QString> guide)
+    State(QUrl address, std::optional<QString> guide, qint64 expectedBytes)
         : base(std::move(address)), guideOverride(std::move(guide)), parser(base, guideOverride)
     {
+        parser.expect(expectedBytes);
     }
 
     // One line without its "\n"; last: the end of the input (no "\n" follows).
@@ -1318,8 +1336,8 @@ struct M3uStreamParser::State
     }
 };
 
-M3uStreamParser::M3uStreamParser(QUrl playlistAddress, std::optional<QString> guideOverride)
-    : m_state(std::make_unique<State>(std::move(playlistAddress), std::move(guideOverride)))
+M3uStreamParser::M3uStreamParser(QUrl playlistAddress, std::optional<QString> guideOverride, qint64 expectedBytes)
+    : m_state(std::make_unique<State>(std::move(playlistAddress), std::move(guideOverride), expectedBytes))
 {
 }
 

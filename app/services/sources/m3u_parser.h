@@ -52,7 +52,9 @@ M3uPlaylist parseM3u(const QString &text, const QUrl &playlistAddress,
 class M3uStreamParser
 {
 public:
-    explicit M3uStreamParser(QUrl playlistAddress, std::optional<QString> guideOverride = std::nullopt);
+    // expectedBytes: the input's length when known, to make room for its entries at once.
+    explicit M3uStreamParser(QUrl playlistAddress, std::optional<QString> guideOverride = std::nullopt,
+                             qint64 expectedBytes = 0);
     ~M3uStreamParser();
     M3uStreamParser(const M3uStreamParser &) = delete;
     M3uStreamParser &operator=(const M3uStreamParser &) = delete;

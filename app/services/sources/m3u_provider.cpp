@@ -6,6 +6,8 @@
 
 #include <QCoro/QCoroSignal>
 
+#include <QFileInfo>
+
 #include <exception>
 
 namespace M3uProviderDetail {
@@ -209,7 +211,7 @@ M3uProvider::M3uProvider(ProviderConfig config, QString userAgent, PlaylistLoade
 M3uPlaylist M3uProvider::parseLocalFile(const QString &path, const QUrl &address,
                                         const std::optional<QString> &guideOverride)
 {
-    M3uStreamParser parser(address, guideOverride);
+    M3uStreamParser parser(address, guideOverride, QFileInfo(path).size());
     readLocalSourcePieces(path, kPlaylistMaxBytes, [&parser](QByteArrayView piece, bool last) {
         parser.feed(piece);
         return last ? parser.endInput() : true;
