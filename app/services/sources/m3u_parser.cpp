@@ -166,6 +166,15 @@ bool containsAsciiNoCase(QStringView text, QLatin1StringView word)
 // A whole number as the playlists write them: optional sign, decimal digits.
 std::optional<qint64> wholeNumber(QStringView text)
 {
+    // Plain decimal digits, the common case, read directly: up to 18 cannot overflow.
+    if (!text.isEmpty() && text.size() <= 18) {
+        qint64 value = 0;
+        qsizetype i = 0;
+        for (; i < text.size() && isDigit(text[i]); ++i)
+            value = value * 10 + (text[i].unicode() - u'0');
+        if (i == text.size())
+            return value;
+    }
     bool ok = false;
     const qint64 value = text.toLongLong(&ok, 10);
     if (!ok)
@@ -662,7 +671,7 @@ public:
     QString categoryId(MediaKind kind, QStringView group)
     {
         // A playlist has few groups: most lookups end in this small cache.
-        RecentGroup &recent = m_recent[(qHash(group) ^ size_t(kind)) % m_recent.size()];
+        RecentGroup &recent = m_recent[recentSlot(kind, group)];
         if (!recent.id.isNull() && recent.kind == kind && group == QStringView(recent.group))
             return recent.id;
         QString id = lookUpCategoryId(kind, group);
@@ -767,6 +776,16 @@ private:
     std::vector<SeriesBuilder> m_series;
     // Per kind, the group as written -> category id, looked up without making a text.
     std::array<std::unordered_map<QString, QString, ViewHash, ViewEqual>, 3> m_byGroup;
+    // A slot from the length, kind and three characters: cheap, and a clash only costs a lookup.
+    size_t recentSlot(MediaKind kind, QStringView group) const
+    {
+        const size_t n = size_t(group.size());
+        size_t h = n * 31 + size_t(kind);
+        if (n > 0)
+            h = h * 131 + group[0].unicode() * 7 + group[n / 2].unicode() * 3 + group[n - 1].unicode();
+        return h % m_recent.size();
+    }
+
     struct RecentGroup
     {
         MediaKind kind = MediaKind::movie;

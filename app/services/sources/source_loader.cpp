@@ -148,7 +148,7 @@ void readLocalSourcePieces(const QString &path, qint64 maxBytes, const SourcePie
     const qint64 cap = std::max<qint64>(maxBytes, 0);
     QFile file;
     openLocalFile(file, path, cap);
-    constexpr qint64 kPiece = 1 << 20;
+    constexpr qint64 kPiece = 1 << 18;
     QByteArray piece(kPiece, Qt::Uninitialized);
     qint64 total = 0;
     bool valid = true;
