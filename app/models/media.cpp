@@ -209,14 +209,96 @@ QJsonValue orNull(const std::optional<int> &value)
 
 // ---- MediaItem ----
 
+namespace {
+
+// The leading part of an address that the items made one after another share: a playlist names
+// one server and login for thousands of streams and logos. Reference-counted, never changed.
+struct SharedPrefix
+{
+    std::atomic<int> ref{1};
+    qsizetype length = 0;
+
+    char16_t *chars() { return reinterpret_cast<char16_t *>(this + 1); }
+    const char16_t *chars() const { return reinterpret_cast<const char16_t *>(this + 1); }
+
+    static SharedPrefix *make(QStringView text)
+    {
+        void *memory = ::operator new(sizeof(SharedPrefix) + size_t(text.size()) * sizeof(char16_t));
+        auto *prefix = new (memory) SharedPrefix;
+        prefix->length = text.size();
+        std::memcpy(prefix->chars(), text.utf16(), size_t(text.size()) * sizeof(char16_t));
+        return prefix;
+    }
+
+    bool equals(QStringView text) const
+    {
+        return text.size() == length && std::memcmp(chars(), text.utf16(), size_t(length) * sizeof(char16_t)) == 0;
+    }
+
+    static void release(SharedPrefix *prefix)
+    {
+        if (prefix && prefix->ref.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            prefix->~SharedPrefix();
+            ::operator delete(prefix);
+        }
+    }
+};
+
+// Per thread, the last few address prefixes of logos and of stream addresses (channels, films
+// and episodes of one playlist come interleaved): an item whose address starts the same way
+// refers to one instead of holding those characters itself.
+struct PrefixCache
+{
+    static constexpr int kSlots = 4;
+
+    struct Field
+    {
+        SharedPrefix *recent[kSlots] = {};
+        int next = 0; // the slot replaced next
+
+        // A reference to the prefix equal to head, or none; head becomes a prefix in the
+        // cache when it is not one yet.
+        SharedPrefix *share(QStringView head)
+        {
+            for (SharedPrefix *prefix : recent) {
+                if (prefix && prefix->equals(head)) {
+                    prefix->ref.fetch_add(1, std::memory_order_relaxed);
+                    return prefix;
+                }
+            }
+            SharedPrefix::release(recent[next]);
+            recent[next] = SharedPrefix::make(head);
+            next = (next + 1) % kSlots;
+            return nullptr;
+        }
+
+        ~Field()
+        {
+            for (SharedPrefix *prefix : recent)
+                SharedPrefix::release(prefix);
+        }
+    };
+
+    Field fields[2]; // logos, stream addresses
+};
+
+thread_local PrefixCache t_prefixes;
+
+// Shorter prefixes are not worth a pointer.
+constexpr qsizetype kMinPrefix = 24;
+
+} // namespace
+
 // The block behind MediaItem::m_texts: this header, then one quint32 per packed text (its
-// length, and whether it is held as UTF-16 or is a null text), then their characters in field
-// order, each UTF-16 one at an even offset.
+// length, whether it is held as UTF-16, is a null text, or follows a shared prefix), then the
+// texts in field order: a shared prefix's pointer where there is one, then the characters (the
+// rest after the prefix), UTF-16 ones at an even offset.
 struct MediaItem::Texts
 {
+    static constexpr quint32 kPrefixed = 1u << 29;
     static constexpr quint32 kUtf16 = 1u << 30;
     static constexpr quint32 kNull = 1u << 31;
-    static constexpr quint32 kLengthMask = kUtf16 - 1;
+    static constexpr quint32 kLengthMask = kPrefixed - 1;
 
     std::atomic<int> ref{1};
     quint32 count = 0; // packed texts
@@ -227,43 +309,76 @@ struct MediaItem::Texts
     const char *chars() const { return reinterpret_cast<const char *>(info() + count); }
     char *chars() { return reinterpret_cast<char *>(info() + count); }
 
-    static bool fitsLatin1(const QString &text)
+    static bool fitsLatin1(QStringView text)
     {
         // No early exit: the loop vectorises, and the texts are short.
-        const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
+        const char16_t *data = text.utf16();
         char16_t high = 0;
         for (qsizetype i = 0; i < text.size(); ++i)
             high |= data[i];
         return high <= 0xFF;
     }
 
-    // Bytes of one packed text placed at offset; the offset moved past it.
-    static qsizetype place(quint32 info, qsizetype &offset)
+    struct Place
     {
+        qsizetype prefix; // offset of the prefix pointer, when there is one
+        qsizetype text;   // offset of the characters
+    };
+
+    // Where one packed text lies when placed at offset; the offset moved past it.
+    static Place place(quint32 info, qsizetype &offset)
+    {
+        Place at{offset, offset};
+        if (info & kPrefixed)
+            offset += sizeof(SharedPrefix *);
         const qsizetype length = info & kLengthMask;
         if (info & kUtf16) {
             offset += offset & 1;
-            const qsizetype at = offset;
+            at.text = offset;
             offset += 2 * length;
-            return at;
+        } else {
+            at.text = offset;
+            offset += length;
         }
-        const qsizetype at = offset;
-        offset += length;
         return at;
     }
 
-    static Texts *make(const QString *category, const std::optional<QString> *const *packed, int packedCount)
+    SharedPrefix *prefixAt(qsizetype offset) const
+    {
+        SharedPrefix *prefix = nullptr;
+        std::memcpy(&prefix, chars() + offset, sizeof prefix); // not aligned
+        return prefix;
+    }
+
+    // packed: the present texts after the category id, with their fields.
+    static Texts *make(const QString *category, const std::optional<QString> *const *packed,
+                       const TextField *fields, int packedCount)
     {
         quint32 infos[kTextFieldCount];
+        SharedPrefix *prefixes[kTextFieldCount];
         qsizetype bytes = 0;
         for (int i = 0; i < packedCount; ++i) {
             const QString &text = **packed[i];
-            if (text.size() > qsizetype(kLengthMask))
+            prefixes[i] = nullptr;
+            qsizetype skip = 0;
+            if (fields[i] == Icon || fields[i] == Url) {
+                const qsizetype slash = text.lastIndexOf(u'/');
+                if (slash + 1 >= kMinPrefix) {
+                    const QStringView head = QStringView(text).first(slash + 1);
+                    prefixes[i] = t_prefixes.fields[fields[i] == Url].share(head);
+                    if (prefixes[i])
+                        skip = head.size();
+                }
+            }
+            const QStringView rest = QStringView(text).sliced(skip);
+            if (rest.size() > qsizetype(kLengthMask))
                 qFatal("MediaItem text too long");
-            quint32 info = quint32(text.size());
+            quint32 info = quint32(rest.size());
+            if (prefixes[i])
+                info |= kPrefixed;
             if (text.isNull())
                 info |= kNull;
-            else if (!fitsLatin1(text))
+            else if (!fitsLatin1(rest))
                 info |= kUtf16;
             infos[i] = info;
             place(info, bytes);
@@ -277,14 +392,16 @@ struct MediaItem::Texts
         qsizetype offset = 0;
         for (int i = 0; i < packedCount; ++i) {
             block->info()[i] = infos[i];
-            const qsizetype at = place(infos[i], offset);
-            const QString &text = **packed[i];
-            char *out = block->chars() + at;
+            const Place at = place(infos[i], offset);
+            if (prefixes[i])
+                std::memcpy(block->chars() + at.prefix, &prefixes[i], sizeof prefixes[i]);
+            const QStringView rest = QStringView(**packed[i]).sliced(prefixes[i] ? prefixes[i]->length : 0);
+            char *out = block->chars() + at.text;
             if (infos[i] & kUtf16) {
-                std::memcpy(out, text.constData(), size_t(text.size()) * 2);
+                std::memcpy(out, rest.utf16(), size_t(rest.size()) * 2);
             } else {
-                const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
-                for (qsizetype k = 0; k < text.size(); ++k)
+                const char16_t *in = rest.utf16();
+                for (qsizetype k = 0; k < rest.size(); ++k)
                     out[k] = char(in[k]);
             }
         }
@@ -294,24 +411,40 @@ struct MediaItem::Texts
     QString packed(int index) const
     {
         qsizetype offset = 0;
-        qsizetype at = 0;
+        Place at{};
         for (int i = 0; i <= index; ++i)
             at = place(info()[i], offset);
         const quint32 entry = info()[index];
-        const qsizetype length = entry & kLengthMask;
         if (entry & kNull)
             return QString();
+        const qsizetype length = entry & kLengthMask;
+        const SharedPrefix *prefix = (entry & kPrefixed) ? prefixAt(at.prefix) : nullptr;
+        if (!prefix && !(entry & kUtf16))
+            return QString::fromLatin1(chars() + at.text, length);
+        const qsizetype head = prefix ? prefix->length : 0;
+        QString out(head + length, Qt::Uninitialized);
+        char16_t *d = reinterpret_cast<char16_t *>(out.data());
+        if (prefix)
+            std::memcpy(d, prefix->chars(), size_t(head) * 2);
         if (entry & kUtf16) {
-            QString out(length, Qt::Uninitialized);
-            std::memcpy(out.data(), chars() + at, size_t(length) * 2);
-            return out;
+            std::memcpy(d + head, chars() + at.text, size_t(length) * 2);
+        } else {
+            const char *in = chars() + at.text;
+            for (qsizetype k = 0; k < length; ++k)
+                d[head + k] = char16_t(static_cast<unsigned char>(in[k]));
         }
-        return QString::fromLatin1(chars() + at, length);
+        return out;
     }
 
     static void release(Texts *block)
     {
         if (block && block->ref.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            qsizetype offset = 0;
+            for (quint32 i = 0; i < block->count; ++i) {
+                const Place at = place(block->info()[i], offset);
+                if (block->info()[i] & kPrefixed)
+                    SharedPrefix::release(block->prefixAt(at.prefix));
+            }
             block->~Texts();
             ::operator delete(block);
         }
@@ -331,16 +464,19 @@ MediaItem::MediaItem(const Fields &f)
         &f.categoryId, &f.icon, &f.containerExtension, &f.year, &f.plot, &f.url, &f.epgChannelId, &f.releaseDate,
     };
     const std::optional<QString> *packed[kTextFieldCount];
+    TextField packedFields[kTextFieldCount];
     int packedCount = 0;
     for (int field = 0; field < kTextFieldCount; ++field) {
         if (texts[field]->has_value()) {
             m_bits |= quint16(1u << field);
-            if (field != CategoryId)
+            if (field != CategoryId) {
+                packedFields[packedCount] = TextField(field);
                 packed[packedCount++] = texts[field];
+            }
         }
     }
     if (m_bits != 0)
-        m_texts = Texts::make(f.categoryId ? &*f.categoryId : nullptr, packed, packedCount);
+        m_texts = Texts::make(f.categoryId ? &*f.categoryId : nullptr, packed, packedFields, packedCount);
     if (f.tmdbId)
         m_bits |= kTmdbIdBit;
     if (f.rating)

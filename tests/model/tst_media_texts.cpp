@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <thread>
+
 // The packed optional texts of MediaItem give back every text exactly: characters beyond
 // Latin-1 (surrogate pairs and lone surrogates too), empty and null texts, and long texts, in
 // any mixture, through copies and moves that outlive the original.
@@ -76,6 +78,49 @@ private Q_SLOTS:
         QList<MediaItem> list(1000, b);
         list.clear();
         QCOMPARE(b.icon(), QStringLiteral("i\u0100"));
+    }
+
+    // Addresses that start alike share their start between items: each still reads back whole,
+    // whatever the mixture of prefixes, characters and threads, and outlives the others.
+    void sharedAddressStartsReadBack()
+    {
+        const QString starts[] = {
+            QStringLiteral("http://provider.example.com:8080/live/u/p/"),
+            QStringLiteral("http://provider.example.com:8080/movie/u/p/"),
+            QStringLiteral("http://日本.example.com/logos/long/path/"),
+            QStringLiteral("rtmp://h/twenty-four-chars/"), // just over the shortest shared start
+            QStringLiteral("http://a/b/"),                 // too short to share
+            QStringLiteral("http://provider.example.com:8080/series/u/p/"),
+        };
+        const auto make = [&](int i) {
+            const QString &start = starts[(i * 7 + i / 3) % std::size(starts)];
+            const QString end = i % 5 == 0 ? QStringLiteral("café-%1.ts").arg(i)
+                              : i % 5 == 1 ? QStringLiteral("éĀ%1.mkv").arg(i)
+                              : i % 5 == 2 ? QString()
+                                           : QString::number(i) + QStringLiteral(".png");
+            return MediaItem({.id = QString::number(i), .kind = MediaKind::live, .name = QStringLiteral("n"),
+                              .icon = start + end + u'x', .url = start + end});
+        };
+        QList<MediaItem> items;
+        for (int i = 0; i < 200; ++i)
+            items.append(make(i));
+        // Made on another thread, read and released here after that thread has ended.
+        QList<MediaItem> fromWorker;
+        std::thread worker([&] {
+            for (int i = 200; i < 300; ++i)
+                fromWorker.append(make(i));
+        });
+        worker.join();
+        items.append(fromWorker);
+        fromWorker.clear();
+        for (int i = 0; i < 300; i += 2)
+            items[i] = MediaItem(); // the others keep what they share
+        for (int i = 1; i < 300; i += 2) {
+            const MediaItem expected = make(i);
+            QCOMPARE(items[i].url(), expected.url());
+            QCOMPARE(items[i].icon(), expected.icon());
+            QCOMPARE(items[i].url()->size(), expected.url()->size());
+        }
     }
 };
 
