@@ -274,6 +274,24 @@ private Q_SLOTS:
                      hls.match(text).hasMatch());
         }
     }
+
+    // The plain-address test takes exactly ASCII letters, digits and -._~/?=&:;@!$()*+, in a
+    // path, wherever the character falls.
+    void plainPathCharacters()
+    {
+        const QByteArray allowed = "-._~/?=&:;@!$()*+,";
+        for (int u = 0; u <= 0xFFFF; ++u) {
+            const QChar c(static_cast<char16_t>(u));
+            const bool expected = u < 0x80
+                && ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || allowed.contains(char(u)));
+            for (int at = 0; at < 9; ++at) {
+                const QString address = QStringLiteral("http://h.example.com/") + QString(at, u'a') + c
+                    + QStringLiteral("bcdefghijklmnopq");
+                if (M3uDetail::isPlainAbsoluteAddress(address) != expected)
+                    QFAIL(qPrintable(QStringLiteral("U+%1 at %2").arg(u, 4, 16, QLatin1Char('0')).arg(at)));
+            }
+        }
+    }
 };
 
 LURO_TEST(TestM3uDigest)

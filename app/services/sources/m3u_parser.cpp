@@ -1201,9 +1201,27 @@ bool isPlainAbsoluteAddress(QStringView text)
         return true;
     if (text[i] != u'/' && text[i] != u'?')
         return false;
-    for (; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= 0x80 || !kPlainAddressChars[c])
+    const char16_t *p = text.utf16() + i;
+    const char16_t *const end = text.utf16() + n;
+#ifdef __SSE2__
+    // The same set, eight units at a time: 0x21..0x7E without " # % ' < > [ \ ] ^ ` { | }.
+    const auto is = [](__m128i v, short c) { return _mm_cmpeq_epi16(v, _mm_set1_epi16(c)); };
+    const auto between = [](__m128i v, short low, short high) {
+        return _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(short(low - 1))),
+                             _mm_cmplt_epi16(v, _mm_set1_epi16(short(high + 1))));
+    };
+    for (; end - p >= 8; p += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // Units from 0x8000 compare as negative, so below 0x21.
+        const __m128i bad = _mm_cmplt_epi16(v, _mm_set1_epi16(0x21)) | _mm_cmpgt_epi16(v, _mm_set1_epi16(0x7E))
+            | between(v, 0x22, 0x23) | is(v, 0x25) | is(v, 0x27) | is(v, 0x3C) | is(v, 0x3E)
+            | between(v, 0x5B, 0x5E) | is(v, 0x60) | between(v, 0x7B, 0x7D);
+        if (_mm_movemask_epi8(bad))
+            return false;
+    }
+#endif
+    for (; p != end; ++p) {
+        if (*p >= 0x80 || !kPlainAddressChars[*p])
             return false;
     }
     return true;
@@ -1262,6 +1280,33 @@ QString cleanTitle(QStringView text)
 } // namespace M3uDetail
 
 // ---- the parse ----
+
+namespace {
+
+// Widens ASCII bytes to UTF-16; false, with out left half written, at the first other byte.
+bool widenAscii(const char *p, qsizetype n, char16_t *out)
+{
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        if (_mm_movemask_epi8(block))
+            return false;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(block, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), _mm_unpackhi_epi8(block, zero));
+    }
+#endif
+    for (; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        if (c >= 0x80)
+            return false;
+        out[i] = c;
+    }
+    return true;
+}
+
+} // namespace
 
 struct M3uStreamParser::State
 {
@@ -1326,18 +1371,10 @@ struct M3uStreamParser::State
     // True when the line is ASCII.
     bool decode(QByteArrayView bytes, bool last)
     {
-        const char *p = bytes.data();
         const qsizetype n = bytes.size();
-        unsigned char high = 0;
-        for (qsizetype i = 0; i < n; ++i)
-            high |= static_cast<unsigned char>(p[i]);
         decoded.resize(n);
-        QChar *out = decoded.data();
-        if (high < 0x80) {
-            for (qsizetype i = 0; i < n; ++i)
-                out[i] = QLatin1Char(p[i]);
+        if (widenAscii(bytes.data(), n, reinterpret_cast<char16_t *>(decoded.data())))
             return true;
-        }
         // A decoder of the whole text skips only the first BOM, reports a sequence cut by "\n" as
         // malformed and keeps one unfinished at the end waiting for more.
         int flags = 0;
