@@ -776,13 +776,15 @@ private:
     std::vector<SeriesBuilder> m_series;
     // Per kind, the group as written -> category id, looked up without making a text.
     std::array<std::unordered_map<QString, QString, ViewHash, ViewEqual>, 3> m_byGroup;
-    // A slot from the length, kind and three characters: cheap, and a clash only costs a lookup.
+    // A slot from a quick hash of kind and group; a clash only costs a lookup.
     size_t recentSlot(MediaKind kind, QStringView group) const
     {
-        const size_t n = size_t(group.size());
-        size_t h = n * 31 + size_t(kind);
-        if (n > 0)
-            h = h * 131 + group[0].unicode() * 7 + group[n / 2].unicode() * 3 + group[n - 1].unicode();
+        quint32 h = quint32(kind) + 1;
+        for (const QChar c : group)
+            h = h * 31 + c.unicode();
+        h ^= h >> 13;
+        h *= 0x5bd1e995u;
+        h ^= h >> 15;
         return h % m_recent.size();
     }
 
@@ -792,7 +794,7 @@ private:
         QString group; // as written
         QString id;    // null while the slot is empty
     };
-    std::array<RecentGroup, 64> m_recent;
+    std::array<RecentGroup, 256> m_recent;
 };
 
 // ---- one entry ----
@@ -828,7 +830,7 @@ void buildEntry(CatalogueBuilder &out, QStringView entryLine, EntryBuffers &buff
     const auto extension = [&]() -> std::optional<QString> {
         return extensionText ? std::optional<QString>(lowerExtension(*extensionText)) : std::nullopt;
     };
-    const QString categoryId = out.categoryId(kind, group);
+    QString categoryId = out.categoryId(kind, group);
 
     std::optional<QString> icon;
     const QStringView logo = attrs.trimmedOrEmpty(Key::tvgLogo);
@@ -882,9 +884,9 @@ void buildEntry(CatalogueBuilder &out, QStringView entryLine, EntryBuffers &buff
         const int catchupDays = int(std::clamp<qint64>(days.value_or(0), INT_MIN, INT_MAX));
         out.add(MediaItem({.id = prefixedHash(QLatin1StringView("m3u"), idText),
                            .kind = MediaKind::live,
-                           .name = name,
-                           .categoryId = categoryId,
-                           .icon = icon,
+                           .name = std::move(name),
+                           .categoryId = std::move(categoryId),
+                           .icon = std::move(icon),
                            .url = address,
                            .epgChannelId = tvgId.isEmpty() ? std::nullopt
                                                            : std::optional<QString>((assign(buffers.epgChannelId, tvgId),
@@ -897,8 +899,8 @@ void buildEntry(CatalogueBuilder &out, QStringView entryLine, EntryBuffers &buff
         out.add(MediaItem({.id = prefixedHash(QLatin1StringView("m3u-movie"), idText),
                            .kind = MediaKind::movie,
                            .name = name,
-                           .categoryId = categoryId,
-                           .icon = icon,
+                           .categoryId = std::move(categoryId),
+                           .icon = std::move(icon),
                            .containerExtension = extension(),
                            .year = year(name),
                            .url = address}));
@@ -1171,19 +1173,27 @@ bool isPlainAbsoluteAddress(QStringView text)
         return false;
     i += 3;
     const qsizetype hostBegin = i;
-    QChar previous = u'.';
-    while (i < n) {
-        const char16_t c = text[i].unicode();
-        const bool label = c < 0x80 && kHostLabelChars[c];
-        if (!label && c != u'.')
-            break;
-        if (c == u'.' && previous == u'.')
-            return false; // an empty label
-        previous = text[i];
-        ++i;
+    {
+        const char16_t *const data = text.utf16();
+        const char16_t *p = data + i;
+        const char16_t *const end = data + n;
+        bool afterDot = true; // a "." first is an empty label too
+        for (; p != end; ++p) {
+            const char16_t c = *p;
+            if (c == u'.') {
+                if (afterDot)
+                    return false; // an empty label
+                afterDot = true;
+            } else if (c < 0x80 && kHostLabelChars[c]) {
+                afterDot = false;
+            } else {
+                break;
+            }
+        }
+        i = p - data;
+        if (i == hostBegin || afterDot || text[hostBegin] == u'-')
+            return false;
     }
-    if (i == hostBegin || previous == u'.' || text[hostBegin] == u'-')
-        return false;
     if (i < n && text[i] == u':') {
         const qsizetype portBegin = ++i;
         while (i < n && isDigit(text[i]))
