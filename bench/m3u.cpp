@@ -88,6 +88,7 @@ int main(int argc, char **argv)
     }
     const QString path = args[1];
 
+    const long startRss = peakRssKiB(); // the libraries loaded, nothing read yet
     QElapsedTimer timer;
     timer.start();
     const QString absolute = QFileInfo(path).absoluteFilePath();
@@ -121,6 +122,6 @@ int main(int argc, char **argv)
     figures.insert(QStringLiteral("skipped"), playlist.skipped);
     figures.insert(QStringLiteral("seconds"), std::round(seconds * 1e4) / 1e4);
     std::printf("%s\n", QJsonDocument(figures).toJson(QJsonDocument::Compact).constData());
-    std::fprintf(stderr, "peak RSS %.1f MiB\n", peakRssKiB() / 1024.0);
+    std::fprintf(stderr, "peak RSS %.1f MiB (%.1f MiB before the read)\n", peakRssKiB() / 1024.0, startRss / 1024.0);
     return 0;
 }
