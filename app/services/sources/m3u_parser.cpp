@@ -202,6 +202,173 @@ const Patterns &patterns()
     return shared;
 }
 
+// ---- the scanners behind the M3uDetail helpers, here so that the parse inlines them ----
+
+M3uDetail::AttributeList attributesOf(QStringView text)
+{
+    M3uDetail::AttributeList out;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (!isNameChar(text[i])) {
+            ++i;
+            continue;
+        }
+        // A match starting inside a run of name characters reaches the same end of the run and
+        // so fails or succeeds alike; after a failure the whole run is passed over.
+        const qsizetype nameBegin = i;
+        while (i < n && isNameChar(text[i]))
+            ++i;
+        const qsizetype nameEnd = i;
+        qsizetype j = i;
+        while (j < n && isSpace(text[j]))
+            ++j;
+        if (j >= n || text[j] != u'=')
+            continue;
+        ++j;
+        while (j < n && isSpace(text[j]))
+            ++j;
+        if (j >= n)
+            continue;
+        const QChar open = text[j];
+        if (open == u'"' || open == u'\'') {
+            const char16_t *const data = text.utf16();
+            const char16_t *const stop = scanTo(data + j + 1, data + n, open.unicode());
+            const qsizetype close = stop == data + n ? -1 : stop - data;
+            if (close >= 0) {
+                out.append({text.sliced(nameBegin, nameEnd - nameBegin), text.sliced(j + 1, close - j - 1)});
+                i = close + 1;
+                continue;
+            }
+            // An unclosed quote is the start of a bare value.
+        }
+        qsizetype k = j;
+        while (k < n && !isSpace(text[k]) && text[k] != u',')
+            ++k;
+        if (k == j)
+            continue;
+        out.append({text.sliced(nameBegin, nameEnd - nameBegin), text.sliced(j, k - j)});
+        i = k;
+    }
+    return out;
+}
+
+qsizetype metadataCommaOf(QStringView line)
+{
+    const char16_t *const data = line.utf16();
+    const char16_t *const end = data + line.size();
+    for (const char16_t *p = scanToAny(data, end, u',', u'"', u'\''); p != end;
+         p = scanToAny(p + 1, end, u',', u'"', u'\'')) {
+        if (*p == u',')
+            return p - data;
+        // A quoted run ends at the same quote; an unclosed one runs to the end.
+        p = scanTo(p + 1, end, *p);
+        if (p == end)
+            return -1;
+    }
+    return -1;
+}
+
+// ASCII letters, digits and "-._~/?=&:;@!$()*+,": what QUrl keeps unchanged in a path and query.
+constexpr std::array<bool, 128> kPlainAddressChars = [] {
+    std::array<bool, 128> table{};
+    for (char c = 'a'; c <= 'z'; ++c)
+        table[size_t(c)] = true;
+    for (char c = 'A'; c <= 'Z'; ++c)
+        table[size_t(c)] = true;
+    for (char c = '0'; c <= '9'; ++c)
+        table[size_t(c)] = true;
+    for (const char c : std::string_view("-._~/?=&:;@!$()*+,"))
+        table[size_t(c)] = true;
+    return table;
+}();
+
+// Lower-case ASCII letters, digits and "-".
+constexpr std::array<bool, 128> kHostLabelChars = [] {
+    std::array<bool, 128> table{};
+    for (char c = 'a'; c <= 'z'; ++c)
+        table[size_t(c)] = true;
+    for (char c = '0'; c <= '9'; ++c)
+        table[size_t(c)] = true;
+    table[size_t('-')] = true;
+    return table;
+}();
+
+bool isPlainAbsolute(QStringView text)
+{
+    // scheme "://" host [":" port] [path and query of characters QUrl leaves as they are]
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && text[i].unicode() >= u'a' && text[i].unicode() <= u'z')
+        ++i;
+    if (i == 0 || i + 3 > n || text[i] != u':' || text[i + 1] != u'/' || text[i + 2] != u'/')
+        return false;
+    i += 3;
+    const qsizetype hostBegin = i;
+    {
+        const char16_t *const data = text.utf16();
+        const char16_t *p = data + i;
+        const char16_t *const end = data + n;
+        bool afterDot = true; // a "." first is an empty label too
+        for (; p != end; ++p) {
+            const char16_t c = *p;
+            if (c == u'.') {
+                if (afterDot)
+                    return false; // an empty label
+                afterDot = true;
+            } else if (c < 0x80 && kHostLabelChars[c]) {
+                afterDot = false;
+            } else {
+                break;
+            }
+        }
+        i = p - data;
+        if (i == hostBegin || afterDot || text[hostBegin] == u'-')
+            return false;
+    }
+    if (i < n && text[i] == u':') {
+        const qsizetype portBegin = ++i;
+        while (i < n && isDigit(text[i]))
+            ++i;
+        const qsizetype digits = i - portBegin;
+        if (digits == 0 || digits > 5 || text[portBegin] == u'0')
+            return false;
+        int port = 0;
+        for (qsizetype k = portBegin; k < i; ++k)
+            port = port * 10 + (text[k].unicode() - u'0');
+        if (port > 65535)
+            return false;
+    }
+    if (i == n)
+        return true;
+    if (text[i] != u'/' && text[i] != u'?')
+        return false;
+    const char16_t *p = text.utf16() + i;
+    const char16_t *const end = text.utf16() + n;
+#ifdef __SSE2__
+    // The same set, eight units at a time: 0x21..0x7E without " # % ' < > [ \ ] ^ ` { | }.
+    const auto is = [](__m128i v, short c) { return _mm_cmpeq_epi16(v, _mm_set1_epi16(c)); };
+    const auto between = [](__m128i v, short low, short high) {
+        return _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(short(low - 1))),
+                             _mm_cmplt_epi16(v, _mm_set1_epi16(short(high + 1))));
+    };
+    for (; end - p >= 8; p += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // Units from 0x8000 compare as negative, so below 0x21.
+        const __m128i bad = _mm_cmplt_epi16(v, _mm_set1_epi16(0x21)) | _mm_cmpgt_epi16(v, _mm_set1_epi16(0x7E))
+            | between(v, 0x22, 0x23) | is(v, 0x25) | is(v, 0x27) | is(v, 0x3C) | is(v, 0x3E)
+            | between(v, 0x5B, 0x5E) | is(v, 0x60) | between(v, 0x7B, 0x7D);
+        if (_mm_movemask_epi8(bad))
+            return false;
+    }
+#endif
+    for (; p != end; ++p) {
+        if (*p >= 0x80 || !kPlainAddressChars[*p])
+            return false;
+    }
+    return true;
+}
+
 // ---- attributes ----
 
 enum class Key : quint8 {
@@ -596,7 +763,7 @@ void assign(QString &buffer, QStringView text)
 // resolveAddress into a reused buffer; the scheme's length, or none when the text does not parse.
 std::optional<qsizetype> resolveInto(QString &buffer, QStringView text, const QUrl &base)
 {
-    if (M3uDetail::isPlainAbsoluteAddress(text)) {
+    if (isPlainAbsolute(text)) {
         assign(buffer, text);
         // The scheme is the letters before the first ":".
         return scanTo(text.utf16(), text.utf16() + text.size(), u':') - text.utf16();
@@ -810,10 +977,10 @@ struct EntryBuffers
 void buildEntry(CatalogueBuilder &out, QStringView entryLine, EntryBuffers &buffers, const QUrl &base)
 {
     const QString &address = buffers.address;
-    const qsizetype comma = M3uDetail::metadataComma(entryLine);
+    const qsizetype comma = metadataCommaOf(entryLine);
     const QStringView attributePart = comma < 0 ? entryLine : entryLine.first(comma);
     const QStringView title = comma < 0 ? QStringView() : trimmed(entryLine.sliced(comma + 1));
-    const Attributes attrs(M3uDetail::attributes(attributePart));
+    const Attributes attrs(attributesOf(attributePart));
 
     QString name;
     if (!title.isEmpty()) {
@@ -957,7 +1124,7 @@ public:
         if (!m_headerSeen) {
             m_headerSeen = true;
             if (startsWithAscii(line, "#EXTM3U")) {
-                const Attributes header(M3uDetail::attributes(line.sliced(7)));
+                const Attributes header(attributesOf(line.sliced(7)));
                 for (const Key name : {Key::xTvgUrl, Key::urlTvg, Key::tvgUrl}) {
                     if (const auto v = header.value(name)) {
                         m_headerGuideText = v->toString();
@@ -1074,167 +1241,17 @@ namespace M3uDetail {
 
 AttributeList attributes(QStringView text)
 {
-    AttributeList out;
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n) {
-        if (!isNameChar(text[i])) {
-            ++i;
-            continue;
-        }
-        // A match starting inside a run of name characters reaches the same end of the run and
-        // so fails or succeeds alike; after a failure the whole run is passed over.
-        const qsizetype nameBegin = i;
-        while (i < n && isNameChar(text[i]))
-            ++i;
-        const qsizetype nameEnd = i;
-        qsizetype j = i;
-        while (j < n && isSpace(text[j]))
-            ++j;
-        if (j >= n || text[j] != u'=')
-            continue;
-        ++j;
-        while (j < n && isSpace(text[j]))
-            ++j;
-        if (j >= n)
-            continue;
-        const QChar open = text[j];
-        if (open == u'"' || open == u'\'') {
-            const char16_t *const data = text.utf16();
-            const char16_t *const stop = scanTo(data + j + 1, data + n, open.unicode());
-            const qsizetype close = stop == data + n ? -1 : stop - data;
-            if (close >= 0) {
-                out.append({text.sliced(nameBegin, nameEnd - nameBegin), text.sliced(j + 1, close - j - 1)});
-                i = close + 1;
-                continue;
-            }
-            // An unclosed quote is the start of a bare value.
-        }
-        qsizetype k = j;
-        while (k < n && !isSpace(text[k]) && text[k] != u',')
-            ++k;
-        if (k == j)
-            continue;
-        out.append({text.sliced(nameBegin, nameEnd - nameBegin), text.sliced(j, k - j)});
-        i = k;
-    }
-    return out;
+    return attributesOf(text);
 }
 
 qsizetype metadataComma(QStringView line)
 {
-    const char16_t *const data = line.utf16();
-    const char16_t *const end = data + line.size();
-    for (const char16_t *p = scanToAny(data, end, u',', u'"', u'\''); p != end;
-         p = scanToAny(p + 1, end, u',', u'"', u'\'')) {
-        if (*p == u',')
-            return p - data;
-        // A quoted run ends at the same quote; an unclosed one runs to the end.
-        p = scanTo(p + 1, end, *p);
-        if (p == end)
-            return -1;
-    }
-    return -1;
+    return metadataCommaOf(line);
 }
-
-// ASCII letters, digits and "-._~/?=&:;@!$()*+,": what QUrl keeps unchanged in a path and query.
-constexpr std::array<bool, 128> kPlainAddressChars = [] {
-    std::array<bool, 128> table{};
-    for (char c = 'a'; c <= 'z'; ++c)
-        table[size_t(c)] = true;
-    for (char c = 'A'; c <= 'Z'; ++c)
-        table[size_t(c)] = true;
-    for (char c = '0'; c <= '9'; ++c)
-        table[size_t(c)] = true;
-    for (const char c : std::string_view("-._~/?=&:;@!$()*+,"))
-        table[size_t(c)] = true;
-    return table;
-}();
-
-// Lower-case ASCII letters, digits and "-".
-constexpr std::array<bool, 128> kHostLabelChars = [] {
-    std::array<bool, 128> table{};
-    for (char c = 'a'; c <= 'z'; ++c)
-        table[size_t(c)] = true;
-    for (char c = '0'; c <= '9'; ++c)
-        table[size_t(c)] = true;
-    table[size_t('-')] = true;
-    return table;
-}();
 
 bool isPlainAbsoluteAddress(QStringView text)
 {
-    // scheme "://" host [":" port] [path and query of characters QUrl leaves as they are]
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n && text[i].unicode() >= u'a' && text[i].unicode() <= u'z')
-        ++i;
-    if (i == 0 || i + 3 > n || text[i] != u':' || text[i + 1] != u'/' || text[i + 2] != u'/')
-        return false;
-    i += 3;
-    const qsizetype hostBegin = i;
-    {
-        const char16_t *const data = text.utf16();
-        const char16_t *p = data + i;
-        const char16_t *const end = data + n;
-        bool afterDot = true; // a "." first is an empty label too
-        for (; p != end; ++p) {
-            const char16_t c = *p;
-            if (c == u'.') {
-                if (afterDot)
-                    return false; // an empty label
-                afterDot = true;
-            } else if (c < 0x80 && kHostLabelChars[c]) {
-                afterDot = false;
-            } else {
-                break;
-            }
-        }
-        i = p - data;
-        if (i == hostBegin || afterDot || text[hostBegin] == u'-')
-            return false;
-    }
-    if (i < n && text[i] == u':') {
-        const qsizetype portBegin = ++i;
-        while (i < n && isDigit(text[i]))
-            ++i;
-        const qsizetype digits = i - portBegin;
-        if (digits == 0 || digits > 5 || text[portBegin] == u'0')
-            return false;
-        int port = 0;
-        for (qsizetype k = portBegin; k < i; ++k)
-            port = port * 10 + (text[k].unicode() - u'0');
-        if (port > 65535)
-            return false;
-    }
-    if (i == n)
-        return true;
-    if (text[i] != u'/' && text[i] != u'?')
-        return false;
-    const char16_t *p = text.utf16() + i;
-    const char16_t *const end = text.utf16() + n;
-#ifdef __SSE2__
-    // The same set, eight units at a time: 0x21..0x7E without " # % ' < > [ \ ] ^ ` { | }.
-    const auto is = [](__m128i v, short c) { return _mm_cmpeq_epi16(v, _mm_set1_epi16(c)); };
-    const auto between = [](__m128i v, short low, short high) {
-        return _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(short(low - 1))),
-                             _mm_cmplt_epi16(v, _mm_set1_epi16(short(high + 1))));
-    };
-    for (; end - p >= 8; p += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        // Units from 0x8000 compare as negative, so below 0x21.
-        const __m128i bad = _mm_cmplt_epi16(v, _mm_set1_epi16(0x21)) | _mm_cmpgt_epi16(v, _mm_set1_epi16(0x7E))
-            | between(v, 0x22, 0x23) | is(v, 0x25) | is(v, 0x27) | is(v, 0x3C) | is(v, 0x3E)
-            | between(v, 0x5B, 0x5E) | is(v, 0x60) | between(v, 0x7B, 0x7D);
-        if (_mm_movemask_epi8(bad))
-            return false;
-    }
-#endif
-    for (; p != end; ++p) {
-        if (*p >= 0x80 || !kPlainAddressChars[*p])
-            return false;
-    }
-    return true;
+    return isPlainAbsolute(text);
 }
 
 std::optional<ResolvedAddress> resolveAddress(QStringView text, const QUrl &base)
