@@ -362,7 +362,10 @@ struct MediaItem::Texts
             prefixes[i] = nullptr;
             qsizetype skip = 0;
             if (fields[i] == Icon || fields[i] == Url) {
-                const qsizetype slash = text.lastIndexOf(u'/');
+                const char16_t *const data = reinterpret_cast<const char16_t *>(text.constData());
+                qsizetype slash = text.size() - 1;
+                while (slash >= 0 && data[slash] != u'/')
+                    --slash;
                 if (slash + 1 >= kMinPrefix) {
                     const QStringView head = QStringView(text).first(slash + 1);
                     prefixes[i] = t_prefixes.fields[fields[i] == Url].share(head);

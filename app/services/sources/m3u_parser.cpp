@@ -740,7 +740,14 @@ MediaKind classify(const Attributes &attrs, QStringView group, QStringView addre
 
 std::optional<QString> year(QStringView name)
 {
-    if (!name.contains(u"19") && !name.contains(u"20"))
+    // The pattern needs "19" or "20".
+    bool century = false;
+    for (qsizetype i = 0; i + 1 < name.size() && !century; ++i) {
+        const char16_t c = name[i].unicode();
+        const char16_t d = name[i + 1].unicode();
+        century = (c == u'1' && d == u'9') || (c == u'2' && d == u'0');
+    }
+    if (!century)
         return std::nullopt;
     const QRegularExpressionMatch m = patterns().year.match(name);
     if (!m.hasMatch())
