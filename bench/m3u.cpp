@@ -1,8 +1,9 @@
-// luro-bench-m3u FILE: reads a playlist file as the playlist source reads a local playlist (the
-// whole file, strict UTF-8), parses it with parseM3u and prints one JSON line of figures.
+// luro-bench-m3u FILE: reads and parses a playlist file as the playlist source reads a local
+// playlist (M3uProvider::parseLocalFile: piece by piece, strict UTF-8) and prints one JSON line
+// of figures.
 // luro-bench-m3u --generate N FILE writes a synthetic playlist of N entries to try it on.
 
-#include "services/sources/m3u_parser.h"
+#include "services/sources/m3u_provider.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringDecoder>
 
 #include <sys/resource.h>
 
@@ -88,24 +88,17 @@ int main(int argc, char **argv)
     }
     const QString path = args[1];
 
+    const long startRss = peakRssKiB(); // the libraries loaded, nothing read yet
     QElapsedTimer timer;
     timer.start();
-    QString text;
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
-            return 1;
-        }
-        const QByteArray bytes = file.readAll();
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        text = decoder.decode(bytes);
-        if (decoder.hasError()) {
-            std::fprintf(stderr, "%s is not valid UTF-8\n", qPrintable(path));
-            return 1;
-        }
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    M3uPlaylist playlist;
+    try {
+        playlist = M3uProvider::parseLocalFile(absolute, QUrl::fromLocalFile(absolute));
+    } catch (const LuroError &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
     }
-    const M3uPlaylist playlist = parseM3u(text, QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
     const double seconds = timer.nsecsElapsed() / 1e9;
 
     int live = 0, films = 0, series = 0;
@@ -129,6 +122,6 @@ int main(int argc, char **argv)
     figures.insert(QStringLiteral("skipped"), playlist.skipped);
     figures.insert(QStringLiteral("seconds"), std::round(seconds * 1e4) / 1e4);
     std::printf("%s\n", QJsonDocument(figures).toJson(QJsonDocument::Compact).constData());
-    std::fprintf(stderr, "peak RSS %.1f MiB\n", peakRssKiB() / 1024.0);
+    std::fprintf(stderr, "peak RSS %.1f MiB (%.1f MiB before the read)\n", peakRssKiB() / 1024.0, startRss / 1024.0);
     return 0;
 }

@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cstring>
+#include <new>
+#include <utility>
 #include <limits>
 
 static_assert(sizeof(MediaItem) <= 96, "MediaItem is held 100,000 times: keep it compact");
@@ -206,6 +209,251 @@ QJsonValue orNull(const std::optional<int> &value)
 
 // ---- MediaItem ----
 
+namespace {
+
+// The leading part of an address that the items made one after another share: a playlist names
+// one server and login for thousands of streams and logos. Reference-counted, never changed.
+struct SharedPrefix
+{
+    std::atomic<int> ref{1};
+    qsizetype length = 0;
+
+    char16_t *chars() { return reinterpret_cast<char16_t *>(this + 1); }
+    const char16_t *chars() const { return reinterpret_cast<const char16_t *>(this + 1); }
+
+    static SharedPrefix *make(QStringView text)
+    {
+        void *memory = ::operator new(sizeof(SharedPrefix) + size_t(text.size()) * sizeof(char16_t));
+        auto *prefix = new (memory) SharedPrefix;
+        prefix->length = text.size();
+        std::memcpy(prefix->chars(), text.utf16(), size_t(text.size()) * sizeof(char16_t));
+        return prefix;
+    }
+
+    bool equals(QStringView text) const
+    {
+        return text.size() == length && std::memcmp(chars(), text.utf16(), size_t(length) * sizeof(char16_t)) == 0;
+    }
+
+    static void release(SharedPrefix *prefix)
+    {
+        if (prefix && prefix->ref.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            prefix->~SharedPrefix();
+            ::operator delete(prefix);
+        }
+    }
+};
+
+// Per thread, the last few address prefixes of logos and of stream addresses (channels, films
+// and episodes of one playlist come interleaved): an item whose address starts the same way
+// refers to one instead of holding those characters itself.
+struct PrefixCache
+{
+    static constexpr int kSlots = 4;
+
+    struct Field
+    {
+        SharedPrefix *recent[kSlots] = {};
+        int next = 0; // the slot replaced next
+
+        // A reference to the prefix equal to head, or none; head becomes a prefix in the
+        // cache when it is not one yet.
+        SharedPrefix *share(QStringView head)
+        {
+            for (SharedPrefix *prefix : recent) {
+                if (prefix && prefix->equals(head)) {
+                    prefix->ref.fetch_add(1, std::memory_order_relaxed);
+                    return prefix;
+                }
+            }
+            SharedPrefix::release(recent[next]);
+            recent[next] = SharedPrefix::make(head);
+            next = (next + 1) % kSlots;
+            return nullptr;
+        }
+
+        ~Field()
+        {
+            for (SharedPrefix *prefix : recent)
+                SharedPrefix::release(prefix);
+        }
+    };
+
+    Field fields[2]; // logos, stream addresses
+};
+
+thread_local PrefixCache t_prefixes;
+
+// Shorter prefixes are not worth a pointer.
+constexpr qsizetype kMinPrefix = 24;
+
+} // namespace
+
+// The block behind MediaItem::m_texts: this header, then one quint32 per packed text (its
+// length, whether it is held as UTF-16, is a null text, or follows a shared prefix), then the
+// texts in field order: a shared prefix's pointer where there is one, then the characters (the
+// rest after the prefix), UTF-16 ones at an even offset.
+struct MediaItem::Texts
+{
+    static constexpr quint32 kPrefixed = 1u << 29;
+    static constexpr quint32 kUtf16 = 1u << 30;
+    static constexpr quint32 kNull = 1u << 31;
+    static constexpr quint32 kLengthMask = kPrefixed - 1;
+
+    std::atomic<int> ref{1};
+    quint32 count = 0; // packed texts
+    QString categoryId;
+
+    quint32 *info() { return reinterpret_cast<quint32 *>(this + 1); }
+    const quint32 *info() const { return reinterpret_cast<const quint32 *>(this + 1); }
+    const char *chars() const { return reinterpret_cast<const char *>(info() + count); }
+    char *chars() { return reinterpret_cast<char *>(info() + count); }
+
+    static bool fitsLatin1(QStringView text)
+    {
+        // No early exit: the loop vectorises, and the texts are short.
+        const char16_t *data = text.utf16();
+        char16_t high = 0;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            high |= data[i];
+        return high <= 0xFF;
+    }
+
+    struct Place
+    {
+        qsizetype prefix; // offset of the prefix pointer, when there is one
+        qsizetype text;   // offset of the characters
+    };
+
+    // Where one packed text lies when placed at offset; the offset moved past it.
+    static Place place(quint32 info, qsizetype &offset)
+    {
+        Place at{offset, offset};
+        if (info & kPrefixed)
+            offset += sizeof(SharedPrefix *);
+        const qsizetype length = info & kLengthMask;
+        if (info & kUtf16) {
+            offset += offset & 1;
+            at.text = offset;
+            offset += 2 * length;
+        } else {
+            at.text = offset;
+            offset += length;
+        }
+        return at;
+    }
+
+    SharedPrefix *prefixAt(qsizetype offset) const
+    {
+        SharedPrefix *prefix = nullptr;
+        std::memcpy(&prefix, chars() + offset, sizeof prefix); // not aligned
+        return prefix;
+    }
+
+    // packed: the present texts after the category id, with their fields.
+    static Texts *make(const QString *category, const std::optional<QString> *const *packed,
+                       const TextField *fields, int packedCount)
+    {
+        quint32 infos[kTextFieldCount];
+        SharedPrefix *prefixes[kTextFieldCount];
+        qsizetype bytes = 0;
+        for (int i = 0; i < packedCount; ++i) {
+            const QString &text = **packed[i];
+            prefixes[i] = nullptr;
+            qsizetype skip = 0;
+            if (fields[i] == Icon || fields[i] == Url) {
+                const char16_t *const data = reinterpret_cast<const char16_t *>(text.constData());
+                qsizetype slash = text.size() - 1;
+                while (slash >= 0 && data[slash] != u'/')
+                    --slash;
+                if (slash + 1 >= kMinPrefix) {
+                    const QStringView head = QStringView(text).first(slash + 1);
+                    prefixes[i] = t_prefixes.fields[fields[i] == Url].share(head);
+                    if (prefixes[i])
+                        skip = head.size();
+                }
+            }
+            const QStringView rest = QStringView(text).sliced(skip);
+            if (rest.size() > qsizetype(kLengthMask))
+                qFatal("MediaItem text too long");
+            quint32 info = quint32(rest.size());
+            if (prefixes[i])
+                info |= kPrefixed;
+            if (text.isNull())
+                info |= kNull;
+            else if (!fitsLatin1(rest))
+                info |= kUtf16;
+            infos[i] = info;
+            place(info, bytes);
+        }
+        const size_t size = sizeof(Texts) + sizeof(quint32) * size_t(packedCount) + size_t(bytes);
+        void *memory = ::operator new(size);
+        Texts *block = new (memory) Texts;
+        block->count = quint32(packedCount);
+        if (category)
+            block->categoryId = *category;
+        qsizetype offset = 0;
+        for (int i = 0; i < packedCount; ++i) {
+            block->info()[i] = infos[i];
+            const Place at = place(infos[i], offset);
+            if (prefixes[i])
+                std::memcpy(block->chars() + at.prefix, &prefixes[i], sizeof prefixes[i]);
+            const QStringView rest = QStringView(**packed[i]).sliced(prefixes[i] ? prefixes[i]->length : 0);
+            char *out = block->chars() + at.text;
+            if (infos[i] & kUtf16) {
+                std::memcpy(out, rest.utf16(), size_t(rest.size()) * 2);
+            } else {
+                const char16_t *in = rest.utf16();
+                for (qsizetype k = 0; k < rest.size(); ++k)
+                    out[k] = char(in[k]);
+            }
+        }
+        return block;
+    }
+
+    QString packed(int index) const
+    {
+        qsizetype offset = 0;
+        Place at{};
+        for (int i = 0; i <= index; ++i)
+            at = place(info()[i], offset);
+        const quint32 entry = info()[index];
+        if (entry & kNull)
+            return QString();
+        const qsizetype length = entry & kLengthMask;
+        const SharedPrefix *prefix = (entry & kPrefixed) ? prefixAt(at.prefix) : nullptr;
+        if (!prefix && !(entry & kUtf16))
+            return QString::fromLatin1(chars() + at.text, length);
+        const qsizetype head = prefix ? prefix->length : 0;
+        QString out(head + length, Qt::Uninitialized);
+        char16_t *d = reinterpret_cast<char16_t *>(out.data());
+        if (prefix)
+            std::memcpy(d, prefix->chars(), size_t(head) * 2);
+        if (entry & kUtf16) {
+            std::memcpy(d + head, chars() + at.text, size_t(length) * 2);
+        } else {
+            const char *in = chars() + at.text;
+            for (qsizetype k = 0; k < length; ++k)
+                d[head + k] = char16_t(static_cast<unsigned char>(in[k]));
+        }
+        return out;
+    }
+
+    static void release(Texts *block)
+    {
+        if (block && block->ref.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            qsizetype offset = 0;
+            for (quint32 i = 0; i < block->count; ++i) {
+                const Place at = place(block->info()[i], offset);
+                if (block->info()[i] & kPrefixed)
+                    SharedPrefix::release(block->prefixAt(at.prefix));
+            }
+            block->~Texts();
+            ::operator delete(block);
+        }
+    }
+};
+
 MediaItem::MediaItem(const Fields &f)
     : m_id(f.id)
     , m_name(f.name)
@@ -218,22 +466,20 @@ MediaItem::MediaItem(const Fields &f)
     const std::optional<QString> *texts[kTextFieldCount] = {
         &f.categoryId, &f.icon, &f.containerExtension, &f.year, &f.plot, &f.url, &f.epgChannelId, &f.releaseDate,
     };
-    int present = 0;
+    const std::optional<QString> *packed[kTextFieldCount];
+    TextField packedFields[kTextFieldCount];
+    int packedCount = 0;
     for (int field = 0; field < kTextFieldCount; ++field) {
         if (texts[field]->has_value()) {
             m_bits |= quint16(1u << field);
-            ++present;
+            if (field != CategoryId) {
+                packedFields[packedCount] = TextField(field);
+                packed[packedCount++] = texts[field];
+            }
         }
     }
-    if (present > 0) {
-        auto block = std::make_shared<QString[]>(present);
-        int slot = 0;
-        for (const auto *text : texts) {
-            if (text->has_value())
-                block[slot++] = **text;
-        }
-        m_texts = std::move(block);
-    }
+    if (m_bits != 0)
+        m_texts = Texts::make(f.categoryId ? &*f.categoryId : nullptr, packed, packedFields, packedCount);
     if (f.tmdbId)
         m_bits |= kTmdbIdBit;
     if (f.rating)
@@ -244,13 +490,75 @@ MediaItem::MediaItem(const Fields &f)
         m_bits |= kHasCatchupBit;
 }
 
+MediaItem::MediaItem(const MediaItem &other) noexcept
+    : m_id(other.m_id)
+    , m_name(other.m_name)
+    , m_texts(other.m_texts)
+    , m_added(other.m_added)
+    , m_tmdbId(other.m_tmdbId)
+    , m_rating(other.m_rating)
+    , m_catchupDays(other.m_catchupDays)
+    , m_bits(other.m_bits)
+    , m_kind(other.m_kind)
+{
+    if (m_texts)
+        m_texts->ref.fetch_add(1, std::memory_order_relaxed);
+}
+
+MediaItem::MediaItem(MediaItem &&other) noexcept
+    : m_id(std::move(other.m_id))
+    , m_name(std::move(other.m_name))
+    , m_texts(std::exchange(other.m_texts, nullptr))
+    , m_added(other.m_added)
+    , m_tmdbId(other.m_tmdbId)
+    , m_rating(other.m_rating)
+    , m_catchupDays(other.m_catchupDays)
+    , m_bits(std::exchange(other.m_bits, quint16(0)))
+    , m_kind(other.m_kind)
+{
+}
+
+MediaItem &MediaItem::operator=(const MediaItem &other) noexcept
+{
+    if (this != &other) {
+        MediaItem copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+MediaItem &MediaItem::operator=(MediaItem &&other) noexcept
+{
+    if (this != &other) {
+        Texts::release(m_texts);
+        m_id = std::move(other.m_id);
+        m_name = std::move(other.m_name);
+        m_texts = std::exchange(other.m_texts, nullptr);
+        m_added = other.m_added;
+        m_tmdbId = other.m_tmdbId;
+        m_rating = other.m_rating;
+        m_catchupDays = other.m_catchupDays;
+        m_bits = std::exchange(other.m_bits, quint16(0));
+        m_kind = other.m_kind;
+    }
+    return *this;
+}
+
+MediaItem::~MediaItem()
+{
+    Texts::release(m_texts);
+}
+
 std::optional<QString> MediaItem::text(TextField field) const
 {
     const quint16 bit = quint16(1u << field);
     if (!(m_bits & bit))
         return std::nullopt;
-    // The slot of a present text is the number of present texts before it.
-    return m_texts[std::popcount(unsigned(m_bits & (bit - 1u) & ((1u << kTextFieldCount) - 1u)))];
+    if (field == CategoryId)
+        return m_texts->categoryId;
+    // The packed slot of a present text is the number of present packed texts before it.
+    constexpr unsigned kPacked = ((1u << kTextFieldCount) - 1u) & ~(1u << CategoryId);
+    return m_texts->packed(std::popcount(unsigned(m_bits & (bit - 1u) & kPacked)));
 }
 
 std::optional<qint64> MediaItem::tmdbId() const

@@ -44,8 +44,10 @@ QString episodeResumeKey(const QString &seriesKey, const QString &episodeId);
 QString catchupResumeKey(const QString &channelKey, qint64 startMs);
 
 // One channel, film or series as a source delivers it. Catalogues hold 100,000 and more, so the
-// record is compact: id and name inline, the optional texts that are present packed into one
-// shared block, the numbers inline with presence bits. Copies are cheap (shared texts).
+// record is compact: id and name inline, the numbers inline with presence bits, and the optional
+// texts that are present in one shared allocation: the category id as a text of its own (items
+// of one category share it), the others packed as their characters (one byte each when they
+// fit). Copies are cheap (one shared block); reading a packed text makes a new QString.
 //
 // Make one from Fields with designated initialisers, in the order the fields are declared:
 //   MediaItem item({.id = id, .kind = MediaKind::live, .name = name, .icon = logo});
@@ -76,6 +78,11 @@ public:
 
     MediaItem() = default; // an empty film with no id; for containers only
     MediaItem(const Fields &fields);
+    MediaItem(const MediaItem &other) noexcept;
+    MediaItem(MediaItem &&other) noexcept;
+    MediaItem &operator=(const MediaItem &other) noexcept;
+    MediaItem &operator=(MediaItem &&other) noexcept;
+    ~MediaItem();
 
     const QString &id() const { return m_id; }
     MediaKind kind() const { return m_kind; }
@@ -119,9 +126,11 @@ private:
 
     std::optional<QString> text(TextField field) const;
 
+    struct Texts; // reference-counted; the category id, then the other present texts packed
+
     QString m_id;
     QString m_name;
-    std::shared_ptr<const QString[]> m_texts; // present optional texts, in TextField order
+    Texts *m_texts = nullptr; // null when no optional text is present
     qint64 m_added = 0;
     qint64 m_tmdbId = 0;
     double m_rating = 0;

@@ -26,8 +26,20 @@ bool isSchemeCharacter(QChar c, bool first)
 
 bool isNetworkMediaScheme(QStringView scheme)
 {
+    // Called once per playlist entry: lengths first, then ASCII case folding by hand (the
+    // general case-insensitive compare is far dearer); other text cannot be one of these.
     for (const QStringView known : kNetworkMediaSchemes) {
-        if (scheme.compare(known, Qt::CaseInsensitive) == 0)
+        if (known.size() != scheme.size())
+            continue;
+        qsizetype i = 0;
+        for (; i < known.size(); ++i) {
+            char16_t c = scheme[i].unicode();
+            if (c >= u'A' && c <= u'Z')
+                c = char16_t(c + 32);
+            if (c != known[i].unicode())
+                break;
+        }
+        if (i == known.size())
             return true;
     }
     return false;

@@ -7,11 +7,19 @@
 #include "services/sources/stream_address_policy.h"
 
 #include <QHash>
+#include <QStringDecoder>
+#include <QStringList>
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 using M3uDetail::Attribute;
 
@@ -42,10 +50,27 @@ QStringView trimmed(QStringView text)
     return text.sliced(begin, end - begin);
 }
 
+// ASCII letters and digits, then the extra characters given.
+constexpr std::array<bool, 128> asciiClass(std::string_view extra)
+{
+    std::array<bool, 128> table{};
+    for (char c = 'a'; c <= 'z'; ++c)
+        table[size_t(c)] = true;
+    for (char c = 'A'; c <= 'Z'; ++c)
+        table[size_t(c)] = true;
+    for (char c = '0'; c <= '9'; ++c)
+        table[size_t(c)] = true;
+    for (const char c : extra)
+        table[size_t(c)] = true;
+    return table;
+}
+
+constexpr std::array<bool, 128> kNameChars = asciiClass("_-");
+
 bool isNameChar(QChar c)
 {
     const char16_t u = c.unicode();
-    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'-';
+    return u < 0x80 && kNameChars[u];
 }
 
 bool isDigit(QChar c)
@@ -56,6 +81,60 @@ bool isDigit(QChar c)
 char16_t asciiLower(char16_t u)
 {
     return (u >= u'A' && u <= u'Z') ? char16_t(u + 32) : u;
+}
+
+// The first of the characters cs in [from, end), or end. The runs of one line are short: eight
+// units at a time where SSE2 is there, and no library search's set-up.
+template<typename... C>
+const char16_t *scanToAny(const char16_t *from, const char16_t *end, C... cs)
+{
+#ifdef __SSE2__
+    while (end - from >= 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+        const __m128i hits = (_mm_cmpeq_epi16(block, _mm_set1_epi16(short(cs))) | ...);
+        if (const int mask = _mm_movemask_epi8(hits))
+            return from + std::countr_zero(unsigned(mask)) / 2;
+        from += 8;
+    }
+#endif
+    while (from != end && ((*from != cs) && ...))
+        ++from;
+    return from;
+}
+
+const char16_t *scanTo(const char16_t *from, const char16_t *end, char16_t c)
+{
+    return scanToAny(from, end, c);
+}
+
+// text.toString().toLower(), without Unicode's tables for ASCII text.
+QString lowerText(QStringView text)
+{
+    QString out(text.size(), Qt::Uninitialized);
+    char16_t *d = reinterpret_cast<char16_t *>(out.data());
+    const char16_t *p = text.utf16();
+    char16_t high = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        high |= p[i];
+        d[i] = asciiLower(p[i]);
+    }
+    if (high >= 0x80)
+        return text.toString().toLower();
+    return out;
+}
+
+// text starts with the ASCII prefix.
+template<size_t N>
+bool startsWithAscii(QStringView text, const char (&prefix)[N])
+{
+    constexpr qsizetype length = qsizetype(N) - 1;
+    if (text.size() < length)
+        return false;
+    for (qsizetype i = 0; i < length; ++i) {
+        if (text[i].unicode() != char16_t(prefix[i]))
+            return false;
+    }
+    return true;
 }
 
 // name is lower-case ASCII.
@@ -87,6 +166,15 @@ bool containsAsciiNoCase(QStringView text, QLatin1StringView word)
 // A whole number as the playlists write them: optional sign, decimal digits.
 std::optional<qint64> wholeNumber(QStringView text)
 {
+    // Plain decimal digits, the common case, read directly: up to 18 cannot overflow.
+    if (!text.isEmpty() && text.size() <= 18) {
+        qint64 value = 0;
+        qsizetype i = 0;
+        for (; i < text.size() && isDigit(text[i]); ++i)
+            value = value * 10 + (text[i].unicode() - u'0');
+        if (i == text.size())
+            return value;
+    }
     bool ok = false;
     const qint64 value = text.toLongLong(&ok, 10);
     if (!ok)
@@ -98,7 +186,6 @@ std::optional<qint64> wholeNumber(QStringView text)
 
 struct Patterns
 {
-    QRegularExpression hlsLine = Ecma::regex(u"^\\s*#EXT-X-", Ecma::Multiline);
     std::array<QRegularExpression, 3> episode = {
         Ecma::regex(u"^(.*?)[\\s._-]+[sS](\\d{1,3})[\\s._-]*[eE](\\d{1,4})(?:[\\s._-]+(.*))?$"),
         Ecma::regex(u"^(.*?)[\\s._-]+(\\d{1,3})[xX](\\d{1,4})(?:[\\s._-]+(.*))?$"),
@@ -113,6 +200,173 @@ const Patterns &patterns()
 {
     static const Patterns shared;
     return shared;
+}
+
+// ---- the scanners behind the M3uDetail helpers, here so that the parse inlines them ----
+
+M3uDetail::AttributeList attributesOf(QStringView text)
+{
+    M3uDetail::AttributeList out;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (!isNameChar(text[i])) {
+            ++i;
+            continue;
+        }
+        // A match starting inside a run of name characters reaches the same end of the run and
+        // so fails or succeeds alike; after a failure the whole run is passed over.
+        const qsizetype nameBegin = i;
+        while (i < n && isNameChar(text[i]))
+            ++i;
+        const qsizetype nameEnd = i;
+        qsizetype j = i;
+        while (j < n && isSpace(text[j]))
+            ++j;
+        if (j >= n || text[j] != u'=')
+            continue;
+        ++j;
+        while (j < n && isSpace(text[j]))
+            ++j;
+        if (j >= n)
+            continue;
+        const QChar open = text[j];
+        if (open == u'"' || open == u'\'') {
+            const char16_t *const data = text.utf16();
+            const char16_t *const stop = scanTo(data + j + 1, data + n, open.unicode());
+            const qsizetype close = stop == data + n ? -1 : stop - data;
+            if (close >= 0) {
+                out.append({text.sliced(nameBegin, nameEnd - nameBegin), text.sliced(j + 1, close - j - 1)});
+                i = close + 1;
+                continue;
+            }
+            // An unclosed quote is the start of a bare value.
+        }
+        qsizetype k = j;
+        while (k < n && !isSpace(text[k]) && text[k] != u',')
+            ++k;
+        if (k == j)
+            continue;
+        out.append({text.sliced(nameBegin, nameEnd - nameBegin), text.sliced(j, k - j)});
+        i = k;
+    }
+    return out;
+}
+
+qsizetype metadataCommaOf(QStringView line)
+{
+    const char16_t *const data = line.utf16();
+    const char16_t *const end = data + line.size();
+    for (const char16_t *p = scanToAny(data, end, u',', u'"', u'\''); p != end;
+         p = scanToAny(p + 1, end, u',', u'"', u'\'')) {
+        if (*p == u',')
+            return p - data;
+        // A quoted run ends at the same quote; an unclosed one runs to the end.
+        p = scanTo(p + 1, end, *p);
+        if (p == end)
+            return -1;
+    }
+    return -1;
+}
+
+// ASCII letters, digits and "-._~/?=&:;@!$()*+,": what QUrl keeps unchanged in a path and query.
+constexpr std::array<bool, 128> kPlainAddressChars = [] {
+    std::array<bool, 128> table{};
+    for (char c = 'a'; c <= 'z'; ++c)
+        table[size_t(c)] = true;
+    for (char c = 'A'; c <= 'Z'; ++c)
+        table[size_t(c)] = true;
+    for (char c = '0'; c <= '9'; ++c)
+        table[size_t(c)] = true;
+    for (const char c : std::string_view("-._~/?=&:;@!$()*+,"))
+        table[size_t(c)] = true;
+    return table;
+}();
+
+// Lower-case ASCII letters, digits and "-".
+constexpr std::array<bool, 128> kHostLabelChars = [] {
+    std::array<bool, 128> table{};
+    for (char c = 'a'; c <= 'z'; ++c)
+        table[size_t(c)] = true;
+    for (char c = '0'; c <= '9'; ++c)
+        table[size_t(c)] = true;
+    table[size_t('-')] = true;
+    return table;
+}();
+
+bool isPlainAbsolute(QStringView text)
+{
+    // scheme "://" host [":" port] [path and query of characters QUrl leaves as they are]
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && text[i].unicode() >= u'a' && text[i].unicode() <= u'z')
+        ++i;
+    if (i == 0 || i + 3 > n || text[i] != u':' || text[i + 1] != u'/' || text[i + 2] != u'/')
+        return false;
+    i += 3;
+    const qsizetype hostBegin = i;
+    {
+        const char16_t *const data = text.utf16();
+        const char16_t *p = data + i;
+        const char16_t *const end = data + n;
+        bool afterDot = true; // a "." first is an empty label too
+        for (; p != end; ++p) {
+            const char16_t c = *p;
+            if (c == u'.') {
+                if (afterDot)
+                    return false; // an empty label
+                afterDot = true;
+            } else if (c < 0x80 && kHostLabelChars[c]) {
+                afterDot = false;
+            } else {
+                break;
+            }
+        }
+        i = p - data;
+        if (i == hostBegin || afterDot || text[hostBegin] == u'-')
+            return false;
+    }
+    if (i < n && text[i] == u':') {
+        const qsizetype portBegin = ++i;
+        while (i < n && isDigit(text[i]))
+            ++i;
+        const qsizetype digits = i - portBegin;
+        if (digits == 0 || digits > 5 || text[portBegin] == u'0')
+            return false;
+        int port = 0;
+        for (qsizetype k = portBegin; k < i; ++k)
+            port = port * 10 + (text[k].unicode() - u'0');
+        if (port > 65535)
+            return false;
+    }
+    if (i == n)
+        return true;
+    if (text[i] != u'/' && text[i] != u'?')
+        return false;
+    const char16_t *p = text.utf16() + i;
+    const char16_t *const end = text.utf16() + n;
+#ifdef __SSE2__
+    // The same set, eight units at a time: 0x21..0x7E without " # % ' < > [ \ ] ^ ` { | }.
+    const auto is = [](__m128i v, short c) { return _mm_cmpeq_epi16(v, _mm_set1_epi16(c)); };
+    const auto between = [](__m128i v, short low, short high) {
+        return _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(short(low - 1))),
+                             _mm_cmplt_epi16(v, _mm_set1_epi16(short(high + 1))));
+    };
+    for (; end - p >= 8; p += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // Units from 0x8000 compare as negative, so below 0x21.
+        const __m128i bad = _mm_cmplt_epi16(v, _mm_set1_epi16(0x21)) | _mm_cmpgt_epi16(v, _mm_set1_epi16(0x7E))
+            | between(v, 0x22, 0x23) | is(v, 0x25) | is(v, 0x27) | is(v, 0x3C) | is(v, 0x3E)
+            | between(v, 0x5B, 0x5E) | is(v, 0x60) | between(v, 0x7B, 0x7D);
+        if (_mm_movemask_epi8(bad))
+            return false;
+    }
+#endif
+    for (; p != end; ++p) {
+        if (*p >= 0x80 || !kPlainAddressChars[*p])
+            return false;
+    }
+    return true;
 }
 
 // ---- attributes ----
@@ -244,21 +498,17 @@ struct EpisodeInfo
 };
 
 // A quick test that a name may hold an episode marker: every name pattern needs an "x", or
-// "season" and "episode", or an "s" with an "e" after it.
+// "season" and "episode", or an "s" with an "e" after it; "season" holds an "s" with an "e"
+// after it, so an "x", or an "s" followed later by an "e", is enough.
 bool couldBeEpisodeName(QStringView name)
 {
-    // Only ASCII letters lower-case to x, s, e and the letters of "season" and "episode", so the
-    // tests need not lower-case the name.
-    if (name.contains(u'x') || name.contains(u'X'))
-        return true;
-    if (containsAsciiNoCase(name, QLatin1StringView("season")) && containsAsciiNoCase(name, QLatin1StringView("episode")))
-        return true;
-    qsizetype s = 0;
-    while (s < name.size() && asciiLower(name[s].unicode()) != u's')
-        ++s;
-    for (qsizetype e = s + 1; e < name.size(); ++e) {
-        if (asciiLower(name[e].unicode()) == u'e')
+    // Only ASCII letters lower-case to x, s and e, so the name need not be lower-cased.
+    bool seenS = false;
+    for (const QChar c : name) {
+        const char16_t u = asciiLower(c.unicode());
+        if (u == u'x' || (seenS && u == u'e'))
             return true;
+        seenS = seenS || u == u's';
     }
     return false;
 }
@@ -300,13 +550,16 @@ bool mayMatchWords(QStringView name)
 
 std::optional<EpisodeInfo> episodeFromName(QStringView name)
 {
-    const QString text = trimmed(name).toString();
+    const QStringView view = trimmed(name);
+    QString text; // made once a pattern is to run
     const Patterns &p = patterns();
     using Filter = bool (*)(QStringView);
     const Filter filters[3] = {mayMatchSeasonEpisode, mayMatchCross, mayMatchWords};
     for (int i = 0; i < 3; ++i) {
-        if (!filters[i](text))
+        if (!filters[i](view))
             continue;
+        if (text.isNull())
+            text = view.toString();
         const QRegularExpressionMatch m = p.episode[i].match(text);
         if (!m.hasMatch())
             continue;
@@ -362,7 +615,7 @@ std::optional<MediaKind> explicitKind(const Attributes &attrs)
     QString word;
     word.reserve(v->size());
     bool inRun = false;
-    for (const QChar c : v->toString().toLower()) {
+    for (const QChar c : lowerText(*v)) {
         if (c == u'_' || c == u'-') {
             if (!inRun)
                 word += u' ';
@@ -385,17 +638,20 @@ std::optional<MediaKind> explicitKind(const Attributes &attrs)
 // The extension of the address's last path segment as written (see containerExtension).
 std::optional<QStringView> extensionView(QStringView address)
 {
-    QStringView part = address;
-    if (const qsizetype q = part.indexOf(u'?'); q >= 0)
-        part = part.first(q);
-    if (const qsizetype h = part.indexOf(u'#'); h >= 0)
-        part = part.first(h);
-    if (const qsizetype slash = part.lastIndexOf(u'/'); slash >= 0)
-        part = part.sliced(slash + 1);
-    const qsizetype dot = part.lastIndexOf(u'.');
-    if (dot < 0 || dot == part.size() - 1 || part.size() - dot - 1 > 5)
+    const char16_t *const begin = address.utf16();
+    const char16_t *const end = scanToAny(begin, begin + address.size(), u'?', u'#');
+    const char16_t *segment = end;
+    while (segment != begin && segment[-1] != u'/')
+        --segment;
+    const char16_t *dot = end; // just past the last "."
+    while (dot != segment && dot[-1] != u'.')
+        --dot;
+    if (dot == segment)
         return std::nullopt;
-    return part.sliced(dot + 1);
+    const qsizetype length = end - dot;
+    if (length == 0 || length > 5)
+        return std::nullopt;
+    return QStringView(dot, end);
 }
 
 QString lowerExtension(QStringView extension)
@@ -424,19 +680,37 @@ bool isVideoFile(std::optional<QStringView> extension)
 // address: the word as a whole segment. Lower-casing turns no other character into an ASCII
 // letter of these words or into "/", so the address is compared as it is, ASCII letters
 // without regard to case.
-bool hasPathSegment(QStringView address, QLatin1StringView word)
+enum PathWord : unsigned { kSeriesSegment = 1, kMovieSegment = 2, kLiveSegment = 4 };
+
+// Which of the three words are whole segments of the address, in one pass.
+unsigned pathWords(QStringView address)
 {
-    const qsizetype last = address.size() - word.size();
-    for (qsizetype i = 0; i <= last; ++i) {
-        if (i > 0 && address[i - 1] != u'/')
-            continue;
-        qsizetype k = 0;
-        while (k < word.size() && asciiLower(address[i + k].unicode()) == char16_t(word[k].unicode()))
-            ++k;
-        if (k == word.size() && (i + k == address.size() || address[i + k] == u'/'))
-            return true;
+    unsigned found = 0;
+    const char16_t *p = address.utf16();
+    const char16_t *const end = p + address.size();
+    for (;;) {
+        const char16_t *slash = scanTo(p, end, u'/');
+        const QStringView segment(p, slash);
+        switch (segment.size()) {
+        case 6:
+            if (equalsAsciiNoCase(segment, QLatin1StringView("series")))
+                found |= kSeriesSegment;
+            break;
+        case 5:
+            if (equalsAsciiNoCase(segment, QLatin1StringView("movie")))
+                found |= kMovieSegment;
+            break;
+        case 4:
+            if (equalsAsciiNoCase(segment, QLatin1StringView("live")))
+                found |= kLiveSegment;
+            break;
+        default:
+            break;
+        }
+        if (slash == end)
+            return found;
+        p = slash + 1;
     }
-    return false;
 }
 
 MediaKind classify(const Attributes &attrs, QStringView group, QStringView address,
@@ -447,15 +721,16 @@ MediaKind classify(const Attributes &attrs, QStringView group, QStringView addre
     if (isEpisode)
         return MediaKind::series;
     const Patterns &p = patterns();
-    if (hasPathSegment(address, QLatin1StringView("series")))
+    const unsigned words = pathWords(address);
+    if (words & kSeriesSegment)
         return MediaKind::series;
-    if (hasPathSegment(address, QLatin1StringView("movie")))
+    if (words & kMovieSegment)
         return MediaKind::movie;
-    if (hasPathSegment(address, QLatin1StringView("live")))
+    if (words & kLiveSegment)
         return MediaKind::live;
     if (!isVideoFile(extension))
         return MediaKind::live;
-    const QString lowerGroup = group.toString().toLower();
+    const QString lowerGroup = lowerText(group);
     if (p.seriesGroup.match(lowerGroup).hasMatch())
         return MediaKind::series;
     if (p.movieGroup.match(lowerGroup).hasMatch())
@@ -465,7 +740,14 @@ MediaKind classify(const Attributes &attrs, QStringView group, QStringView addre
 
 std::optional<QString> year(QStringView name)
 {
-    if (!name.contains(u"19") && !name.contains(u"20"))
+    // The pattern needs "19" or "20".
+    bool century = false;
+    for (qsizetype i = 0; i + 1 < name.size() && !century; ++i) {
+        const char16_t c = name[i].unicode();
+        const char16_t d = name[i + 1].unicode();
+        century = (c == u'1' && d == u'9') || (c == u'2' && d == u'0');
+    }
+    if (!century)
         return std::nullopt;
     const QRegularExpressionMatch m = patterns().year.match(name);
     if (!m.hasMatch())
@@ -474,6 +756,31 @@ std::optional<QString> year(QStringView name)
 }
 
 // ---- addresses ----
+
+// A text copied into a buffer that is reused from entry to entry: no allocation while the
+// buffer is not shared and large enough (a buffer still shared is detached, so a text kept from
+// it earlier stays as it was).
+void assign(QString &buffer, QStringView text)
+{
+    buffer.resize(text.size());
+    if (!text.isEmpty())
+        std::memcpy(buffer.data(), text.data(), size_t(text.size()) * sizeof(QChar));
+}
+
+// resolveAddress into a reused buffer; the scheme's length, or none when the text does not parse.
+std::optional<qsizetype> resolveInto(QString &buffer, QStringView text, const QUrl &base)
+{
+    if (isPlainAbsolute(text)) {
+        assign(buffer, text);
+        // The scheme is the letters before the first ":".
+        return scanTo(text.utf16(), text.utf16() + text.size(), u':') - text.utf16();
+    }
+    auto address = M3uDetail::resolveAddress(text, base);
+    if (!address)
+        return std::nullopt;
+    buffer = std::move(address->text);
+    return address->schemeLength;
+}
 
 std::optional<QString> resolve(QStringView text, const QUrl &base)
 {
@@ -529,9 +836,26 @@ struct SeriesBuilder
 class CatalogueBuilder
 {
 public:
-    explicit CatalogueBuilder(qsizetype expected) { m_playlist.items.reserve(expected); }
+    CatalogueBuilder() = default;
+
+    // Room for the entries of a playlist of this many characters or bytes. Entries take 100 or
+    // more as a rule; the room not filled is never touched, so costs no memory in use.
+    void expect(qint64 size) { m_playlist.items.reserve(qsizetype(std::min<qint64>(size / 100, 1 << 24)) + 16); }
 
     QString categoryId(MediaKind kind, QStringView group)
+    {
+        // A playlist has few groups: most lookups end in this small cache.
+        RecentGroup &recent = m_recent[recentSlot(kind, group)];
+        if (!recent.id.isNull() && recent.kind == kind && group == QStringView(recent.group))
+            return recent.id;
+        QString id = lookUpCategoryId(kind, group);
+        recent.kind = kind;
+        assign(recent.group, group);
+        recent.id = id;
+        return id;
+    }
+
+    QString lookUpCategoryId(MediaKind kind, QStringView group)
     {
         auto &byGroup = m_byGroup[mediaKindPosition(kind)];
         if (const auto hit = byGroup.find(group); hit != byGroup.end())
@@ -542,7 +866,7 @@ public:
                  : kind == MediaKind::series ? QStringLiteral("Series")
                                              : QStringLiteral("Movies");
         }
-        const QString lower = name.toLower();
+        const QString lower = lowerText(name);
         const QString key = mediaKindName(kind) + u'|' + lower;
         auto it = m_categoryIds.constFind(key);
         if (it == m_categoryIds.constEnd()) {
@@ -569,11 +893,37 @@ public:
 
     bool isNewSeries(const QString &id) const { return !m_seriesIndex.contains(id); }
 
-    void add(MediaItem item) { m_playlist.items.append(std::move(item)); }
+    void add(MediaItem item)
+    {
+        QList<MediaItem> &items = m_playlist.items;
+        if (m_chunks.empty() && items.size() < items.capacity()) {
+            items.append(std::move(item));
+            return;
+        }
+        // Past the room expected: chunks, moved into the list at the end.
+        if (m_chunks.empty() || m_chunks.back().size() == kChunkSize) {
+            m_chunks.emplace_back();
+            m_chunks.back().reserve(kChunkSize);
+        }
+        m_chunks.back().push_back(std::move(item));
+    }
     void skip() { ++m_playlist.skipped; }
 
     M3uPlaylist finish(std::optional<QString> guide)
     {
+        // The list is made at its final size and each chunk freed once moved, so the items are
+        // never held twice over.
+        qsizetype count = m_playlist.items.size() + qsizetype(m_series.size());
+        for (const auto &chunk : m_chunks)
+            count += qsizetype(chunk.size());
+        if (m_playlist.items.capacity() < count)
+            m_playlist.items.reserve(count);
+        for (auto &chunk : m_chunks) {
+            for (MediaItem &item : chunk)
+                m_playlist.items.append(std::move(item));
+            std::vector<MediaItem>().swap(chunk);
+        }
+        m_chunks.clear();
         m_playlist.episodes.reserve(m_series.size());
         for (SeriesBuilder &s : m_series) {
             std::stable_sort(s.episodes.begin(), s.episodes.end(), [](const Episode &a, const Episode &b) {
@@ -591,22 +941,53 @@ public:
     }
 
 private:
+    static constexpr size_t kChunkSize = 4096;
+
     M3uPlaylist m_playlist;
+    std::vector<std::vector<MediaItem>> m_chunks; // channels and films in file order
     QHash<QString, QString> m_categoryIds; // kind name "|" lower-cased name -> id
     QHash<QString, qsizetype> m_seriesIndex;
     std::vector<SeriesBuilder> m_series;
     // Per kind, the group as written -> category id, looked up without making a text.
     std::array<std::unordered_map<QString, QString, ViewHash, ViewEqual>, 3> m_byGroup;
+    // A slot from a quick hash of kind and group; a clash only costs a lookup.
+    size_t recentSlot(MediaKind kind, QStringView group) const
+    {
+        quint32 h = quint32(kind) + 1;
+        for (const QChar c : group)
+            h = h * 31 + c.unicode();
+        h ^= h >> 13;
+        h *= 0x5bd1e995u;
+        h ^= h >> 15;
+        return h % m_recent.size();
+    }
+
+    struct RecentGroup
+    {
+        MediaKind kind = MediaKind::movie;
+        QString group; // as written
+        QString id;    // null while the slot is empty
+    };
+    std::array<RecentGroup, 256> m_recent;
 };
 
 // ---- one entry ----
 
-void buildEntry(CatalogueBuilder &out, QStringView entryLine, const QString &address, const QUrl &base)
+// Texts of one entry made in buffers reused from entry to entry.
+struct EntryBuffers
 {
-    const qsizetype comma = M3uDetail::metadataComma(entryLine);
+    QString address;
+    QString icon;
+    QString epgChannelId;
+};
+
+void buildEntry(CatalogueBuilder &out, QStringView entryLine, EntryBuffers &buffers, const QUrl &base)
+{
+    const QString &address = buffers.address;
+    const qsizetype comma = metadataCommaOf(entryLine);
     const QStringView attributePart = comma < 0 ? entryLine : entryLine.first(comma);
     const QStringView title = comma < 0 ? QStringView() : trimmed(entryLine.sliced(comma + 1));
-    const Attributes attrs(M3uDetail::attributes(attributePart));
+    const Attributes attrs(attributesOf(attributePart));
 
     QString name;
     if (!title.isEmpty()) {
@@ -623,12 +1004,12 @@ void buildEntry(CatalogueBuilder &out, QStringView entryLine, const QString &add
     const auto extension = [&]() -> std::optional<QString> {
         return extensionText ? std::optional<QString>(lowerExtension(*extensionText)) : std::nullopt;
     };
-    const QString categoryId = out.categoryId(kind, group);
+    QString categoryId = out.categoryId(kind, group);
 
     std::optional<QString> icon;
     const QStringView logo = attrs.trimmedOrEmpty(Key::tvgLogo);
-    if (!logo.isEmpty())
-        icon = resolve(logo, base);
+    if (!logo.isEmpty() && resolveInto(buffers.icon, logo, base))
+        icon = buffers.icon;
 
     const QStringView tvgId = attrs.trimmedOrEmpty(Key::tvgId);
     const QStringView idText = tvgId.isEmpty() ? QStringView(address) : tvgId;
@@ -642,7 +1023,7 @@ void buildEntry(CatalogueBuilder &out, QStringView entryLine, const QString &add
                                           Key::tvShowId}))
             seriesKey = key->toString();
         else
-            seriesKey = group.toString().toLower() + u'|' + M3uDetail::cleanTitle(info->seriesTitle).toLower();
+            seriesKey = lowerText(group) + u'|' + lowerText(M3uDetail::cleanTitle(info->seriesTitle));
         const QString seriesId = prefixedHash(QLatin1StringView("m3u-series"), seriesKey);
         const bool isNew = out.isNewSeries(seriesId);
         SeriesBuilder &series = out.series(seriesId);
@@ -677,11 +1058,13 @@ void buildEntry(CatalogueBuilder &out, QStringView entryLine, const QString &add
         const int catchupDays = int(std::clamp<qint64>(days.value_or(0), INT_MIN, INT_MAX));
         out.add(MediaItem({.id = prefixedHash(QLatin1StringView("m3u"), idText),
                            .kind = MediaKind::live,
-                           .name = name,
-                           .categoryId = categoryId,
-                           .icon = icon,
+                           .name = std::move(name),
+                           .categoryId = std::move(categoryId),
+                           .icon = std::move(icon),
                            .url = address,
-                           .epgChannelId = tvgId.isEmpty() ? std::nullopt : std::optional<QString>(tvgId.toString()),
+                           .epgChannelId = tvgId.isEmpty() ? std::nullopt
+                                                           : std::optional<QString>((assign(buffers.epgChannelId, tvgId),
+                                                                                     buffers.epgChannelId)),
                            .hasCatchup = catchupDays > 0,
                            .catchupDays = catchupDays}));
         break;
@@ -690,8 +1073,8 @@ void buildEntry(CatalogueBuilder &out, QStringView entryLine, const QString &add
         out.add(MediaItem({.id = prefixedHash(QLatin1StringView("m3u-movie"), idText),
                            .kind = MediaKind::movie,
                            .name = name,
-                           .categoryId = categoryId,
-                           .icon = icon,
+                           .categoryId = std::move(categoryId),
+                           .icon = std::move(icon),
                            .containerExtension = extension(),
                            .year = year(name),
                            .url = address}));
@@ -710,78 +1093,140 @@ QString withoutFirstBom(const QString &text)
     return copy;
 }
 
-// A quick test before the pattern: the text holds "#EXT-X-" somewhere.
-bool mayHoldHlsTag(QStringView text)
+// The parse proper, one line at a time ("\n" splits lines): the playlist text without its
+// first U+FEFF is the lines given, joined by "\n".
+class LineParser
 {
-    for (qsizetype at = text.indexOf(u'#'); at >= 0; at = text.indexOf(u'#', at + 1)) {
-        if (text.sliced(at + 1).startsWith(u"EXT-X-"))
-            return true;
+public:
+    // removeBom: whether the first U+FEFF is still to be taken out of the lines.
+    LineParser(const QUrl &base, const std::optional<QString> &guideOverride, bool removeBom = true)
+        : m_base(base), m_local(isLocalFile(base)), m_guideOverride(guideOverride), m_bomRemoved(!removeBom)
+    {
     }
-    return false;
-}
 
-M3uPlaylist parseLines(const QString &text, const QUrl &base, const std::optional<QString> &guideOverride)
-{
-    const bool local = isLocalFile(base);
-    if (mayHoldHlsTag(text) && patterns().hlsLine.match(text).hasMatch())
-        throw M3uFormatException(QStringLiteral("That address is one channel, not a channel playlist."));
-
-    const QStringView all(text);
-    std::optional<QString> headerGuideText;
-    bool headerSeen = false;
-    std::optional<QStringView> pending;
-    // Entries take some 200 characters or more, so this rarely needs to grow.
-    CatalogueBuilder out(text.size() / 200 + 16);
-
-    qsizetype pos = 0;
-    while (pos <= all.size()) {
-        qsizetype end = all.indexOf(u'\n', pos);
-        if (end < 0)
-            end = all.size();
-        const QStringView raw = all.sliced(pos, end - pos);
-        pos = end + 1;
+    // owner: the text raw lies in, when it does not outlive the call; the parser may swap its
+    // contents with a text of its own. Without one, raw stays valid until the parse ends.
+    // mayHoldBom: false when the caller knows raw holds no U+FEFF.
+    void line(QStringView raw, QString *owner = nullptr, bool mayHoldBom = true)
+    {
+        if (!m_bomRemoved && mayHoldBom) {
+            if (const qsizetype bom = raw.indexOf(QChar(0xFEFF)); bom >= 0) {
+                m_bomRemoved = true;
+                m_withoutBom.resize(0);
+                m_withoutBom.append(raw.first(bom)).append(raw.sliced(bom + 1));
+                raw = m_withoutBom;
+                owner = &m_withoutBom;
+            }
+        }
+        if (m_hls)
+            return;
         const QStringView line = trimmed(raw);
         if (line.isEmpty())
-            continue;
-        if (!headerSeen) {
-            headerSeen = true;
-            if (line.startsWith(u"#EXTM3U")) {
-                const Attributes header(M3uDetail::attributes(line.sliced(7)));
+            return;
+        // The pattern ^\s*#EXT-X- over the whole text, where only "\n" starts a line.
+        if (startsWithAscii(line, "#EXT-X-")) {
+            m_hls = true;
+            return;
+        }
+        if (!m_headerSeen) {
+            m_headerSeen = true;
+            if (startsWithAscii(line, "#EXTM3U")) {
+                const Attributes header(attributesOf(line.sliced(7)));
                 for (const Key name : {Key::xTvgUrl, Key::urlTvg, Key::tvgUrl}) {
                     if (const auto v = header.value(name)) {
-                        headerGuideText = v->toString();
+                        m_headerGuideText = v->toString();
                         break;
                     }
                 }
             }
         }
-        if (line.startsWith(u"#EXTINF:")) {
-            pending = line;
-            continue;
+        if (startsWithAscii(line, "#EXTINF:")) {
+            // The view stays valid: the text it lies in moves into m_pendingText.
+            m_pending = line;
+            if (owner)
+                std::swap(*owner, m_pendingText);
+            m_hasPending = true;
+            return;
         }
-        if (line.startsWith(u'#'))
-            continue;
-        if (!pending)
-            continue;
-        const QStringView entryLine = *pending;
-        pending.reset();
-        const auto address = M3uDetail::resolveAddress(line, base);
-        if (!address || !isAcceptableStreamScheme(address->scheme(), local)) {
-            out.skip();
-            continue;
+        if (startsWithAscii(line, "#"))
+            return;
+        if (!m_hasPending)
+            return;
+        m_hasPending = false;
+        const auto schemeLength = resolveInto(m_buffers.address, line, m_base);
+        if (!schemeLength || !isAcceptableStreamScheme(QStringView(m_buffers.address).first(*schemeLength), m_local)) {
+            m_out.skip();
+            return;
         }
-        buildEntry(out, entryLine, address->text, base);
+        buildEntry(m_out, m_pending, m_buffers, m_base);
     }
 
-    std::optional<QString> guide;
-    if (guideOverride) {
-        guide = trimmed(*guideOverride).isEmpty() ? std::nullopt : resolve(*guideOverride, base);
-    } else if (headerGuideText && !trimmed(*headerGuideText).isEmpty()) {
-        const auto address = M3uDetail::resolveAddress(trimmed(*headerGuideText), base);
-        if (address && isAcceptableGuideAddress(QUrl(address->text), local))
-            guide = address->text;
+    M3uPlaylist finish()
+    {
+        if (m_hls)
+            throw M3uFormatException(QStringLiteral("That address is one channel, not a channel playlist."));
+        std::optional<QString> guide;
+        if (m_guideOverride) {
+            guide = trimmed(*m_guideOverride).isEmpty() ? std::nullopt : resolve(*m_guideOverride, m_base);
+        } else if (m_headerGuideText && !trimmed(*m_headerGuideText).isEmpty()) {
+            const auto address = M3uDetail::resolveAddress(trimmed(*m_headerGuideText), m_base);
+            if (address && isAcceptableGuideAddress(QUrl(address->text), m_local))
+                guide = address->text;
+        }
+        return m_out.finish(std::move(guide));
     }
-    return out.finish(std::move(guide));
+
+private:
+    QUrl m_base;
+    bool m_local;
+    std::optional<QString> m_guideOverride;
+    std::optional<QString> m_headerGuideText;
+    bool m_bomRemoved;
+    bool m_headerSeen = false;
+    bool m_hls = false;
+    bool m_hasPending = false;
+public:
+    void expect(qint64 size) { m_out.expect(size); }
+
+private:
+    QStringView m_pending; // the last entry line, trimmed
+    QString m_pendingText; // the text m_pending lies in, when the line had an owner
+    QString m_withoutBom;  // the line that held the first U+FEFF, without it
+    EntryBuffers m_buffers;
+    CatalogueBuilder m_out;
+};
+
+void parseLinesOf(LineParser &parser, QStringView text)
+{
+    const qsizetype firstBom = text.indexOf(QChar(0xFEFF));
+    qsizetype pos = 0;
+    while (pos <= text.size()) {
+        qsizetype end = text.indexOf(u'\n', pos);
+        if (end < 0)
+            end = text.size();
+        parser.line(text.sliced(pos, end - pos), nullptr, firstBom >= pos && firstBom < end);
+        pos = end + 1;
+    }
+}
+
+M3uPlaylist parseText(const QString &text, const QUrl &base, const std::optional<QString> &guideOverride)
+{
+    if (looksLikeJson(text)) {
+        QString m3u;
+        try {
+            m3u = jsonPlaylistToM3u(withoutFirstBom(text));
+        } catch (const FormatError &e) {
+            throw M3uFormatException(e.message());
+        }
+        LineParser parser(base, guideOverride, false);
+        parser.expect(m3u.size());
+        parseLinesOf(parser, m3u);
+        return parser.finish();
+    }
+    LineParser parser(base, guideOverride);
+    parser.expect(text.size());
+    parseLinesOf(parser, text);
+    return parser.finish();
 }
 
 } // namespace
@@ -803,126 +1248,17 @@ namespace M3uDetail {
 
 AttributeList attributes(QStringView text)
 {
-    AttributeList out;
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n) {
-        if (!isNameChar(text[i])) {
-            ++i;
-            continue;
-        }
-        // A match starting inside a run of name characters reaches the same end of the run and
-        // so fails or succeeds alike; after a failure the whole run is passed over.
-        const qsizetype nameBegin = i;
-        while (i < n && isNameChar(text[i]))
-            ++i;
-        const qsizetype nameEnd = i;
-        qsizetype j = i;
-        while (j < n && isSpace(text[j]))
-            ++j;
-        if (j >= n || text[j] != u'=')
-            continue;
-        ++j;
-        while (j < n && isSpace(text[j]))
-            ++j;
-        if (j >= n)
-            continue;
-        const QChar open = text[j];
-        if (open == u'"' || open == u'\'') {
-            const qsizetype close = text.indexOf(open, j + 1);
-            if (close >= 0) {
-                out.append({text.sliced(nameBegin, nameEnd - nameBegin), text.sliced(j + 1, close - j - 1)});
-                i = close + 1;
-                continue;
-            }
-            // An unclosed quote is the start of a bare value.
-        }
-        qsizetype k = j;
-        while (k < n && !isSpace(text[k]) && text[k] != u',')
-            ++k;
-        if (k == j)
-            continue;
-        out.append({text.sliced(nameBegin, nameEnd - nameBegin), text.sliced(j, k - j)});
-        i = k;
-    }
-    return out;
+    return attributesOf(text);
 }
 
 qsizetype metadataComma(QStringView line)
 {
-    QChar quote;
-    bool open = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line[i];
-        if (open) {
-            if (c == quote)
-                open = false;
-        } else if (c == u'"' || c == u'\'') {
-            open = true;
-            quote = c;
-        } else if (c == u',') {
-            return i;
-        }
-    }
-    return -1;
+    return metadataCommaOf(line);
 }
-
-// ASCII letters, digits and "-._~/?=&:;@!$()*+,": what QUrl keeps unchanged in a path and query.
-constexpr std::array<bool, 128> kPlainAddressChars = [] {
-    std::array<bool, 128> table{};
-    for (char c = 'a'; c <= 'z'; ++c)
-        table[size_t(c)] = true;
-    for (char c = 'A'; c <= 'Z'; ++c)
-        table[size_t(c)] = true;
-    for (char c = '0'; c <= '9'; ++c)
-        table[size_t(c)] = true;
-    for (const char c : std::string_view("-._~/?=&:;@!$()*+,"))
-        table[size_t(c)] = true;
-    return table;
-}();
 
 bool isPlainAbsoluteAddress(QStringView text)
 {
-    // scheme "://" host [":" port] [path and query of characters QUrl leaves as they are]
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n && text[i].unicode() >= u'a' && text[i].unicode() <= u'z')
-        ++i;
-    if (i == 0 || i + 3 > n || text[i] != u':' || text[i + 1] != u'/' || text[i + 2] != u'/')
-        return false;
-    i += 3;
-    const qsizetype hostBegin = i;
-    QChar previous = u'.';
-    while (i < n) {
-        const char16_t c = text[i].unicode();
-        const bool label = (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-';
-        if (!label && c != u'.')
-            break;
-        if (c == u'.' && previous == u'.')
-            return false; // an empty label
-        previous = text[i];
-        ++i;
-    }
-    if (i == hostBegin || previous == u'.' || text[hostBegin] == u'-')
-        return false;
-    if (i < n && text[i] == u':') {
-        const qsizetype portBegin = ++i;
-        while (i < n && isDigit(text[i]))
-            ++i;
-        const qsizetype digits = i - portBegin;
-        if (digits == 0 || digits > 5 || text[portBegin] == u'0' || text.sliced(portBegin, digits).toInt() > 65535)
-            return false;
-    }
-    if (i == n)
-        return true;
-    if (text[i] != u'/' && text[i] != u'?')
-        return false;
-    for (; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= 0x80 || !kPlainAddressChars[c])
-            return false;
-    }
-    return true;
+    return isPlainAbsolute(text);
 }
 
 std::optional<ResolvedAddress> resolveAddress(QStringView text, const QUrl &base)
@@ -979,15 +1315,177 @@ QString cleanTitle(QStringView text)
 
 // ---- the parse ----
 
+namespace {
+
+// Widens ASCII bytes to UTF-16; false, with out left half written, at the first other byte.
+bool widenAscii(const char *p, qsizetype n, char16_t *out)
+{
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        if (_mm_movemask_epi8(block))
+            return false;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(block, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), _mm_unpackhi_epi8(block, zero));
+    }
+#endif
+    for (; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        if (c >= 0x80)
+            return false;
+        out[i] = c;
+    }
+    return true;
+}
+
+} // namespace
+
+struct M3uStreamParser::State
+{
+    enum class Mode { undecided, lines, json };
+
+    QUrl base;
+    std::optional<QString> guideOverride;
+    LineParser parser;
+    Mode mode = Mode::undecided;
+    QStringList held;    // the lines before the first character that tells JSON from M3U
+    QString jsonText;    // the whole text of a JSON playlist
+    QByteArray carry;    // the unfinished line of the pieces so far
+    QString decoded;     // the line being handed on
+    bool firstLine = true;
+    bool ended = false;
+    bool validUtf8 = true;
+
+    State(QUrl address, std::optional<QString> guide, qint64 expectedBytes)
+        : base(std::move(address)), guideOverride(std::move(guide)), parser(base, guideOverride)
+    {
+        parser.expect(expectedBytes);
+    }
+
+    // One line without its "\n"; last: the end of the input (no "\n" follows).
+    void line(QByteArrayView bytes, bool last)
+    {
+        const bool ascii = decode(bytes, last);
+        firstLine = false;
+        switch (mode) {
+        case Mode::lines:
+            parser.line(decoded, &decoded, !ascii);
+            return;
+        case Mode::json:
+            jsonText += u'\n';
+            jsonText += decoded;
+            return;
+        case Mode::undecided:
+            break;
+        }
+        // looksLikeJson, one line at a time.
+        for (const QChar c : std::as_const(decoded)) {
+            if (c.isSpace() || c == QChar(0xFEFF))
+                continue;
+            if (c == u'[' || c == u'{') {
+                mode = Mode::json;
+                jsonText = held.join(u'\n');
+                if (!held.isEmpty())
+                    jsonText += u'\n';
+                jsonText += decoded;
+            } else {
+                mode = Mode::lines;
+                for (QString &earlier : held)
+                    parser.line(earlier, &earlier);
+                parser.line(decoded, &decoded);
+            }
+            held.clear();
+            return;
+        }
+        held.append(decoded);
+    }
+
+    // True when the line is ASCII.
+    bool decode(QByteArrayView bytes, bool last)
+    {
+        const qsizetype n = bytes.size();
+        decoded.resize(n);
+        if (widenAscii(bytes.data(), n, reinterpret_cast<char16_t *>(decoded.data())))
+            return true;
+        // A decoder of the whole text skips only the first BOM, reports a sequence cut by "\n" as
+        // malformed and keeps one unfinished at the end waiting for more.
+        int flags = 0;
+        if (!last)
+            flags |= int(QStringConverter::Flag::Stateless);
+        if (!firstLine)
+            flags |= int(QStringConverter::Flag::ConvertInitialBom);
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag(flags));
+        decoded.resize(decoder.requiredSpace(n));
+        QChar *end = decoder.appendToBuffer(decoded.data(), bytes);
+        decoded.truncate(end - decoded.constData());
+        if (decoder.hasError())
+            validUtf8 = false;
+        return false;
+    }
+};
+
+M3uStreamParser::M3uStreamParser(QUrl playlistAddress, std::optional<QString> guideOverride, qint64 expectedBytes)
+    : m_state(std::make_unique<State>(std::move(playlistAddress), std::move(guideOverride), expectedBytes))
+{
+}
+
+M3uStreamParser::~M3uStreamParser() = default;
+
+void M3uStreamParser::feed(QByteArrayView piece)
+{
+    State &s = *m_state;
+    if (s.ended)
+        return;
+    qsizetype pos = 0;
+    while (pos < piece.size()) {
+        const void *hit = std::memchr(piece.data() + pos, '\n', size_t(piece.size() - pos));
+        if (!hit) {
+            s.carry.append(piece.sliced(pos));
+            return;
+        }
+        const qsizetype end = static_cast<const char *>(hit) - piece.data();
+        if (s.carry.isEmpty()) {
+            s.line(piece.sliced(pos, end - pos), false);
+        } else {
+            s.carry.append(piece.sliced(pos, end - pos));
+            s.line(s.carry, false);
+            s.carry.resize(0);
+        }
+        pos = end + 1;
+    }
+}
+
+bool M3uStreamParser::endInput()
+{
+    State &s = *m_state;
+    if (!s.ended) {
+        s.line(s.carry, true);
+        s.carry = QByteArray();
+        s.ended = true;
+    }
+    return s.validUtf8;
+}
+
+M3uPlaylist M3uStreamParser::finish()
+{
+    endInput();
+    State &s = *m_state;
+    switch (s.mode) {
+    case State::Mode::json:
+        return parseText(s.jsonText, s.base, s.guideOverride);
+    case State::Mode::undecided:
+        for (QString &line : s.held)
+            s.parser.line(line, &line);
+        break;
+    case State::Mode::lines:
+        break;
+    }
+    return s.parser.finish();
+}
+
 M3uPlaylist parseM3u(const QString &text, const QUrl &playlistAddress, const std::optional<QString> &guideOverride)
 {
-    QString source = withoutFirstBom(text);
-    if (looksLikeJson(source)) {
-        try {
-            source = jsonPlaylistToM3u(source);
-        } catch (const FormatError &e) {
-            throw M3uFormatException(e.message());
-        }
-    }
-    return parseLines(source, playlistAddress, guideOverride);
+    return parseText(text, playlistAddress, guideOverride);
 }

@@ -3,11 +3,14 @@
 #include "luro_error.h"
 #include "models/media.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QUrl>
 #include <QVarLengthArray>
 #include <QVector>
+
+#include <memory>
 
 #include <optional>
 #include <utility>
@@ -41,6 +44,32 @@ public:
 // Pure and synchronous; any thread. Linear in the text apart from sorting each series.
 M3uPlaylist parseM3u(const QString &text, const QUrl &playlistAddress,
                      const std::optional<QString> &guideOverride = std::nullopt);
+
+// parseM3u over UTF-8 bytes handed in pieces, without ever holding the whole text: the result is
+// that of parseM3u on the whole input decoded as QStringDecoder(Utf8).decode(bytes) decodes it
+// (a first BOM skipped, malformed bytes as U+FFFD, an unfinished sequence at the very end
+// dropped). Lines are decoded one at a time as they complete. One thread at a time.
+class M3uStreamParser
+{
+public:
+    // expectedBytes: the input's length when known, to make room for its entries at once.
+    explicit M3uStreamParser(QUrl playlistAddress, std::optional<QString> guideOverride = std::nullopt,
+                             qint64 expectedBytes = 0);
+    ~M3uStreamParser();
+    M3uStreamParser(const M3uStreamParser &) = delete;
+    M3uStreamParser &operator=(const M3uStreamParser &) = delete;
+
+    // The next piece of the input; pieces may split lines and characters anywhere.
+    void feed(QByteArrayView piece);
+    // Ends the input. True when it was UTF-8 throughout (the decoder above reports no error).
+    bool endInput();
+    // The parse; ends the input first when endInput was not called. Raises M3uFormatException.
+    M3uPlaylist finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 // Helpers of the parser, exposed for tests.
 namespace M3uDetail {

@@ -6,6 +6,8 @@
 
 #include <QCoro/QCoroSignal>
 
+#include <QFileInfo>
+
 #include <exception>
 
 namespace M3uProviderDetail {
@@ -98,6 +100,7 @@ namespace {
 struct ReadRequest
 {
     PlaylistLoader loader;
+    bool defaultLoader;
     QUrl address;
     QString userAgent;
     std::optional<QString> guide;
@@ -105,6 +108,21 @@ struct ReadRequest
 
 QCoro::Task<PlaylistPtr> readAndParse(ReadRequest request)
 {
+    if (request.defaultLoader) {
+        // The file the default loader would read, found as it finds it.
+        const QString addressText = request.address.toString(QUrl::FullyEncoded);
+        const QUrl url(addressText);
+        const QString scheme = url.scheme().toLower();
+        if (scheme.isEmpty() || scheme == u"file") {
+            const QString path = scheme.isEmpty() ? addressText : url.toLocalFile();
+            auto job = [path, addressText, guide = request.guide] {
+                return M3uProvider::parseLocalFile(path, QUrl(addressText), guide);
+            };
+            QCoro::Task<M3uPlaylist> read = runInBackground(std::move(job));
+            M3uPlaylist parsed = co_await std::move(read);
+            co_return std::make_shared<const M3uPlaylist>(std::move(parsed));
+        }
+    }
     const QMap<QString, QString> headers{{QStringLiteral("User-Agent"), request.userAgent}};
     QString text = co_await request.loader(request.address.toString(QUrl::FullyEncoded), headers, kPlaylistMaxBytes);
     if (text.size() <= M3uProvider::kParseInPlaceMaxChars)
@@ -185,8 +203,20 @@ M3uProvider::M3uProvider(ProviderConfig config, QString userAgent, PlaylistLoade
     : m_config(std::move(config))
     , m_userAgent(std::move(userAgent))
     , m_loader(loader ? std::move(loader) : PlaylistLoader(&loadSourceText))
+    , m_defaultLoader(!loader)
     , m_state(std::make_shared<State>())
 {
+}
+
+M3uPlaylist M3uProvider::parseLocalFile(const QString &path, const QUrl &address,
+                                        const std::optional<QString> &guideOverride)
+{
+    M3uStreamParser parser(address, guideOverride, QFileInfo(path).size());
+    readLocalSourcePieces(path, kPlaylistMaxBytes, [&parser](QByteArrayView piece, bool last) {
+        parser.feed(piece);
+        return last ? parser.endInput() : true;
+    });
+    return parser.finish();
 }
 
 M3uProvider::~M3uProvider() = default;
@@ -205,7 +235,7 @@ QUrl M3uProvider::playlistAddress(const QString &configured)
 
 QCoro::Task<std::shared_ptr<const M3uPlaylist>> M3uProvider::playlist()
 {
-    const ReadRequest request{m_loader, playlistAddress(m_config.address()), m_userAgent, m_config.xmltv()};
+    const ReadRequest request{m_loader, m_defaultLoader, playlistAddress(m_config.address()), m_userAgent, m_config.xmltv()};
     co_return co_await Read::outcome(load(m_state, request));
 }
 
@@ -259,7 +289,7 @@ QCoro::Task<void> M3uProvider::refreshCatalog()
     if (!refresh) {
         refresh = std::make_shared<Refresh>();
         m_state->refreshing = refresh;
-        const ReadRequest request{m_loader, playlistAddress(m_config.address()), m_userAgent, m_config.xmltv()};
+        const ReadRequest request{m_loader, m_defaultLoader, playlistAddress(m_config.address()), m_userAgent, m_config.xmltv()};
         runRefresh(m_state, refresh, request);
     }
     co_await Refresh::outcome(refresh);

@@ -17,7 +17,8 @@ using PlaylistLoader = std::function<QCoro::Task<QString>(QString address, QMap<
 // The catalogue source of an M3U, M3U8 or JSON playlist at a web address or in a local file. The
 // playlist is read and parsed once and every operation is answered from it; all callers during
 // a read share that read, and a refresh reads it again, keeping the last good playlist when the
-// new read fails. Texts over 200,000 characters are parsed on a background worker.
+// new read fails. Texts over 200,000 characters are parsed on a background worker; with the
+// default loader a local file is read and parsed piece by piece on one (see parseLocalFile).
 //
 // UI thread only. Reads in progress hold only shared state, so the source may be destroyed
 // while one runs.
@@ -33,6 +34,12 @@ public:
     // C:/TV/a.m3u) as a file address; an address with a scheme as it is; anything else as a
     // file path ("\" separators read as "/").
     static QUrl playlistAddress(const QString &configured);
+
+    // A local playlist file read and parsed as the source reads one: piece by piece, never
+    // holding the whole text, with the loader's checks and file errors (readLocalSourcePieces)
+    // and then the parser's. address is the file's address, as for parseM3u. Blocking; any thread.
+    static M3uPlaylist parseLocalFile(const QString &path, const QUrl &address,
+                                      const std::optional<QString> &guideOverride = std::nullopt);
 
     const ProviderConfig &config() const { return m_config; }
 
@@ -62,5 +69,6 @@ private:
     ProviderConfig m_config;
     QString m_userAgent;
     PlaylistLoader m_loader;
+    bool m_defaultLoader; // local files are then read by parseLocalFile
     std::shared_ptr<State> m_state;
 };

@@ -19,8 +19,8 @@ namespace {
 
 const QString kTooLarge = QStringLiteral("Playlist is larger than Luro can safely open.");
 
-// Runs on a background worker: copies in, one whole text out.
-QString readLocalText(const QString &path, qint64 maxBytes)
+// Opens a local playlist file with the checks of loadSourceText.
+void openLocalFile(QFile &file, const QString &path, qint64 maxBytes)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -30,21 +30,38 @@ QString readLocalText(const QString &path, qint64 maxBytes)
         throw SourceFileError(QStringLiteral("The playlist is not a regular file."), path);
     if (info.size() > maxBytes)
         throw LuroError(kTooLarge);
-    QFile file(path);
+    file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly))
         throw SourceFileError(QStringLiteral("The playlist file cannot be read: ") + file.errorString(), path);
     if (file.isSequential())
         throw SourceFileError(QStringLiteral("The playlist is not a regular file."), path);
-    // The file may have grown since its length was read: one byte past the cap is enough to know.
-    const QByteArray bytes = file.read(maxBytes + 1);
+}
+
+void checkRead(const QFile &file, const QString &path)
+{
     if (file.error() != QFileDevice::NoError)
         throw SourceFileError(QStringLiteral("The playlist file cannot be read: ") + file.errorString(), path);
+}
+
+[[noreturn]] void notUtf8(const QString &path)
+{
+    throw SourceFileError(QStringLiteral("The playlist file is not valid UTF-8."), path);
+}
+
+// Runs on a background worker: copies in, one whole text out.
+QString readLocalText(const QString &path, qint64 maxBytes)
+{
+    QFile file;
+    openLocalFile(file, path, maxBytes);
+    // The file may have grown since its length was read: one byte past the cap is enough to know.
+    const QByteArray bytes = file.read(maxBytes + 1);
+    checkRead(file, path);
     if (bytes.size() > maxBytes)
         throw LuroError(kTooLarge);
     QStringDecoder decoder(QStringConverter::Utf8);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
-        throw SourceFileError(QStringLiteral("The playlist file is not valid UTF-8."), path);
+        notUtf8(path);
     return text;
 }
 
@@ -124,4 +141,32 @@ QCoro::Task<QString> loadSourceTextPlatform(QString address, QMap<QString, QStri
     auto job = [path, cap] { return readLocalText(path, cap); };
     QCoro::Task<QString> read = runInBackground(std::move(job));
     co_return co_await std::move(read);
+}
+
+void readLocalSourcePieces(const QString &path, qint64 maxBytes, const SourcePieceConsumer &consume)
+{
+    const qint64 cap = std::max<qint64>(maxBytes, 0);
+    QFile file;
+    openLocalFile(file, path, cap);
+    constexpr qint64 kPiece = 1 << 18;
+    QByteArray piece(kPiece, Qt::Uninitialized);
+    qint64 total = 0;
+    bool valid = true;
+    for (;;) {
+        // Up to one byte past the cap, as the whole read does.
+        const qint64 want = std::min(kPiece, cap + 1 - total);
+        const qint64 got = want > 0 ? file.read(piece.data(), want) : 0;
+        checkRead(file, path);
+        if (got < 0)
+            throw SourceFileError(QStringLiteral("The playlist file cannot be read: ") + file.errorString(), path);
+        total += got;
+        if (total > cap)
+            throw LuroError(kTooLarge);
+        const bool last = got == 0;
+        valid = consume(QByteArrayView(piece.constData(), got), last) && valid;
+        if (last)
+            break;
+    }
+    if (!valid)
+        notUtf8(path);
 }

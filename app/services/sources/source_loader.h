@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QMap>
 #include <QString>
 
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <functional>
 
 // The time limits of one playlist download.
 struct SourceLoadLimits
@@ -39,3 +41,13 @@ QCoro::Task<QString> loadSourceText(QString address, QMap<QString, QString> head
 // The desktop implementation behind loadSourceText, with the time limits open for tests.
 QCoro::Task<QString> loadSourceTextPlatform(QString address, QMap<QString, QString> headers, qint64 maxBytes,
                                             SourceLoadLimits limits = {});
+
+// Takes the pieces of a local playlist file in order, then one empty piece with last set; returns
+// false when the bytes so far, or in all at the last call, are not UTF-8.
+using SourcePieceConsumer = std::function<bool(QByteArrayView piece, bool last)>;
+
+// The local-file read of loadSourceText without holding the file: the same checks and errors,
+// the bytes handed to consume piece by piece for a reader that decodes them as they come. The
+// "not valid UTF-8" SourceFileError follows the whole read when consume returned false. Blocking;
+// any thread (a background worker).
+void readLocalSourcePieces(const QString &path, qint64 maxBytes, const SourcePieceConsumer &consume);

@@ -19,7 +19,7 @@ bool isWebScheme(const QString &scheme)
 
 bool isAcceptableStreamScheme(QStringView scheme, bool fromLocalSource)
 {
-    if (scheme.isEmpty() || scheme.compare(u"file", Qt::CaseInsensitive) == 0)
+    if (scheme.isEmpty() || (scheme.size() == 4 && scheme.compare(u"file", Qt::CaseInsensitive) == 0))
         return fromLocalSource;
     return isNetworkMediaScheme(scheme);
 }
