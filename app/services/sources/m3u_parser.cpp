@@ -270,18 +270,7 @@ qsizetype metadataCommaOf(QStringView line)
 }
 
 // ASCII letters, digits and "-._~/?=&:;@!$()*+,": what QUrl keeps unchanged in a path and query.
-constexpr std::array<bool, 128> kPlainAddressChars = [] {
-    std::array<bool, 128> table{};
-    for (char c = 'a'; c <= 'z'; ++c)
-        table[size_t(c)] = true;
-    for (char c = 'A'; c <= 'Z'; ++c)
-        table[size_t(c)] = true;
-    for (char c = '0'; c <= '9'; ++c)
-        table[size_t(c)] = true;
-    for (const char c : std::string_view("-._~/?=&:;@!$()*+,"))
-        table[size_t(c)] = true;
-    return table;
-}();
+constexpr std::array<bool, 128> kPlainAddressChars = asciiClass("-._~/?=&:;@!$()*+,");
 
 // Lower-case ASCII letters, digits and "-".
 constexpr std::array<bool, 128> kHostLabelChars = [] {
@@ -1082,17 +1071,6 @@ void buildEntry(CatalogueBuilder &out, QStringView entryLine, EntryBuffers &buff
     }
 }
 
-// The first U+FEFF of the text removed.
-QString withoutFirstBom(const QString &text)
-{
-    const qsizetype bom = text.indexOf(QChar(0xFEFF));
-    if (bom < 0)
-        return text;
-    QString copy = text;
-    copy.remove(bom, 1);
-    return copy;
-}
-
 // The parse proper, one line at a time ("\n" splits lines): the playlist text without its
 // first U+FEFF is the lines given, joined by "\n".
 class LineParser
@@ -1214,7 +1192,7 @@ M3uPlaylist parseText(const QString &text, const QUrl &base, const std::optional
     if (looksLikeJson(text)) {
         QString m3u;
         try {
-            m3u = jsonPlaylistToM3u(withoutFirstBom(text));
+            m3u = jsonPlaylistToM3u(text); // it drops the byte-order mark itself
         } catch (const FormatError &e) {
             throw M3uFormatException(e.message());
         }
