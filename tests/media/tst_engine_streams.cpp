@@ -197,7 +197,7 @@ private Q_SLOTS:
         QVERIFY(awaitTask(engine.open(remote(server.url("/live/1.ts")))).ok());
         QTRY_VERIFY_WITH_TIMEOUT(hasPicture(video->frame()), 5000); // the first frame on the software surface
         QCOMPARE(video->frame().size(), QSize(160, 120));
-        QVERIFY(showingPicture(&engine));
+        QTRY_VERIFY_WITH_TIMEOUT(showingPicture(&engine), 5000); // size and playing state may follow the frame
         QTRY_VERIFY_WITH_TIMEOUT(!QDir(rewind.path()).isEmpty(QDir::Files | QDir::Hidden), 5000);
         QCOMPARE(server.requests().first().header("User-Agent"), QByteArray("Luro/3"));
     }
