@@ -125,7 +125,10 @@ private Q_SLOTS:
         auto loading = store.load();
         auto second = store.load(); // shares the load in flight
         QVERIFY(awaitTask(store.flush()).ok());
-        QCOMPARE(StoreFiles::read(name), QByteArray(R"({"a":1,"b":2})"));
+        // Nothing unmerged is ever written: the file is still the old one, or (when the load
+        // finished meanwhile) already the merged one.
+        const QByteArray early = StoreFiles::read(name);
+        QVERIFY2(early == R"({"a":1,"b":2})" || early == R"({"a":1,"c":3,"b":2})", early.constData());
         QVERIFY(awaitTask(std::move(loading)).ok());
         QVERIFY(awaitTask(std::move(second)).ok());
         QCOMPARE(store.get(QStringLiteral("a")).toInt(), 1); // the file wins
