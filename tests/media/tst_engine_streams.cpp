@@ -71,21 +71,6 @@ bool waitForStall(MediaEngine &engine)
     return quiet.elapsed() >= 600;
 }
 
-bool hasPicture(const QImage &image)
-{
-    if (image.isNull())
-        return false;
-    int bright = 0;
-    for (int y = 0; y < image.height(); y += 4) {
-        for (int x = 0; x < image.width(); x += 4) {
-            const QColor c = image.pixelColor(x, y);
-            if (c.red() + c.green() + c.blue() > 150)
-                ++bright;
-        }
-    }
-    return bright > 10;
-}
-
 MediaOpenRequest remote(const QUrl &url)
 {
     return {url.toString(QUrl::FullyEncoded), {}, std::nullopt, true, MediaOrigin::remote};
@@ -195,7 +180,7 @@ private Q_SLOTS:
         QVERIFY(awaitTask(engine.setProperty("cache-unlink-files", "whendone")).ok());
         QVERIFY(awaitTask(applyPlaybackCertificatePolicy(&engine, server.url("/live/1.ts").toString(), false)).ok());
         QVERIFY(awaitTask(engine.open(remote(server.url("/live/1.ts")))).ok());
-        QTRY_VERIFY_WITH_TIMEOUT(hasPicture(video->frame()), 5000); // the first frame on the software surface
+        QTRY_VERIFY_WITH_TIMEOUT(MediaFixtures::hasPicture(video->frame()), 5000); // the first frame on the software surface
         QCOMPARE(video->frame().size(), QSize(160, 120));
         QTRY_VERIFY_WITH_TIMEOUT(showingPicture(&engine), 5000); // size and playing state may follow the frame
         QTRY_VERIFY_WITH_TIMEOUT(!QDir(rewind.path()).isEmpty(QDir::Files | QDir::Hidden), 5000);
@@ -210,7 +195,7 @@ private Q_SLOTS:
         auto video = videoControllerFor(&engine, false);
         QVERIFY(awaitTask(engine.open(remote(server.url("/hls/index.m3u8")))).ok());
         QTRY_VERIFY_WITH_TIMEOUT(engine.position() > 500ms, 5000);
-        QVERIFY(hasPicture(video->frame()));
+        QVERIFY(MediaFixtures::hasPicture(video->frame()));
         QVERIFY(engine.duration() > 2500ms);
         bool segment = false;
         for (const auto &r : server.requests())

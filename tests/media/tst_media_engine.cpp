@@ -24,21 +24,6 @@ MediaEngineConfig testConfig()
     return c;
 }
 
-bool hasBrightPixels(const QImage &image)
-{
-    if (image.isNull())
-        return false;
-    int bright = 0;
-    for (int y = 0; y < image.height(); y += 4) {
-        for (int x = 0; x < image.width(); x += 4) {
-            const QColor c = image.pixelColor(x, y);
-            if (c.red() + c.green() + c.blue() > 150)
-                ++bright;
-        }
-    }
-    return bright > 10;
-}
-
 } // namespace
 
 class TestMediaEngine : public QObject
@@ -67,7 +52,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(engine.videoWidth() == 160 && engine.videoHeight() == 120, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(engine.playing() && engine.position() > 0ms, 5000);
         QVERIFY(showingPicture(&engine));
-        QTRY_VERIFY_WITH_TIMEOUT(hasBrightPixels(video->frame()), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(MediaFixtures::hasPicture(video->frame()), 5000);
         QCOMPARE(video->frame().size(), QSize(160, 120));
         QCOMPARE(engine.tracks().video.size(), 1);
         QVERIFY(awaitTask(engine.release()).ok());

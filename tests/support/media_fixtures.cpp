@@ -1,5 +1,7 @@
 #include "support/media_fixtures.h"
 
+#include <QColor>
+
 #include "support/scripted_http_server.h"
 
 #include <QDir>
@@ -84,6 +86,21 @@ void serveHls(ScriptedHttpServer &server, const QByteArray &prefix)
         reply.headers = {{"Content-Type", playlist ? "application/vnd.apple.mpegurl" : "video/mp2t"}};
         server.script(prefix + '/' + name.toUtf8(), reply);
     }
+}
+
+bool hasPicture(const QImage &image)
+{
+    if (image.isNull())
+        return false;
+    int bright = 0;
+    for (int y = 0; y < image.height(); y += 4) {
+        for (int x = 0; x < image.width(); x += 4) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() + c.green() + c.blue() > 150)
+                ++bright;
+        }
+    }
+    return bright > 10;
 }
 
 } // namespace MediaFixtures

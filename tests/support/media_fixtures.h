@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+
 #include <QByteArray>
 #include <QString>
 
@@ -25,6 +27,9 @@ const Files &files();
 // Scripts the playlist at prefix + "/index.m3u8" and its segments next to it.
 void serveHls(ScriptedHttpServer &server, const QByteArray &prefix);
 QByteArray readAll(const QString &path);
+
+// Whether a rendered frame holds a picture: more than a few bright pixels on a coarse grid.
+bool hasPicture(const QImage &image);
 
 } // namespace MediaFixtures
 
