@@ -1,7 +1,8 @@
-// luro-bench-start: starts the player as LuroPlayer does (the same window, services and root view)
-// and times the way to its first window: from the process start to the first paint of the window,
-// then to the media engine's library being loaded in the background. Ends by closing the window.
-// Run it under Xvfb (xvfb-run) or with QT_QPA_PLATFORM=offscreen.
+// luro-bench-start: times the player's start. The program starts itself again as the player (the
+// same window, services and root view as LuroPlayer) and measures, from the moment it started that
+// process, when the window is first painted and when the media engine's library, loaded in the
+// background after that, is ready. Run it under Xvfb (xvfb-run) or with QT_QPA_PLATFORM=offscreen.
+// One line of figures: {"first_window_ms", "engine_loaded_ms", "window_rss_mb", "runs"}, medians.
 
 #include "engine_project.h"
 #include "host_window.h"
@@ -14,100 +15,111 @@
 #include <QEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTimer>
 
 #include <sys/resource.h>
-#include <time.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <string>
 
 namespace {
 
-// Milliseconds since the kernel started this process, from /proc/self/stat's start time.
-double msSinceProcessStart()
-{
-    std::ifstream stat("/proc/self/stat");
-    std::string line;
-    std::getline(stat, line);
-    const std::size_t close = line.rfind(')');
-    if (close == std::string::npos)
-        return -1;
-    std::istringstream fields(line.substr(close + 2));
-    std::string field;
-    // After the command name: state is field 3; start time is field 22.
-    for (int i = 3; i < 22 && fields >> field; ++i) {
-    }
-    unsigned long long startTicks = 0;
-    fields >> startTicks;
-    timespec uptime{};
-    clock_gettime(CLOCK_BOOTTIME, &uptime);
-    const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
-    return (uptime.tv_sec + uptime.tv_nsec / 1e9 - startTicks / ticks) * 1000.0;
-}
+const char kChildFlag[] = "--as-player";
 
-double peakMb()
+double residentMb()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024.0;
 }
 
+// Reports the first paint of any widget of the window on standard output.
 class FirstPaint final : public QObject
 {
 public:
-    double atMs = -1;
-    double mbAtPaint = 0;
+    bool seen = false;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && atMs < 0) {
-            atMs = msSinceProcessStart();
-            mbAtPaint = peakMb();
+        if (!seen && event->type() == QEvent::Paint && watched->isWidgetType()) {
+            seen = true;
+            std::printf("window %.1f\n", residentMb());
+            std::fflush(stdout);
         }
         return QObject::eventFilter(watched, event);
     }
 };
 
+int runAsPlayer(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    FirstPaint firstPaint;
+    app.installEventFilter(&firstPaint);
+    const EngineProject project = engineProjectFor(QCoreApplication::applicationDirPath(), {});
+    useProjectAssets(project);
+    registerPlugins();
+    HostWindow window(project);
+    if (!window.create(QStringLiteral("Luro Player"), QRect(10, 10, 1280, 720)))
+        return 1;
+    window.showWithContent();
+    QTimer::singleShot(0, &app, [] { MpvLibrary::preloadInBackground(); });
+
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+        if (firstPaint.seen && MpvLibrary::isLoaded()) {
+            std::printf("engine\n");
+            std::fflush(stdout);
+            app.quit();
+        }
+    });
+    poll.start(2);
+    QTimer::singleShot(20000, &app, &QCoreApplication::quit);
+    return app.exec();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1 : values[values.size() / 2];
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const double atMain = msSinceProcessStart();
-    QApplication app(argc, argv);
-    const EngineProject project = engineProjectFor(QCoreApplication::applicationDirPath(), {});
-    useProjectAssets(project);
-    registerPlugins();
+    if (argc > 1 && qstrcmp(argv[1], kChildFlag) == 0)
+        return runAsPlayer(argc, argv);
 
-    HostWindow window(project);
-    FirstPaint firstPaint;
-    window.installEventFilter(&firstPaint);
-    if (!window.create(QStringLiteral("Luro Player"), QRect(10, 10, 1280, 720)))
-        return 1;
-    window.showWithContent();
-    MpvLibrary::preloadInBackground();
-
-    double engineMs = -1;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &app, [&] {
-        if (engineMs < 0 && MpvLibrary::isLoaded())
-            engineMs = msSinceProcessStart();
-        if (firstPaint.atMs >= 0 && engineMs >= 0)
-            app.quit();
-    });
-    poll.start(5);
-    QTimer::singleShot(20000, &app, &QCoreApplication::quit);
-    app.exec();
-
-    const QJsonObject figures{{"to_main_ms", qRound(atMain)},
-                              {"first_window_ms", qRound(firstPaint.atMs)},
-                              {"first_window_mb", qRound(firstPaint.mbAtPaint)},
-                              {"engine_loaded_ms", qRound(engineMs)},
-                              {"peak_mb", qRound(peakMb())}};
+    QCoreApplication app(argc, argv);
+    const int runs = 7;
+    std::vector<double> window, engine, rss;
+    for (int run = 0; run < runs; ++run) {
+        QProcess player;
+        player.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QElapsedTimer clock;
+        clock.start();
+        player.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kChildFlag)});
+        while (player.state() != QProcess::NotRunning || player.canReadLine()) {
+            if (!player.canReadLine() && !player.waitForReadyRead(20000))
+                break;
+            while (player.canReadLine()) {
+                const QByteArray line = player.readLine().trimmed();
+                if (line.startsWith("window ")) {
+                    window.push_back(clock.nsecsElapsed() / 1e6);
+                    rss.push_back(line.mid(7).toDouble());
+                } else if (line == "engine") {
+                    engine.push_back(clock.nsecsElapsed() / 1e6);
+                }
+            }
+        }
+        player.waitForFinished(20000);
+    }
+    const QJsonObject figures{{"first_window_ms", qRound(median(window))},
+                              {"engine_loaded_ms", qRound(median(engine))},
+                              {"window_rss_mb", qRound(median(rss))},
+                              {"runs", runs}};
     std::printf("%s\n", QJsonDocument(figures).toJson(QJsonDocument::Compact).constData());
-    return firstPaint.atMs >= 0 ? 0 : 1;
+    return window.size() == runs ? 0 : 1;
 }

@@ -364,21 +364,21 @@ void MediaEngine::handleEvent(const mpv_event &event)
     case MPV_EVENT_END_FILE: {
         // The event's memory belongs to the core, which a slot may release: copy what is needed.
         const auto *end = static_cast<const mpv_event_end_file *>(event.data);
-        const std::optional<mpv_end_file_reason> reason =
-            end ? std::optional(static_cast<mpv_end_file_reason>(end->reason)) : std::nullopt;
-        const int error = end ? end->error : 0;
+        const bool known = end != nullptr;
+        const int reason = known ? static_cast<int>(end->reason) : -1;
+        const int error = known ? end->error : 0;
         setLoading(false);
         if (!stillRunning(self))
             break;
         setPlayingState(false, m_paused);
-        if (!reason || !stillRunning(self))
+        if (!known || !stillRunning(self))
             break;
-        if (*reason == MPV_END_FILE_REASON_EOF) {
+        if (reason == MPV_END_FILE_REASON_EOF) {
             if (!m_completed) {
                 m_completed = true;
                 Q_EMIT completedChanged(true);
             }
-        } else if (*reason == MPV_END_FILE_REASON_ERROR) {
+        } else if (reason == MPV_END_FILE_REASON_ERROR) {
             Q_EMIT errorOccurred(QString::fromUtf8(Mpv::error_string(error)));
         }
         break;
