@@ -90,12 +90,16 @@ public:
         const bool smallCap = m_limits.maxBytes > 0 && m_limits.maxBytes < kReadBufferBytes;
         m_reply->setReadBufferSize(smallCap ? m_limits.maxBytes + 1 : kReadBufferBytes);
         connectReply();
+        m_cancelled = request.cancel.onCancel([this] {
+            fail(HttpError::Kind::Aborted, QStringLiteral("The request was cancelled"));
+        });
         start(m_totalTimer, m_limits.totalTimeout);
         start(m_connectTimer, m_limits.connectTimeout);
     }
 
     ~Private()
     {
+        m_cancelled.reset();
         m_state->owner = nullptr;
         stopTimers();
         if (!m_state->error)
@@ -281,6 +285,7 @@ private:
     QTimer *m_headTimer = nullptr;
     QTimer *m_idleTimer = nullptr;
     QTimer *m_totalTimer = nullptr;
+    CancelToken::Subscription m_cancelled;
 };
 
 HttpStream::HttpStream(QNetworkReply *reply, HttpRequest request)
@@ -343,7 +348,7 @@ HttpClient::~HttpClient() = default;
 std::unique_ptr<HttpStream> HttpClient::open(HttpRequest request)
 {
     QNetworkReply *reply = nullptr;
-    if (m_manager) {
+    if (m_manager && !request.cancel.cancelled()) {
         QNetworkRequest netRequest(request.url);
         for (const auto &[name, value] : request.headers)
             netRequest.setRawHeader(name, value);

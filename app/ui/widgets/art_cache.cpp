@@ -14,7 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPointer>
 #include <QSaveFile>
 #include <QTimer>
 
@@ -108,6 +107,7 @@ ArtCache::~ArtCache()
 {
     if (m_writeTimer->isActive())
         writeIndex();
+    m_life.cancel();
     // Waiting downloads end at once with nothing.
     m_closing = true;
     while (!m_waiting.empty()) {
@@ -236,7 +236,7 @@ struct ArtCache::SlotWait
 
 QCoro::Task<QByteArray> ArtCache::download(QUrl url)
 {
-    QPointer<ArtCache> self(this);
+    const CancelToken alive = m_life.token();
     if (m_running >= std::max(1, m_config.maxDownloads)) {
         // The finishing download hands its slot over, so m_running stays as it is.
         if (!co_await SlotWait{this})
@@ -251,7 +251,7 @@ QCoro::Task<QByteArray> ArtCache::download(QUrl url)
     } catch (...) {
         bytes.clear();
     }
-    if (!self || m_closing)
+    if (alive.cancelled() || m_closing)
         co_return QByteArray();
     if (!m_waiting.empty()) {
         const std::coroutine_handle<> next = m_waiting.front();
@@ -271,10 +271,10 @@ QCoro::Task<QImage> ArtCache::loadFile(QString path, std::optional<int> decodeWi
     const QString memoryKey = QStringLiteral("file:") + path + u'@' + QString::number(decodeWidth.value_or(0));
     if (const QImage *hit = m_memory.object(memoryKey))
         co_return *hit;
-    QPointer<ArtCache> self(this);
+    const CancelToken alive = m_life.token();
     auto decoded = QtConcurrent::run([path, decodeWidth] { return decodeArtFile(path, decodeWidth); });
     QImage img = co_await decoded;
-    if (self && !img.isNull())
+    if (!alive.cancelled() && !img.isNull())
         m_memory.insert(memoryKey, new QImage(img), qsizetype(img.sizeInBytes()));
     co_return img;
 }
@@ -283,7 +283,7 @@ QCoro::Task<QImage> ArtCache::load(QUrl url, std::optional<int> decodeWidth)
 {
     if (!isFetchable(url))
         co_return QImage();
-    QPointer<ArtCache> self(this);
+    const CancelToken alive = m_life.token();
     const QString name = nameOf(url);
     const QString memoryKey = name + u'@' + QString::number(decodeWidth.value_or(0));
     if (const QImage *hit = m_memory.object(memoryKey)) {
@@ -297,7 +297,7 @@ QCoro::Task<QImage> ArtCache::load(QUrl url, std::optional<int> decodeWidth)
         // co_await full-expression twice.
         auto decoded = QtConcurrent::run([path, decodeWidth] { return decodeArtFile(path, decodeWidth); });
         QImage img = co_await decoded;
-        if (!self)
+        if (alive.cancelled())
             co_return QImage();
         if (!img.isNull()) {
             touch(name);
@@ -310,11 +310,11 @@ QCoro::Task<QImage> ArtCache::load(QUrl url, std::optional<int> decodeWidth)
     const quint64 generation = m_generation;
     auto fetching = download(url);
     const QByteArray bytes = co_await std::move(fetching);
-    if (!self || bytes.isEmpty())
+    if (alive.cancelled() || bytes.isEmpty())
         co_return QImage();
     auto decoded = QtConcurrent::run([bytes, decodeWidth] { return decodeArt(bytes, decodeWidth); });
     QImage img = co_await decoded;
-    if (!self || img.isNull())
+    if (alive.cancelled() || img.isNull())
         co_return QImage();
     if (generation == m_generation) {
         QSaveFile file(pathOf(name));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/cancel_token.h"
+
 #include <QByteArray>
 #include <QCache>
 #include <QHash>
@@ -117,6 +119,7 @@ private:
     std::deque<std::coroutine_handle<>> m_waiting; // downloads waiting for a free slot, in turn
     bool m_closing = false;
     quint64 m_generation = 0; // bumped by clear(): downloads begun before it are not stored
+    CancelSource m_life;      // guards the loads in flight
 };
 
 // The process-wide artwork cache ("n3x_art" in the temporary folder), made on first use.
