@@ -208,7 +208,10 @@ QCoro::Task<void> runRefresh(std::shared_ptr<M3uProvider::State> state, std::sha
 M3uProvider::M3uProvider(ProviderConfig config, QString userAgent, PlaylistLoader loader)
     : m_config(std::move(config))
     , m_userAgent(std::move(userAgent))
-    , m_loader(loader ? std::move(loader) : PlaylistLoader(&loadSourceText))
+    // A copy, not a move: m_defaultLoader still reads the argument.
+    , m_loader(loader ? loader : PlaylistLoader([](QString address, QMap<QString, QString> headers, qint64 maxBytes) {
+        return loadSourceText(std::move(address), std::move(headers), maxBytes);
+    }))
     , m_defaultLoader(!loader)
     , m_state(std::make_shared<State>())
 {
