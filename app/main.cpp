@@ -1,8 +1,10 @@
 #include "main.h"
 
 #include "i18n.h"
+#include "platform/detach.h"
 #include "platform/platform_services.h"
 #include "platform/secure/secure_storage_service.h"
+#include "ui/friendly_error.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -35,6 +37,7 @@ QWidget *luroMain(QWidget *window, const QStringList &arguments)
     Q_UNUSED(arguments);
     if (!window)
         return nullptr;
+    setDetachedErrorText([](const std::exception_ptr &error) { return friendlyError(error); });
     auto *root = new QWidget(window);
     root->setObjectName(QStringLiteral("rootView"));
     root->setAutoFillBackground(true);
@@ -58,6 +61,6 @@ QWidget *luroMain(QWidget *window, const QStringList &arguments)
     title->setFont(font);
     layout->addWidget(title, 1);
 
-    reportSecureStorage(notice);
+    detach(reportSecureStorage(notice), QStringLiteral("Secure storage check"));
     return root;
 }

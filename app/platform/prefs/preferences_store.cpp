@@ -2,6 +2,7 @@
 
 #include "platform/app_paths.h"
 #include "platform/background.h"
+#include "platform/detach.h"
 
 #include <QDir>
 #include <QFile>
@@ -222,7 +223,7 @@ QCoro::Task<bool> persistChange(std::shared_ptr<PreferencesStore::Core> core)
     core->pending.push_back(pending);
     if (!core->writing) {
         core->writing = true;
-        writeLoop(core); // runs on by itself; its frame goes away when the loop ends
+        detach(writeLoop(core), QStringLiteral("Preferences write"));
     }
     WriteAwaiter written(std::move(pending));
     co_return co_await written;

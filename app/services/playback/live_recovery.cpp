@@ -1,5 +1,7 @@
 #include "services/playback/live_recovery.h"
 
+#include "platform/detach.h"
+
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -101,7 +103,7 @@ void LiveRecovery::tick()
         m_dueAt.reset();
         ++m_restarts;
         m_restarting = true;
-        runRestart(m_generation);
+        detach(runRestart(m_generation), QStringLiteral("Live stream restart"));
     }
 }
 

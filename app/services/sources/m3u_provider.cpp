@@ -1,6 +1,7 @@
 #include "services/sources/m3u_provider.h"
 
 #include "platform/background.h"
+#include "platform/detach.h"
 #include "platform/ecma_regex.h"
 #include "services/sources/source_loader.h"
 
@@ -173,7 +174,7 @@ std::shared_ptr<Read> load(const std::shared_ptr<M3uProvider::State> &state, con
     auto read = std::make_shared<Read>();
     state->pending = read;
     state->pendingCancel = request.cancel;
-    runRead(state, read, request); // runs on by itself; the read carries its outcome
+    detach(runRead(state, read, request), QStringLiteral("Playlist read")); // the read carries its outcome
     return read;
 }
 
@@ -301,7 +302,7 @@ QCoro::Task<void> M3uProvider::refreshCatalog()
         m_state->refreshing = refresh;
         const ReadRequest request{m_loader, m_defaultLoader, playlistAddress(m_config.address()), m_userAgent,
                                   m_config.xmltv(), cancelToken()};
-        runRefresh(m_state, refresh, request);
+        detach(runRefresh(m_state, refresh, request), QStringLiteral("Playlist refresh"));
     }
     co_await Refresh::outcome(refresh);
 }

@@ -1,6 +1,7 @@
 #include "services/storage/kv_store.h"
 
 #include "platform/background.h"
+#include "platform/detach.h"
 #include "services/storage/kv_backend_io.h"
 #include "services/storage/storage_health.h"
 
@@ -278,7 +279,7 @@ QCoro::Task<void> loadCore(std::shared_ptr<KvStore::Core> core)
     if (failure)
         std::rethrow_exception(failure);
     if (core->flushSkipped)
-        flushCore(core); // runs on by itself; failures go to StorageHealth
+        detach(flushCore(core), QStringLiteral("Store write")); // failures go to StorageHealth
 }
 
 } // namespace
@@ -288,14 +289,14 @@ KvStore::KvStore(QString name, Options options) : m_core(std::make_shared<Core>(
     std::weak_ptr<Core> weak = m_core;
     QObject::connect(&m_core->timer, &QTimer::timeout, [weak] {
         if (std::shared_ptr<Core> core = weak.lock())
-            flushCore(core);
+            detach(flushCore(core), QStringLiteral("Store write"));
     });
 }
 
 KvStore::~KvStore()
 {
     if (m_core->timer.isActive())
-        flushCore(m_core);
+        detach(flushCore(m_core), QStringLiteral("Store write"));
 }
 
 const QString &KvStore::name() const
