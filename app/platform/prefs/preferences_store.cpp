@@ -1,20 +1,18 @@
 #include "platform/prefs/preferences_store.h"
 
 #include "platform/app_paths.h"
+#include "platform/async_wait.h"
 #include "platform/background.h"
+#include "platform/local_file.h"
 #include "platform/detach.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QtDebug>
 
 #include <cmath>
-#include <coroutine>
 #include <utility>
 
 namespace {
@@ -125,18 +123,14 @@ void setAside(const QString &path)
 // Runs on the background worker.
 ValueMap loadFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.exists())
+    if (!QFile::exists(path))
         return {};
-    if (!file.open(QIODevice::ReadOnly)) {
-        file.close();
-        setAside(path);
-        return {};
+    std::optional<ValueMap> values;
+    try {
+        values = decodeFile(readLocalFile(path, PreferencesStore::kMaxFileBytes));
+    } catch (const LocalFileError &e) {
+        qWarning("%s", qPrintable(e.message()));
     }
-    const QByteArray bytes = file.readAll();
-    const bool readFailed = file.error() != QFileDevice::NoError;
-    file.close();
-    std::optional<ValueMap> values = readFailed ? std::nullopt : decodeFile(bytes);
     if (!values) {
         setAside(path);
         return {};
@@ -144,60 +138,27 @@ ValueMap loadFile(const QString &path)
     return std::move(*values);
 }
 
-// Creates every missing folder of the path, each one private to the user.
-bool ensureFolder(const QString &folder)
-{
-    const QDir dir(folder);
-    if (dir.exists())
-        return true;
-    const QString parent = QFileInfo(dir.absolutePath()).path();
-    if (parent == dir.absolutePath() || !ensureFolder(parent))
-        return false;
-    return QDir().mkdir(dir.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)
-        || dir.exists();
-}
-
-// Runs on the background worker. QSaveFile writes a temporary file beside the target and renames
-// it over the target on commit, so readers see the old file or the new one, never a part.
+// Runs on the background worker.
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
-    if (!ensureFolder(QFileInfo(path).absolutePath()))
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
+    try {
+        writeLocalFileAtomically(path, bytes, FileAccess::Private);
+        return true;
+    } catch (const LocalFileError &e) {
+        qWarning("%s", qPrintable(e.message()));
         return false;
     }
-    return file.commit();
 }
 
 } // namespace
 
 namespace {
 
-// One change waiting for the file write that holds it. The write may end before the change's
-// coroutine gets to suspend (the worker can finish first), so the outcome is kept here.
+// One change waiting for the file write that holds it.
 struct PendingWrite
 {
     quint64 version = 0;
-    bool done = false;
-    bool ok = false;
-    std::coroutine_handle<> waiting;
-};
-
-class WriteAwaiter
-{
-public:
-    explicit WriteAwaiter(std::shared_ptr<PendingWrite> pending) : m_pending(std::move(pending)) {}
-
-    bool await_ready() const noexcept { return m_pending->done; }
-    void await_suspend(std::coroutine_handle<> handle) noexcept { m_pending->waiting = handle; }
-    bool await_resume() const noexcept { return m_pending->ok; }
-
-private:
-    std::shared_ptr<PendingWrite> m_pending;
+    SharedOutcome<bool> written;
 };
 
 } // namespace
@@ -225,7 +186,8 @@ QCoro::Task<bool> persistChange(std::shared_ptr<PreferencesStore::Core> core)
         core->writing = true;
         detach(writeLoop(core), QStringLiteral("Preferences write"));
     }
-    WriteAwaiter written(std::move(pending));
+    auto written = pending->written.wait();
+    pending.reset();
     co_return co_await written;
 }
 
@@ -248,8 +210,6 @@ QCoro::Task<void> writeLoop(std::shared_ptr<PreferencesStore::Core> core)
         std::erase_if(core->pending, [&](const std::shared_ptr<PendingWrite> &p) {
             if (p->version > version)
                 return false;
-            p->done = true;
-            p->ok = ok;
             done.push_back(p);
             return true;
         });
@@ -257,11 +217,9 @@ QCoro::Task<void> writeLoop(std::shared_ptr<PreferencesStore::Core> core)
         if (!more)
             core->writing = false;
         // Resumed callers may change the store again: with `more` this loop takes their changes,
-        // otherwise their change has started a new loop.
-        for (const std::shared_ptr<PendingWrite> &p : done) {
-            if (p->waiting)
-                std::exchange(p->waiting, nullptr).resume();
-        }
+        // otherwise their change starts a new loop.
+        for (const std::shared_ptr<PendingWrite> &p : done)
+            p->written.succeed(ok);
         if (!more)
             co_return;
     }

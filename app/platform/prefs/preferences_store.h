@@ -20,13 +20,17 @@ using PreferenceValue = std::variant<bool, qint64, double, QString, QStringList>
 // disk in call order; writes queued behind a running one are coalesced into one file write.
 //
 // The file is replaced atomically (QSaveFile), created 0600 in a folder created 0700. A file that
-// cannot be read or parsed opens as an empty store and is moved aside to "<name>.corrupt" first.
+// cannot be read or parsed, or is larger than kMaxFileBytes, opens as an empty store and is moved
+// aside to "<name>.corrupt" first.
 //
 // UI thread only. Writes in flight hold the store's data, not the store: a store dropped while
 // one runs still gets its last change to disk.
 class PreferencesStore
 {
 public:
+    // A larger file is not read: it is taken for unreadable.
+    static constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
+
     // AppPaths::applicationSupport() + "/preferences.json".
     static QString defaultPath();
 

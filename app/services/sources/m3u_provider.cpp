@@ -1,85 +1,28 @@
 #include "services/sources/m3u_provider.h"
 
+#include "platform/async_wait.h"
 #include "platform/background.h"
 #include "platform/detach.h"
 #include "platform/ecma_regex.h"
 #include "services/sources/source_loader.h"
 
-#include <QCoro/QCoroSignal>
-
 #include <QFileInfo>
 
 #include <exception>
 
-namespace M3uProviderDetail {
-
-// Emits once when a shared operation has ended.
-class Completion : public QObject
-{
-    Q_OBJECT
-Q_SIGNALS:
-    void ended();
-};
-
-} // namespace M3uProviderDetail
-
 namespace {
 
-using M3uProviderDetail::Completion;
-
-// One operation whose outcome any number of callers await.
-template<typename T>
-class Shared
-{
-public:
-    bool ended() const { return m_ended; }
-
-    void succeed(T value)
-    {
-        m_value = std::move(value);
-        end();
-    }
-    void fail(std::exception_ptr error)
-    {
-        m_error = std::move(error);
-        end();
-    }
-
-    static std::shared_ptr<Shared> finished(T value)
-    {
-        auto shared = std::make_shared<Shared>();
-        shared->succeed(std::move(value));
-        return shared;
-    }
-
-    // The outcome, once the operation has ended; the shared object is kept alive meanwhile.
-    static QCoro::Task<T> outcome(std::shared_ptr<Shared> shared)
-    {
-        if (!shared->m_ended)
-            co_await qCoro(&shared->m_completion, &Completion::ended);
-        if (shared->m_error)
-            std::rethrow_exception(shared->m_error);
-        // A copy: QCoro moves from an lvalue handed to co_return, and other callers still read it.
-        T value = *shared->m_value;
-        co_return value;
-    }
-
-private:
-    void end()
-    {
-        m_ended = true;
-        Q_EMIT m_completion.ended();
-    }
-
-    Completion m_completion;
-    bool m_ended = false;
-    std::optional<T> m_value;
-    std::exception_ptr m_error;
-};
-
 using PlaylistPtr = std::shared_ptr<const M3uPlaylist>;
-using Read = Shared<PlaylistPtr>;
-using Refresh = Shared<bool>;
+// One read or refresh whose outcome any number of callers await.
+using Read = SharedOutcome<PlaylistPtr>;
+using Refresh = SharedOutcome<>;
+
+std::shared_ptr<Read> finishedRead(PlaylistPtr playlist)
+{
+    auto read = std::make_shared<Read>();
+    read->succeed(std::move(playlist));
+    return read;
+}
 
 bool isDrivePath(const QString &text)
 {
@@ -183,17 +126,19 @@ QCoro::Task<void> runRefresh(std::shared_ptr<M3uProvider::State> state, std::sha
 {
     std::exception_ptr error;
     try {
-        if (const std::shared_ptr<Read> earlier = state->pending)
-            co_await Read::outcome(earlier);
+        if (const std::shared_ptr<Read> earlier = state->pending) {
+            auto done = earlier->wait();
+            co_await done;
+        }
         request.cancel.throwIfCancelled();
         state->pending.reset();
-        const std::shared_ptr<Read> fresh = load(state, request);
-        co_await Read::outcome(fresh);
+        auto fresh = load(state, request)->wait();
+        co_await fresh;
     } catch (...) {
         error = std::current_exception();
     }
     if (error) {
-        state->pending = state->lastPlaylist ? Read::finished(state->lastPlaylist) : nullptr;
+        state->pending = state->lastPlaylist ? finishedRead(state->lastPlaylist) : nullptr;
         state->pendingCancel = {};
     }
     if (state->refreshing == refresh)
@@ -201,7 +146,7 @@ QCoro::Task<void> runRefresh(std::shared_ptr<M3uProvider::State> state, std::sha
     if (error)
         refresh->fail(error);
     else
-        refresh->succeed(true);
+        refresh->succeed();
 }
 
 } // namespace
@@ -247,7 +192,8 @@ QCoro::Task<std::shared_ptr<const M3uPlaylist>> M3uProvider::playlist()
 {
     const ReadRequest request{m_loader, m_defaultLoader, playlistAddress(m_config.address()), m_userAgent,
                               m_config.xmltv(), cancelToken()};
-    co_return co_await Read::outcome(load(m_state, request));
+    auto read = load(m_state, request)->wait();
+    co_return co_await read;
 }
 
 QString M3uProvider::label() const
@@ -304,7 +250,8 @@ QCoro::Task<void> M3uProvider::refreshCatalog()
                                   m_config.xmltv(), cancelToken()};
         detach(runRefresh(m_state, refresh, request), QStringLiteral("Playlist refresh"));
     }
-    co_await Refresh::outcome(refresh);
+    auto done = refresh->wait();
+    co_await done;
 }
 
 QString M3uProvider::liveUrl(const MediaItem &channel) const
@@ -331,4 +278,3 @@ std::optional<QString> M3uProvider::xmltvUrl() const
     return std::nullopt;
 }
 
-#include "m3u_provider.moc"
