@@ -4,7 +4,9 @@
 #include "platform/detach.h"
 #include "platform/platform_services.h"
 #include "platform/secure/secure_storage_service.h"
+#include "services/device.h"
 #include "ui/friendly_error.h"
+#include "ui/widgets/art_cache.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -46,6 +48,12 @@ QWidget *luroMain(QWidget *window, const QStringList &arguments)
     palette.setColor(QPalette::WindowText, QColor(0xf0, 0xf0, 0xf0));
     root->setPalette(palette);
     auto *layout = new QVBoxLayout(root);
+
+    // The artwork cache of the program, within the device's picture budget.
+    auto *art = new ArtCache(programArtCacheConfig(Device::budget().imageCacheBytes),
+                             std::make_unique<HttpArtFetcher>());
+    art->setParent(root);
+    setProgramArtCache(art);
 
     auto *notice = new QLabel(root);
     notice->setObjectName(QStringLiteral("secureStorageNotice"));

@@ -166,7 +166,7 @@ void NetImage::startLoad()
                QStringLiteral("Picture load"));
         return;
     case Source::web:
-        detach(loadInto(m_load.token(), cache.load(QUrl(m_url), width),
+        detach(loadInto(m_load.token(), cache.load(QUrl(m_url), width, m_load.token()),
                         [this](QImage img) { present(std::move(img), true); }),
                QStringLiteral("Picture load"));
         return;
