@@ -282,7 +282,7 @@ void ArtCache::writeIndex()
 {
     m_writeTimer->stop();
     const QString path = m_config.folder + u'/' + kIndexName;
-    QtConcurrent::run(m_disk.get(), [path, bytes = encodeIndex(m_index)] { writeQuietly(path, bytes); });
+    m_disk->start([path, bytes = encodeIndex(m_index)] { writeQuietly(path, bytes); });
 }
 
 void ArtCache::touch(const QString &name)
@@ -300,7 +300,7 @@ void ArtCache::removeEntries(const QStringList &names)
         return;
     for (const QString &name : names)
         m_index.remove(name);
-    QtConcurrent::run(m_disk.get(), [folder = m_config.folder, names] { removeFiles(folder, names); });
+    m_disk->start([folder = m_config.folder, names] { removeFiles(folder, names); });
     scheduleIndexWrite();
 }
 
@@ -314,7 +314,7 @@ void ArtCache::clear()
     ++m_generation;
     m_memory.clear();
     m_index.clear();
-    QtConcurrent::run(m_disk.get(), [folder = m_config.folder] {
+    m_disk->start([folder = m_config.folder] {
         QDir dir(folder);
         for (const QString &f : dir.entryList(QDir::Files))
             dir.remove(f);
