@@ -1,4 +1,5 @@
 #include "support/await.h"
+#include "support/manual_animation_clock.h"
 #include "support/test_registry.h"
 
 #include "luro_error.h"
@@ -384,6 +385,7 @@ private Q_SLOTS:
 
     void viewShowsPlaceholderOrPicture()
     {
+        ManualAnimationClock clock; // the fade moves only when the test says
         CacheFixture f;
         NetImage view;
         view.setCache(f.cache.get());
@@ -408,8 +410,11 @@ private Q_SLOTS:
         QVERIFY(view.hasPicture());
         QCOMPARE(view.picture().width(), 40); // decoded at 120 but never wider than the picture
         QVERIFY(overlay->isVisible());
-        QVERIFY(view.opacity() < 1); // fading in
-        QTRY_COMPARE(view.opacity(), 1.0);
+        QCOMPARE(view.opacity(), 0.0); // fading in over 220 ms
+        clock.advance(110ms);
+        QVERIFY(view.opacity() > 0 && view.opacity() < 1);
+        clock.advance(120ms);
+        QCOMPARE(view.opacity(), 1.0);
 
         N3::setFlat(true);
         view.setUrl(u('b'));

@@ -1,3 +1,4 @@
+#include "support/kit_test.h"
 #include "support/test_registry.h"
 
 #include "ui/theme/n3.h"
@@ -14,14 +15,11 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace {
 
-void activate(QWidget *window)
-{
-    window->show();
-    QApplication::setActiveWindow(window);
-    QVERIFY(QTest::qWaitForWindowActive(window));
-}
+using KitTest::activate;
 
 // Tiles whose content names the item they are bound to.
 void useLabels(VirtualView &view, int *binds = nullptr, int *made = nullptr)
@@ -58,15 +56,10 @@ class TestVirtualList : public QObject
 private Q_SLOTS:
     void init()
     {
-        N3::reset();
-        UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(1280, 800));
+        m_env.emplace();
         UiEnv::setTimeScale(0.1);
     }
-    void cleanup()
-    {
-        UiEnv::setTimeScale(1);
-        N3::reset();
-    }
+    void cleanup() { m_env.reset(); }
 
     void tenThousandRowsKeepTheWidgetCountBounded()
     {
@@ -306,6 +299,9 @@ private Q_SLOTS:
         QCOMPARE(list.currentIndex(), -1);
         QCOMPARE(list.builtCount(), 0);
     }
+
+private:
+    std::optional<KitTest::Environment> m_env;
 };
 LURO_TEST(TestVirtualList)
 
