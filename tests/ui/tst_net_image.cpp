@@ -1,5 +1,6 @@
 #include "support/await.h"
 #include "support/manual_animation_clock.h"
+#include "support/kit_test.h"
 #include "support/test_registry.h"
 
 #include "luro_error.h"
@@ -14,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 #include <QCoro/QCoroSignal>
 
@@ -153,7 +156,8 @@ class TestNetImage : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup() { N3::reset(); }
+    void init() { m_env.emplace(); }
+    void cleanup() { m_env.reset(); }
 
     void classify_data()
     {
@@ -475,6 +479,9 @@ private Q_SLOTS:
         QVERIFY(!view.hasPicture());
         AppPaths::setAssetRoot(oldRoot);
     }
+
+private:
+    std::optional<KitTest::Environment> m_env;
 };
 LURO_TEST(TestNetImage)
 
