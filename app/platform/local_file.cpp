@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QtDebug>
 
 #include <algorithm>
 
@@ -73,4 +74,15 @@ void writeLocalFileAtomically(const QString &path, QByteArrayView bytes, FileAcc
     }
     if (!file.commit())
         fail(QStringLiteral("Cannot save "), path, file.errorString());
+}
+
+bool writeLocalFileOrLog(const QString &path, QByteArrayView bytes, FileAccess access, const char *owner)
+{
+    try {
+        writeLocalFileAtomically(path, bytes, access);
+        return true;
+    } catch (const LocalFileError &e) {
+        qWarning("%s: %s", owner, qPrintable(e.message()));
+        return false;
+    }
 }

@@ -38,3 +38,5 @@ QByteArray readLocalFile(const QString &path, qint64 maxBytes);
 // one, never a part, also where the target exists. Missing folders are made. Raises
 // LocalFileError, leaving the old file as it was.
 void writeLocalFileAtomically(const QString &path, QByteArrayView bytes, FileAccess access = FileAccess::Private);
+// The same for a writer that goes on after a failure: logs it ("<owner>: <reason>") and gives false.
+bool writeLocalFileOrLog(const QString &path, QByteArrayView bytes, FileAccess access, const char *owner);

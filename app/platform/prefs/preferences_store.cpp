@@ -141,13 +141,7 @@ ValueMap loadFile(const QString &path)
 // Runs on the background worker.
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
-    try {
-        writeLocalFileAtomically(path, bytes, FileAccess::Private);
-        return true;
-    } catch (const LocalFileError &e) {
-        qWarning("%s", qPrintable(e.message()));
-        return false;
-    }
+    return writeLocalFileOrLog(path, bytes, FileAccess::Private, "Preferences");
 }
 
 } // namespace

@@ -135,11 +135,7 @@ QByteArray encodeIndex(const ArtCache::Index &index)
 
 void writeQuietly(const QString &path, const QByteArray &bytes)
 {
-    try {
-        writeLocalFileAtomically(path, bytes, FileAccess::Shared);
-    } catch (const LocalFileError &e) {
-        qWarning("Artwork cache: %s", qPrintable(e.message()));
-    }
+    writeLocalFileOrLog(path, bytes, FileAccess::Shared, "Artwork cache");
 }
 
 void removeFiles(const QString &folder, const QStringList &names)
@@ -396,15 +392,7 @@ QCoro::Task<QByteArray> ArtCache::download(QUrl url, CancelToken cancel)
 QCoro::Task<bool> ArtCache::store(QString name, QByteArray bytes)
 {
     const QString path = m_config.folder + u'/' + name;
-    auto writing = onDisk([path, bytes] {
-        try {
-            writeLocalFileAtomically(path, bytes, FileAccess::Shared);
-            return true;
-        } catch (const LocalFileError &e) {
-            qWarning("Artwork cache: %s", qPrintable(e.message()));
-            return false;
-        }
-    });
+    auto writing = onDisk([path, bytes] { return writeLocalFileOrLog(path, bytes, FileAccess::Shared, "Artwork cache"); });
     co_return co_await std::move(writing);
 }
 
