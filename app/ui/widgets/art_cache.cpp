@@ -392,7 +392,9 @@ QCoro::Task<QByteArray> ArtCache::download(QUrl url, CancelToken cancel)
 QCoro::Task<bool> ArtCache::store(QString name, QByteArray bytes)
 {
     const QString path = m_config.folder + u'/' + name;
-    auto writing = onDisk([path, bytes] { return writeLocalFileOrLog(path, bytes, FileAccess::Shared, "Artwork cache"); });
+    auto writing = onDisk([path, bytes] {
+        return writeLocalFileOrLog(path, bytes, FileAccess::Shared, "Artwork cache");
+    });
     co_return co_await std::move(writing);
 }
 
@@ -422,7 +424,11 @@ QCoro::Task<QImage> ArtCache::load(QUrl url, std::optional<int> decodeWidth, Can
     }
     if (!m_opened.done()) {
         auto open = m_opened.wait();
-        co_await open;
+        try {
+            co_await open;
+        } catch (const CancelledError &) {
+            co_return QImage(); // the cache went before its index was read
+        }
         if (alive.cancelled())
             co_return QImage();
     }
