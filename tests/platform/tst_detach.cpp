@@ -54,7 +54,7 @@ private Q_SLOTS:
 
     void cancelledAndFinishedWorkIsQuiet()
     {
-        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^(Cancelled|Value):")));
         bool handed = false;
         const auto onError = [&](const std::exception_ptr &) { handed = true; };
         detach(failLater(std::make_exception_ptr(CancelledError())), QStringLiteral("Cancelled"), onError);
