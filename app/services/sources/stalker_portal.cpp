@@ -141,7 +141,6 @@ QCoro::Task<QByteArray> StalkerPortal::requestBody(QString type, QString action,
         }
     }
 
-    ++m_requestsSent;
     ProviderReply reply;
     try {
         QCoro::Task<ProviderReply> get =

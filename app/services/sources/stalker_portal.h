@@ -101,9 +101,6 @@ public:
     // are asked one after another, counted from 0 or from 1 as the portal does.
     QCoro::Task<QList<QJsonObject>> orderedRows(QString type, PortalParams params, PortalListing *listing);
 
-    // The number of requests sent so far (the benchmark reports it).
-    qint64 requestsSent() const { return m_requestsSent; }
-
 private:
     QCoro::Task<QList<QJsonObject>> page(const QString &type, const PortalParams &params, int number,
                                          PortalListing *listing, QJsonValue *reply);
@@ -113,5 +110,4 @@ private:
     const StalkerLimits m_limits;
     std::unique_ptr<HttpClient> m_http;
     std::optional<QString> m_token;
-    qint64 m_requestsSent = 0;
 };

@@ -46,8 +46,6 @@ public:
 
     const ProviderConfig &config() const { return m_portal.config(); }
     QString portalUrl() const { return m_portal.portalUrl(); }
-    // Portal requests sent so far.
-    qint64 requestsSent() const { return m_portal.requestsSent(); }
 
     QString label() const override;   // the configuration's default name
     QString cacheId() const override; // the configuration's id
