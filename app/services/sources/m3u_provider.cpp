@@ -2,79 +2,17 @@
 
 #include "platform/background.h"
 #include "platform/ecma_regex.h"
+#include "services/sources/shared_load.h"
 #include "services/sources/source_loader.h"
-
-#include <QCoro/QCoroSignal>
 
 #include <QFileInfo>
 
 #include <exception>
 
-namespace M3uProviderDetail {
-
-// Emits once when a shared operation has ended.
-class Completion : public QObject
-{
-    Q_OBJECT
-Q_SIGNALS:
-    void ended();
-};
-
-} // namespace M3uProviderDetail
-
 namespace {
 
-using M3uProviderDetail::Completion;
-
-// One operation whose outcome any number of callers await.
 template<typename T>
-class Shared
-{
-public:
-    bool ended() const { return m_ended; }
-
-    void succeed(T value)
-    {
-        m_value = std::move(value);
-        end();
-    }
-    void fail(std::exception_ptr error)
-    {
-        m_error = std::move(error);
-        end();
-    }
-
-    static std::shared_ptr<Shared> finished(T value)
-    {
-        auto shared = std::make_shared<Shared>();
-        shared->succeed(std::move(value));
-        return shared;
-    }
-
-    // The outcome, once the operation has ended; the shared object is kept alive meanwhile.
-    static QCoro::Task<T> outcome(std::shared_ptr<Shared> shared)
-    {
-        if (!shared->m_ended)
-            co_await qCoro(&shared->m_completion, &Completion::ended);
-        if (shared->m_error)
-            std::rethrow_exception(shared->m_error);
-        // A copy: QCoro moves from an lvalue handed to co_return, and other callers still read it.
-        T value = *shared->m_value;
-        co_return value;
-    }
-
-private:
-    void end()
-    {
-        m_ended = true;
-        Q_EMIT m_completion.ended();
-    }
-
-    Completion m_completion;
-    bool m_ended = false;
-    std::optional<T> m_value;
-    std::exception_ptr m_error;
-};
+using Shared = SharedLoad<T>;
 
 using PlaylistPtr = std::shared_ptr<const M3uPlaylist>;
 using Read = Shared<PlaylistPtr>;
@@ -319,4 +257,3 @@ std::optional<QString> M3uProvider::xmltvUrl() const
     return std::nullopt;
 }
 
-#include "m3u_provider.moc"

@@ -37,6 +37,14 @@ public:
         end();
     }
 
+    // A load that has already succeeded.
+    static std::shared_ptr<SharedLoad> finished(T value)
+    {
+        auto shared = std::make_shared<SharedLoad>();
+        shared->succeed(std::move(value));
+        return shared;
+    }
+
     // The outcome, once the load has ended.
     static QCoro::Task<T> outcome(std::shared_ptr<SharedLoad> shared)
     {

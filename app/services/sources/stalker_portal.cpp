@@ -60,6 +60,21 @@ QJsonValue parseNow(const QByteArray &body)
 
 } // namespace
 
+template<typename T>
+QCoro::Task<T> readPortalReply(QByteArray body, T (*read)(const QByteArray &))
+{
+    if (body.size() <= StalkerReply::kInPlaceParseLimit)
+        co_return read(body);
+    auto job = [body = std::move(body), read] { return read(body); };
+    QCoro::Task<T> onWorker = runInBackground(std::move(job));
+    co_return co_await std::move(onWorker);
+}
+
+template QCoro::Task<QJsonValue> readPortalReply(QByteArray, QJsonValue (*)(const QByteArray &));
+template QCoro::Task<StalkerReply::ItemList> readPortalReply(QByteArray, StalkerReply::ItemList (*)(const QByteArray &));
+template QCoro::Task<QHash<QString, QList<QJsonObject>>>
+readPortalReply(QByteArray, QHash<QString, QList<QJsonObject>> (*)(const QByteArray &));
+
 StalkerPortal::StalkerPortal(ProviderConfig config, const Clock &clock, StalkerLimits limits)
     : m_config(std::move(config)), m_clock(clock), m_limits(limits), m_http(std::make_unique<HttpClient>())
 {
@@ -173,10 +188,7 @@ QCoro::Task<QJsonValue> StalkerPortal::request(QString type, QString action, Por
 {
     QCoro::Task<QByteArray> get = requestBody(std::move(type), std::move(action), std::move(params), options);
     QByteArray body = co_await std::move(get);
-    if (body.size() <= StalkerReply::kInPlaceParseLimit)
-        co_return parseNow(body);
-    auto job = [body = std::move(body)] { return parseNow(body); };
-    QCoro::Task<QJsonValue> parse = runInBackground(std::move(job));
+    QCoro::Task<QJsonValue> parse = readPortalReply(std::move(body), &parseNow);
     co_return co_await std::move(parse);
 }
 

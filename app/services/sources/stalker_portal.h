@@ -43,6 +43,12 @@ struct PortalListing
     std::chrono::milliseconds timeLimit;
 };
 
+// A reply body read by read(): in place when it is short, on a background worker when it is
+// longer than 200,000 bytes. Instantiated for QJsonValue, StalkerReply::ItemList and the guide
+// of all channels.
+template<typename T>
+QCoro::Task<T> readPortalReply(QByteArray body, T (*read)(const QByteArray &));
+
 // Request parameters in their order; a later entry with the name of an earlier one replaces it.
 using PortalParams = QList<QPair<QString, QString>>;
 

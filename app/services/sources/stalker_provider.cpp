@@ -121,14 +121,8 @@ QCoro::Task<QList<MediaItem>> StalkerProvider::items(MediaKind kind)
     QCoro::Task<QByteArray> get =
         m_portal.requestBody(QStringLiteral("itv"), QStringLiteral("get_all_channels"), {}, StalkerPortal::Options{});
     QByteArray body = co_await std::move(get);
-    StalkerReply::ItemList list;
-    if (body.size() <= StalkerReply::kInPlaceParseLimit) {
-        list = channelList(body);
-    } else {
-        auto job = [body = std::move(body)] { return channelList(body); };
-        QCoro::Task<StalkerReply::ItemList> decode = runInBackground(std::move(job));
-        list = co_await std::move(decode);
-    }
+    QCoro::Task<StalkerReply::ItemList> read = readPortalReply(std::move(body), &channelList);
+    StalkerReply::ItemList list = co_await std::move(read);
     m_liveCommands.insert(list.commands);
     co_return std::move(list.items);
 }
@@ -361,10 +355,7 @@ QCoro::Task<StalkerProvider::GuideRows> StalkerProvider::fetchBulkGuide()
                                                            {{QStringLiteral("period"), QStringLiteral("48")}},
                                                            StalkerPortal::Options{});
         QByteArray body = co_await std::move(get);
-        if (body.size() <= StalkerReply::kInPlaceParseLimit)
-            co_return guideOf(body);
-        auto job = [body = std::move(body)] { return guideOf(body); };
-        QCoro::Task<GuideRows> read = runInBackground(std::move(job));
+        QCoro::Task<GuideRows> read = readPortalReply(std::move(body), &guideOf);
         co_return co_await std::move(read);
     } catch (...) {
         // The guide of all channels never fails: an empty one is tried again after a while.
