@@ -14,23 +14,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const MediaItem *byId(const QList<MediaItem> &items, const QString &id)
-{
-    for (const MediaItem &item : items) {
-        if (item.id() == id)
-            return &item;
-    }
-    return nullptr;
-}
-
-QStringList idsOf(const QList<MediaItem> &items)
-{
-    QStringList ids;
-    for (const MediaItem &item : items)
-        ids << item.id();
-    return ids;
-}
-
 Playable filmPlayable(const QString &id, const QString &url = {})
 {
     return Playable{.url = url, .title = id, .key = itemKey(MediaKind::movie, id)};
