@@ -266,7 +266,8 @@ QCoro::Task<QList<QJsonObject>> StalkerPortal::orderedRows(QString type, PortalP
     QString last = fingerprint(rows1);
     std::optional<qint64> bound;
     if (total && perPage > 0) {
-        const qint64 pages = *total > 0 ? (*total + perPage - 1) / perPage : 0;
+        // Far above the highest page ever asked; keeps the sum below from overflowing.
+        const qint64 pages = *total > 0 ? std::min<qint64>(*total / perPage + (*total % perPage != 0), 1'000'000) : 0;
         bound = pages + (fromOne ? 1 : 0);
     }
     const qint64 wanted = total.value_or(kRowsWithoutTotal);

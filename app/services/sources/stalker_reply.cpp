@@ -79,6 +79,12 @@ std::optional<int> seasonFromName(const QJsonObject &o)
     return ok ? std::optional<int>(n) : std::nullopt;
 }
 
+// Seconds within some thousand years of 1970; anything else is a broken row.
+bool isGuideTime(qint64 seconds)
+{
+    return seconds > -100'000'000'000 && seconds < 100'000'000'000;
+}
+
 bool isArchived(const QJsonObject &row)
 {
     const QJsonValue mark = pick(row, {Key("mark_archive"), Key("has_archive"), Key("archive")});
@@ -388,10 +394,11 @@ QList<EpgProgramme> programmes(const MediaItem &channel, const QList<QJsonObject
         const std::optional<qint64> start = guideSeconds(pick(row, {Key("start_timestamp"), Key("start"), Key("time")}));
         std::optional<qint64> stop = guideSeconds(pick(row, {Key("stop_timestamp"), Key("end"), Key("time_to")}));
         if (!stop && start) {
-            if (const auto duration = integer(row.value(Key("duration"))))
+            const std::optional<qint64> duration = integer(row.value(Key("duration")));
+            if (duration && isGuideTime(*duration))
                 stop = *start + *duration;
         }
-        if (!start || !stop || *start >= *stop)
+        if (!start || !stop || !isGuideTime(*start) || !isGuideTime(*stop) || *start >= *stop)
             continue;
         std::optional<QString> command = optional(row, {Key("archive_cmd"), Key("cmd"), Key("playback_url"), Key("url")});
         if (!command) {
