@@ -69,7 +69,7 @@ private Q_SLOTS:
                                        << true << "1-2|auto /media/12.mpg|1|-";
         QTest::newRow("bare real_id") << QByteArray(R"({"real_id":"12","start_timestamp":1,"stop_timestamp":2})") << true
                                       << "1-2|-|0|-";
-        QTest::newRow("own command") << QByteArray(R"({"cmd":" http://a.example/x ","mark_archive":1,"id":3,"start_timestamp":1,"stop_timestamp":2})")
+        QTest::newRow("own command") << QByteArray("{\"cmd\":\" http:\\/\\/a.example/x \",\"mark_archive\":1,\"id\":3,\"start_timestamp\":1,\"stop_timestamp\":2}")
                                      << true << "1-2|http://a.example/x|1|-";
     }
     void programmeRows()

@@ -276,6 +276,7 @@ private Q_SLOTS:
     void repeatedIdsCollapse()
     {
         PortalFixture f;
+        f.server.setPaging(Paging{.perPage = 2});
         f.server.setListing(QStringLiteral("vod"), QStringLiteral("*"),
                             {R"({"movie_id":"5","name":"first"})", R"({"movie_id":"5","name":"second"})",
                              R"({"name":"no id"})", R"({"name":"no id"})", R"({"id":"5","name":"third"})"});

@@ -67,13 +67,15 @@ QByteArray joined(const QList<QByteArray> &rows, qsizetype from, qsizetype count
 FakeStalkerServer::FakeStalkerServer() : m_http(std::make_unique<QHttpServer>())
 {
     const auto serve = [this](const QHttpServerRequest &http, QHttpServerResponder &&responder) {
+        // Form encoding: a "+" is a space (a plus itself comes as %2B).
+        const QString raw = http.url().query(QUrl::FullyEncoded);
         Request request{http.url().path(),
-                        http.query(),
+                        QUrlQuery(QString(raw).replace(u'+', QStringLiteral("%20"))),
                         http.value("Cookie"),
                         http.value("Authorization"),
                         http.value("User-Agent"),
                         http.value("X-User-Agent"),
-                        http.url().query(QUrl::FullyEncoded).toLatin1()};
+                        raw.toLatin1()};
         m_requests.append(request);
         if (m_onRequest)
             m_onRequest(request);
