@@ -22,6 +22,15 @@ using Key = QLatin1StringView;
 // Listings of more rows than this are mapped on a background worker.
 constexpr qsizetype kRowsMappedInPlace = 1'000;
 
+// Adds the newly listed commands; entries of items that have since gone stay.
+void keepCommands(QHash<QString, QString> &kept, QHash<QString, QString> &&listed)
+{
+    if (kept.isEmpty())
+        kept = std::move(listed); // the first listing: no 50,000 inserts on the UI thread
+    else
+        kept.insert(listed);
+}
+
 constexpr qint64 kBulkGuideSeconds = 15 * 60;
 constexpr qint64 kEmptyGuideSeconds = 5 * 60;
 constexpr qint64 kArchiveSeconds = 30 * 60;
@@ -123,7 +132,7 @@ QCoro::Task<QList<MediaItem>> StalkerProvider::items(MediaKind kind)
     QByteArray body = co_await std::move(get);
     QCoro::Task<StalkerReply::ItemList> read = readPortalReply(std::move(body), &channelList);
     StalkerReply::ItemList list = co_await std::move(read);
-    m_liveCommands.insert(list.commands);
+    keepCommands(m_liveCommands, std::move(list.commands));
     co_return std::move(list.items);
 }
 
@@ -151,7 +160,7 @@ QCoro::Task<QList<MediaItem>> StalkerProvider::vodItems(MediaKind kind)
         list = co_await std::move(map);
     }
     if (kind == MediaKind::movie)
-        m_filmCommands.insert(list.commands);
+        keepCommands(m_filmCommands, std::move(list.commands));
     co_return std::move(list.items);
 }
 
@@ -168,7 +177,7 @@ QCoro::Task<QList<Episode>> StalkerProvider::episodes(MediaItem series)
         QCoro::Task<StalkerReply::EpisodeList> map = runInBackground(std::move(job));
         list = co_await std::move(map);
     }
-    m_episodeCommands.insert(list.commands);
+    keepCommands(m_episodeCommands, std::move(list.commands));
     const QString seriesKey = series.key();
     for (const Episode &episode : std::as_const(list.episodes))
         m_episodeIdsByKey.insert(episodeResumeKey(seriesKey, episode.id), episode.id);
