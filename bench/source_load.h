@@ -83,6 +83,7 @@ inline QCoro::Task<void> load(CatalogProvider &source, Figures &out)
 {
     QElapsedTimer clock;
     clock.start();
+    QList<MediaItem> kept[3]; // the catalogues stay, as in the player: freeing them is no part of the load
     LoopWatch watch;
     try {
         QCoro::Task<std::optional<AccountInfo>> account = source.account();
@@ -96,8 +97,9 @@ inline QCoro::Task<void> load(CatalogProvider &source, Figures &out)
             QCoro::Task<QList<Category>> categories = source.categories(kind);
             out.categories += (co_await std::move(categories)).size();
             QCoro::Task<QList<MediaItem>> items = source.items(kind);
-            const qsizetype count = (co_await std::move(items)).size();
-            (kind == MediaKind::live ? out.live : kind == MediaKind::movie ? out.films : out.series) = count;
+            QList<MediaItem> &list = kept[mediaKindPosition(kind)];
+            list = co_await std::move(items);
+            (kind == MediaKind::live ? out.live : kind == MediaKind::movie ? out.films : out.series) = list.size();
         } catch (...) {
             report(qPrintable(mediaKindName(kind)), std::current_exception());
             out.failed = true;
