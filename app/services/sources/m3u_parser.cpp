@@ -542,6 +542,15 @@ bool wordAt(QStringView s, qsizetype i, QLatin1StringView word)
     return true;
 }
 
+// The marker ending in the episode number (\d{1,4}) at i.
+std::optional<NameMarker> markerWithEpisodeAt(QStringView s, QStringView season, qsizetype i)
+{
+    const QStringView episode = digitsAt(s, i, 4);
+    if (episode.isEmpty())
+        return std::nullopt;
+    return NameMarker{season, episode, i + episode.size()};
+}
+
 // [sS](\d{1,3})[\s._-]*[eE](\d{1,4})
 std::optional<NameMarker> seasonEpisodeAt(QStringView s, qsizetype i)
 {
@@ -553,10 +562,7 @@ std::optional<NameMarker> seasonEpisodeAt(QStringView s, qsizetype i)
     const qsizetype e = runEnd(s, i + 1 + season.size(), isSeparator);
     if (e >= s.size() || (s[e] != u'e' && s[e] != u'E'))
         return std::nullopt;
-    const QStringView episode = digitsAt(s, e + 1, 4);
-    if (episode.isEmpty())
-        return std::nullopt;
-    return NameMarker{season, episode, e + 1 + episode.size()};
+    return markerWithEpisodeAt(s, season, e + 1);
 }
 
 // (\d{1,3})[xX](\d{1,4})
@@ -566,10 +572,7 @@ std::optional<NameMarker> crossAt(QStringView s, qsizetype i)
     const qsizetype x = i + season.size();
     if (season.isEmpty() || x >= s.size() || (s[x] != u'x' && s[x] != u'X'))
         return std::nullopt;
-    const QStringView episode = digitsAt(s, x + 1, 4);
-    if (episode.isEmpty())
-        return std::nullopt;
-    return NameMarker{season, episode, x + 1 + episode.size()};
+    return markerWithEpisodeAt(s, season, x + 1);
 }
 
 // season\s+(\d{1,3})\s+episode\s+(\d{1,4}), ignoring case
@@ -589,10 +592,7 @@ std::optional<NameMarker> wordsAt(QStringView s, qsizetype i)
     const qsizetype episodeAt = runEnd(s, word + 7, isSpace);
     if (episodeAt == word + 7)
         return std::nullopt;
-    const QStringView episode = digitsAt(s, episodeAt, 4);
-    if (episode.isEmpty())
-        return std::nullopt;
-    return NameMarker{season, episode, episodeAt + episode.size()};
+    return markerWithEpisodeAt(s, season, episodeAt);
 }
 
 struct NameMatch
