@@ -28,6 +28,11 @@ else
     done
 fi
 
+if ! command -v clang++ >/dev/null; then
+    echo "fuzzing needs clang with libFuzzer (Debian 12: apt-get install clang libclang-rt-14-dev)" >&2
+    exit 2
+fi
+
 export CCACHE_BASEDIR=$root CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 if [[ ! -f $build/build.ninja ]]; then
     cmake -S "$root/tests/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
