@@ -4,6 +4,7 @@
 
 #include "platform/http/http_client.h"
 
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QSslSocket>
 #include <QTcpServer>

@@ -5,6 +5,8 @@
 #include "ui/widgets/tv_bleed.h"
 #include "ui/widgets/tv_focus.h"
 
+#include <QScroller>
+#include <QScrollerProperties>
 #include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>

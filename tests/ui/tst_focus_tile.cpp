@@ -5,6 +5,7 @@
 #include "ui/widgets/focus_tile.h"
 #include "ui/widgets/tv_focus.h"
 
+#include <QScrollBar>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHBoxLayout>

@@ -5,6 +5,7 @@
 #include "ui/theme/shadow.h"
 #include "ui/theme/ui_env.h"
 
+#include <QPainterPath>
 #include <QPainter>
 #include <QTest>
 
