@@ -32,8 +32,9 @@ private Q_SLOTS:
         QCOMPARE(contentOf(path), QByteArray("second, longer"));
         QCOMPARE(QDir(dir.filePath(QStringLiteral("a/b"))).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("store.json")});
-        QCOMPARE(QFileInfo(path).permissions() & 0x0FFF, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                              | QFileDevice::ReadUser | QFileDevice::WriteUser);
+        // Owner, group and other bits; the "user" bits only repeat the owner's for the owner.
+        const QFileDevice::Permissions ownerGroupOther(0x7077);
+        QCOMPARE(QFileInfo(path).permissions() & ownerGroupOther, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         const QFileDevice::Permissions folder = QFileInfo(dir.filePath(QStringLiteral("a"))).permissions();
         QVERIFY(!(folder & (QFileDevice::ReadGroup | QFileDevice::ReadOther)));
 

@@ -31,7 +31,8 @@ struct PortalFixture
 
     Awaited<QList<QJsonObject>> listing(const QString &key = QStringLiteral("*"))
     {
-        return awaitTask(portal.orderedRows(QStringLiteral("vod"), {{QStringLiteral("category"), key}}, nullptr));
+        // A long listing parses 100,000 rows under the sanitizers: a minute before giving up.
+        return awaitTask(portal.orderedRows(QStringLiteral("vod"), {{QStringLiteral("category"), key}}, nullptr), 60000);
     }
     QStringList pagesAsked() const
     {
