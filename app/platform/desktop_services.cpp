@@ -30,7 +30,8 @@ QString QtFileChooser::name() const
     return QStringLiteral("File chooser");
 }
 
-QCoro::Task<QString> QtFileChooser::chooseFile(QWidget *parent, QString title, QStringList nameFilters)
+QCoro::Task<QString> QtFileChooser::chooseFile(QWidget *parent, QString title, QStringList nameFilters,
+                                               QString startFolder)
 {
     QPointer<QFileDialog> dialog = new QFileDialog(parent, title);
     dialog->setObjectName(QStringLiteral("fileChooserDialog"));
@@ -38,6 +39,8 @@ QCoro::Task<QString> QtFileChooser::chooseFile(QWidget *parent, QString title, Q
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     if (!nameFilters.isEmpty())
         dialog->setNameFilters(nameFilters);
+    if (!startFolder.isEmpty())
+        dialog->setDirectory(startFolder);
     DialogOutcome outcome(dialog);
     dialog->open();
     co_await qCoro(&outcome, &DialogOutcome::decided);

@@ -9,7 +9,8 @@ class QtFileChooser final : public FileChooser
 {
 public:
     QString name() const override;
-    QCoro::Task<QString> chooseFile(QWidget *parent, QString title, QStringList nameFilters) override;
+    QCoro::Task<QString> chooseFile(QWidget *parent, QString title, QStringList nameFilters,
+                                    QString startFolder = {}) override;
 };
 
 // Opens web addresses with the desktop's browser. Only http and https addresses with a host are

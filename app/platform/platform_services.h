@@ -25,8 +25,10 @@ class FileChooser : public PlatformService
 public:
     // Lets the user pick one existing file, without blocking the event loop. Completes with the
     // chosen file's path, or an empty text when the user cancelled or the parent went away.
-    // nameFilters are Qt name filters such as "Playlists (*.m3u *.m3u8)". UI thread only.
-    virtual QCoro::Task<QString> chooseFile(QWidget *parent, QString title, QStringList nameFilters) = 0;
+    // nameFilters are Qt name filters such as "Playlists (*.m3u *.m3u8)"; the chooser opens in
+    // startFolder when one is given. UI thread only.
+    virtual QCoro::Task<QString> chooseFile(QWidget *parent, QString title, QStringList nameFilters,
+                                            QString startFolder = {}) = 0;
 };
 
 class LinkLauncher : public PlatformService

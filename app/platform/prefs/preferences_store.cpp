@@ -17,13 +17,16 @@
 
 namespace {
 
-constexpr int kFormatVersion = 1;
-const QLatin1String kVersionKey("version");
-const QLatin1String kValuesKey("values");
+// A JSON value other than text written as its JSON text.
+QString jsonText(const QJsonValue &value)
+{
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(wrapped.sliced(1, wrapped.size() - 2));
+}
 
-using ValueMap = QMap<QString, PreferenceValue>;
+} // namespace
 
-QJsonArray encodeValue(const PreferenceValue &value)
+QJsonArray encodePreferenceValue(const PreferenceValue &value)
 {
     return std::visit(
         [](const auto &v) -> QJsonArray {
@@ -42,7 +45,7 @@ QJsonArray encodeValue(const PreferenceValue &value)
         value);
 }
 
-std::optional<PreferenceValue> decodeValue(const QJsonValue &entry)
+std::optional<PreferenceValue> decodePreferenceValue(const QJsonValue &entry, ListElements elements)
 {
     if (!entry.isArray())
         return std::nullopt;
@@ -68,20 +71,31 @@ std::optional<PreferenceValue> decodeValue(const QJsonValue &entry)
     if (type == u"l" && v.isArray()) {
         QStringList list;
         for (const QJsonValue &item : v.toArray()) {
-            if (!item.isString())
+            if (item.isString())
+                list.append(item.toString());
+            else if (elements == ListElements::AsText)
+                list.append(jsonText(item));
+            else
                 return std::nullopt;
-            list.append(item.toString());
         }
         return PreferenceValue(list);
     }
     return std::nullopt;
 }
 
+namespace {
+
+constexpr int kFormatVersion = 1;
+const QLatin1String kVersionKey("version");
+const QLatin1String kValuesKey("values");
+
+using ValueMap = QMap<QString, PreferenceValue>;
+
 QByteArray encodeFile(const ValueMap &values)
 {
     QJsonObject entries;
     for (auto it = values.cbegin(); it != values.cend(); ++it)
-        entries.insert(it.key(), encodeValue(it.value()));
+        entries.insert(it.key(), encodePreferenceValue(it.value()));
     QJsonObject root;
     root.insert(kVersionKey, kFormatVersion);
     root.insert(kValuesKey, entries);
@@ -100,7 +114,7 @@ std::optional<ValueMap> decodeFile(const QByteArray &bytes)
     ValueMap values;
     const QJsonObject entries = root.value(kValuesKey).toObject();
     for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
-        std::optional<PreferenceValue> value = decodeValue(it.value());
+        std::optional<PreferenceValue> value = decodePreferenceValue(it.value(), ListElements::TextOnly);
         if (!value)
             return std::nullopt;
         values.insert(it.key(), std::move(*value));

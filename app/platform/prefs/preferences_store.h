@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QJsonArray>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -12,6 +13,14 @@
 // One stored preference: bool, 64-bit int, double, text or list of texts. The type is kept with
 // the value on disk, so an int never reads back as a double nor a text as a list.
 using PreferenceValue = std::variant<bool, qint64, double, QString, QStringList>;
+
+// The stored pair [letter, value]: "b" flag, "i" integer, "d" fractional number, "s" text,
+// "l" list of texts. Any thread.
+QJsonArray encodePreferenceValue(const PreferenceValue &value);
+// What to do with list elements that are not text: refuse the list, or keep them as JSON text.
+enum class ListElements { TextOnly, AsText };
+// The value of a well-formed pair; nothing when the letter and the value do not match.
+std::optional<PreferenceValue> decodePreferenceValue(const QJsonValue &pair, ListElements elements);
 
 // Typed preferences kept in one JSON file. Opened once (the file is read on a background worker),
 // then read synchronously from memory. A set value is visible to every read at once; each write

@@ -114,6 +114,12 @@ void deleteWithPrefix(const QString &prefix)
     }
 }
 
+bool &closedFlag()
+{
+    static bool closed = false;
+    return closed;
+}
+
 // The tail of the write queue of every name with writes in flight.
 QHash<QString, std::shared_ptr<AsyncLane>> &writeLanes()
 {
@@ -171,6 +177,8 @@ QCoro::Task<void> writeBackendBytes(QString name, QByteArray bytes)
 {
     if (!isValidStoreName(name))
         throw StoreNameError(name);
+    if (closedFlag())
+        throw StoreClosedError();
     const quint64 sequence = ++writeSequence();
     auto &lanes = writeLanes();
     std::shared_ptr<AsyncLane> lane = lanes.value(name);
@@ -194,6 +202,8 @@ QCoro::Task<void> writeBackendBytes(QString name, QByteArray bytes)
 
 void writeBackendNow(const QString &name, const QByteArray &bytes)
 {
+    if (closedFlag())
+        throw StoreClosedError();
     writeFile(name, bytes, ++writeSequence());
 }
 
@@ -203,4 +213,25 @@ QCoro::Task<void> deleteBackendsWithPrefix(QString prefix)
         throw StoreNameError(prefix);
     auto job = [prefix] { deleteWithPrefix(prefix); };
     co_await runInBackground(std::move(job));
+}
+
+QCoro::Task<void> closeBackend()
+{
+    closedFlag() = true;
+    // Entering each lane waits behind the writes already queued on it.
+    const QList<std::shared_ptr<AsyncLane>> lanes = writeLanes().values();
+    for (const std::shared_ptr<AsyncLane> &lane : lanes) {
+        AsyncLane::Turn turn = co_await lane->enter();
+        turn.release();
+    }
+}
+
+void reopenBackend()
+{
+    closedFlag() = false;
+}
+
+bool backendClosed()
+{
+    return closedFlag();
 }

@@ -28,6 +28,13 @@ public:
 // The largest store file read; a larger one is reported as unreadable and left as it is.
 inline constexpr qint64 kStoreFileMaxBytes = 134'217'728; // 128 MiB
 
+// A write asked for while the backend is closed.
+class StoreClosedError : public LuroError
+{
+public:
+    StoreClosedError() : LuroError(QStringLiteral("The stores are closed while a backup is restored")) {}
+};
+
 // Whether a store name (or a name prefix) is one the backend accepts.
 bool isValidStoreName(const QString &name);
 
@@ -51,3 +58,12 @@ void writeBackendNow(const QString &name, const QByteArray &bytes);
 // Deletes every plain file directly in the store folder whose file name starts with the
 // prefix; a file that cannot be deleted is skipped. Nothing happens when the folder is absent.
 QCoro::Task<void> deleteBackendsWithPrefix(QString prefix);
+
+// Closes the backend to every writer before a restore replaces store files: from now on
+// writeBackend, writeBackendBytes and writeBackendNow fail with StoreClosedError, and the quit
+// flush of the named stores writes nothing. Completes once the writes queued before have ended.
+// Reads go on. The restore itself writes the files directly.
+QCoro::Task<void> closeBackend();
+// Lets writers in again (after a restore that failed and was undone).
+void reopenBackend();
+bool backendClosed();

@@ -337,6 +337,8 @@ QCoro::Task<void> KvStore::clear()
 
 void KvStore::flushAllNow()
 {
+    if (backendClosed())
+        return;
     for (Core *core : std::as_const(liveCores())) {
         if (!core->loaded || !core->unsaved())
             continue;
@@ -349,6 +351,11 @@ void KvStore::flushAllNow()
             // The program is ending; nothing is left that could show or retry the failure.
         }
     }
+}
+
+QStringList KvStore::orderedKeys(const QByteArray &json)
+{
+    return topLevelKeys(json);
 }
 
 QByteArray KvStore::encodeOrdered(const QStringList &keys, const QHash<QString, QJsonValue> &values)

@@ -69,11 +69,14 @@ public:
     QCoro::Task<void> clear();
 
     // Writes the unsaved changes of every live loaded store now, on the calling thread. Runs
-    // when the application is about to quit.
+    // when the application is about to quit; writes nothing while the backend is closed
+    // (closeBackend), so a program ending after a restore leaves the restored files alone.
     static void flushAllNow();
 
     // The compact JSON text of an ordered object (keys in the given order).
     static QByteArray encodeOrdered(const QStringList &keys, const QHash<QString, QJsonValue> &values);
+    // The top-level keys of a valid JSON object text, in the order they are written.
+    static QStringList orderedKeys(const QByteArray &json);
 
     struct Core;
 

@@ -1,0 +1,78 @@
+#include "platform/seal/keyed_user_seal.h"
+
+#include "platform/seal/seal_crypto.h"
+#include "platform/secure/secure_store.h"
+
+namespace {
+
+constexpr char kFormat = 1;
+constexpr qsizetype kOverhead = 1 + SealCrypto::kNonceBytes + SealCrypto::kTagBytes;
+
+} // namespace
+
+KeyedUserSeal::KeyedUserSeal(std::shared_ptr<SecureStore> secure, QByteArray associatedText)
+    : m_secure(std::move(secure)), m_associated(std::move(associatedText))
+{
+}
+
+QCoro::Task<bool> KeyedUserSeal::available()
+{
+    if (!m_secure)
+        co_return false;
+    auto probing = m_secure->probe();
+    co_return co_await std::move(probing);
+}
+
+QCoro::Task<std::optional<QByteArray>> KeyedUserSeal::key(bool create)
+{
+    if (m_key)
+        co_return m_key;
+    if (!m_secure)
+        co_return std::nullopt;
+    auto reading = m_secure->read(keyEntryName());
+    const SecureRead stored = co_await std::move(reading);
+    if (stored.found()) {
+        const QByteArray key = QByteArray::fromBase64(stored.value.toLatin1());
+        if (key.size() != SealCrypto::kKeyBytes)
+            co_return std::nullopt; // a damaged key is never replaced: it may still open old seals
+        m_key = key;
+        co_return m_key;
+    }
+    if (stored.failed() || !create)
+        co_return std::nullopt;
+    const QByteArray fresh = SealCrypto::randomBytes(SealCrypto::kKeyBytes);
+    if (fresh.isEmpty())
+        co_return std::nullopt;
+    auto writing = m_secure->write(keyEntryName(), QString::fromLatin1(fresh.toBase64()));
+    if (!co_await std::move(writing))
+        co_return std::nullopt;
+    m_key = fresh;
+    co_return m_key;
+}
+
+QCoro::Task<std::optional<QByteArray>> KeyedUserSeal::seal(QByteArray plain)
+{
+    auto fetching = key(true);
+    const std::optional<QByteArray> secret = co_await std::move(fetching);
+    if (!secret)
+        co_return std::nullopt;
+    const QByteArray nonce = SealCrypto::randomBytes(SealCrypto::kNonceBytes);
+    if (nonce.isEmpty())
+        co_return std::nullopt;
+    const std::optional<QByteArray> cipher = SealCrypto::encrypt(*secret, nonce, plain, m_associated);
+    if (!cipher)
+        co_return std::nullopt;
+    co_return QByteArray(1, kFormat) + nonce + *cipher;
+}
+
+QCoro::Task<std::optional<QByteArray>> KeyedUserSeal::open(QByteArray sealed)
+{
+    if (sealed.size() < kOverhead || sealed.at(0) != kFormat)
+        co_return std::nullopt;
+    auto fetching = key(false);
+    const std::optional<QByteArray> secret = co_await std::move(fetching);
+    if (!secret)
+        co_return std::nullopt;
+    co_return SealCrypto::decrypt(*secret, sealed.mid(1, SealCrypto::kNonceBytes), sealed.mid(1 + SealCrypto::kNonceBytes),
+                                  m_associated);
+}
