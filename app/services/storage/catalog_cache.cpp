@@ -3,6 +3,7 @@
 #include "models/json_values.h"
 #include "platform/background.h"
 #include "platform/clock.h"
+#include "platform/fnv.h"
 #include "services/storage/kv_backend_io.h"
 
 #include <QJsonArray>
@@ -17,16 +18,6 @@ constexpr qint64 kShortestCache = 10;
 // The range of instants a date can hold: 100,000,000 days either side of the epoch.
 constexpr double kLatestMs = 8.64e15;
 
-std::uint32_t fnv1a32Utf8(const QByteArray &bytes)
-{
-    std::uint32_t hash = 2166136261u;
-    for (const char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 16777619u;
-    }
-    return hash;
-}
-
 QByteArray compact(const QJsonArray &array)
 {
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
@@ -36,7 +27,7 @@ QByteArray compact(const QJsonArray &array)
 
 QString CatalogCache::cacheName(const QString &cacheId, MediaKind kind)
 {
-    return QStringLiteral("catalog_") + QString::number(fnv1a32Utf8(cacheId.toUtf8()), 16) + u'_'
+    return QStringLiteral("catalog_") + QString::number(fnv1a32Bytes(cacheId.toUtf8()), 16) + u'_'
         + mediaKindName(kind);
 }
 
