@@ -5,6 +5,7 @@
 
 #include "services/guide/epg_service.h"
 #include "services/guide/epg_service_clock.h"
+#include "services/guide/guide_index.h"
 #include "services/guide/no_spoilers.h"
 #include "services/sources/xtream_provider.h"
 
@@ -204,6 +205,48 @@ private Q_SLOTS:
         QTRY_COMPARE(titles(f.service.peek(later)), QStringList{u"From the index"_qs});
         QCOMPARE(waits, 1);
         QVERIFY(f.source->guideCalls.isEmpty());
+    }
+
+    // Wired to the full-guide index: a first load is started and waited for (at most the limit),
+    // and catch-up channels always ask the source.
+    void followsIndex()
+    {
+        ServiceFixture f;
+        GuideIndex index({}, f.clock, IndexFixture::limits());
+        auto indexSource = std::make_shared<FakeGuideSource>();
+        const MediaItem plain = channel(u"1"_qs, u"Plain"_qs);
+        const MediaItem archive = channel(u"2"_qs, u"Archive"_qs, std::nullopt, true);
+        const MediaItem slow = channel(u"3"_qs, u"Slow"_qs);
+        indexSource->guides.insert(u"1"_qs, {programme(u"From the index"_qs, kNow, kNow + 3600)});
+        indexSource->guides.insert(u"2"_qs, {programme(u"From the index"_qs, kNow, kNow + 3600)});
+        f.source->guides.insert(u"2"_qs, {programme(u"From the source"_qs, kNow, kNow + 3600)});
+        f.source->guides.insert(u"3"_qs, {programme(u"From the source"_qs, kNow, kNow + 3600)});
+        int started = 0;
+        std::optional<QCoro::Task<void>> loading;
+        f.service.followIndex(index, [&] {
+            ++started;
+            loading.emplace(index.ensure(indexSource, {plain, archive}));
+        }, 300ms);
+
+        f.service.watch(plain);
+        QTRY_COMPARE(titles(f.service.peek(plain)), QStringList{u"From the index"_qs});
+        QCOMPARE(started, 1);
+        f.service.watch(archive);
+        QTRY_COMPARE(titles(f.service.peek(archive)), QStringList{u"From the source"_qs});
+        QCOMPARE(f.source->guideCalls, QStringList{u"2"_qs});
+        QCOMPARE(started, 1); // the index has loaded: no second load
+
+        // A first load that takes longer than the limit: the source is asked after the wait.
+        index.clear();
+        indexSource->holdGuides = true;
+        QVERIFY(awaitTask(std::move(*loading)).ok());
+        f.service.watch(slow);
+        QTRY_COMPARE(started, 2);
+        QTest::qWait(100);
+        QVERIFY(!f.service.peek(slow));
+        QTRY_COMPARE(titles(f.service.peek(slow)), QStringList{u"From the source"_qs});
+        indexSource->releaseAll();
+        QVERIFY(awaitTask(std::move(*loading)).ok());
     }
 
     void correction()

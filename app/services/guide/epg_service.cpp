@@ -1,6 +1,8 @@
 #include "services/guide/epg_service.h"
 
+#include "services/guide/guide_index.h"
 #include "services/guide/no_spoilers.h"
+#include "services/guide/time_limit.h"
 #include "services/sources/catalog_provider.h"
 
 #include <QPointer>
@@ -15,6 +17,20 @@ constexpr qint64 kOverlapMs = 60'000;
 qint64 ms(std::chrono::minutes minutes)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(minutes).count();
+}
+
+// Starts the index's first load when it has none and waits for it, at most `wait`.
+QCoro::Task<void> awaitFirstLoad(QPointer<GuideIndex> guide, std::function<void()> startLoad,
+                                 std::chrono::milliseconds wait)
+{
+    if (!guide || guide->loadedAt())
+        co_return;
+    if (startLoad)
+        startLoad();
+    if (!guide)
+        co_return;
+    QCoro::Task<bool> settling = withinTime(guide->settled(), wait);
+    co_await std::move(settling);
 }
 
 } // namespace
@@ -65,6 +81,17 @@ void EpgService::setProvider(std::shared_ptr<CatalogProvider> source)
         return;
     m_provider = std::move(source);
     clear();
+}
+
+void EpgService::followIndex(GuideIndex &index, std::function<void()> startLoad, std::chrono::milliseconds wait)
+{
+    QPointer<GuideIndex> guide(&index);
+    m_indexLookup = [guide](const MediaItem &channel) -> std::optional<QList<EpgProgramme>> {
+        if (!guide || channel.hasCatchup())
+            return std::nullopt;
+        return guide->listingsFor(channel);
+    };
+    m_awaitGuide = [guide, startLoad = std::move(startLoad), wait] { return awaitFirstLoad(guide, startLoad, wait); };
 }
 
 ListingNotifier *EpgService::notifierFor(const QString &key)

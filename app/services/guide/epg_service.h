@@ -19,6 +19,7 @@
 #include <optional>
 
 class CatalogProvider;
+class GuideIndex;
 
 // What is known of one channel's catch-up day.
 enum class ArchiveGuideStatus {
@@ -88,6 +89,12 @@ public:
     void setIndexLookup(IndexLookup lookup) { m_indexLookup = std::move(lookup); }
     void setAwaitGuide(AwaitGuide wait) { m_awaitGuide = std::move(wait); }
     quint64 generation() const { return m_generation; }
+    // Sets both hooks to the full-guide index: a channel with catch-up always uses the source's
+    // own guide (it carries the catch-up marks), any other the index's listings; while the index
+    // has loaded nothing, a channel load starts a first load (startLoad, not waited for) and
+    // waits for it at most `wait`.
+    void followIndex(GuideIndex &index, std::function<void()> startLoad,
+                     std::chrono::milliseconds wait = std::chrono::seconds(15));
 
     // The channel's notifier at once; unless its list is fresh (loaded in the last 2 hours),
     // filling it starts behind it.

@@ -2,13 +2,12 @@
 
 #include "platform/background.h"
 #include "services/guide/guide_index_cache.h"
+#include "services/guide/time_limit.h"
 #include "services/sources/catalog_provider.h"
 #include "services/sources/xtream_provider.h"
 
 #include <QCoro/QCoroSignal>
-#include <QCoro/QCoroTimer>
 #include <QPointer>
-#include <QTimer>
 
 #include <algorithm>
 #include <vector>
@@ -105,41 +104,11 @@ QCoro::Task<void> encodeAndWrite(QString name, GProgList list, qint64 atMs)
     }
 }
 
-// The shared state of one short-guide request and its time limit. The timer is both the
-// deadline and, restarted at 0 when the request ends, the wake-up of the waiting side.
-struct ChannelRequest
+// Holds the source while its request runs, also past the time limit.
+QCoro::Task<QList<EpgProgramme>> askShortGuide(std::shared_ptr<CatalogProvider> source, MediaItem channel)
 {
-    std::optional<QList<EpgProgramme>> rows;
-    bool done = false;
-    QTimer wake;
-};
-
-QCoro::Task<void> runRequest(std::shared_ptr<CatalogProvider> source, MediaItem channel,
-                             std::shared_ptr<ChannelRequest> request)
-{
-    try {
-        QCoro::Task<QList<EpgProgramme>> asking = source->epg(std::move(channel));
-        request->rows = co_await std::move(asking);
-    } catch (...) {
-        request->rows.reset();
-    }
-    request->done = true;
-    request->wake.start(0);
-}
-
-// The channel's short guide, or none when the request failed or took longer than the limit (it
-// then runs on into nothing).
-QCoro::Task<std::optional<QList<EpgProgramme>>> shortGuideWithin(std::shared_ptr<CatalogProvider> source,
-                                                                MediaItem channel, std::chrono::milliseconds limit)
-{
-    auto request = std::make_shared<ChannelRequest>();
-    request->wake.setSingleShot(true);
-    request->wake.start(limit);
-    [[maybe_unused]] QCoro::Task<void> running = runRequest(std::move(source), std::move(channel), request);
-    if (!request->done)
-        co_await &request->wake;
-    request->wake.stop();
-    co_return request->done ? std::move(request->rows) : std::nullopt;
+    QCoro::Task<QList<EpgProgramme>> asking = source->epg(std::move(channel));
+    co_return co_await std::move(asking);
 }
 
 // The cursor and the rows shared by the fallback's loops.
@@ -155,7 +124,7 @@ QCoro::Task<void> fallbackLoop(std::shared_ptr<CatalogProvider> source, std::sha
 {
     while (work->next < work->channels.size()) {
         const MediaItem channel = work->channels.at(work->next++);
-        QCoro::Task<std::optional<QList<EpgProgramme>>> asking = shortGuideWithin(source, channel, limit);
+        QCoro::Task<std::optional<QList<EpgProgramme>>> asking = withinTime(askShortGuide(source, channel), limit);
         const std::optional<QList<EpgProgramme>> rows = co_await std::move(asking);
         if (!rows)
             continue;
