@@ -1,7 +1,6 @@
 #include "services/guide/guide_index_cache.h"
 
-#include "models/json_values.h"
-#include "platform/fnv.h"
+#include "services/storage/cache_file.h"
 #include "services/storage/kv_backend_io.h"
 
 #include <QHash>
@@ -9,19 +8,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cmath>
-
-namespace {
-
-constexpr qsizetype kShortestCache = 10;
-// The range of instants a date can hold: 100,000,000 days either side of the epoch.
-constexpr double kLatestMs = 8.64e15;
-
-} // namespace
-
 QString GuideCache::cacheName(const QString &cacheId)
 {
-    return QStringLiteral("guide_") + QString::number(fnv1a32Bytes(cacheId.toUtf8()), 16);
+    return CacheFile::name(u"guide_", cacheId);
 }
 
 QByteArray GuideCache::encode(const GProgList &progs, qint64 atMs)
@@ -30,9 +19,7 @@ QByteArray GuideCache::encode(const GProgList &progs, qint64 atMs)
     for (const GProg &prog : progs)
         rows.append(prog.toJson());
     // Written by hand to keep the keys in the order v, at, p.
-    QByteArray out;
-    out += "{\"v\":1,\"at\":";
-    out += QByteArray::number(atMs);
+    QByteArray out = CacheFile::head(atMs);
     out += ",\"p\":";
     out += QJsonDocument(rows).toJson(QJsonDocument::Compact);
     out += '}';
@@ -41,20 +28,15 @@ QByteArray GuideCache::encode(const GProgList &progs, qint64 atMs)
 
 std::optional<CachedGuide> GuideCache::decode(const QByteArray &text, qint64 windowStart)
 {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
+    const std::optional<CacheFile::Opened> opened = CacheFile::open(text);
+    if (!opened)
         return std::nullopt;
-    const QJsonObject o = doc.object();
-    if (jsonInteger(o.value(QLatin1String("v"))) != 1)
-        return std::nullopt;
-    const QJsonValue p = o.value(QLatin1String("p"));
-    const std::optional<qint64> at = jsonInteger(o.value(QLatin1String("at")));
-    if (!p.isArray() || !at || std::abs(double(*at)) > kLatestMs)
+    const QJsonValue p = opened->object.value(QLatin1String("p"));
+    if (!p.isArray())
         return std::nullopt;
     const QJsonArray rows = p.toArray();
     CachedGuide out;
-    out.atMs = *at;
+    out.atMs = opened->atMs;
     out.progs.reserve(rows.size());
     // Channel references and categories repeat across thousands of rows: keep one copy each.
     QHash<QString, QString> shared;
@@ -83,15 +65,7 @@ std::optional<CachedGuide> GuideCache::decode(const QByteArray &text, qint64 win
 
 QCoro::Task<std::optional<QString>> GuideCache::readText(QString name)
 {
-    std::optional<QString> text;
-    try {
-        text = co_await readBackend(std::move(name));
-    } catch (...) {
-        text.reset();
-    }
-    if (text && text->size() < kShortestCache)
-        text.reset();
-    co_return text;
+    return CacheFile::readText(std::move(name));
 }
 
 QCoro::Task<void> GuideCache::writeText(QString name, QByteArray text)
