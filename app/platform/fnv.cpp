@@ -10,6 +10,16 @@ std::uint32_t fnv1a32(QStringView text)
     return hash;
 }
 
+std::uint32_t fnv1a32Bytes(QByteArrayView bytes)
+{
+    std::uint32_t hash = 0x811c9dc5u;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x01000193u;
+    }
+    return hash;
+}
+
 QString fnvHex(QStringView text)
 {
     return QStringLiteral("%1").arg(fnv1a32(text), 8, 16, QLatin1Char('0'));

@@ -96,7 +96,7 @@ FakeXtreamServer::FakeXtreamServer() : m_http(std::make_unique<QHttpServer>())
         if (query.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded) != m_username
             || query.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded) != m_password)
             return QHttpServerResponse(QHttpServerResponder::StatusCode::Unauthorized);
-        return QHttpServerResponse("application/xml", fixture(QStringLiteral("xmltv.xml")));
+        return QHttpServerResponse("application/xml", m_xmltv ? *m_xmltv : fixture(QStringLiteral("xmltv.xml")));
     });
 
     m_listener = new QTcpServer();

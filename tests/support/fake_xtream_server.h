@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class QHttpServer;
 class QTcpServer;
@@ -58,6 +59,8 @@ public:
     void setTimestampNow(qint64 seconds) { m_timestampNow = seconds; }
     // Replaces the reply of one action ("" for the account) in the normal mode.
     void setReply(const QString &action, const QByteArray &body) { m_replies.insert(action, body); }
+    // Replaces the "/xmltv.php" document (the fixture xmltv.xml until set).
+    void setXmltv(const QByteArray &document) { m_xmltv = document; }
 
     const QList<Request> &requests() const { return m_requests; }
 
@@ -74,6 +77,7 @@ private:
     qsizetype m_oversizedBytes = 4096;
     qint64 m_timestampNow = 1'767'000'000;
     QHash<QString, QByteArray> m_replies;
+    std::optional<QByteArray> m_xmltv;
     QList<Request> m_requests;
     struct Held;
     std::vector<std::shared_ptr<Held>> m_held;

@@ -3,29 +3,15 @@
 #include "models/json_values.h"
 #include "platform/background.h"
 #include "platform/clock.h"
+#include "services/storage/cache_file.h"
 #include "services/storage/kv_backend_io.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cmath>
 
 namespace {
-
-constexpr qint64 kShortestCache = 10;
-// The range of instants a date can hold: 100,000,000 days either side of the epoch.
-constexpr double kLatestMs = 8.64e15;
-
-std::uint32_t fnv1a32Utf8(const QByteArray &bytes)
-{
-    std::uint32_t hash = 2166136261u;
-    for (const char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 16777619u;
-    }
-    return hash;
-}
 
 QByteArray compact(const QJsonArray &array)
 {
@@ -36,8 +22,7 @@ QByteArray compact(const QJsonArray &array)
 
 QString CatalogCache::cacheName(const QString &cacheId, MediaKind kind)
 {
-    return QStringLiteral("catalog_") + QString::number(fnv1a32Utf8(cacheId.toUtf8()), 16) + u'_'
-        + mediaKindName(kind);
+    return CacheFile::name(u"catalog_", cacheId) + u'_' + mediaKindName(kind);
 }
 
 QByteArray CatalogCache::encode(const QList<Category> &categories, const QList<MediaItem> &items, qint64 atMs)
@@ -49,9 +34,7 @@ QByteArray CatalogCache::encode(const QList<Category> &categories, const QList<M
     for (const MediaItem &item : items)
         i.append(item.toJson());
     // Written by hand to keep the keys in the order v, at, c, i.
-    QByteArray out;
-    out += "{\"v\":1,\"at\":";
-    out += QByteArray::number(atMs);
+    QByteArray out = CacheFile::head(atMs);
     out += ",\"c\":";
     out += compact(c);
     out += ",\"i\":";
@@ -62,13 +45,10 @@ QByteArray CatalogCache::encode(const QList<Category> &categories, const QList<M
 
 std::optional<CachedCatalog> CatalogCache::decode(const QByteArray &text)
 {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
+    const std::optional<CacheFile::Opened> opened = CacheFile::open(text);
+    if (!opened)
         return std::nullopt;
-    const QJsonObject o = doc.object();
-    if (jsonInteger(o.value(QLatin1String("v"))) != 1)
-        return std::nullopt;
+    const QJsonObject &o = opened->object;
     const QJsonValue c = o.value(QLatin1String("c"));
     const QJsonValue i = o.value(QLatin1String("i"));
     if (!c.isArray() || !i.isArray())
@@ -97,10 +77,7 @@ std::optional<CachedCatalog> CatalogCache::decode(const QByteArray &text)
     } catch (const std::exception &) {
         return std::nullopt;
     }
-    const std::optional<qint64> at = jsonInteger(o.value(QLatin1String("at")));
-    if (!at || std::abs(double(*at)) > kLatestMs)
-        return std::nullopt;
-    out.savedAt = QDateTime::fromMSecsSinceEpoch(*at);
+    out.savedAt = QDateTime::fromMSecsSinceEpoch(opened->atMs);
     return out;
 }
 
@@ -129,8 +106,8 @@ QCoro::Task<std::optional<CachedCatalog>> CatalogCache::read(QString cacheId, Me
 {
     std::optional<CachedCatalog> result;
     try {
-        const std::optional<QString> text = co_await readBackend(cacheName(cacheId, kind));
-        if (text && text->size() >= kShortestCache) {
+        const std::optional<QString> text = co_await CacheFile::readText(cacheName(cacheId, kind));
+        if (text) {
             auto job = [content = *text] { return decode(content.toUtf8()); };
             result = co_await runInBackground(std::move(job));
         }

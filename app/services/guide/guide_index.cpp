@@ -1,0 +1,411 @@
+#include "services/guide/guide_index.h"
+
+#include "platform/background.h"
+#include "services/guide/guide_index_cache.h"
+#include "services/guide/time_limit.h"
+#include "services/sources/catalog_provider.h"
+#include "services/sources/xtream_provider.h"
+
+#include <QCoro/QCoroSignal>
+#include <QPointer>
+
+#include <algorithm>
+#include <vector>
+
+// The per-channel index of one programme list: every channel reference to the indexes of its
+// programmes, ordered by start. It holds a copy of the list it indexes, so the list's data
+// cannot be freed and reused while the index is compared against the current one.
+struct GuideBuckets
+{
+    GProgList list;
+    QHash<QString, QList<qsizetype>> byChannel;
+
+    static std::shared_ptr<const GuideBuckets> build(const GProgList &list)
+    {
+        auto buckets = std::make_shared<GuideBuckets>();
+        buckets->list = list;
+        for (qsizetype i = 0; i < list.size(); ++i)
+            buckets->byChannel[list.at(i).channel].append(i);
+        for (QList<qsizetype> &indexes : buckets->byChannel) {
+            std::stable_sort(indexes.begin(), indexes.end(),
+                             [&list](qsizetype a, qsizetype b) { return list.at(a).start < list.at(b).start; });
+        }
+        return buckets;
+    }
+
+    bool indexes(const GProgList &other) const { return list.constData() == other.constData() && list.size() == other.size(); }
+};
+
+// What a worker computed for one programme list.
+struct GuideAnalysis
+{
+    std::optional<GuideClassification> classes;
+    std::shared_ptr<const GuideBuckets> buckets;
+};
+
+namespace {
+
+// A guide read back from the cache, classified and indexed on the worker.
+struct CacheRead
+{
+    GProgList progs;
+    qint64 atMs = 0;
+    GuideAnalysis analysis;
+};
+
+QCoro::Task<GuideAnalysis> analyse(GProgList list, GuideNames names, bool classify)
+{
+    auto job = [list = std::move(list), names = std::move(names), classify] {
+        GuideAnalysis out;
+        if (classify)
+            out.classes = classifyGuide(list, names);
+        out.buckets = GuideBuckets::build(list);
+        return out;
+    };
+    QCoro::Task<GuideAnalysis> running = runInBackground(std::move(job));
+    co_return co_await std::move(running);
+}
+
+QCoro::Task<std::optional<CacheRead>> readCache(QString name, qint64 windowStart, GuideNames names)
+{
+    QCoro::Task<std::optional<QString>> reading = GuideCache::readText(std::move(name));
+    const std::optional<QString> text = co_await std::move(reading);
+    if (!text)
+        co_return std::nullopt;
+    auto job = [text = *text, windowStart, names = std::move(names)]() -> std::optional<CacheRead> {
+        std::optional<CachedGuide> cached = GuideCache::decode(text.toUtf8(), windowStart);
+        if (!cached)
+            return std::nullopt;
+        CacheRead out;
+        out.progs = std::move(cached->progs);
+        out.atMs = cached->atMs;
+        out.analysis.classes = classifyGuide(out.progs, names);
+        out.analysis.buckets = GuideBuckets::build(out.progs);
+        return out;
+    };
+    try {
+        QCoro::Task<std::optional<CacheRead>> decoding = runInBackground(std::move(job));
+        co_return co_await std::move(decoding);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+// Started and not waited for; every failure leaves the previous file.
+QCoro::Task<void> encodeAndWrite(QString name, GProgList list, qint64 atMs)
+{
+    try {
+        auto job = [list = std::move(list), atMs] { return GuideCache::encode(list, atMs); };
+        QCoro::Task<QByteArray> encoding = runInBackground(std::move(job));
+        QByteArray text = co_await std::move(encoding);
+        QCoro::Task<void> writing = GuideCache::writeText(std::move(name), std::move(text));
+        co_await std::move(writing);
+    } catch (...) {
+    }
+}
+
+// Holds the source while its request runs, also past the time limit.
+QCoro::Task<QList<EpgProgramme>> askShortGuide(std::shared_ptr<CatalogProvider> source, MediaItem channel)
+{
+    QCoro::Task<QList<EpgProgramme>> asking = source->epg(std::move(channel));
+    co_return co_await std::move(asking);
+}
+
+// The cursor and the rows shared by the fallback's loops.
+struct Fallback
+{
+    QList<MediaItem> channels;
+    qsizetype next = 0;
+    GProgList rows;
+};
+
+QCoro::Task<void> fallbackLoop(std::shared_ptr<CatalogProvider> source, std::shared_ptr<Fallback> work,
+                               qint64 windowStart, qint64 windowEnd, std::chrono::milliseconds limit)
+{
+    while (work->next < work->channels.size()) {
+        const MediaItem channel = work->channels.at(work->next++);
+        QCoro::Task<std::optional<QList<EpgProgramme>>> asking = withinTime(askShortGuide(source, channel), limit);
+        const std::optional<QList<EpgProgramme>> rows = co_await std::move(asking);
+        if (!rows)
+            continue;
+        const QString reference = GuideChannelMap::keyReference(channel);
+        for (const EpgProgramme &row : *rows) {
+            const qint64 start = row.start.toSecsSinceEpoch();
+            const qint64 stop = row.end.toSecsSinceEpoch();
+            if (stop < windowStart || start > windowEnd)
+                continue;
+            work->rows.append(GProg{reference, row.title, row.description, start, stop, {}});
+        }
+    }
+}
+
+// The short guides of the first channels, several asked at a time; rows in the order they came.
+QCoro::Task<GProgList> perChannel(std::shared_ptr<CatalogProvider> source, QList<MediaItem> channels,
+                                  qint64 windowStart, qint64 windowEnd, std::chrono::milliseconds limit)
+{
+    auto work = std::make_shared<Fallback>();
+    work->channels = channels.mid(0, GuideIndex::kFallbackChannels);
+    std::vector<QCoro::Task<void>> loops;
+    for (int i = 0; i < GuideIndex::kFallbackLoops; ++i)
+        loops.push_back(fallbackLoop(source, work, windowStart, windowEnd, limit));
+    for (QCoro::Task<void> &loop : loops)
+        co_await std::move(loop);
+    co_return std::move(work->rows);
+}
+
+} // namespace
+
+QDateTime GuideHit::start() const
+{
+    return QDateTime::fromSecsSinceEpoch(prog.start).addSecs(offset.count() * 60);
+}
+
+QDateTime GuideHit::end() const
+{
+    return QDateTime::fromSecsSinceEpoch(prog.stop).addSecs(offset.count() * 60);
+}
+
+QString GuideIndex::noGuideText()
+{
+    return QStringLiteral("Your provider didn't send any guide information.");
+}
+
+QString GuideIndex::loadFailedText()
+{
+    return QStringLiteral("Couldn't load the full guide.");
+}
+
+GuideIndex::GuideIndex(std::function<bool()> allowBadHomeCertificates, const Clock &clock, Limits limits,
+                       QObject *parent)
+    : QObject(parent), m_allowBadHomeCertificates(std::move(allowBadHomeCertificates)), m_clock(clock),
+      m_limits(limits)
+{
+}
+
+GuideIndex::~GuideIndex() = default;
+
+QString GuideIndex::userAgentFor(const CatalogProvider &source)
+{
+    if (const auto *xtream = dynamic_cast<const XtreamProvider *>(&source))
+        return xtream->userAgent();
+    return XtreamProvider::defaultUserAgent();
+}
+
+QCoro::Task<void> GuideIndex::ensure(std::shared_ptr<CatalogProvider> source, QList<MediaItem> channels, bool force)
+{
+    if (m_loading)
+        co_return;
+    const bool same = isCurrent(source.get());
+    // An index left empty by its last load is never fresh: the next call tries the source again.
+    if (!force && same && m_loadedAt && !m_progs.isEmpty() && m_loadedAt->secsTo(m_clock.now()) < kFreshSecs) {
+        if (m_map.refresh(channels)) {
+            QPointer<GuideIndex> self(this);
+            QCoro::Task<void> classifying = classify();
+            co_await std::move(classifying);
+            if (self)
+                emit changed();
+        }
+        co_return;
+    }
+    if (channels.isEmpty() || !source)
+        co_return;
+    m_loading = true;
+    m_error.reset();
+    if (!same) {
+        m_progs = {};
+        m_sportKinds.clear();
+        m_pickScores.clear();
+        m_sportIdx.clear();
+        m_loadedAt.reset();
+    }
+    m_provider = source;
+    emit changed();
+    QPointer<GuideIndex> self(this);
+    QCoro::Task<void> loading = load(std::move(source), std::move(channels), force, same);
+    co_await std::move(loading);
+    if (!self)
+        co_return;
+    m_loading = false;
+    emit changed();
+}
+
+QCoro::Task<void> GuideIndex::load(std::shared_ptr<CatalogProvider> source, QList<MediaItem> channels, bool force,
+                                   bool same)
+{
+    QPointer<GuideIndex> self(this);
+    const CatalogProvider *const loadingFor = source.get();
+    try {
+        m_map.refresh(channels);
+        const qint64 now = m_clock.now().toSecsSinceEpoch();
+        const qint64 windowStart = now - kWindowBackSecs;
+        const qint64 windowEnd = now + kWindowAheadSecs;
+        const QString cacheName = GuideCache::cacheName(source->cacheId());
+        const GuideNames names = m_map.names();
+
+        if (!force && !same) {
+            QCoro::Task<std::optional<CacheRead>> reading = readCache(cacheName, windowStart, names);
+            std::optional<CacheRead> cached = co_await std::move(reading);
+            if (!self || !isCurrent(loadingFor))
+                co_return;
+            // A cache without programmes counts as none, so that it never stands in for a download.
+            if (cached && !cached->progs.isEmpty()) {
+                m_progs = std::move(cached->progs);
+                m_loadedAt = QDateTime::fromMSecsSinceEpoch(cached->atMs);
+                adoptAnalysis(m_progs, std::move(cached->analysis));
+                emit changed();
+                if (m_loadedAt->secsTo(m_clock.now()) < kFreshSecs)
+                    co_return;
+            }
+        }
+
+        GProgList fresh;
+        std::optional<GuideClassification> classes;
+        const std::optional<QString> url = source->xmltvUrl();
+        if (url && !url->isEmpty()) {
+            try {
+                const bool allowHome = m_allowBadHomeCertificates && m_allowBadHomeCertificates();
+                QCoro::Task<XmltvGuide> downloading = downloadXmltv(*url, userAgentFor(*source), m_map.guideIds(),
+                                                                    windowStart, windowEnd, names, allowHome,
+                                                                    m_limits.download);
+                XmltvGuide guide = co_await std::move(downloading);
+                fresh = std::move(guide.progs);
+                classes = GuideClassification{std::move(guide.sportKinds), std::move(guide.pickScores)};
+            } catch (...) {
+                // Every download failure leads to the per-channel fallback.
+            }
+            if (!self || !isCurrent(loadingFor))
+                co_return;
+        }
+        if (fresh.isEmpty()) {
+            classes.reset();
+            QCoro::Task<GProgList> asking = perChannel(source, channels, windowStart, windowEnd, m_limits.channelGuide);
+            fresh = co_await std::move(asking);
+            if (!self || !isCurrent(loadingFor))
+                co_return;
+        }
+
+        // An empty result never replaces what the index holds, and never reaches the cache: an
+        // outage of the provider must not stand for its guide.
+        if (!fresh.isEmpty() || m_progs.isEmpty()) {
+            m_loadedAt = m_clock.now();
+            QCoro::Task<void> taking = takeList(fresh, std::move(classes));
+            co_await std::move(taking);
+            if (!self || !isCurrent(loadingFor))
+                co_return;
+            if (!fresh.isEmpty())
+                writeCache(cacheName, fresh);
+        }
+        if (m_progs.isEmpty())
+            m_error = noGuideText();
+    } catch (...) {
+        if (self)
+            m_error = loadFailedText();
+    }
+}
+
+QCoro::Task<void> GuideIndex::takeList(GProgList list, std::optional<GuideClassification> classes)
+{
+    m_progs = list;
+    const bool classified = classes && classes->sportKinds.size() == list.size()
+        && classes->pickScores.size() == list.size();
+    if (classified) {
+        adopt(std::move(*classes));
+    } else {
+        m_sportKinds.clear();
+        m_pickScores.clear();
+        m_sportIdx.clear();
+    }
+    QPointer<GuideIndex> self(this);
+    QCoro::Task<GuideAnalysis> analysing = analyse(list, m_map.names(), !classified);
+    GuideAnalysis analysis = co_await std::move(analysing);
+    if (self)
+        adoptAnalysis(list, std::move(analysis));
+}
+
+QCoro::Task<void> GuideIndex::classify()
+{
+    const GProgList list = m_progs;
+    QPointer<GuideIndex> self(this);
+    auto job = [list, names = m_map.names()] { return classifyGuide(list, names); };
+    QCoro::Task<GuideClassification> classifying = runInBackground(std::move(job));
+    GuideClassification classes = co_await std::move(classifying);
+    if (self && m_progs.constData() == list.constData() && m_progs.size() == list.size())
+        adopt(std::move(classes));
+}
+
+void GuideIndex::adopt(GuideClassification classes)
+{
+    m_sportKinds = std::move(classes.sportKinds);
+    m_pickScores = std::move(classes.pickScores);
+    m_sportIdx.clear();
+    for (qsizetype i = 0; i < m_sportKinds.size(); ++i) {
+        if (m_sportKinds.at(i) != 0)
+            m_sportIdx.append(i);
+    }
+    ++m_revision;
+}
+
+void GuideIndex::adoptAnalysis(const GProgList &list, GuideAnalysis analysis)
+{
+    if (m_progs.constData() != list.constData() || m_progs.size() != list.size())
+        return;
+    if (analysis.classes)
+        adopt(std::move(*analysis.classes));
+    if (analysis.buckets)
+        m_buckets = std::move(analysis.buckets);
+}
+
+void GuideIndex::writeCache(const QString &name, GProgList list)
+{
+    [[maybe_unused]] QCoro::Task<void> writing = encodeAndWrite(name, std::move(list), m_clock.nowMs());
+}
+
+QCoro::Task<void> GuideIndex::settled()
+{
+    QPointer<GuideIndex> self(this);
+    while (self && m_loading && !m_loadedAt)
+        co_await qCoro(this, &GuideIndex::changed);
+}
+
+std::optional<QList<EpgProgramme>> GuideIndex::listingsFor(const MediaItem &channel)
+{
+    if (!m_loadedAt || m_progs.isEmpty())
+        return std::nullopt;
+    if (!m_buckets || !m_buckets->indexes(m_progs))
+        m_buckets = GuideBuckets::build(m_progs);
+    const QHash<QString, QList<qsizetype>> &byChannel = m_buckets->byChannel;
+    auto it = byChannel.cend();
+    if (const std::optional<QString> id = GuideChannelMap::guideReference(channel))
+        it = byChannel.constFind(*id);
+    if (it == byChannel.cend())
+        it = byChannel.constFind(GuideChannelMap::keyReference(channel));
+    if (it == byChannel.cend())
+        return std::nullopt;
+    const qint64 shift = m_offset.count() * 60;
+    QList<EpgProgramme> out;
+    out.reserve(it->size());
+    for (const qsizetype i : *it) {
+        const GProg &prog = m_progs.at(i);
+        EpgProgramme programme;
+        programme.title = prog.title;
+        programme.description = prog.desc;
+        programme.start = QDateTime::fromSecsSinceEpoch(prog.start + shift);
+        programme.end = QDateTime::fromSecsSinceEpoch(prog.stop + shift);
+        out.append(std::move(programme));
+    }
+    return out;
+}
+
+void GuideIndex::clear()
+{
+    m_progs = {};
+    m_sportKinds.clear();
+    m_pickScores.clear();
+    m_sportIdx.clear();
+    ++m_revision;
+    m_map.clear();
+    m_buckets.reset();
+    m_loadedAt.reset();
+    m_provider.reset();
+    emit changed();
+}

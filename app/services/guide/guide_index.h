@@ -1,0 +1,149 @@
+#pragma once
+
+#include "models/media.h"
+#include "platform/clock.h"
+#include "services/guide/gprog.h"
+#include "services/guide/guide_index_map.h"
+#include "services/guide/guide_smarts.h"
+#include "services/guide/xmltv_download.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CatalogProvider;
+struct GuideBuckets;
+struct GuideAnalysis;
+
+// The time caps of a full-guide load; tests shorten them.
+struct GuideIndexLimits
+{
+    XmltvDownloadLimits download{};
+    std::chrono::milliseconds channelGuide{20'000}; // one short-guide request of the fallback
+};
+
+// One programme found by a guide query, with its channel, the guide correction in force when it
+// was found and its sport kind's name. Its start and end are the record's times plus the offset.
+struct GuideHit
+{
+    MediaItem channel;
+    GProg prog;
+    std::chrono::minutes offset{0};
+    std::optional<QString> sport;
+
+    QDateTime start() const;
+    QDateTime end() const;
+};
+
+// The full programme guide of the active live source from six hours back to thirty hours
+// ahead: one flat list of compact records with two parallel classification arrays, and the
+// channel map from the guide's channel references to the catalogue's channels.
+//
+// A load tries the source's cache file, then its XMLTV document, then the short guides of its
+// first 150 channels; a load never overlaps another. Download, parsing, classification and the
+// cache's coding run on background workers; their results are taken only while the index still
+// holds the source (and the programme list) they were started for. The guide correction
+// (offset) is added to every time handed out, never stored.
+//
+// UI thread only. The index keeps the source it loads for alive until the next load for
+// another source or a clear.
+class GuideIndex final : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr qint64 kWindowBackSecs = 21'600;    // 6 hours
+    static constexpr qint64 kWindowAheadSecs = 108'000;  // 30 hours
+    static constexpr qint64 kFreshSecs = 21'600;         // a load younger than this is kept
+    static constexpr int kFallbackChannels = 150;
+    static constexpr int kFallbackLoops = 6;
+
+    using Limits = GuideIndexLimits;
+
+    // The texts of GuideIndex::error (English; the screen translates them).
+    static QString noGuideText();    // "Your provider didn't send any guide information."
+    static QString loadFailedText(); // "Couldn't load the full guide."
+
+    // allowBadHomeCertificates answers the home-network certificate setting; it is read at the
+    // start of every download (none: never). The clock must outlive the index.
+    explicit GuideIndex(std::function<bool()> allowBadHomeCertificates = {}, const Clock &clock = Clock::system(),
+                        Limits limits = {}, QObject *parent = nullptr);
+    ~GuideIndex() override;
+
+    // Loads the guide of `source` for its visible live channels (catalogue order) when needed:
+    // not while another load runs, not for the same source within six hours of a load that gave
+    // programmes unless forced (the channel map is refreshed then). Never fails: see error().
+    QCoro::Task<void> ensure(std::shared_ptr<CatalogProvider> source, QList<MediaItem> channels, bool force = false);
+    // Completes once the first load has ended; at once unless a load runs and nothing has been
+    // loaded yet.
+    QCoro::Task<void> settled();
+    // The programmes of one channel by start, with the correction added; none when the index
+    // holds nothing or nothing for that channel.
+    std::optional<QList<EpgProgramme>> listingsFor(const MediaItem &channel);
+    // Empties the index (programmes, classification, channel map, source) and notifies. A load
+    // still running finds no source when it ends and drops its result.
+    void clear();
+
+    const GProgList &progs() const { return m_progs; }
+    const QList<quint8> &sportKinds() const { return m_sportKinds; }
+    const QList<qint16> &pickScores() const { return m_pickScores; }
+    // The ascending indexes of the programmes with a sport kind.
+    const QList<qsizetype> &sportIdx() const { return m_sportIdx; }
+    // Raised by every adopted classification and by clear(): answers computed from the arrays
+    // are stale once it moves.
+    quint64 classificationRevision() const { return m_revision; }
+    const QHash<QString, MediaItem> &channels() const { return m_map.channels(); }
+    quint64 channelSignature() const { return m_map.signature(); }
+    // Every channel reference to its channel's display name.
+    GuideNames names() const { return m_map.names(); }
+    const std::optional<QDateTime> &loadedAt() const { return m_loadedAt; }
+    bool loading() const { return m_loading; }
+    const std::optional<QString> &error() const { return m_error; }
+    CatalogProvider *provider() const { return m_provider.get(); }
+
+    std::chrono::minutes offset() const { return m_offset; }
+    // Applies at once to every time handed out; nothing is reloaded.
+    void setOffset(std::chrono::minutes offset) { m_offset = offset; }
+
+    // The user agent the source's guide is downloaded with.
+    static QString userAgentFor(const CatalogProvider &source);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QCoro::Task<void> load(std::shared_ptr<CatalogProvider> source, QList<MediaItem> channels, bool force, bool same);
+    // Takes a new programme list and its classification (when none, or of another length, it is
+    // computed on a worker, waited for).
+    QCoro::Task<void> takeList(GProgList list, std::optional<GuideClassification> classes);
+    QCoro::Task<void> classify();
+    void adopt(GuideClassification classes);
+    // Takes what a worker computed for a list, when that list is still the current one.
+    void adoptAnalysis(const GProgList &list, GuideAnalysis analysis);
+    void writeCache(const QString &name, GProgList list);
+    bool isCurrent(const CatalogProvider *source) const { return source && m_provider.get() == source; }
+
+    std::function<bool()> m_allowBadHomeCertificates;
+    const Clock &m_clock;
+    Limits m_limits;
+
+    GProgList m_progs;
+    QList<quint8> m_sportKinds;
+    QList<qint16> m_pickScores;
+    QList<qsizetype> m_sportIdx;
+    quint64 m_revision = 0;
+    GuideChannelMap m_map;
+    std::shared_ptr<const GuideBuckets> m_buckets; // built from m_progs, or from an older list
+    std::optional<QDateTime> m_loadedAt;
+    bool m_loading = false;
+    std::optional<QString> m_error;
+    std::chrono::minutes m_offset{0};
+    std::shared_ptr<CatalogProvider> m_provider;
+};

@@ -1,0 +1,60 @@
+#include "services/storage/cache_file.h"
+
+#include "models/json_values.h"
+#include "platform/fnv.h"
+#include "services/storage/kv_backend_io.h"
+
+#include <QJsonDocument>
+
+#include <cmath>
+
+namespace {
+
+constexpr qsizetype kShortestCache = 10;
+// The range of instants a date can hold: 100,000,000 days either side of the epoch.
+constexpr double kLatestMs = 8.64e15;
+
+} // namespace
+
+namespace CacheFile {
+
+QString name(QStringView prefix, const QString &cacheId)
+{
+    return prefix.toString() + QString::number(fnv1a32Bytes(cacheId.toUtf8()), 16);
+}
+
+QByteArray head(qint64 atMs)
+{
+    return "{\"v\":1,\"at\":" + QByteArray::number(atMs);
+}
+
+std::optional<Opened> open(const QByteArray &text)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    Opened out{doc.object(), 0};
+    if (jsonInteger(out.object.value(QLatin1String("v"))) != 1)
+        return std::nullopt;
+    const std::optional<qint64> at = jsonInteger(out.object.value(QLatin1String("at")));
+    if (!at || std::abs(double(*at)) > kLatestMs)
+        return std::nullopt;
+    out.atMs = *at;
+    return out;
+}
+
+QCoro::Task<std::optional<QString>> readText(QString name)
+{
+    std::optional<QString> text;
+    try {
+        text = co_await readBackend(std::move(name));
+    } catch (...) {
+        text.reset();
+    }
+    if (text && text->size() < kShortestCache)
+        text.reset();
+    co_return text;
+}
+
+} // namespace CacheFile
