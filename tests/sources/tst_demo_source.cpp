@@ -84,6 +84,8 @@ class TestDemoSource : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void cleanupTestCase() { MediaEngine::waitForReleases(); }
+
     void liveChannelsAndGroups()
     {
         DemoProvider demo;
