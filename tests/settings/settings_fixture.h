@@ -87,9 +87,10 @@ inline bool stored(QCoro::Task<bool> task)
     return done.ok() && *done.value;
 }
 
-inline bool completes(QCoro::Task<void> task)
+template<typename T>
+bool completes(QCoro::Task<T> task)
 {
-    const Awaited<void> done = awaitTask(std::move(task));
+    const Awaited<T> done = awaitTask(std::move(task));
     if (!done.ok())
         qWarning() << "task failed:" << done.errorMessage();
     return done.ok();

@@ -291,6 +291,43 @@ private Q_SLOTS:
         QVERIFY(completes(again.saveLiveExtras({})));
         QCOMPARE(arrayOf(f.secure().entries().value("live_more")).size(), 3);
     }
+
+    void extraAccountsKeepTheirNumbers()
+    {
+        SettingsFixture f;
+        SettingsStore &store = f.start();
+        const auto numbers = [](const QList<SavedAccount> &accounts) {
+            QStringList out;
+            for (const SavedAccount &account : accounts)
+                out << account.name() + u'=' + QString::number(account.liveNumber().value_or(0));
+            return out;
+        };
+        // Stored before accounts carried numbers: each keeps its position, written back at once.
+        const QJsonArray legacy{xtreamAccount("A", "a").toJson(), xtreamAccount("B", "b").toJson(),
+                                xtreamAccount("C", "c").toJson()};
+        QVERIFY(stored(f.secure().write("live_more", QString::fromUtf8(QJsonDocument(legacy).toJson()))));
+        QList<SavedAccount> extras = valueOf(store.loadLiveExtras());
+        QCOMPARE(numbers(extras), (QStringList{"A=1", "B=2", "C=3"}));
+        QCOMPARE(arrayOf(f.secure().entries().value("live_more")).at(2).toObject().value("liveNumber").toInt(), 3);
+
+        // Removing the first renumbers nobody; a new account never takes a number given before.
+        extras.removeFirst();
+        extras = valueOf(store.saveLiveExtras(extras));
+        QCOMPARE(numbers(extras), (QStringList{"B=2", "C=3"}));
+        extras.append(xtreamAccount("D", "d"));
+        extras = valueOf(store.saveLiveExtras(extras));
+        QCOMPARE(numbers(extras), (QStringList{"B=2", "C=3", "D=4"}));
+        extras.removeLast();
+        QVERIFY(completes(store.saveLiveExtras(extras)));
+        extras.prepend(xtreamAccount("E", "e"));
+        QCOMPARE(numbers(valueOf(store.saveLiveExtras(extras))), (QStringList{"E=5", "B=2", "C=3"}));
+
+        // Even with every extra gone, the numbers stay given.
+        QVERIFY(completes(store.saveLiveExtras({})));
+        SettingsStore &again = f.restart();
+        QCOMPARE(numbers(valueOf(again.saveLiveExtras({xtreamAccount("F", "f")}))), QStringList{"F=6"});
+        QCOMPARE(numbers(valueOf(again.loadLiveExtras())), QStringList{"F=6"});
+    }
 };
 
 LURO_TEST(TestSecureEntries)

@@ -342,7 +342,8 @@ std::unique_ptr<HttpStream> HttpClient::open(HttpRequest request)
         } else {
             netRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         }
-        reply = m_manager->get(netRequest);
+        reply = request.method == "GET" ? m_manager->get(netRequest)
+                                        : m_manager->sendCustomRequest(netRequest, request.method, request.body);
     }
     return std::unique_ptr<HttpStream>(new HttpStream(reply, std::move(request)));
 }

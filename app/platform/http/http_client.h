@@ -37,6 +37,8 @@ struct HttpRequest
 {
     QUrl url;
     HttpHeaders headers;
+    QByteArray method = "GET"; // any other method sends body
+    QByteArray body;
     HttpLimits limits;
     int maxRedirects = 5; // followed when no less safe (never https to http); 0: the 3xx is the reply
     // Asked when the TLS certificate does not verify; true lets the exchange go on.
@@ -86,7 +88,7 @@ private:
     Kind m_kind;
 };
 
-// One GET in flight: the head first, then the body piece by piece. Every failure (each cap,
+// One request in flight: the head first, then the body piece by piece. Every failure (each cap,
 // network errors, abort) is raised as HttpError from the awaits, and every await after it raises
 // it again. The stream may be destroyed at any time: that aborts the exchange, and awaits still
 // pending then end with HttpError(Aborted) from the event loop. UI thread only.
@@ -122,7 +124,7 @@ public:
     explicit HttpClient(QNetworkAccessManager *manager = nullptr); // nullptr: a manager of its own
     ~HttpClient();
 
-    // Starts a GET and hands back its stream.
+    // Starts the request (a GET unless it names another method) and hands back its stream.
     std::unique_ptr<HttpStream> open(HttpRequest request);
 
     // A whole GET: the head and the body, the body read under the caps. Any status is returned;

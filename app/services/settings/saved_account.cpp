@@ -2,6 +2,9 @@
 
 #include "models/media.h"
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 // A member that must be text when present; missing gives the empty text.
@@ -28,15 +31,32 @@ std::optional<ProviderConfig> librarySource(const QJsonValue &value)
     return std::nullopt;
 }
 
+// A whole number from 1; anything else counts as no number.
+std::optional<int> storedLiveNumber(const QJsonValue &value)
+{
+    const double n = value.toDouble(0);
+    if (!value.isDouble() || n < 1 || n > std::numeric_limits<int>::max() || n != std::trunc(n))
+        return std::nullopt;
+    return int(n);
+}
+
 } // namespace
 
 SavedAccount::SavedAccount(QString name, ProviderConfig source, QString vodMode,
-                           std::optional<XtreamCredentials> vodLogin, std::optional<ProviderConfig> vodSource)
+                           std::optional<XtreamCredentials> vodLogin, std::optional<ProviderConfig> vodSource,
+                           std::optional<int> liveNumber)
     : m_name(std::move(name)), m_source(std::move(source)), m_vodMode(std::move(vodMode)),
-      m_vodLogin(std::move(vodLogin)), m_vodSource(std::move(vodSource))
+      m_vodLogin(std::move(vodLogin)), m_vodSource(std::move(vodSource)), m_liveNumber(liveNumber)
 {
     if (m_vodSource && !isLibraryKind(m_vodSource->kind()))
         m_vodSource.reset();
+    if (m_liveNumber && *m_liveNumber < 1)
+        m_liveNumber.reset();
+}
+
+SavedAccount SavedAccount::withLiveNumber(int number) const
+{
+    return SavedAccount(m_name, m_source, m_vodMode, m_vodLogin, m_vodSource, number);
 }
 
 bool SavedAccount::isLibraryKind(ProviderKind kind)
@@ -76,6 +96,8 @@ QJsonObject SavedAccount::toJson() const
         json.insert(QStringLiteral("vod"), m_vodLogin->toJson());
     if (m_vodSource)
         json.insert(QStringLiteral("vodSource"), m_vodSource->toJson());
+    if (m_liveNumber)
+        json.insert(QStringLiteral("liveNumber"), *m_liveNumber);
     return json;
 }
 
@@ -89,5 +111,6 @@ SavedAccount SavedAccount::fromJson(const QJsonObject &json)
     if (const QJsonValue vod = json.value(QStringLiteral("vod")); vod.isObject())
         vodLogin = XtreamCredentials::fromJson(vod.toObject());
     return SavedAccount(std::move(name), std::move(source), std::move(vodMode), std::move(vodLogin),
-                        librarySource(json.value(QStringLiteral("vodSource"))));
+                        librarySource(json.value(QStringLiteral("vodSource"))),
+                        storedLiveNumber(json.value(QStringLiteral("liveNumber"))));
 }

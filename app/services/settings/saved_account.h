@@ -23,7 +23,8 @@ class SavedAccount
 public:
     SavedAccount(QString name, ProviderConfig source, QString vodMode = {},
                  std::optional<XtreamCredentials> vodLogin = std::nullopt,
-                 std::optional<ProviderConfig> vodSource = std::nullopt);
+                 std::optional<ProviderConfig> vodSource = std::nullopt,
+                 std::optional<int> liveNumber = std::nullopt);
 
     const QString &name() const { return m_name; }
     const ProviderConfig &source() const { return m_source; }
@@ -32,6 +33,10 @@ public:
     const std::optional<XtreamCredentials> &vodLogin() const { return m_vodLogin; }
     // Only ever of kind jellyfin, emby, plex or local.
     const std::optional<ProviderConfig> &vodSource() const { return m_vodSource; }
+    // An extra TV account's own number, from 1: its channels and groups carry it in their ids.
+    // Given once, kept for the account's life and never given again.
+    std::optional<int> liveNumber() const { return m_liveNumber; }
+    SavedAccount withLiveNumber(int number) const;
 
     // Xtream: address "|" user name; any other kind: the source's own id.
     QString id() const;
@@ -39,7 +44,7 @@ public:
     XtreamCredentials creds() const;
 
     // {"name", "source", Xtream only: "server", "username", "password", then "vodMode", "vod",
-    // "vodSource" where present}.
+    // "vodSource", "liveNumber" where present}.
     QJsonObject toJson() const;
     // Reads toJson's form and the earlier flat Xtream form {"name", "server", "username",
     // "password"}. Throws RecordFormatError or FormatError when the account cannot be read.
@@ -54,4 +59,5 @@ private:
     QString m_vodMode;
     std::optional<XtreamCredentials> m_vodLogin;
     std::optional<ProviderConfig> m_vodSource;
+    std::optional<int> m_liveNumber;
 };

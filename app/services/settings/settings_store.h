@@ -373,8 +373,12 @@ public:
     QCoro::Task<void> saveAccounts(QList<SavedAccount> accounts);
     // Removes "accounts" with any unreadable elements (forgetting every sign-in).
     QCoro::Task<void> forgetAccounts();
+    // The extra TV accounts, each with its number (LiveAccountNumbers); accounts stored before
+    // they carried numbers get their position and are written back so.
     QCoro::Task<QList<SavedAccount>> loadLiveExtras();
-    QCoro::Task<void> saveLiveExtras(QList<SavedAccount> accounts);
+    // Numbers the accounts that have none, writes them and gives them back as stored; the
+    // highest number given is kept in the preference "liveAccountNumber".
+    QCoro::Task<QList<SavedAccount>> saveLiveExtras(QList<SavedAccount> accounts);
     QCoro::Task<void> forgetLiveExtras();
 
     // The stored key trimmed; empty when none. Throws SecureStoreError when the read fails.

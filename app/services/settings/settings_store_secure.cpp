@@ -2,6 +2,7 @@
 #include "services/settings/settings_store.h"
 
 #include "platform/secure/secure_store.h"
+#include "services/settings/live_account_numbers.h"
 #include "services/settings/settings_errors.h"
 
 #include <QDebug>
@@ -17,6 +18,8 @@ const QString kVodSource = QStringLiteral("vod_source");
 const QString kAccounts = QStringLiteral("accounts");
 const QString kLiveMore = QStringLiteral("live_more");
 const QString kTmdb = QStringLiteral("tmdb");
+// The highest number ever given to an extra TV account (a preference).
+const QString kLiveNumberMark = QStringLiteral("liveAccountNumber");
 
 QString compact(const QJsonDocument &doc)
 {
@@ -283,12 +286,36 @@ QCoro::Task<void> SettingsStore::forgetAccounts()
 
 QCoro::Task<QList<SavedAccount>> SettingsStore::loadLiveExtras()
 {
-    return loadAccountList(kLiveMore);
+    auto reading = loadAccountList(kLiveMore);
+    QList<SavedAccount> accounts = co_await std::move(reading);
+    const int highest = int(intOr(kLiveNumberMark, 0));
+    LiveAccountNumbers::Numbered numbered = LiveAccountNumbers::assign(std::move(accounts), highest);
+    if (numbered.changed) {
+        // Accounts stored before they carried numbers get theirs now, written back at once so
+        // that they keep them; a failed write leaves them to be numbered the same way next time.
+        try {
+            auto writing = saveAccountList(kLiveMore, numbered.accounts);
+            co_await std::move(writing);
+            auto marking = put(kLiveNumberMark, qint64(numbered.highest));
+            co_await std::move(marking);
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "SettingsStore: the numbers of the extra TV accounts were not stored:" << e.what();
+        }
+    }
+    co_return numbered.accounts;
 }
 
-QCoro::Task<void> SettingsStore::saveLiveExtras(QList<SavedAccount> accounts)
+QCoro::Task<QList<SavedAccount>> SettingsStore::saveLiveExtras(QList<SavedAccount> accounts)
 {
-    return saveAccountList(kLiveMore, std::move(accounts));
+    const int highest = int(intOr(kLiveNumberMark, 0));
+    LiveAccountNumbers::Numbered numbered = LiveAccountNumbers::assign(std::move(accounts), highest);
+    auto writing = saveAccountList(kLiveMore, numbered.accounts);
+    co_await std::move(writing);
+    if (numbered.highest > highest) {
+        auto marking = put(kLiveNumberMark, qint64(numbered.highest));
+        co_await std::move(marking);
+    }
+    co_return numbered.accounts;
 }
 
 QCoro::Task<void> SettingsStore::forgetLiveExtras()

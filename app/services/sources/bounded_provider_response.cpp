@@ -40,20 +40,38 @@ QList<QPair<QByteArray, QByteArray>> requestHeaders(const QMap<QString, QString>
     return out;
 }
 
+QList<QPair<QByteArray, QByteArray>> requestHeaders(const QList<QPair<QString, QString>> &headers)
+{
+    QList<QPair<QByteArray, QByteArray>> out;
+    out.reserve(headers.size());
+    for (const auto &[name, value] : headers)
+        out.append({headerText(name), headerText(value)});
+    return out;
+}
+
 } // namespace ProviderHttp
 
 QCoro::Task<ProviderReply> boundedProviderGet(HttpClient &client, QUrl url, QMap<QString, QString> headers,
                                               qint64 maxBytes, std::chrono::milliseconds timeLimit,
                                               QString tooLargeMessage, CancelToken cancel)
 {
+    HttpRequest request;
+    request.url = std::move(url);
+    request.headers = ProviderHttp::requestHeaders(headers);
+    QCoro::Task<ProviderReply> send = boundedProviderSend(client, std::move(request), maxBytes, timeLimit,
+                                                          std::move(tooLargeMessage), std::move(cancel));
+    co_return co_await std::move(send);
+}
+
+QCoro::Task<ProviderReply> boundedProviderSend(HttpClient &client, HttpRequest request, qint64 maxBytes,
+                                               std::chrono::milliseconds timeLimit, QString tooLargeMessage,
+                                               CancelToken cancel)
+{
     cancel.throwIfCancelled();
     QElapsedTimer stopwatch;
     stopwatch.start();
     const qint64 cap = std::max<qint64>(maxBytes, 0);
 
-    HttpRequest request;
-    request.url = std::move(url);
-    request.headers = ProviderHttp::requestHeaders(headers);
     // The client takes 0 as "no cap"; its caps are only a second guard here, the deadline and the
     // byte count below are the ones that hold.
     request.limits.maxBytes = std::max<qint64>(cap, 1);

@@ -50,6 +50,12 @@ QCoro::Task<ProviderReply> boundedProviderGet(HttpClient &client, QUrl url, QMap
                                               qint64 maxBytes, std::chrono::milliseconds timeLimit,
                                               QString tooLargeMessage, CancelToken cancel = {});
 
+// The same exchange for a request of any method with its body (such as a sign-in POST); the
+// request's own limits are replaced by these.
+QCoro::Task<ProviderReply> boundedProviderSend(HttpClient &client, HttpRequest request, qint64 maxBytes,
+                                               std::chrono::milliseconds timeLimit, QString tooLargeMessage,
+                                               CancelToken cancel = {});
+
 // The running byte allowance of one catalogue listing made of many portal requests, so that a
 // portal cannot pass the listing cap by spreading a catalogue over many pages. It belongs to
 // the one listing whose requests run one after another. UI thread only.
@@ -73,5 +79,7 @@ namespace ProviderHttp {
 
 // Request headers for the HTTP client from a text map, line breaks and NULs removed.
 QList<QPair<QByteArray, QByteArray>> requestHeaders(const QMap<QString, QString> &headers);
+// The same for headers that are sent in the given order.
+QList<QPair<QByteArray, QByteArray>> requestHeaders(const QList<QPair<QString, QString>> &headers);
 
 } // namespace ProviderHttp
