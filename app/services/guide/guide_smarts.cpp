@@ -155,7 +155,7 @@ bool versusAt(QStringView lower, qsizetype blank)
     for (const QStringView word : kWords) {
         const qsizetype after = blank + 1 + word.size();
         if (after + 1 < n && lower[after] == u' ' && inClass(lower[after + 1].unicode())
-            && lower.sliced(blank + 1, word.size()) == word)
+            && XmltvText::same(lower.sliced(blank + 1, word.size()), word))
             return true;
     }
     return false;
@@ -167,8 +167,12 @@ bool mayBeJunk(QStringView title)
 {
     if (title.isEmpty())
         return false;
-    const char16_t c = title[0].unicode();
-    return c >= 0x80 || QStringView(u"ocntpsOCNTPS").contains(QChar(c));
+    switch (title[0].unicode() | 0x20) {
+    case u'o': case u'c': case u'n': case u't': case u'p': case u's':
+        return true;
+    default:
+        return title[0].unicode() >= 0x80;
+    }
 }
 
 // Every branch of _new holds "new", "premiere" or, in "first look", "t loo"; one pass looks for
@@ -287,7 +291,7 @@ CategoryFacts categoryFacts(const QStringList &cats, const QString &categoryText
     if (!categoryText.isEmpty()) {
         facts.film = p.film(categoryText);
         facts.news = p.news(categoryText);
-        facts.fresh = categoryText.contains(u"new");
+        facts.fresh = XmltvText::find(categoryText, u"new") >= 0;
     }
     return facts;
 }

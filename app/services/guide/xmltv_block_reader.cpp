@@ -4,6 +4,7 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -60,22 +61,47 @@ struct ListEqual
     }
 };
 
-// The text between the first `open...>` at or after `from` and the next `close` after it, as
-// the pattern  open[^>]*>([\s\S]*?)close  finds it; `from` moves past the match.
-std::optional<QStringView> element(QStringView block, QStringView open, QStringView close, qsizetype &from)
+// The places of every '<' in a block: each element search below looks only there.
+class Tags
 {
-    const qsizetype at = XmltvText::find(block, open, from);
-    if (at < 0)
-        return std::nullopt;
-    const qsizetype gt = XmltvText::find(block, u'>', at + open.size());
-    if (gt < 0)
-        return std::nullopt;
-    const qsizetype end = XmltvText::find(block, close, gt + 1);
-    if (end < 0)
-        return std::nullopt;
-    from = end + close.size();
-    return block.sliced(gt + 1, end - gt - 1);
-}
+public:
+    explicit Tags(QStringView block) : m_block(block)
+    {
+        for (qsizetype at = XmltvText::find(block, u'<'); at >= 0; at = XmltvText::find(block, u'<', at + 1))
+            m_at.append(at);
+    }
+
+    // The first place at or after `from` where `tag` (which begins with '<') begins, or -1.
+    qsizetype find(QStringView tag, qsizetype from) const
+    {
+        for (auto it = std::lower_bound(m_at.cbegin(), m_at.cend(), from); it != m_at.cend(); ++it) {
+            if (m_block.sliced(*it).startsWith(tag))
+                return *it;
+        }
+        return -1;
+    }
+
+    // The text between the first `open...>` at or after `from` and the next `close` after it, as
+    // the pattern  open[^>]*>([\s\S]*?)close  finds it; `from` moves past the match.
+    std::optional<QStringView> element(QStringView open, QStringView close, qsizetype &from) const
+    {
+        const qsizetype at = find(open, from);
+        if (at < 0)
+            return std::nullopt;
+        const qsizetype gt = XmltvText::find(m_block, u'>', at + open.size());
+        if (gt < 0)
+            return std::nullopt;
+        const qsizetype end = find(close, gt + 1);
+        if (end < 0)
+            return std::nullopt;
+        from = end + close.size();
+        return m_block.sliced(gt + 1, end - gt - 1);
+    }
+
+private:
+    QStringView m_block;
+    QVarLengthArray<qsizetype, 32> m_at;
+};
 
 // unescapeXml followed by trimming, as a text of its own (never sharing the document buffer),
 // cut to `most` characters: a longer text becomes its first most - 3 and "…".
@@ -267,8 +293,9 @@ std::optional<GProg> XmltvBlockReader::read(QStringView block)
     if (!start || !stop || *stop <= *start || *stop < m_windowStart || *start > m_windowEnd)
         return std::nullopt;
 
+    const Tags tags(block);
     qsizetype from = 0;
-    const std::optional<QStringView> rawTitle = element(block, u"<title", u"</title>", from);
+    const std::optional<QStringView> rawTitle = tags.element(u"<title", u"</title>", from);
     if (!rawTitle)
         return std::nullopt;
     QString title = cleanText(*rawTitle);
@@ -277,7 +304,7 @@ std::optional<GProg> XmltvBlockReader::read(QStringView block)
 
     std::optional<QString> desc;
     from = 0;
-    if (const std::optional<QStringView> rawDesc = element(block, u"<desc", u"</desc>", from)) {
+    if (const std::optional<QStringView> rawDesc = tags.element(u"<desc", u"</desc>", from)) {
         QString text = cleanText(*rawDesc, kMaxDescription);
         if (!text.isEmpty())
             desc = std::move(text);
@@ -286,7 +313,7 @@ std::optional<GProg> XmltvBlockReader::read(QStringView block)
     Cats &cats = m_tables->cats;
     cats.clear();
     from = 0;
-    while (const std::optional<QStringView> rawCat = element(block, u"<category", u"</category>", from))
+    while (const std::optional<QStringView> rawCat = tags.element(u"<category", u"</category>", from))
         cats.append(category(*rawCat));
 
     return GProg{std::move(channel), std::move(title), std::move(desc), *start, *stop, categoryList()};
