@@ -104,7 +104,7 @@ private Q_SLOTS:
             u"euro 20x4"_qs, u"fußball"_qs, u"fussball"_qs, u"fútbol"_qs, u"futbol"_qs, u"women's super league"_qs,
             u"women\ns super league"_qs, u"women\U0001F600s super league"_qs, u"womens super league"_qs,
             u"canal+sport"_qs, u"canal+ sport"_qs, u"canal sport"_qs, u"evening news"_qs, u"newsday"_qs, u"news_"_qs,
-            u"u&dave"_qs, u"be4"_qs, u""_qs, u"e"_qs, QString(u"f1 ") + QChar(0xD800), QString(QChar(0xDC00)) + u" news"_qs,
+            u"u&dave"_qs, u"be4"_qs, u""_qs, u"e"_qs, u"f1 "_qs + QChar(0xD800), QString(QChar(0xDC00)) + u" news"_qs,
         };
         for (const QString &pattern : patterns) {
             const LiteralPrefilter filter(pattern);

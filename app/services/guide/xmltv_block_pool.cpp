@@ -45,6 +45,7 @@ struct XmltvBlockPool::Shared
     std::condition_variable merged; // a batch was merged
     std::deque<Batch> waiting;
     std::map<quint64, Read> done; // read, waiting for the batches before them
+    std::vector<QString> spare;   // texts of read batches, for reuse
     quint64 nextNumber = 0;
     quint64 nextMerge = 0;
     qsizetype inFlight = 0;
@@ -147,6 +148,16 @@ GProgList XmltvBlockPool::takeProgrammes()
     return std::exchange(m_shared->progs, {});
 }
 
+QString XmltvBlockPool::spareText()
+{
+    std::lock_guard lock(m_shared->mutex);
+    if (m_shared->spare.empty())
+        return {};
+    QString text = std::move(m_shared->spare.back());
+    m_shared->spare.pop_back();
+    return text;
+}
+
 QList<GuideTextFacts> XmltvBlockPool::takeFacts()
 {
     std::lock_guard lock(m_shared->mutex);
@@ -170,6 +181,8 @@ void XmltvBlockPool::work()
         }
         Read read;
         read.charsAfter = batch.charsAfter;
+        read.progs.reserve(batch.blocks.size());
+        read.facts.reserve(batch.blocks.size());
         // Batches after the one that passed the cap are dropped unread.
         if (!s.capped.load() || batch.number <= s.capBatch.load()) {
             const QStringView text(batch.text);
@@ -180,9 +193,12 @@ void XmltvBlockPool::work()
                 }
             }
         }
-        const quint64 number = batch.number;
-        batch = Batch{}; // the chunk's text goes now, not after the merge
         std::lock_guard lock(s.mutex);
+        // The chunk's text is kept for reuse unless someone else still holds it.
+        if (qsizetype(s.spare.size()) < kMaxInFlight && batch.text.isDetached())
+            s.spare.push_back(std::move(batch.text));
+        const quint64 number = batch.number;
+        batch = Batch{};
         s.done.emplace(number, std::move(read));
         s.mergeReady();
     }

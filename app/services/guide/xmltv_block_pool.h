@@ -31,6 +31,9 @@ public:
     void submit(QString text, QList<XmltvStreamParser::Span> blocks, qint64 charsAfter);
     // Waits until every batch given is read and merged.
     void wait();
+    // A text buffer a read batch left behind, or a null text: the next chunk's text can reuse its
+    // room instead of asking the allocator for as much again.
+    QString spareText();
 
     // Whether the merged list passed maxProgrammes (may turn true while batches are read).
     bool capped() const;

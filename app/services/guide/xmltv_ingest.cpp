@@ -63,7 +63,7 @@ void XmltvIngest::settle()
 void XmltvIngest::cut(QStringView chunk)
 {
     QList<XmltvStreamParser::Span> blocks;
-    QString text = m_parser->cut(chunk, blocks);
+    QString text = m_parser->cut(chunk, blocks, m_pool ? m_pool->spareText() : QString());
     if (blocks.isEmpty())
         return;
     if (!m_pool) {

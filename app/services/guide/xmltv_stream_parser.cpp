@@ -29,7 +29,7 @@ void XmltvStreamParser::add(QStringView chunk)
     }
 }
 
-QString XmltvStreamParser::cut(QStringView chunk, QList<Span> &blocks)
+QString XmltvStreamParser::cut(QStringView chunk, QList<Span> &blocks, QString spare)
 {
     blocks.resize(0);
     if (chunk.isEmpty())
@@ -70,7 +70,9 @@ QString XmltvStreamParser::cut(QStringView chunk, QList<Span> &blocks)
     }
     // The blocks' text goes to the caller whole; the tail starts a text of its own.
     QString whole = std::move(m_text);
-    m_text = QStringView(whole).sliced(tail).toString();
+    m_text = std::move(spare);
+    m_text.resize(0);
+    m_text.append(QStringView(whole).sliced(tail));
     return whole;
 }
 

@@ -41,8 +41,9 @@ public:
         qsizetype length;
     };
     // add() without reading the blocks: takes the next piece and hands back the text that holds
-    // the blocks it completed, their places in it in `blocks` (null text, no blocks: none).
-    QString cut(QStringView chunk, QList<Span> &blocks);
+    // the blocks it completed, their places in it in `blocks` (null text, no blocks: none). The
+    // text carried over then goes into `spare`, whose room is reused when it is not shared.
+    QString cut(QStringView chunk, QList<Span> &blocks, QString spare = {});
 
     const QSet<QString> &channelFilter() const { return m_filter; }
     qint64 windowStart() const { return m_windowStart; }
