@@ -2,9 +2,11 @@
 
 #include "support/await.h"
 
+#include "models/media.h"
 #include "platform/http/http_client.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 // Whether an await ended with an error of type E.
 template<typename E, typename T>
@@ -42,4 +44,22 @@ inline QByteArray letters(qsizetype size)
     for (qsizetype i = 0; i < size; ++i)
         bytes[i] = char('a' + i % 26);
     return bytes;
+}
+
+// The item with the id, or null.
+inline const MediaItem *byId(const QList<MediaItem> &items, const QString &id)
+{
+    for (const MediaItem &item : items) {
+        if (item.id() == id)
+            return &item;
+    }
+    return nullptr;
+}
+
+inline QStringList idsOf(const QList<MediaItem> &items)
+{
+    QStringList ids;
+    for (const MediaItem &item : items)
+        ids << item.id();
+    return ids;
 }

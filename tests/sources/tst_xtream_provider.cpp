@@ -40,23 +40,6 @@ MediaItem channel(const QString &id, bool catchup = true)
     return MediaItem({.id = id, .kind = MediaKind::live, .name = QStringLiteral("BBC One"), .hasCatchup = catchup});
 }
 
-const MediaItem *byId(const QList<MediaItem> &items, const char *id)
-{
-    for (const MediaItem &item : items) {
-        if (item.id() == QLatin1String(id))
-            return &item;
-    }
-    return nullptr;
-}
-
-QStringList idsOf(const QList<MediaItem> &items)
-{
-    QStringList ids;
-    for (const MediaItem &item : items)
-        ids << item.id();
-    return ids;
-}
-
 QByteArray manyChannels(int count)
 {
     QByteArray out = "[";

@@ -1,0 +1,139 @@
+#pragma once
+
+// The whole load of one source as the player does it, for the benchmark programs: the account
+// (where the kind has one), then categories and items of live, films and series, while a 1 ms
+// timer on the UI thread measures the longest time the loop was kept from its events.
+#include "luro_error.h"
+#include "services/sources/catalog_provider.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+namespace BenchSource {
+
+struct Figures
+{
+    qsizetype live = 0;
+    qsizetype films = 0;
+    qsizetype series = 0;
+    qsizetype categories = 0;
+    double seconds = 0;
+    double peakMb = 0;
+    double uiBlockMs = 0;
+    bool failed = false;
+};
+
+// The process's peak resident memory (VmHWM) in MiB.
+inline double peakMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// The longest gap between two ticks of a 1 ms timer on the thread it lives on.
+class LoopWatch
+{
+public:
+    LoopWatch()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longestMs = std::max(m_longestMs, double(m_sinceTick.nsecsElapsed()) / 1e6);
+            m_sinceTick.restart();
+        });
+        m_sinceTick.start();
+        m_timer.start();
+    }
+    double longestMs() const { return m_longestMs; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceTick;
+    double m_longestMs = 0;
+};
+
+inline void report(const char *what, const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const LuroError &e) {
+        std::fprintf(stderr, "%s failed: %s\n", what, qPrintable(e.message()));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s failed: %s\n", what, e.what());
+    }
+}
+
+// Tasks are named locals: GCC 12 destroys temporaries of a co_await expression twice.
+inline QCoro::Task<void> load(CatalogProvider &source, Figures &out)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QList<MediaItem> kept[3]; // the catalogues stay, as in the player: freeing them is no part of the load
+    LoopWatch watch;
+    try {
+        QCoro::Task<std::optional<AccountInfo>> account = source.account();
+        co_await std::move(account);
+    } catch (...) {
+        report("account", std::current_exception());
+        out.failed = true;
+    }
+    for (const MediaKind kind : {MediaKind::live, MediaKind::movie, MediaKind::series}) {
+        try {
+            QCoro::Task<QList<Category>> categories = source.categories(kind);
+            out.categories += (co_await std::move(categories)).size();
+            QCoro::Task<QList<MediaItem>> items = source.items(kind);
+            QList<MediaItem> &list = kept[mediaKindPosition(kind)];
+            list = co_await std::move(items);
+            (kind == MediaKind::live ? out.live : kind == MediaKind::movie ? out.films : out.series) = list.size();
+        } catch (...) {
+            report(qPrintable(mediaKindName(kind)), std::current_exception());
+            out.failed = true;
+        }
+    }
+    out.seconds = double(clock.nsecsElapsed()) / 1e9;
+    out.uiBlockMs = watch.longestMs();
+    out.peakMb = peakMb();
+}
+
+// Runs the load on the running application's loop until it ends.
+inline Figures run(CatalogProvider &source)
+{
+    Figures figures;
+    bool done = false;
+    auto whole = [&]() -> QCoro::Task<void> {
+        QCoro::Task<void> task = load(source, figures);
+        co_await std::move(task);
+        done = true;
+        QCoreApplication::quit();
+    };
+    QCoro::Task<void> task = whole();
+    if (!done)
+        QCoreApplication::exec();
+    return figures;
+}
+
+// The JSON line of the figures, with extra fields (",\"name\":value" each) before the end.
+inline void print(const Figures &f, const QByteArray &extra = {})
+{
+    std::printf("{\"live\":%lld,\"films\":%lld,\"series\":%lld,\"categories\":%lld,\"seconds\":%.3f,"
+                "\"peak_mb\":%.1f,\"ui_block_ms\":%.1f%s}\n",
+                qlonglong(f.live), qlonglong(f.films), qlonglong(f.series), qlonglong(f.categories), f.seconds,
+                f.peakMb, f.uiBlockMs, extra.constData());
+}
+
+} // namespace BenchSource
