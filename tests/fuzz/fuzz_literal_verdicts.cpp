@@ -1,13 +1,13 @@
 // The literal verdicts against the patterns they answer for: a Yes must be a match and a No no
 // match, whatever the text (taken as UTF-16, so lone surrogates and line breaks come up).
+#include "fuzz_support.h"
+
 #include "platform/ecma_regex.h"
 #include "services/guide/literal_prefilter.h"
 
 #include <QRegularExpression>
 #include <QString>
 
-#include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -46,8 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const LiteralPrefilter::Verdict verdict = c.filter.verdict(text);
         if (verdict == LiteralPrefilter::Verdict::Unsure)
             continue;
-        if ((verdict == LiteralPrefilter::Verdict::Yes) != c.re.match(text).hasMatch())
-            std::abort();
+        FUZZ_CHECK((verdict == LiteralPrefilter::Verdict::Yes) == c.re.match(text).hasMatch());
     }
     return 0;
 }
