@@ -87,6 +87,60 @@ private Q_SLOTS:
         }
     }
 
+    // Where the literal test answers for a plain pattern, it answers as the pattern does; where it
+    // cannot be sure (a line break or a surrogate under '.', a lone surrogate), it says so.
+    void verdictsAgreeWithThePatterns()
+    {
+        const QStringList patterns = {
+            uR"(formula ?1|\bf1\b|grand prix|moto ?gp|\bthe open\b|racing\b)"_qs,
+            uR"((thursday|sunday|monday) night football|league (one|two)|serie [ab]|euro 20\d\d|fu(ß|ss)ball|f[uú]tbol)"_qs,
+            uR"(women.s super league|canal\+ ?sport|\bnews\b|u&dave|e4)"_qs,
+        };
+        const QStringList texts = {
+            u"formula1"_qs, u"formula 1"_qs, u"formula  1"_qs, u"f1"_qs, u"live f1 race"_qs, u"xf1"_qs, u"f1x"_qs, u"f1_"_qs,
+            u"\u00e9f1\u00e9"_qs, u"f1\U0001F600"_qs, u"grand prix"_qs, u"motogp"_qs, u"moto gp"_qs, u"the open"_qs,
+            u"the opener"_qs, u"bathe open"_qs, u"racing"_qs, u"racing2"_qs, u"horse racing."_qs, u"sunday night football"_qs,
+            u"friday night football"_qs, u"league one"_qs, u"league three"_qs, u"serie b"_qs, u"serie c"_qs, u"euro 2024"_qs,
+            u"euro 20x4"_qs, u"fußball"_qs, u"fussball"_qs, u"fútbol"_qs, u"futbol"_qs, u"women's super league"_qs,
+            u"women\ns super league"_qs, u"women\U0001F600s super league"_qs, u"womens super league"_qs,
+            u"canal+sport"_qs, u"canal+ sport"_qs, u"canal sport"_qs, u"evening news"_qs, u"newsday"_qs, u"news_"_qs,
+            u"u&dave"_qs, u"be4"_qs, u""_qs, u"e"_qs, u"f1 "_qs + QChar(0xD800), QString(QChar(0xDC00)) + u" news"_qs,
+        };
+        for (const QString &pattern : patterns) {
+            const LiteralPrefilter filter(pattern);
+            QVERIFY2(filter.exact(), qPrintable(pattern));
+            const QRegularExpression re = Ecma::regex(pattern);
+            for (const QString &text : texts) {
+                const bool matches = re.match(text).hasMatch();
+                const LiteralPrefilter::Verdict verdict = filter.verdict(text);
+                const QString where = pattern + u" / "_qs + text;
+                if (verdict == LiteralPrefilter::Verdict::Yes)
+                    QVERIFY2(matches, qPrintable(where));
+                if (verdict == LiteralPrefilter::Verdict::No)
+                    QVERIFY2(!matches, qPrintable(where));
+                const bool unsureText = text.contains(u'\n') || XmltvText::hasSurrogate(text);
+                if (!unsureText)
+                    QVERIFY2(verdict != LiteralPrefilter::Verdict::Unsure, qPrintable(where));
+            }
+        }
+        // Several patterns in one pass answer as each alone.
+        QList<QStringView> views;
+        for (const QString &pattern : patterns)
+            views.append(pattern);
+        views.append(u"sport|^\\s*(us|ca)"); // no plain alternation: a first test only
+        const LiteralPrefilter together(views);
+        for (const QString &text : texts) {
+            const LiteralPrefilter::Verdicts verdicts = together.verdicts(text);
+            for (int i = 0; i < int(patterns.size()); ++i)
+                QCOMPARE(verdicts.of(i), LiteralPrefilter(patterns[i]).verdict(text));
+            QVERIFY(verdicts.of(3) != LiteralPrefilter::Verdict::Yes);
+        }
+        QCOMPARE(together.verdicts(u"cricket"_qs).of(3), LiteralPrefilter::Verdict::Unsure);
+        // Repeats, anchors and look-arounds are never answered for.
+        for (const QString &pattern : {u"a+b"_qs, u"^live"_qs, u"close(?=x)"_qs, u"\\s*new:"_qs, u"[^a]bc"_qs})
+            QVERIFY2(!LiteralPrefilter(pattern).exact(), qPrintable(pattern));
+    }
+
     void hashAndSame()
     {
         const QString a = u"Sky Sports Premier League"_qs;

@@ -3,6 +3,7 @@
 
 #include "services/guide/utf8_stream_decoder.h"
 #include "services/guide/xmltv_ingest.h"
+#include "services/guide/xmltv_stream_parser.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -176,6 +177,65 @@ private Q_SLOTS:
         QCOMPARE(in.stopReason(), XmltvIngest::Stop::SizeCap);
         QVERIFY(in.decodedChars() <= (1 << 20) + XmltvIngest::kSliceBytes);
         QVERIFY(in.finish().isEmpty());
+    }
+
+    // However many threads read the programmes and however the bytes arrive, the list is the
+    // one the parser alone makes of the document, in order, with the facts of each programme;
+    // the programme cap stops after the slice that passes it, as it would one slice at a time.
+    void readingThreads()
+    {
+        QByteArray doc = "<?xml version=\"1.0\"?>\n<tv>\n";
+        for (int i = 0; i < 4000; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            doc += "<programme start=\"20231114221320 +0000\" stop=\"20231114231320 +0000\" channel=\"Ch" + QByteArray::number(i % 7)
+                + "\"><title>" + (i % 3 ? "Live: Lions v Tigers " : "Caf\xC3\xA9 Night ") + n + "</title><desc>Round " + n
+                + "</desc><category>" + (i % 2 ? "Sport" : "Movie") + "</category><category>Extra</category></programme>\n";
+        }
+        doc += "</tv>\n";
+        XmltvStreamParser alone(kWindowStart, kWindowEnd, {});
+        alone.add(QString::fromUtf8(doc));
+        const GProgList expected = alone.finish();
+        QCOMPARE(expected.size(), 4000);
+        GuideNames names;
+        for (int c = 0; c < 7; ++c)
+            names.insert(u"ch"_qs + QString::number(c), u"Sky Sports "_qs + QString::number(c));
+        const GuideClassification classes = classifyGuide(expected, names);
+        for (int threads : {1, 3}) {
+            for (qsizetype piece : {qsizetype(777), qsizetype(1 << 20)}) {
+                XmltvIngest in(kWindowStart, kWindowEnd, {});
+                in.setReadingThreads(threads);
+                for (qsizetype i = 0; i < doc.size(); i += piece)
+                    QVERIFY(in.add(QByteArrayView(doc).sliced(i, std::min(piece, doc.size() - i))));
+                const GProgList got = in.finish();
+                QVERIFY(got == expected);
+                // Equal category lists are one list.
+                QCOMPARE(got[0].cats.constData(), got[2].cats.constData());
+                const GuideClassification fromFacts = classifyGuide(got, names, in.textFacts());
+                QCOMPARE(fromFacts.sportKinds, classes.sportKinds);
+                QCOMPARE(fromFacts.pickScores, classes.pickScores);
+            }
+        }
+        // The cap, slice by slice as the ingest cuts plain text.
+        constexpr qsizetype kCap = 1234;
+        XmltvStreamParser sliced(kWindowStart, kWindowEnd, {});
+        Utf8StreamDecoder decoder;
+        qsizetype chars = 0;
+        for (qsizetype i = 0; i < doc.size() && sliced.count() <= kCap; i += XmltvIngest::kSliceBytes) {
+            QString slice;
+            decoder.decode(QByteArrayView(doc).sliced(i, std::min(XmltvIngest::kSliceBytes, doc.size() - i)), slice);
+            chars += slice.size();
+            sliced.add(slice);
+        }
+        const GProgList capped = sliced.finish();
+        QVERIFY(capped.size() > kCap);
+        for (int threads : {1, 3}) {
+            XmltvIngest in(kWindowStart, kWindowEnd, {}, {.maxChars = 1 << 30, .maxProgrammes = kCap});
+            in.setReadingThreads(threads);
+            QVERIFY(!in.add(doc));
+            QCOMPARE(in.stopReason(), XmltvIngest::Stop::ProgrammeCap);
+            QCOMPARE(in.decodedChars(), chars);
+            QVERIFY(in.finish() == capped);
+        }
     }
 
     void notXmltv()

@@ -30,15 +30,25 @@ enum Kind : int {
     kNone = -1,
 };
 
-// A case-sensitive pattern with its literal first test.
+using Verdict = LiteralPrefilter::Verdict;
+
+// A case-sensitive pattern with its literal first test, which mostly answers for it.
 struct Filtered
 {
     explicit Filtered(QStringView pattern) : re(Ecma::regex(pattern)), filter(pattern) {}
-    bool operator()(QStringView text) const { return filter.mayMatch(text) && re.match(text).hasMatch(); }
+    bool operator()(QStringView text) const { return settle(filter.verdict(text), text); }
+    // The answer once a literal test of this pattern gave `verdict`.
+    bool settle(Verdict verdict, QStringView text) const
+    {
+        return verdict == Verdict::Yes || (verdict == Verdict::Unsure && re.match(text).hasMatch());
+    }
 
     QRegularExpression re;
     LiteralPrefilter filter;
 };
+
+constexpr const char16_t *kSoccerOnly =
+    uR"re(soccer|premier league|\bepl\b|\befl\b|la ?liga|serie a|bundesliga|ligue 1|champions league|europa|uefa|fa cup|carabao|spfl|world cup|match of the day|eredivisie|liga mx|liguilla|brasileir|libertadores|\bmls\b|f[uú]tbol|futebol)re";
 
 struct Rule
 {
@@ -72,8 +82,7 @@ struct Patterns
         uR"re(sport|tnt|bein|dazn|eurosport|espn|premier|laliga|mutv|lfc|\bf1\b|racing|boxnation|\bbt\b|\bufc\b|nfl|nba|nhl|mlb|golf|cricket|viaplay|ziggo|canal\+ ?sport|tsn|sportsnet)re");
     QRegularExpression usChannel = Ecma::regex(
         uR"re(\b(nfl|nba|nhl|mlb|ncaa|espn|fs1|fs2|fox sports|nbc sports|nbcsn|cbs sports|tsn|sportsnet|usa network|tbs|peacock|big ten|sec network|acc network|pac-?12|yes network|nesn|msg|bally|marquee|golazo)\b|^\s*[\[|(]?\s*(us|usa|ca|can|canada)\s*[\]|)]?\s*[:|\-])re");
-    Filtered soccerOnly{
-        uR"re(soccer|premier league|\bepl\b|\befl\b|la ?liga|serie a|bundesliga|ligue 1|champions league|europa|uefa|fa cup|carabao|spfl|world cup|match of the day|eredivisie|liga mx|liguilla|brasileir|libertadores|\bmls\b|f[uú]tbol|futebol)re"};
+    Filtered soccerOnly{QStringView(kSoccerOnly)};
     QRegularExpression mixedChannel = Ecma::regex(uR"re(\b(mix|arena|action|news|racing|extra)\b)re");
 
     static constexpr const char16_t *kRuleSources[10] = {
@@ -93,15 +102,17 @@ struct Patterns
     };
 
     std::vector<Rule> rules;
-    // Holds a literal of every rule: most headings match none and skip the ten rules.
-    LiteralPrefilter anyRule{allRules()};
+    // One pass over a heading text answers for the ten rules (bits 0 to 9) and _soccerOnly (bit 10).
+    static constexpr int kSoccerOnlyBit = 10;
+    LiteralPrefilter headingTests{headingPatterns()};
 
-    static QString allRules()
+    static QList<QStringView> headingPatterns()
     {
-        QStringList all;
+        QList<QStringView> all;
         for (const char16_t *source : kRuleSources)
-            all.append(QString::fromUtf16(source));
-        return all.join(u'|');
+            all.append(QStringView(source));
+        all.append(QStringView(kSoccerOnly));
+        return all;
     }
 
     Patterns()
@@ -130,11 +141,38 @@ bool mayBeLive(QStringView text)
     return XmltvText::containsAsciiNoCase(text, QLatin1StringView("live"));
 }
 
-// _vs needs a blank, one of its four words and another blank.
-bool mayBeVersus(QStringView lower)
+// _vs matches exactly where a blank with a character of its class before it is followed by one
+// of its words, a blank and another character of the class.
+bool versusAt(QStringView lower, qsizetype blank)
 {
-    return lower.contains(u" v ") || lower.contains(u" vs ") || lower.contains(u" vs. ") || lower.contains(u" @ ")
-        || lower.contains(u" at ");
+    const auto inClass = [](char16_t c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'.' || c == u'\'' || c == u'&';
+    };
+    static constexpr QStringView kWords[] = {u"v", u"vs", u"vs.", u"@", u"at"};
+    const qsizetype n = lower.size();
+    if (blank == 0 || !inClass(lower[blank - 1].unicode()))
+        return false;
+    for (const QStringView word : kWords) {
+        const qsizetype after = blank + 1 + word.size();
+        if (after + 1 < n && lower[after] == u' ' && inClass(lower[after + 1].unicode())
+            && XmltvText::same(lower.sliced(blank + 1, word.size()), word))
+            return true;
+    }
+    return false;
+}
+
+// The junk words all begin with one of these letters; other code units from 0x80 up may still
+// fold to one of them without case.
+bool mayBeJunk(QStringView title)
+{
+    if (title.isEmpty())
+        return false;
+    switch (title[0].unicode() | 0x20) {
+    case u'o': case u'c': case u'n': case u't': case u'p': case u's':
+        return true;
+    default:
+        return title[0].unicode() >= 0x80;
+    }
 }
 
 // Every branch of _new holds "new", "premiere" or, in "first look", "t loo"; one pass looks for
@@ -180,7 +218,16 @@ bool liveIn(QStringView text)
 
 bool versusIn(QStringView lower)
 {
-    return mayBeVersus(lower) && has(patterns().vs, lower);
+    for (qsizetype blank = XmltvText::find(lower, u' '); blank >= 0; blank = XmltvText::find(lower, u' ', blank + 1)) {
+        if (versusAt(lower, blank)) // the pattern library refuses malformed UTF-16
+            return !XmltvText::hasSurrogate(lower) || has(patterns().vs, lower);
+    }
+    return false;
+}
+
+bool junkIn(const QString &title)
+{
+    return mayBeJunk(title) && has(patterns().junk, title);
 }
 
 bool newIn(QStringView text)
@@ -198,14 +245,24 @@ struct TitleFacts
     bool news = false;   // _news on the lower-case title
 };
 
-TitleFacts titleFacts(const QString &title)
+// Texts reused from one programme to the next.
+struct Scratch
+{
+    QString lower;
+    QString categories;
+    QString heading;
+    QString raw;
+};
+
+TitleFacts titleFacts(const QString &title, Scratch &scratch)
 {
     const Patterns &p = patterns();
     TitleFacts facts;
-    facts.junk = has(p.junk, title);
+    facts.junk = junkIn(title);
     if (facts.junk)
         return facts; // junk decides both the kind and the score
-    const QString lower = title.toLower();
+    QString &lower = scratch.lower;
+    XmltvText::lowerInto(title, lower);
     facts.live = liveIn(title);
     facts.versus = versusIn(lower);
     facts.fresh = newIn(title);
@@ -234,7 +291,7 @@ CategoryFacts categoryFacts(const QStringList &cats, const QString &categoryText
     if (!categoryText.isEmpty()) {
         facts.film = p.film(categoryText);
         facts.news = p.news(categoryText);
-        facts.fresh = categoryText.contains(u"new");
+        facts.fresh = XmltvText::find(categoryText, u"new") >= 0;
     }
     return facts;
 }
@@ -247,21 +304,20 @@ struct HeadingFacts
     bool sport = false; // contains "sport"
 };
 
-HeadingFacts headingFacts(const QString &heading)
+HeadingFacts headingFacts(QStringView heading)
 {
     const Patterns &p = patterns();
     HeadingFacts facts;
-    if (p.anyRule.mayMatch(heading)) {
-        for (int i = 0; i < 10; ++i) {
-            if (p.rules[i].test(heading)) {
-                facts.firstRule = i;
-                break;
-            }
+    const LiteralPrefilter::Verdicts verdicts = p.headingTests.verdicts(heading);
+    for (int i = 0; i < 10; ++i) {
+        if (p.rules[size_t(i)].test.settle(verdicts.of(i), heading)) {
+            facts.firstRule = i;
+            break;
         }
     }
     facts.versus = versusIn(heading);
-    facts.soccerOnly = p.soccerOnly(heading);
-    facts.sport = heading.contains(u"sport");
+    facts.soccerOnly = p.soccerOnly.settle(verdicts.of(Patterns::kSoccerOnlyBit), heading);
+    facts.sport = XmltvText::find(heading, u"sport") >= 0;
     return facts;
 }
 
@@ -294,19 +350,29 @@ ChannelFacts channelFacts(const QString &channelName)
     return facts;
 }
 
-QString categoryText(const QStringList &cats)
+// The categories joined by single blanks.
+const QString &categoryText(const QStringList &cats, Scratch &scratch)
 {
-    return cats.join(u' ');
+    QString &text = scratch.categories;
+    text.resize(0);
+    for (qsizetype i = 0; i < cats.size(); ++i) {
+        if (i > 0)
+            text += u' ';
+        text += cats[i];
+    }
+    return text;
 }
 
-QString headingText(const GProg &prog, const QString &categories)
+// The title, a blank and the categories, lower-cased.
+const QString &headingText(const GProg &prog, const QString &categories, Scratch &scratch)
 {
-    QString heading;
-    heading.reserve(prog.title.size() + 1 + categories.size());
-    heading += prog.title;
-    heading += u' ';
-    heading += categories;
-    return heading.toLower();
+    QString &raw = scratch.raw;
+    raw.resize(0);
+    raw += prog.title;
+    raw += u' ';
+    raw += categories;
+    XmltvText::lowerInto(raw, scratch.heading);
+    return scratch.heading;
 }
 
 int decideKind(const TitleFacts &title, const CategoryFacts &cats, const HeadingFacts &heading,
@@ -335,61 +401,59 @@ int decideKind(const TitleFacts &title, const CategoryFacts &cats, const Heading
     return kOtherSport;
 }
 
-// What the tests know of a description; guides repeat descriptions too.
+// What the tests know of a description.
 struct DescFacts
 {
     bool live = false;
     bool fresh = false;
 };
-struct DescKey
-{
-    const QString *desc;
-    size_t hash;
-    friend bool operator==(const DescKey &a, const DescKey &b) noexcept
-    {
-        return a.hash == b.hash && XmltvText::same(*a.desc, *b.desc);
-    }
-    friend size_t qHash(const DescKey &key, size_t seed = 0) noexcept { return key.hash ^ seed; }
-};
-using DescCache = QHash<DescKey, DescFacts>;
 
-DescFacts descFacts(const GProg &prog, DescCache *cache)
+DescFacts descFacts(const GProg &prog)
 {
     if (!prog.desc)
         return {};
-    const DescKey key{&*prog.desc, cache ? XmltvText::hash(*prog.desc) : 0};
-    if (cache) {
-        if (const auto it = cache->constFind(key); it != cache->cend())
-            return *it;
-    }
-    const DescFacts facts{liveIn(*prog.desc), newIn(*prog.desc)};
-    if (cache)
-        cache->insert(key, facts);
+    return DescFacts{liveIn(*prog.desc), newIn(*prog.desc)};
+}
+
+// What the tests know of a programme's title and categories together.
+struct TextFacts
+{
+    TitleFacts title;
+    CategoryFacts cats;
+    HeadingFacts heading;
+};
+
+TextFacts textFacts(const GProg &prog, Scratch &scratch)
+{
+    TextFacts facts;
+    facts.title = titleFacts(prog.title, scratch);
+    if (facts.title.junk)
+        return facts;
+    const QString &categories = categoryText(prog.cats, scratch);
+    facts.cats = categoryFacts(prog.cats, categories);
+    facts.heading = headingFacts(headingText(prog, categories, scratch));
     return facts;
 }
 
-int score(const GProg &prog, int kind, const TitleFacts &title, const CategoryFacts &cats,
-          const HeadingFacts &heading, const ChannelFacts &channel, DescCache *descs = nullptr)
+// Whether the programme can score at all, whatever its channel; only then does its description count.
+bool mayScore(const GProg &prog, const TextFacts &text)
 {
-    if (title.junk)
+    const qint64 minutes = (prog.stop - prog.start) / 60;
+    return !text.title.junk && minutes >= 25 && minutes <= 300
+        && !(text.cats.news || (text.title.news && !text.heading.sport));
+}
+
+int score(const GProg &prog, int kind, const TextFacts &text, const DescFacts &desc, const ChannelFacts &channel)
+{
+    if (!mayScore(prog, text))
         return 0;
     const qint64 minutes = (prog.stop - prog.start) / 60;
-    if (minutes < 25 || minutes > 300)
-        return 0;
-    if (cats.news || (title.news && !heading.sport))
-        return 0;
-    std::optional<DescFacts> desc;
-    const auto described = [&]() -> const DescFacts & {
-        if (!desc)
-            desc = descFacts(prog, descs);
-        return *desc;
-    };
     int points = 0;
-    if (kind != kNone && (title.live || title.versus || described().live))
+    if (kind != kNone && (text.title.live || text.title.versus || desc.live))
         points += 6;
-    if (cats.film || channel.film)
+    if (text.cats.film || channel.film)
         points += 4;
-    if (title.fresh || cats.fresh || described().fresh)
+    if (text.title.fresh || text.cats.fresh || desc.fresh)
         points += 3;
     if (minutes >= 55)
         points += 1;
@@ -398,11 +462,41 @@ int score(const GProg &prog, int kind, const TitleFacts &title, const CategoryFa
     return points;
 }
 
+// TextFacts and DescFacts packed into GuideTextFacts::bits: one flag a bit, the first rule + 1 in
+// the top byte.
+enum FactBit : quint32 {
+    kJunk = 1u << 0, kTitleLive = 1u << 1, kTitleVersus = 1u << 2, kTitleFresh = 1u << 3, kTitleNews = 1u << 4,
+    kCatSport = 1u << 5, kCatFilm = 1u << 6, kCatNews = 1u << 7, kCatFresh = 1u << 8,
+    kHeadingVersus = 1u << 9, kHeadingSoccerOnly = 1u << 10, kHeadingSport = 1u << 11,
+    kDescLive = 1u << 12, kDescFresh = 1u << 13,
+};
+
+quint32 pack(const TextFacts &t, const DescFacts &d)
+{
+    const auto bit = [](bool on, quint32 b) { return on ? b : 0u; };
+    return bit(t.title.junk, kJunk) | bit(t.title.live, kTitleLive) | bit(t.title.versus, kTitleVersus)
+        | bit(t.title.fresh, kTitleFresh) | bit(t.title.news, kTitleNews) | bit(t.cats.sport, kCatSport)
+        | bit(t.cats.film, kCatFilm) | bit(t.cats.news, kCatNews) | bit(t.cats.fresh, kCatFresh)
+        | bit(t.heading.versus, kHeadingVersus) | bit(t.heading.soccerOnly, kHeadingSoccerOnly)
+        | bit(t.heading.sport, kHeadingSport) | bit(d.live, kDescLive) | bit(d.fresh, kDescFresh)
+        | (quint32(t.heading.firstRule + 1) << 24);
+}
+
+void unpack(quint32 bits, TextFacts &t, DescFacts &d)
+{
+    t.title = TitleFacts{bool(bits & kJunk), bool(bits & kTitleLive), bool(bits & kTitleVersus),
+                         bool(bits & kTitleFresh), bool(bits & kTitleNews)};
+    t.cats = CategoryFacts{bool(bits & kCatSport), bool(bits & kCatFilm), bool(bits & kCatNews), bool(bits & kCatFresh)};
+    t.heading = HeadingFacts{int(bits >> 24) - 1, bool(bits & kHeadingVersus), bool(bits & kHeadingSoccerOnly),
+                             bool(bits & kHeadingSport)};
+    d = DescFacts{bool(bits & kDescLive), bool(bits & kDescFresh)};
+}
+
 } // namespace
 
 bool GuideSmarts::isJunk(const GProg &prog)
 {
-    return has(patterns().junk, prog.title);
+    return junkIn(prog.title);
 }
 
 bool GuideSmarts::isLiveEvent(const GProg &prog)
@@ -416,13 +510,11 @@ bool GuideSmarts::isLiveEvent(const GProg &prog)
 
 quint8 GuideSmarts::sportKind(const GProg &prog, const QString &channelName)
 {
-    const TitleFacts title = titleFacts(prog.title);
-    if (title.junk)
+    Scratch scratch;
+    const TextFacts text = textFacts(prog, scratch);
+    if (text.title.junk)
         return 0;
-    const QString categories = categoryText(prog.cats);
-    const int kind = decideKind(title, categoryFacts(prog.cats, categories),
-                                headingFacts(headingText(prog, categories)), channelFacts(channelName));
-    return quint8(kind + 1);
+    return quint8(decideKind(text.title, text.cats, text.heading, channelFacts(channelName)) + 1);
 }
 
 std::optional<QString> GuideSmarts::sportOf(const GProg &prog, const QString &channelName)
@@ -435,39 +527,37 @@ std::optional<QString> GuideSmarts::sportOf(const GProg &prog, const QString &ch
 
 int GuideSmarts::pickScore(const GProg &prog, const QString &channelName)
 {
-    const TitleFacts title = titleFacts(prog.title);
-    if (title.junk)
+    Scratch scratch;
+    const TextFacts text = textFacts(prog, scratch);
+    if (!mayScore(prog, text))
         return 0;
-    const QString categories = categoryText(prog.cats);
-    const CategoryFacts cats = categoryFacts(prog.cats, categories);
-    const HeadingFacts heading = headingFacts(headingText(prog, categories));
     const ChannelFacts channel = channelFacts(channelName);
-    return score(prog, decideKind(title, cats, heading, channel), title, cats, heading, channel);
+    return score(prog, decideKind(text.title, text.cats, text.heading, channel), text, descFacts(prog), channel);
 }
 
 namespace {
 
-// What the tests know of a programme's title and categories together.
-struct TextFacts
-{
-    TitleFacts title;
-    CategoryFacts cats;
-    HeadingFacts heading;
-};
-
-// A programme standing for its title and categories, with their hash.
+// A title with its categories, or a description, as a key of the reader's tables.
 struct TextKey
 {
-    const GProg *prog;
-    size_t hash;
+    QString title; // or the description
+    QStringList cats;
+    size_t hash = 0;
+
+    explicit TextKey(const QString &text, const QStringList &categories = {}) : title(text), cats(categories)
+    {
+        hash = XmltvText::hash(title);
+        for (const QString &cat : cats)
+            hash = (hash ^ XmltvText::hash(cat)) * 1'000'003u;
+    }
 };
 
 bool operator==(const TextKey &a, const TextKey &b) noexcept
 {
-    if (a.hash != b.hash || !XmltvText::same(a.prog->title, b.prog->title) || a.prog->cats.size() != b.prog->cats.size())
+    if (a.hash != b.hash || !XmltvText::same(a.title, b.title) || a.cats.size() != b.cats.size())
         return false;
-    for (qsizetype i = 0; i < a.prog->cats.size(); ++i) {
-        if (!XmltvText::same(a.prog->cats[i], b.prog->cats[i]))
+    for (qsizetype i = 0; i < a.cats.size(); ++i) {
+        if (!XmltvText::same(a.cats[i], b.cats[i]))
             return false;
     }
     return true;
@@ -478,38 +568,49 @@ size_t qHash(const TextKey &key, size_t seed = 0) noexcept
     return key.hash ^ seed;
 }
 
-TextKey textKey(const GProg &prog)
-{
-    size_t hash = XmltvText::hash(prog.title);
-    for (const QString &cat : prog.cats)
-        hash = (hash ^ XmltvText::hash(cat)) * 1'000'003u;
-    return TextKey{&prog, hash};
-}
-
-TextFacts textFacts(const GProg &prog)
-{
-    TextFacts facts;
-    facts.title = titleFacts(prog.title);
-    if (facts.title.junk)
-        return facts;
-    const QString categories = categoryText(prog.cats);
-    facts.cats = categoryFacts(prog.cats, categories);
-    facts.heading = headingFacts(headingText(prog, categories));
-    return facts;
-}
-
 } // namespace
+
+// Guides repeat titles with their categories, and descriptions, many times over: each distinct
+// one is tested once.
+struct GuideTextReader::Tables
+{
+    QHash<TextKey, TextFacts> texts;
+    QHash<TextKey, DescFacts> descs;
+    Scratch scratch;
+};
+
+GuideTextReader::GuideTextReader() : m_tables(std::make_unique<Tables>()) {}
+GuideTextReader::~GuideTextReader() = default;
+
+GuideTextFacts GuideTextReader::read(const GProg &prog)
+{
+    TextKey key(prog.title, prog.cats);
+    auto text = m_tables->texts.constFind(key);
+    if (text == m_tables->texts.cend()) {
+        const TextFacts facts = textFacts(prog, m_tables->scratch);
+        text = m_tables->texts.insert(std::move(key), facts);
+    }
+    DescFacts desc;
+    if (prog.desc && mayScore(prog, *text)) {
+        TextKey descKey(*prog.desc);
+        auto found = m_tables->descs.constFind(descKey);
+        if (found == m_tables->descs.cend())
+            found = m_tables->descs.insert(std::move(descKey), descFacts(prog));
+        desc = *found;
+    }
+    return GuideTextFacts{pack(*text, desc)};
+}
 
 namespace {
 
-// Classifies progs[begin, end) into the arrays at the same places.
-void classifyRange(const GProgList &progs, qsizetype begin, qsizetype end, const GuideNames &names, quint8 *kinds,
-                   qint16 *scores)
+// Classifies progs[begin, end) into the arrays at the same places, from the programmes' facts
+// (or, without them, from facts read here).
+void classifyRange(const GProgList &progs, const GuideTextFacts *facts, qsizetype begin, qsizetype end,
+                   const GuideNames &names, quint8 *kinds, qint16 *scores)
 {
-    // Guides repeat titles with their categories, and channels, many times over: each distinct
-    // one is tested once.
-    QHash<TextKey, TextFacts> texts;
-    DescCache descs;
+    std::optional<GuideTextReader> reader;
+    if (!facts)
+        reader.emplace();
     QHash<QString, std::optional<ChannelFacts>> channels; // by channel reference; none: no name
     const QString *lastChannel = nullptr;
     const std::optional<ChannelFacts> *lastFacts = nullptr;
@@ -529,42 +630,54 @@ void classifyRange(const GProgList &progs, qsizetype begin, qsizetype end, const
         if (!*lastFacts)
             continue;
         const ChannelFacts &channel = **lastFacts;
-        const TextKey key = textKey(prog);
-        auto text = texts.constFind(key);
-        if (text == texts.cend())
-            text = texts.insert(key, textFacts(prog));
-        const TextFacts &facts = *text;
-        if (facts.title.junk)
+        TextFacts text;
+        DescFacts desc;
+        unpack(facts ? facts[i].bits : reader->read(prog).bits, text, desc);
+        if (text.title.junk)
             continue;
-        const int kind = decideKind(facts.title, facts.cats, facts.heading, channel);
+        const int kind = decideKind(text.title, text.cats, text.heading, channel);
         kinds[i] = quint8(kind + 1);
-        const int points = score(prog, kind, facts.title, facts.cats, facts.heading, channel, &descs);
+        const int points = score(prog, kind, text, desc, channel);
         scores[i] = qint16(std::clamp<int>(points, std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max()));
     }
 }
 
-} // namespace
-
-GuideClassification classifyGuide(const GProgList &progs, const GuideNames &names)
+GuideClassification classify(const GProgList &progs, const GuideNames &names, const GuideTextFacts *facts)
 {
     GuideClassification out;
     out.sportKinds = QList<quint8>(progs.size(), 0);
     out.pickScores = QList<qint16>(progs.size(), 0);
     quint8 *kinds = out.sportKinds.data();
     qint16 *scores = out.pickScores.data();
-    // A large guide is split into a few runs, each classified on a thread of its own (with its
-    // own caches) into its own part of the arrays.
+    // A large guide without its facts is split into a few runs, each classified on a thread of its
+    // own (with its own tables) into its own part of the arrays.
     constexpr qsizetype kPerThread = 50'000;
-    const int threads = int(std::clamp<qsizetype>(progs.size() / kPerThread, 1,
-                                                  std::clamp(int(std::thread::hardware_concurrency()), 1, 4)));
+    const int threads = facts ? 1
+                              : int(std::clamp<qsizetype>(progs.size() / kPerThread, 1,
+                                                          std::clamp(int(std::thread::hardware_concurrency()), 1, 4)));
     const qsizetype step = (progs.size() + threads - 1) / threads;
     std::vector<std::thread> helpers;
     for (int t = 1; t < threads; ++t) {
         const qsizetype begin = t * step, end = std::min(progs.size(), begin + step);
-        helpers.emplace_back([&progs, &names, begin, end, kinds, scores] { classifyRange(progs, begin, end, names, kinds, scores); });
+        helpers.emplace_back([&progs, &names, begin, end, kinds, scores] {
+            classifyRange(progs, nullptr, begin, end, names, kinds, scores);
+        });
     }
-    classifyRange(progs, 0, std::min(progs.size(), step), names, kinds, scores);
+    classifyRange(progs, facts, 0, std::min(progs.size(), step), names, kinds, scores);
     for (std::thread &helper : helpers)
         helper.join();
     return out;
+}
+
+} // namespace
+
+GuideClassification classifyGuide(const GProgList &progs, const GuideNames &names)
+{
+    return classify(progs, names, nullptr);
+}
+
+GuideClassification classifyGuide(const GProgList &progs, const GuideNames &names, const QList<GuideTextFacts> &facts)
+{
+    Q_ASSERT(facts.size() == progs.size());
+    return classify(progs, names, facts.constData());
 }

@@ -8,6 +8,7 @@
 #include <QStringView>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 // The eleven sport kinds in their fixed order; a programme's kind byte is the position + 1
@@ -46,3 +47,31 @@ struct GuideClassification
 // Classifies a whole guide, in list order; a programme whose channel reference has no name in
 // `names` gets 0 and 0. Pure; meant for a background worker.
 GuideClassification classifyGuide(const GProgList &progs, const GuideNames &names);
+
+// What the classifier reads from a programme's own texts, apart from its channel: read where a
+// guide is parsed, so that classifying it later only adds the channels. A plain value; any thread.
+struct GuideTextFacts
+{
+    quint32 bits = 0;
+};
+
+// Reads the facts of programme after programme, testing each distinct title (with its
+// categories) and description once. One thread at a time; one reader per parsing thread.
+class GuideTextReader
+{
+public:
+    GuideTextReader();
+    ~GuideTextReader();
+    GuideTextReader(const GuideTextReader &) = delete;
+    GuideTextReader &operator=(const GuideTextReader &) = delete;
+
+    GuideTextFacts read(const GProg &prog);
+
+private:
+    struct Tables;
+    std::unique_ptr<Tables> m_tables;
+};
+
+// classifyGuide with each programme's facts already read (`facts` parallel to `progs`): the same
+// result.
+GuideClassification classifyGuide(const GProgList &progs, const GuideNames &names, const QList<GuideTextFacts> &facts);

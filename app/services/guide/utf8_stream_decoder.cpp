@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
@@ -34,7 +38,19 @@ void Utf8StreamDecoder::decode(QByteArrayView bytes, QString &out)
 
     while (src < end) {
         if (m_needed == 0) {
-            // ASCII runs, eight bytes at a time.
+            // ASCII runs, sixteen or eight bytes at a time.
+#if defined(__SSE2__)
+            while (end - src >= 16) {
+                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
+                if (_mm_movemask_epi8(block) != 0)
+                    break;
+                const __m128i zero = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_unpacklo_epi8(block, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 8), _mm_unpackhi_epi8(block, zero));
+                dst += 16;
+                src += 16;
+            }
+#endif
             while (end - src >= 8) {
                 quint64 word;
                 std::memcpy(&word, src, 8);

@@ -2,6 +2,7 @@
 
 #include "services/guide/gzip_stream_inflater.h"
 #include "services/guide/utf8_stream_decoder.h"
+#include "services/guide/xmltv_block_pool.h"
 #include "services/guide/xmltv_stream_parser.h"
 
 XmltvIngest::XmltvIngest(qint64 windowStart, qint64 windowEnd, QSet<QString> channelFilter, Caps caps)
@@ -21,7 +22,7 @@ XmltvIngest::~XmltvIngest() = default;
 
 qsizetype XmltvIngest::count() const
 {
-    return m_parser->count();
+    return m_pool ? m_pool->count() : 0;
 }
 
 bool XmltvIngest::add(QByteArrayView bytes)
@@ -31,15 +32,47 @@ bool XmltvIngest::add(QByteArrayView bytes)
     m_bytesIn += bytes.size();
     if (!m_started) {
         // Two bytes tell gzip from text.
-        if (m_head.isEmpty() && bytes.size() >= 2)
-            return start(bytes);
-        m_head.append(bytes.data(), bytes.size());
-        if (m_head.size() < 2)
-            return true;
-        const QByteArray head = std::exchange(m_head, {});
-        return start(head);
+        if (m_head.isEmpty() && bytes.size() >= 2) {
+            start(bytes);
+        } else {
+            m_head.append(bytes.data(), bytes.size());
+            if (m_head.size() < 2)
+                return true;
+            const QByteArray head = std::exchange(m_head, {});
+            start(head);
+        }
+    } else {
+        feed(bytes);
     }
-    return feed(bytes);
+    settle();
+    return !stopped();
+}
+
+void XmltvIngest::settle()
+{
+    if (!m_pool)
+        return;
+    m_pool->wait();
+    // The chunk that passed the programme cap came before any later stop.
+    if (m_pool->capped()) {
+        m_stop = Stop::ProgrammeCap;
+        m_chars = m_pool->charsAtCap();
+    }
+}
+
+void XmltvIngest::cut(QStringView chunk)
+{
+    QList<XmltvStreamParser::Span> blocks;
+    QString text = m_parser->cut(chunk, blocks, m_pool ? m_pool->spareText() : QString());
+    if (blocks.isEmpty())
+        return;
+    if (!m_pool) {
+        m_pool = std::make_unique<XmltvBlockPool>(m_parser->windowStart(), m_parser->windowEnd(),
+                                                  m_parser->channelFilter(), m_parser->internTable(),
+                                                  m_caps.maxProgrammes,
+                                                  m_threads > 0 ? m_threads : XmltvBlockPool::defaultWorkers());
+    }
+    m_pool->submit(std::move(text), std::move(blocks), m_chars);
 }
 
 bool XmltvIngest::start(QByteArrayView head)
@@ -76,6 +109,8 @@ bool XmltvIngest::feed(QByteArrayView bytes)
 
 bool XmltvIngest::text(QByteArrayView utf8)
 {
+    if (m_pool && m_pool->capped())
+        return false; // settle() tells why
     m_chunk.resize(0);
     m_decoder->decode(utf8, m_chunk);
     m_chars += m_chunk.size();
@@ -83,11 +118,7 @@ bool XmltvIngest::text(QByteArrayView utf8)
         m_stop = Stop::SizeCap;
         return false;
     }
-    m_parser->add(m_chunk);
-    if (m_parser->count() > m_caps.maxProgrammes) {
-        m_stop = Stop::ProgrammeCap;
-        return false;
-    }
+    cut(m_chunk);
     return true;
 }
 
@@ -102,16 +133,24 @@ GProgList XmltvIngest::finish()
         m_decoder->finish(m_chunk);
         m_chars += m_chunk.size();
         if (!m_chunk.isEmpty())
-            m_parser->add(m_chunk);
+            cut(m_chunk);
     }
-    return m_parser->finish();
+    m_parser->finish();
+    if (!m_pool)
+        return {};
+    // The programmes of the last chunk stay whatever their number; the cap stops only reading.
+    m_pool->wait();
+    m_facts = m_pool->takeFacts();
+    GProgList progs = m_pool->takeProgrammes();
+    m_pool.reset();
+    return progs;
 }
 
 XmltvGuide XmltvIngest::finishClassified(const GuideNames &names)
 {
     XmltvGuide guide;
     guide.progs = finish();
-    GuideClassification classes = classifyGuide(guide.progs, names);
+    GuideClassification classes = classifyGuide(guide.progs, names, m_facts);
     guide.sportKinds = std::move(classes.sportKinds);
     guide.pickScores = std::move(classes.pickScores);
     return guide;

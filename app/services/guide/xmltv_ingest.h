@@ -12,6 +12,7 @@
 
 class GzipStreamInflater;
 class Utf8StreamDecoder;
+class XmltvBlockPool;
 class XmltvStreamParser;
 
 // A parsed and classified guide: the programmes and, parallel to them, their sport kinds and
@@ -26,7 +27,10 @@ struct XmltvGuide
 // The body of an XMLTV document as bytes in, guide programmes out: gzip data (known by its
 // magic number) is inflated as it streams, the text is decoded as UTF-8 (bad bytes become
 // U+FFFD) and cut into programmes in slices of at most 64 KiB, under the size and programme
-// caps. Memory stays bounded by a slice, the parser's tail and the records kept.
+// caps. Memory stays bounded by a few slices, the parser's tail and the records kept.
+// The caller's thread inflates, decodes and cuts; the programmes are read (with their
+// classifier facts) on worker threads of the ingest while it does, and each add() returns once
+// the programmes of its bytes are in the list.
 // One thread at a time; the download job feeds it from a background worker.
 class XmltvIngest
 {
@@ -55,6 +59,12 @@ public:
     GProgList finish();
     // finish() followed by classifyGuide over the programmes.
     XmltvGuide finishClassified(const GuideNames &names);
+    // After finish(): the classifier's facts of the programmes it handed over, in their order
+    // (for classifyGuide).
+    const QList<GuideTextFacts> &textFacts() const { return m_facts; }
+    // The threads that read programmes (XmltvBlockPool::defaultWorkers() unless set before the
+    // first add).
+    void setReadingThreads(int threads) { m_threads = threads; }
 
     Stop stopReason() const { return m_stop; }
     bool stopped() const { return m_stop != Stop::None; }
@@ -69,11 +79,17 @@ private:
     bool start(QByteArrayView head);
     bool feed(QByteArrayView bytes);
     bool text(QByteArrayView utf8);
+    void cut(QStringView chunk);
+    // Waits for the programmes read so far; a passed programme cap stops the ingest.
+    void settle();
 
     Caps m_caps;
     std::unique_ptr<XmltvStreamParser> m_parser;
     std::unique_ptr<Utf8StreamDecoder> m_decoder;
     std::unique_ptr<GzipStreamInflater> m_inflater;
+    std::unique_ptr<XmltvBlockPool> m_pool; // made with the first programme block
+    QList<GuideTextFacts> m_facts;
+    int m_threads = 0;
     QByteArray m_head; // the first byte, until the second tells whether this is gzip
     QString m_chunk;   // the decoded slice, reused
     bool m_started = false;

@@ -2,10 +2,14 @@
 
 #include "services/guide/gprog.h"
 
+#include <QList>
 #include <QSet>
 #include <QString>
 
 #include <memory>
+
+class XmltvBlockReader;
+class XmltvInternTable;
 
 // Cuts <programme> elements out of XMLTV text that arrives in pieces and keeps those of the
 // wanted channels inside the time window as GProg records, never holding the document: between
@@ -30,24 +34,36 @@ public:
     // Characters carried over to the next piece.
     qsizetype tailLength() const { return m_text.size(); }
 
+    // Where a block lies in the text cut() returned: from its "<programme" up to its end tag.
+    struct Span
+    {
+        qsizetype at;
+        qsizetype length;
+    };
+    // add() without reading the blocks: takes the next piece and hands back the text that holds
+    // the blocks it completed, their places in it in `blocks` (null text, no blocks: none). The
+    // text carried over then goes into `spare`, whose room is reused when it is not shared.
+    QString cut(QStringView chunk, QList<Span> &blocks, QString spare = {});
+
+    const QSet<QString> &channelFilter() const { return m_filter; }
+    qint64 windowStart() const { return m_windowStart; }
+    qint64 windowEnd() const { return m_windowEnd; }
+    // The table channel references and categories are interned in; readers of other threads
+    // that read this parser's blocks share it.
+    XmltvInternTable &internTable() { return *m_interned; }
+
     static constexpr qsizetype kMaxOpenBlock = 1'048'576;
     static constexpr qsizetype kCarriedTail = 15;
     static constexpr qsizetype kMaxDescription = 220;
 
 private:
-    void block(QStringView block);
-    QString intern(QStringView text);
-    // The lower-case, interned reference of a raw channel attribute, or a null text when the
-    // filter drops it.
-    QString channelReference(QStringView raw);
-    QString category(QStringView captured);
-
-    struct Tables;
-    std::unique_ptr<Tables> m_tables;
     qint64 m_windowStart;
     qint64 m_windowEnd;
     QSet<QString> m_filter;
+    std::unique_ptr<XmltvInternTable> m_interned;
+    std::unique_ptr<XmltvBlockReader> m_reader;
     GProgList m_progs;
+    QList<Span> m_blocks;
     QString m_text;             // the tail, followed by the piece being cut
     qsizetype m_endSearched = 0; // in an open block: how far "</programme>" was looked for
 };

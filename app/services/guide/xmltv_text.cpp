@@ -296,4 +296,30 @@ bool containsAsciiNoCase(QStringView text, QLatin1StringView lowerNeedle)
     return false;
 }
 
+bool hasSurrogate(QStringView text)
+{
+    const char16_t *p = text.utf16();
+    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+        if ((p[i] & 0xF800) == 0xD800)
+            return true;
+    }
+    return false;
+}
+
+void lowerInto(QStringView text, QString &out)
+{
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] >= 0x80) {
+            out = text.toString().toLower();
+            return;
+        }
+    }
+    out.resize(n);
+    char16_t *q = reinterpret_cast<char16_t *>(out.data());
+    for (qsizetype i = 0; i < n; ++i)
+        q[i] = p[i] >= u'A' && p[i] <= u'Z' ? char16_t(p[i] | 0x20) : p[i];
+}
+
 } // namespace XmltvText

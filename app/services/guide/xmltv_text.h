@@ -53,6 +53,12 @@ inline bool same(QStringView a, QStringView b)
 // letters compared without case. A cheap first test before a case-insensitive pattern.
 bool containsAsciiNoCase(QStringView text, QLatin1StringView lowerNeedle);
 
+// Whether the text holds a surrogate code unit, paired or not.
+bool hasSurrogate(QStringView text);
+
+// QString::toLower into `out` (its room reused), without the Unicode tables for ASCII text.
+void lowerInto(QStringView text, QString &out);
+
 // Only character references are decoded (attribute values have no CDATA sections).
 QString decodeReferences(QStringView text);
 

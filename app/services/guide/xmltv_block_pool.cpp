@@ -1,0 +1,205 @@
+#include "services/guide/xmltv_block_pool.h"
+
+#include "services/guide/xmltv_block_reader.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Batches given but not yet merged; each holds about one decoded chunk.
+constexpr qsizetype kMaxInFlight = 12;
+
+struct Batch
+{
+    quint64 number = 0;
+    QString text;
+    QList<XmltvStreamParser::Span> blocks;
+    qint64 charsAfter = 0;
+};
+
+struct Read
+{
+    GProgList progs;
+    QList<GuideTextFacts> facts;
+    qint64 charsAfter = 0;
+};
+
+} // namespace
+
+struct XmltvBlockPool::Shared
+{
+    qint64 windowStart;
+    qint64 windowEnd;
+    const QSet<QString> &filter;
+    XmltvInternTable &interned;
+    qsizetype maxProgrammes;
+
+    std::mutex mutex;
+    std::condition_variable work;   // a batch is waiting, or the pool closes
+    std::condition_variable merged; // a batch was merged
+    std::deque<Batch> waiting;
+    std::map<quint64, Read> done; // read, waiting for the batches before them
+    std::vector<QString> spare;   // texts of read batches, for reuse
+    quint64 nextNumber = 0;
+    quint64 nextMerge = 0;
+    qsizetype inFlight = 0;
+    bool closing = false;
+    std::atomic<bool> capped = false;
+    std::atomic<quint64> capBatch = 0;
+    qint64 charsAtCap = 0;
+    GProgList progs;
+    QList<GuideTextFacts> facts;
+    std::vector<std::thread> workers;
+
+    Shared(qint64 start, qint64 end, const QSet<QString> &channelFilter, XmltvInternTable &table, qsizetype most)
+        : windowStart(start), windowEnd(end), filter(channelFilter), interned(table), maxProgrammes(most)
+    {
+    }
+
+    // With the mutex held: merges what is next in order.
+    void mergeReady()
+    {
+        for (auto it = done.find(nextMerge); it != done.end(); it = done.find(nextMerge)) {
+            Read read = std::move(it->second);
+            done.erase(it);
+            if (!capped.load()) {
+                progs.append(std::move(read.progs));
+                facts.append(std::move(read.facts));
+                if (progs.size() > maxProgrammes) {
+                    capBatch = nextMerge;
+                    charsAtCap = read.charsAfter;
+                    capped = true;
+                }
+            }
+            ++nextMerge;
+            --inFlight;
+        }
+        merged.notify_all();
+    }
+};
+
+XmltvBlockPool::XmltvBlockPool(qint64 windowStart, qint64 windowEnd, const QSet<QString> &channelFilter,
+                               XmltvInternTable &interned, qsizetype maxProgrammes, int workers)
+    : m_shared(std::make_unique<Shared>(windowStart, windowEnd, channelFilter, interned, maxProgrammes))
+{
+    for (int i = 0; i < std::max(1, workers); ++i)
+        m_shared->workers.emplace_back([this] { work(); });
+}
+
+XmltvBlockPool::~XmltvBlockPool()
+{
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->closing = true;
+    }
+    m_shared->work.notify_all();
+    for (std::thread &worker : m_shared->workers)
+        worker.join();
+}
+
+int XmltvBlockPool::defaultWorkers()
+{
+    return std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, 3);
+}
+
+void XmltvBlockPool::submit(QString text, QList<XmltvStreamParser::Span> blocks, qint64 charsAfter)
+{
+    Shared &s = *m_shared;
+    std::unique_lock lock(s.mutex);
+    s.merged.wait(lock, [&s] { return s.inFlight < kMaxInFlight; });
+    s.waiting.push_back(Batch{s.nextNumber++, std::move(text), std::move(blocks), charsAfter});
+    ++s.inFlight;
+    s.work.notify_one();
+}
+
+void XmltvBlockPool::wait()
+{
+    Shared &s = *m_shared;
+    std::unique_lock lock(s.mutex);
+    s.merged.wait(lock, [&s] { return s.inFlight == 0; });
+}
+
+bool XmltvBlockPool::capped() const
+{
+    return m_shared->capped.load();
+}
+
+qint64 XmltvBlockPool::charsAtCap() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->charsAtCap;
+}
+
+qsizetype XmltvBlockPool::count() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->progs.size();
+}
+
+GProgList XmltvBlockPool::takeProgrammes()
+{
+    std::lock_guard lock(m_shared->mutex);
+    return std::exchange(m_shared->progs, {});
+}
+
+QString XmltvBlockPool::spareText()
+{
+    std::lock_guard lock(m_shared->mutex);
+    if (m_shared->spare.empty())
+        return {};
+    QString text = std::move(m_shared->spare.back());
+    m_shared->spare.pop_back();
+    return text;
+}
+
+QList<GuideTextFacts> XmltvBlockPool::takeFacts()
+{
+    std::lock_guard lock(m_shared->mutex);
+    return std::exchange(m_shared->facts, {});
+}
+
+void XmltvBlockPool::work()
+{
+    Shared &s = *m_shared;
+    XmltvBlockReader reader(s.windowStart, s.windowEnd, s.filter, s.interned);
+    GuideTextReader texts;
+    for (;;) {
+        Batch batch;
+        {
+            std::unique_lock lock(s.mutex);
+            s.work.wait(lock, [&s] { return !s.waiting.empty() || s.closing; });
+            if (s.closing)
+                return;
+            batch = std::move(s.waiting.front());
+            s.waiting.pop_front();
+        }
+        Read read;
+        read.charsAfter = batch.charsAfter;
+        read.progs.reserve(batch.blocks.size());
+        read.facts.reserve(batch.blocks.size());
+        // Batches after the one that passed the cap are dropped unread.
+        if (!s.capped.load() || batch.number <= s.capBatch.load()) {
+            const QStringView text(batch.text);
+            for (const XmltvStreamParser::Span &span : std::as_const(batch.blocks)) {
+                if (std::optional<GProg> prog = reader.read(text.sliced(span.at, span.length))) {
+                    read.facts.append(texts.read(*prog));
+                    read.progs.append(std::move(*prog));
+                }
+            }
+        }
+        std::lock_guard lock(s.mutex);
+        // The chunk's text is kept for reuse unless someone else still holds it.
+        if (qsizetype(s.spare.size()) < kMaxInFlight && batch.text.isDetached())
+            s.spare.push_back(std::move(batch.text));
+        const quint64 number = batch.number;
+        batch = Batch{};
+        s.done.emplace(number, std::move(read));
+        s.mergeReady();
+    }
+}
