@@ -35,14 +35,6 @@ QJsonObject film(const QString &id, const QString &name, const QJsonValue &genre
     return object;
 }
 
-QStringList idsOf(const QList<MediaItem> &items)
-{
-    QStringList ids;
-    for (const MediaItem &item : items)
-        ids << item.id();
-    return ids;
-}
-
 // A port on 127.0.0.1 with nothing listening.
 QString closedAddress()
 {

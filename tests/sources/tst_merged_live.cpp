@@ -43,14 +43,6 @@ std::shared_ptr<FakeCatalogSource> sourceOf(const QString &name, const Account &
     return source;
 }
 
-QStringList idsOf(const QList<MediaItem> &items)
-{
-    QStringList ids;
-    for (const MediaItem &item : items)
-        ids << item.id();
-    return ids;
-}
-
 QStringList idsOf(const QList<Category> &groups)
 {
     QStringList ids;
@@ -82,14 +74,6 @@ struct Merge
     QList<MediaItem> channels() { return *awaitTask(merged->items(MediaKind::live)).value; }
 };
 
-const MediaItem *byId(const QList<MediaItem> &items, const QString &id)
-{
-    for (const MediaItem &item : items) {
-        if (item.id() == id)
-            return &item;
-    }
-    return nullptr;
-}
 
 } // namespace
 
