@@ -1,8 +1,12 @@
 #include "main.h"
 
 #include "i18n.h"
+#include "platform/detach.h"
 #include "platform/platform_services.h"
 #include "platform/secure/secure_storage_service.h"
+#include "services/device.h"
+#include "ui/friendly_error.h"
+#include "ui/widgets/art_cache.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -35,6 +39,7 @@ QWidget *luroMain(QWidget *window, const QStringList &arguments)
     Q_UNUSED(arguments);
     if (!window)
         return nullptr;
+    setDetachedErrorText([](const std::exception_ptr &error) { return friendlyError(error); });
     auto *root = new QWidget(window);
     root->setObjectName(QStringLiteral("rootView"));
     root->setAutoFillBackground(true);
@@ -43,6 +48,12 @@ QWidget *luroMain(QWidget *window, const QStringList &arguments)
     palette.setColor(QPalette::WindowText, QColor(0xf0, 0xf0, 0xf0));
     root->setPalette(palette);
     auto *layout = new QVBoxLayout(root);
+
+    // The artwork cache of the program, within the device's picture budget.
+    auto *art = new ArtCache(programArtCacheConfig(Device::budget().imageCacheBytes),
+                             std::make_unique<HttpArtFetcher>());
+    art->setParent(root);
+    setProgramArtCache(art);
 
     auto *notice = new QLabel(root);
     notice->setObjectName(QStringLiteral("secureStorageNotice"));
@@ -58,6 +69,6 @@ QWidget *luroMain(QWidget *window, const QStringList &arguments)
     title->setFont(font);
     layout->addWidget(title, 1);
 
-    reportSecureStorage(notice);
+    detach(reportSecureStorage(notice), QStringLiteral("Secure storage check"));
     return root;
 }

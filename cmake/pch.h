@@ -1,17 +1,22 @@
-// Precompiled header shared by the library, the runner, the tests and the benchmarks.
+// Precompiled header reused by every target: only the QtCore basics and the coroutine task type
+// that most files include, so the header stays small and every compile maps little.
 #pragma once
-#include <QtCore/QtCore>
-#include <QtGui/QtGui>
-#include <QtWidgets/QtWidgets>
-#include <QtNetwork/QtNetwork>
-#include <QtConcurrent/QtConcurrent>
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
 #include <QCoro/QCoroTask>
-#include <QCoro/QCoroNetworkReply>
-#include <QCoro/QCoroTimer>
-#include <QCoro/QCoroFuture>
-#include <QCoro/QCoroSignal>
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
-#include <functional>
 #include <vector>
-#include <string>

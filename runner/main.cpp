@@ -3,7 +3,11 @@
 #include "register_plugins.h"
 #include "runner_rules.h"
 
+#include "platform/media/media_services.h"
+#include "platform/platform_services.h"
+
 #include <QApplication>
+#include <QTimer>
 
 #ifdef Q_OS_WIN
 #include "windows/com_apartment.h"
@@ -51,6 +55,11 @@ int main(int argc, char **argv)
 #endif
     QObject::connect(&window, &HostWindow::closed, &app, &QCoreApplication::quit);
     window.showWithContent();
+    // The media engine's library is large: load it once the window is up, not before.
+    QTimer::singleShot(0, &app, [] {
+        if (auto *engine = PlatformServices::get<MediaEngineService>(PlatformServices::Slot::MediaEngine))
+            engine->preload();
+    });
     app.exec();
     return 0;
 }

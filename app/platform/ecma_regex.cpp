@@ -107,4 +107,13 @@ QRegularExpression regex(QStringView pattern, Flags flags)
     return re;
 }
 
+QRegularExpressionMatch checkedMatch(const QRegularExpression &re, const QString &subject)
+{
+    QRegularExpressionMatch m = re.match(subject);
+    // A valid pattern gives an invalid match only when the engine failed.
+    if (re.isValid() && !m.isValid())
+        throw MatchError(QStringLiteral("Luro could not read that text."));
+    return m;
+}
+
 } // namespace Ecma

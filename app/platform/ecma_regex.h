@@ -1,5 +1,7 @@
 #pragma once
 
+#include "luro_error.h"
+
 #include <QRegularExpression>
 
 // Regular expressions written in ECMAScript syntax, compiled for QRegularExpression (PCRE2)
@@ -23,6 +25,17 @@ QString toPcre(QStringView pattern, Flags flags = NoFlags);
 
 // The compiled pattern; an invalid pattern gives an invalid QRegularExpression.
 QRegularExpression regex(QStringView pattern, Flags flags = NoFlags);
+
+// A match the engine gave up on (its match or depth limit, a subject that is not valid UTF-16),
+// raised so that it never reads as "no match".
+class MatchError : public LuroError
+{
+public:
+    using LuroError::LuroError;
+};
+
+// The first match of re in subject. Raises MatchError when the engine gives up.
+QRegularExpressionMatch checkedMatch(const QRegularExpression &re, const QString &subject);
 
 } // namespace Ecma
 

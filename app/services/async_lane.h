@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QCoreApplication>
-#include <QMetaObject>
+#include "platform/async_wait.h"
 
 #include <coroutine>
-#include <deque>
 #include <memory>
 
 // A queue of asynchronous steps that run strictly one after another, in the order they asked
@@ -16,7 +14,7 @@ class AsyncLane
     struct State
     {
         bool busy = false;
-        std::deque<std::coroutine_handle<>> waiters;
+        WaitList waiters;
     };
 
 public:
@@ -44,13 +42,8 @@ public:
             if (!m_state)
                 return;
             std::shared_ptr<State> state = std::move(m_state);
-            if (state->waiters.empty()) {
+            if (!state->waiters.wakeOldest())
                 state->busy = false;
-                return;
-            }
-            const std::coroutine_handle<> next = state->waiters.front();
-            state->waiters.pop_front();
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
         }
 
     private:
@@ -60,7 +53,7 @@ public:
     class Awaiter
     {
     public:
-        explicit Awaiter(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+        explicit Awaiter(std::shared_ptr<State> state) : m_state(state), m_wait(state->waiters.wait()) {}
         bool await_ready() noexcept
         {
             if (m_state->busy)
@@ -68,11 +61,12 @@ public:
             m_state->busy = true;
             return true;
         }
-        void await_suspend(std::coroutine_handle<> waiting) { m_state->waiters.push_back(waiting); }
+        void await_suspend(std::coroutine_handle<> waiting) { m_wait.await_suspend(waiting); }
         Turn await_resume() noexcept { return Turn(m_state); }
 
     private:
         std::shared_ptr<State> m_state;
+        WaitList::Wait m_wait;
     };
 
     AsyncLane() : m_state(std::make_shared<State>()) {}

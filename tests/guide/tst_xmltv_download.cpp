@@ -7,6 +7,7 @@
 #include "services/guide/guide_address.h"
 #include "services/guide/xmltv_download.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTest>
 
@@ -99,6 +100,25 @@ private Q_SLOTS:
         const Awaited<XmltvGuide> result = f.run(server.url(u"/cut.xml"_qs));
         QVERIFY(result.finished && !result.ok());
         QVERIFY_THROWS_EXCEPTION(HttpError, result.rethrow());
+    }
+
+    // Cancelling mid-body stops the download at once, long before its 5 s body limit.
+    void cancelledMidBody()
+    {
+        FakeXmltvServer server;
+        server.setDrip(16, std::chrono::milliseconds(20));
+        Fixture f;
+        CancelSource work;
+        const auto result = startTask(downloadXmltv(server.url(u"/drip.xml"_qs).toString(), u"ua"_qs, f.filter,
+                                                    kWindowStart, kWindowEnd, f.names, false, f.limits, work.token()));
+        QTest::qWait(100);
+        QVERIFY(!result->finished);
+        QElapsedTimer stopped;
+        stopped.start();
+        work.cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(result->finished, 2000);
+        QVERIFY(stopped.elapsed() < 2000);
+        QVERIFY_THROWS_EXCEPTION(CancelledError, result->rethrow());
     }
 
     void badStatus()

@@ -1,3 +1,4 @@
+#include "support/manual_stopwatch.h"
 #include "support/await.h"
 #include "support/media_fixtures.h"
 #include "support/scripted_http_server.h"
@@ -80,18 +81,6 @@ double number(const std::optional<QString> &text)
 {
     return text ? text->toDouble() : -1;
 }
-
-class ManualStopwatch final : public Stopwatch
-{
-public:
-    explicit ManualStopwatch(us *now) : m_now(now) {}
-    void restart() override { *m_now = us{0}; }
-    void stop() override {}
-    us elapsed() const override { return *m_now; }
-
-private:
-    us *m_now;
-};
 
 QCoro::Task<void> reopen(QPointer<MediaEngine> engine, QUrl url)
 {

@@ -84,6 +84,16 @@ private Q_SLOTS:
         const QRegularExpression re = Ecma::regex(pattern, Ecma::Flags(flags));
         QVERIFY2(re.isValid(), qPrintable(re.errorString()));
         QCOMPARE(re.match(subject).hasMatch(), matched);
+        QCOMPARE(Ecma::checkedMatch(re, subject).hasMatch(), matched);
+    }
+
+    // Where the engine gives up, the checked match says so instead of reporting no match.
+    void engineFailureIsRaised()
+    {
+        const QRegularExpression nested = Ecma::regex(u"^(a|aa)+$"); // backtracks without end
+        QVERIFY_THROWS_EXCEPTION(Ecma::MatchError, Ecma::checkedMatch(nested, QString(60, u'a') + u'!'));
+        const QRegularExpression any = Ecma::regex(u"a");
+        QVERIFY_THROWS_EXCEPTION(Ecma::MatchError, Ecma::checkedMatch(any, QStringLiteral("a") + QChar(0xD800)));
     }
 };
 LURO_TEST(TestEcmaRegex)

@@ -4,6 +4,7 @@
 
 #include "platform/http/http_client.h"
 
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QSslSocket>
 #include <QTcpServer>
@@ -460,6 +461,33 @@ private Q_SLOTS:
         QCOMPARE(errorKind(awaitTask(timedOut->head())), HttpError::Kind::HeadTimeout);
         timedOut->abort();
         QCOMPARE(errorKind(awaitTask(timedOut->nextChunk())), HttpError::Kind::HeadTimeout);
+    }
+
+    // The request's token stops it as abort() does; a token cancelled already sends nothing.
+    void cancelToken()
+    {
+        ScriptedHttpServer server;
+        Reply reply;
+        reply.body = pattern(100);
+        reply.headDelay = 5s;
+        server.script("/silent", reply);
+        HttpClient client;
+
+        CancelSource work;
+        HttpRequest request = requestFor(server.url(QStringLiteral("/silent")));
+        request.cancel = work.token();
+        const std::unique_ptr<HttpStream> stream = client.open(request);
+        QTRY_COMPARE(server.requests().size(), 1);
+        QElapsedTimer waited;
+        waited.start();
+        QTimer::singleShot(30ms, [&work] { work.cancel(); });
+        QCOMPARE(errorKind(awaitTask(stream->head(), 2000)), HttpError::Kind::Aborted);
+        QVERIFY(waited.elapsed() < 2000);
+
+        const std::unique_ptr<HttpStream> late = client.open(request);
+        QCOMPARE(errorKind(awaitTask(late->head())), HttpError::Kind::Aborted);
+        QTest::qWait(50);
+        QCOMPARE(server.requests().size(), 1);
     }
 
     // Destroying the stream aborts the exchange; awaits still pending end with Aborted.

@@ -255,6 +255,9 @@ private Q_SLOTS:
         QTest::newRow("int out of range") << QByteArray(R"({"version":1,"values":{"a":["i",1e30]}})");
         QTest::newRow("list with a number") << QByteArray(R"({"version":1,"values":{"a":["l",["x",2]]}})");
         QTest::newRow("entry without a value") << QByteArray(R"({"version":1,"values":{"a":["s"]}})");
+        // Valid, but over the cap: not read at all.
+        QTest::newRow("over the cap") << QByteArray(R"({"version":1,"values":{}})")
+                                             + QByteArray(PreferencesStore::kMaxFileBytes, ' ');
     }
     void corruptFileIsSetAside()
     {

@@ -1,4 +1,5 @@
 #include "support/await.h"
+#include "support/test_env.h"
 #include "support/test_registry.h"
 
 #include "platform/secure/keychain_secure_store.h"
@@ -92,8 +93,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         if (!qEnvironmentVariableIsSet("LURO_SECRET_SERVICE"))
-            QSKIP("No Secret Service for this run: run the tests through scripts/test.sh (it starts one "
-                  "with scripts/with-keyring.sh and sets LURO_SECRET_SERVICE).");
+            LURO_SKIP_UNLESS_CI("No Secret Service for this run: run the tests through scripts/test.sh (it starts "
+                                "one with scripts/with-keyring.sh and sets LURO_SECRET_SERVICE).");
         // The keyring daemon of this run keeps its files below its own temporary HOME.
         const QString keyringHome = qEnvironmentVariable("LURO_KEYRING_HOME");
         if (!keyringHome.isEmpty())

@@ -1,3 +1,4 @@
+#include "support/manual_stopwatch.h"
 #include "support/test_registry.h"
 
 #include "services/playback/live_recovery.h"
@@ -13,18 +14,6 @@ using namespace std::chrono_literals;
 using us = std::chrono::microseconds;
 
 namespace {
-
-class ManualStopwatch final : public Stopwatch
-{
-public:
-    explicit ManualStopwatch(us *now) : m_now(now) {}
-    void restart() override { *m_now = us{0}; }
-    void stop() override {}
-    us elapsed() const override { return *m_now; }
-
-private:
-    us *m_now;
-};
 
 // A recovery under test: the clock moves by hand and the ticks are run by hand.
 struct RecoveryRig

@@ -57,6 +57,22 @@ private Q_SLOTS:
                  QStringLiteral("#EXTM3U\n#EXTINF:-1 group-title=\"a'b c\",One\nhttp://h/1.ts\n"));
     }
 
+    // An address the playlist reader would take for a tag or comment line is refused and counted.
+    void tagAddressesAreRefused()
+    {
+        int refused = 0;
+        QCOMPARE(jsonPlaylistToM3u(QStringLiteral("[{\"name\": \"A\", \"url\": \"#EXT-X-KEY:1\"},"
+                                                  "{\"name\": \"B\", \"url\": \"http://a.example/1.ts\"},"
+                                                  "{\"name\": \"C\", \"url\": \" #ttp://a.example/2.ts\"},"
+                                                  "{\"name\": \"D\", \"url\": \"\\ufeff#x\"},"
+                                                  "{\"name\": \"E\", \"url\": \"http://a.example/#frag\"}]"),
+                                   &refused),
+                 QStringLiteral("#EXTM3U\n#EXTINF:-1,B\nhttp://a.example/1.ts\n#EXTINF:-1,E\nhttp://a.example/#frag\n"));
+        QCOMPARE(refused, 3);
+        QCOMPARE(formatErrorOf([] { jsonPlaylistToM3u(QStringLiteral("[{\"name\": \"A\", \"url\": \"#EXTM3U\"}]")); }),
+                 QStringLiteral("That file has no channels Luro can read."));
+    }
+
     void playlistErrors()
     {
         QCOMPARE(formatErrorOf([] { jsonPlaylistToM3u(QStringLiteral("{oops")); }),

@@ -238,6 +238,8 @@ private Q_SLOTS:
         QCOMPARE(int(single(entry, address).kind()), kind);
     }
 
+    // Names with the results the name patterns gave when they ran as regular expressions. An
+    // empty series means the name holds no episode marker (the entry is then a film).
     void episodesFromNames_data()
     {
         QTest::addColumn<QString>("name");
@@ -245,12 +247,57 @@ private Q_SLOTS:
         QTest::addColumn<int>("season");
         QTest::addColumn<int>("number");
         QTest::addColumn<QString>("title");
-        QTest::newRow("dotted") << "Show.Name.S02E05.Pilot" << "Show Name" << 2 << 5 << "Pilot";
-        QTest::newRow("spaced") << "Show.s1.e2 Title" << "Show" << 1 << 2 << "Title";
-        QTest::newRow("cross") << "Show 1x02" << "Show" << 1 << 2 << "Episode 2";
-        QTest::newRow("words") << "My Show Season 3 Episode 4 - The End" << "My Show" << 3 << 4 << "The End";
-        // An "s" after the episode marker with no "e" behind it must not hide the marker.
-        QTest::newRow("title ending in s") << "Lost S01E05 White Rabbits" << "Lost" << 1 << 5 << "White Rabbits";
+        const struct
+        {
+            const char16_t *name;
+            const char16_t *series;
+            int season;
+            int number;
+            const char16_t *title;
+        } rows[] = {
+            {u"Show.Name.S02E05.Pilot", u"Show Name", 2, 5, u"Pilot"},
+            {u"Show Name S02E01", u"Show Name", 2, 1, u"Episode 1"},
+            {u"Show.s1.e2 Title", u"Show", 1, 2, u"Title"},
+            {u"Show_S01_E02_The_End", u"Show", 1, 2, u"The End"},
+            {u"Show - S1E2 - Part 2", u"Show", 1, 2, u"Part 2"},
+            {u"Show S01 E02", u"Show", 1, 2, u"Episode 2"},
+            {u"Show S01E02.", u"Show", 1, 2, u"Episode 2"},
+            {u"Show S01E02 Part.One_Two", u"Show", 1, 2, u"Part One Two"},
+            {u"a S01E02 b S01E03", u"a", 1, 2, u"b S01E03"},
+            {u"Show S1E2 \u00e9t\u00e9", u"Show", 1, 2, u"\u00e9t\u00e9"},
+            {u"Show\u3000S01E02\u3000Title", u"Show", 1, 2, u"Title"},
+            // An "s" after the episode marker with no "e" behind it must not hide the marker.
+            {u"Lost S01E05 White Rabbits", u"Lost", 1, 5, u"White Rabbits"},
+            {u"Show S1234E1", nullptr, 0, 0, nullptr},
+            {u"Show S1E12345", nullptr, 0, 0, nullptr},
+            {u"S01E02 Show", nullptr, 0, 0, nullptr},
+            {u"Show S01E02x", nullptr, 0, 0, nullptr},
+            // The marker leaves no series title: no episode, and no later pattern is tried.
+            {u".S01E02", nullptr, 0, 0, nullptr},
+            {u"-- S01E02", nullptr, 0, 0, nullptr},
+            {u"Show 1x02", u"Show", 1, 2, u"Episode 2"},
+            {u"Show.3X04.Title", u"Show", 3, 4, u"Title"},
+            {u"Doctor 1x1 S2E3", u"Doctor 1x1", 2, 3, u"Episode 3"},
+            {u"Show 1x2a", nullptr, 0, 0, nullptr},
+            {u"Show 12x", nullptr, 0, 0, nullptr},
+            {u"Show 1234x1", nullptr, 0, 0, nullptr},
+            {u"Max 2x", nullptr, 0, 0, nullptr},
+            {u"Show Season 1 Episode 2", u"Show", 1, 2, u"Episode 2"},
+            {u"My Show Season 3 Episode 4 - The End", u"My Show", 3, 4, u"The End"},
+            {u"show SEASON 10 episode 200 - Finale", u"show", 10, 200, u"Finale"},
+            {u"Box 4x4 Season 2 Episode 3", u"Box", 4, 4, u"Season 2 Episode 3"},
+            // The long s matches "s" when case is ignored, once both words are there in ASCII.
+            {u"A \u017feason 1 episode 2 season", u"A", 1, 2, u"season"},
+            {u"Show Season 1 Episode 2x", nullptr, 0, 0, nullptr},
+            {u"Show season1 episode 2", nullptr, 0, 0, nullptr},
+            {u"Show.Season 1 Episode 2", nullptr, 0, 0, nullptr},
+            {u"Sex Education", nullptr, 0, 0, nullptr},
+        };
+        for (const auto &row : rows) {
+            QTest::newRow(QString::fromUtf16(row.name).toUtf8().constData())
+                << QString::fromUtf16(row.name) << (row.series ? QString::fromUtf16(row.series) : QString())
+                << row.season << row.number << (row.title ? QString::fromUtf16(row.title) : QString());
+        }
     }
     void episodesFromNames()
     {
@@ -261,6 +308,10 @@ private Q_SLOTS:
         QFETCH(QString, title);
         const M3uPlaylist p = parse(QStringLiteral("#EXTINF:-1,") + name + QStringLiteral("\nhttp://h/e.mkv\n"));
         QCOMPARE(p.items.size(), 1);
+        if (series.isEmpty()) {
+            QCOMPARE(p.items[0].kind(), MediaKind::movie);
+            return;
+        }
         QCOMPARE(p.items[0].kind(), MediaKind::series);
         QCOMPARE(p.items[0].name(), series);
         const QList<Episode> episodes = p.episodesOf(p.items[0].id());
@@ -268,6 +319,36 @@ private Q_SLOTS:
         QCOMPARE(episodes[0].season, season);
         QCOMPARE(episodes[0].number, number);
         QCOMPARE(episodes[0].title, title);
+    }
+
+    // A long run before a marker that fails at its last character once made the patterns rescan
+    // the run from every position; the name is read in time linear in its length.
+    void hostileNamesTakeLinearTime_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("series"); // empty: not an episode
+        const QString dots(100'000, u'.');
+        const QString spaces(100'000, u' ');
+        QTest::newRow("dots, near-miss season marker") << u'a' + dots + QStringLiteral("s1ex") << QString();
+        QTest::newRow("dots, season marker") << u'a' + dots + QStringLiteral("s1e2") << QStringLiteral("a");
+        QTest::newRow("dashes, near-miss cross") << u'a' + QString(100'000, u'-') + QStringLiteral("1x1a") << QString();
+        QTest::newRow("spaces, near-miss words") << u'a' + spaces + QStringLiteral("season 1 episode x") << QString();
+        QTest::newRow("runs between the words") << QStringLiteral("a season") + spaces + u'1' + spaces
+                + QStringLiteral("episode") + spaces + u'2' << QStringLiteral("a");
+        QTest::newRow("many short runs") << QStringLiteral("a s1.").repeated(20'000) + QStringLiteral("x") << QString();
+    }
+    void hostileNamesTakeLinearTime()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, series);
+        QElapsedTimer timer;
+        timer.start();
+        const M3uPlaylist p = parse(QStringLiteral("#EXTINF:-1,") + name + QStringLiteral("\nhttp://h/e.ts\n"));
+        QVERIFY2(timer.elapsed() < 2'000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+        QCOMPARE(p.items.size(), 1);
+        QCOMPARE(p.items[0].kind(), series.isEmpty() ? MediaKind::live : MediaKind::series);
+        if (!series.isEmpty())
+            QCOMPARE(p.items[0].name(), series);
     }
 
     void seriesByAttribute()
@@ -388,6 +469,18 @@ private Q_SLOTS:
         QCOMPARE(p.items[0].epgChannelId(), QStringLiteral("24"));
         QCOMPARE(p.items[2].url(), QStringLiteral("http://tv.example.com/lists/12345"));
         QCOMPARE(p.xmltvUrl, QStringLiteral("http://guide.example.com/epg.xml"));
+    }
+
+    // A JSON row whose address reads as a tag neither turns the list into one HLS channel nor
+    // vanishes uncounted.
+    void jsonRowsWithTagAddresses()
+    {
+        const M3uPlaylist p = parse(QStringLiteral("[{\"name\":\"A\",\"url\":\"#EXT-X-KEY:1\"},"
+                                                   "{\"name\":\"B\",\"url\":\"http://a.example/1.ts\"},"
+                                                   "{\"name\":\"C\",\"url\":\"#ttp://a.example/2.ts\"}]"));
+        QCOMPARE(p.items.size(), 1);
+        QCOMPARE(p.items[0].name(), QStringLiteral("B"));
+        QCOMPARE(p.skipped, 2);
     }
 
     void byteOrderMark()

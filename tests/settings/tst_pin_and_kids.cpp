@@ -4,6 +4,7 @@
 
 #include "services/settings/settings_errors.h"
 
+#include <QTimeZone>
 #include <QCoro/QCoroTimer>
 
 #include <chrono>

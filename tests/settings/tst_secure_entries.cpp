@@ -1,4 +1,5 @@
 #include "settings_fixture.h"
+#include "support/test_env.h"
 #include "support/test_registry.h"
 
 #include "models/media.h"
@@ -302,7 +303,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         if (!qEnvironmentVariableIsSet("LURO_SECRET_SERVICE"))
-            QSKIP("No Secret Service for this run: run the tests through scripts/test.sh.");
+            LURO_SKIP_UNLESS_CI("No Secret Service for this run: run the tests through scripts/test.sh.");
     }
 
     void entriesSurviveARestart()

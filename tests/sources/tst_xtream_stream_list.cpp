@@ -49,6 +49,11 @@ private Q_SLOTS:
         QTest::newRow("blank") << QByteArray(" \n\t") << QStringList{} << 0 << QString();
         QTest::newRow("object id") << json("[{'stream_id':{'a':1}},{'stream_id':''},{'stream_id':true}]")
                                    << QStringList{"true"} << 2 << QString();
+        // A number beyond the range of doubles is unreadable: it gives no id.
+        QTest::newRow("underflowing id") << json("[{'stream_id':1e-400},{'stream_id':2,'category_id':1e-400}]")
+                                         << QStringList{"2"} << 1 << QString();
+        QTest::newRow("overflowing id") << json("[{'stream_id':-1e400}]") << QStringList{} << 1 << QString();
+        QTest::newRow("smallest number") << json("[{'stream_id':5e-324}]") << QStringList{"5e-324"} << 0 << QString();
         QTest::newRow("malformed byte") << QByteArray("[{\"stream_id\":\"1\",\"name\":\"a\xff\"}]") << QStringList{"1"} << 0
                                         << QStringLiteral("a\ufffd");
     }
@@ -79,6 +84,7 @@ private Q_SLOTS:
         QTest::newRow("fraction") << QByteArray("12.5") << qint64(0);
         QTest::newRow("whole number with exponent") << QByteArray("1.7e9") << qint64(1'700'000'000);
         QTest::newRow("too long") << QByteArray("\"99999999999999999999\"") << qint64(0);
+        QTest::newRow("underflow") << QByteArray("1e-400") << qint64(0);
         QTest::newRow("escaped digits") << QByteArray("\"\\u0031\\u0032\"") << qint64(12);
     }
     void numbersInText()

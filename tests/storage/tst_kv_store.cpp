@@ -167,6 +167,21 @@ private Q_SLOTS:
         QCOMPARE(StoreFiles::read(name), QByteArray(R"({"x":1})"));
     }
 
+    // A store file over the cap is reported as unreadable without being read, and left as it is.
+    void fileOverTheCapIsReportedNotRead()
+    {
+        const QString name = QStringLiteral("catalog_big_live");
+        StoreFiles::write(name, "{}");
+        QFile file(StoreFiles::path(name));
+        QVERIFY(file.resize(kStoreFileMaxBytes + 1)); // sparse: nothing of it is in memory
+        KvStore store(name, fast());
+        const auto result = awaitTask(store.load());
+        QCOMPARE(result.errorMessage(), StorageReadException().message());
+        store.put(QStringLiteral("x"), 1);
+        QVERIFY(awaitTask(store.flush()).ok());
+        QCOMPARE(QFileInfo(file).size(), kStoreFileMaxBytes + 1);
+    }
+
     void clearWritesWithoutReading()
     {
         const QString name = QStringLiteral("watch_history_v1");

@@ -73,6 +73,17 @@ QCoro::Task<void> runInto(QCoro::Task<T> task, std::shared_ptr<Awaited<T>> out)
 
 } // namespace detail
 
+// Starts a task and hands back its outcome, filled in when the task ends, so that a test can act
+// while it runs and then wait for it (QTRY_VERIFY(out->finished)).
+template<typename T>
+std::shared_ptr<Awaited<T>> startTask(QCoro::Task<T> task)
+{
+    auto out = std::make_shared<Awaited<T>>();
+    // Dropping the wrapper task leaves it running; its frame holds the task and the outcome.
+    detail::runInto<T>(std::move(task), out);
+    return out;
+}
+
 // Runs the event loop until the task ends or timeoutMs passes (then finished stays false).
 template<typename T>
 Awaited<T> awaitTask(QCoro::Task<T> task, int timeoutMs = 10000)

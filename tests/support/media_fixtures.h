@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/test_env.h"
+
 #include <QImage>
 
 #include <QByteArray>
@@ -33,9 +35,9 @@ bool hasPicture(const QImage &image);
 
 } // namespace MediaFixtures
 
-// Skips the test when ffmpeg is not there to make the files.
+// Skips the test when ffmpeg is not there to make the files (fails it under CI).
 #define LURO_REQUIRE_MEDIA_FIXTURES()                                                                                 \
     do {                                                                                                               \
         if (!MediaFixtures::files().ready)                                                                             \
-            QSKIP(qPrintable(MediaFixtures::files().missing));                                                         \
+            LURO_SKIP_UNLESS_CI(qPrintable(MediaFixtures::files().missing));                                           \
     } while (false)

@@ -49,6 +49,11 @@ QString freshHome()
     return path;
 }
 
+bool inCi()
+{
+    return qEnvironmentVariable("CI").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
 TimeZoneGuard::TimeZoneGuard(const char *zone) : m_previous(qgetenv("TZ"))
 {
     setZone(zone);

@@ -12,6 +12,9 @@ void fixProcessEnvironment();
 // is removed. Returns the HOME path.
 QString freshHome();
 
+// Whether this run is CI's (CI=true): there every outside part a test needs must be present.
+bool inCi();
+
 // Runs with another time zone until the guard goes away ("Europe/London" for summer-time cases).
 class TimeZoneGuard
 {
@@ -24,3 +27,13 @@ private:
 };
 
 } // namespace TestEnv
+
+// Skips the test when an outside part it needs (a keyring, ffmpeg) is missing on a developer's
+// machine; under CI, where the part must be there, the test fails instead.
+#define LURO_SKIP_UNLESS_CI(message)                                                                                   \
+    do {                                                                                                               \
+        if (TestEnv::inCi())                                                                                           \
+            QFAIL(message);                                                                                            \
+        else                                                                                                           \
+            QSKIP(message);                                                                                            \
+    } while (false)

@@ -1,3 +1,4 @@
+#include "support/kit_test.h"
 #include "support/test_registry.h"
 
 #include "ui/theme/ui_env.h"
@@ -5,10 +6,14 @@
 #include "ui/widgets/tv_bleed.h"
 #include "ui/widgets/tv_focus.h"
 
+#include <QScroller>
+#include <QScrollerProperties>
 #include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+
+#include <optional>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -37,7 +42,8 @@ class TestBleedAndScroll : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup() { UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(1280, 800)); }
+    void init() { m_env.emplace(); }
+    void cleanup() { m_env.reset(); }
 
     void offTvTheBackgroundIsUnchanged()
     {
@@ -149,6 +155,9 @@ private Q_SLOTS:
         QCOMPARE(props.scrollMetric(QScrollerProperties::VerticalOvershootPolicy).value<QScrollerProperties::OvershootPolicy>(),
                  QScrollerProperties::OvershootAlwaysOff);
     }
+
+private:
+    std::optional<KitTest::Environment> m_env;
 };
 LURO_TEST(TestBleedAndScroll)
 

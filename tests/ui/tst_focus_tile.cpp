@@ -1,3 +1,5 @@
+#include "support/kit_test.h"
+#include "support/manual_animation_clock.h"
 #include "support/test_registry.h"
 
 #include "ui/theme/n3.h"
@@ -5,14 +7,16 @@
 #include "ui/widgets/focus_tile.h"
 #include "ui/widgets/tv_focus.h"
 
+#include <QScrollBar>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QTest>
+
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -29,12 +33,7 @@ QWidget *solid(const QColor &c, QSize size = QSize(100, 60))
     return w;
 }
 
-void activate(QWidget *window)
-{
-    window->show();
-    QApplication::setActiveWindow(window);
-    QVERIFY(QTest::qWaitForWindowActive(window));
-}
+using KitTest::activate;
 
 void key(QWidget *w, QEvent::Type type, int k, bool repeat = false)
 {
@@ -110,21 +109,23 @@ class TestFocusTile : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    // Every duration of the kit at a fifth: hold 130 ms, flash 44 ms, quick flash 18 ms, sheen 130 ms.
+    // Every duration at its real length (hold 650 ms, flash 220 ms, quick flash 90 ms, sheen
+    // 650 ms, the theme's animations 160 ms), on a clock the tests move by hand. The margins of a
+    // few milliseconds below only allow for Qt starting its animation clock.
     void init()
     {
-        N3::reset();
-        UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(1280, 800));
-        UiEnv::setTimeScale(0.2);
+        m_env.emplace();
+        m_clock.emplace();
     }
     void cleanup()
     {
-        UiEnv::setTimeScale(1);
-        N3::reset();
+        m_clock.reset();
+        m_env.reset();
     }
 
     void durationsFollowTheTimeScale()
     {
+        UiEnv::setTimeScale(0.2);
         QCOMPARE(N3::anim(), 32ms);
         QCOMPARE(N3::animSlow(), 44ms);
         UiEnv::setTimeScale(1);
@@ -153,36 +154,33 @@ private Q_SLOTS:
     void holdToMenu()
     {
         Fixture f(true);
-        QElapsedTimer clock;
-        qint64 menuAt = -1;
-        f.tile->setOnMenu([&] {
-            ++f.menus;
-            menuAt = clock.elapsed();
-        });
         activate(&f.window);
         f.tile->setFocus();
+        m_clock->advance(200ms); // the focus animations are over
 
-        // Released after 300 ms (60 scaled): one activation, on release.
+        // Released after 300 ms: one activation, on release.
         key(f.tile, QEvent::KeyPress, Qt::Key_Select);
         QVERIFY(f.tile->isHolding());
-        QTest::qWait(60);
+        m_clock->advance(300ms);
         QCOMPARE(f.taps, 0);
         key(f.tile, QEvent::KeyRelease, Qt::Key_Select);
         QCOMPARE(f.taps, 1);
         QCOMPARE(f.menus, 0);
-        QTRY_VERIFY(!f.tile->isPressed());
+        m_clock->advance(230ms); // the 220 ms flash
+        QVERIFY(!f.tile->isPressed());
 
-        // Held for 700 ms (140 scaled): the menu at 650 ms while still held, nothing on release;
-        // the repeats in between are swallowed.
-        clock.start();
+        // Held for 700 ms: the menu at 650 ms while still held, nothing on release; the repeats
+        // in between are swallowed.
         key(f.tile, QEvent::KeyPress, Qt::Key_Select);
-        while (clock.elapsed() < 140) {
+        for (int i = 0; i < 64; ++i) {
             key(f.tile, QEvent::KeyRelease, Qt::Key_Select, true);
             key(f.tile, QEvent::KeyPress, Qt::Key_Select, true);
-            QTest::qWait(10);
+            m_clock->advance(10ms);
         }
+        QCOMPARE(f.menus, 0); // 640 ms
+        m_clock->advance(20ms);
         QCOMPARE(f.menus, 1);
-        QVERIFY2(menuAt >= 130, qPrintable(QString::number(menuAt)));
+        m_clock->advance(40ms);
         key(f.tile, QEvent::KeyRelease, Qt::Key_Select);
         QCOMPARE(f.taps, 1);
         QCOMPARE(f.menus, 1);
@@ -199,7 +197,8 @@ private Q_SLOTS:
         activate(&f.window);
         f.tile->setFocus();
         key(f.tile, QEvent::KeyPress, Qt::Key_Return);
-        QTRY_COMPARE(f.menus, 1);
+        m_clock->advance(660ms);
+        QCOMPARE(f.menus, 1);
         QVERIFY(!f.tile->isHolding());
         key(f.other, QEvent::KeyRelease, Qt::Key_Return);
 
@@ -219,7 +218,7 @@ private Q_SLOTS:
         QVERIFY(f.tile->isHolding());
         f.tile->hide();
         QVERIFY(!f.tile->isHolding());
-        QTest::qWait(160); // past the hold time: no menu from a hidden tile
+        m_clock->advance(700ms); // past the hold time: no menu from a hidden tile
         QCOMPARE(f.menus, 0);
         f.tile->show();
         f.tile->setFocus();
@@ -239,10 +238,10 @@ private Q_SLOTS:
         QVERIFY(FocusTile::pressedOf(f.tile->content()));
         key(f.tile, QEvent::KeyPress, Qt::Key_Select); // during the 220 ms flash
         QCOMPARE(f.taps, 1);
-        QElapsedTimer flash;
-        flash.start();
-        QTRY_VERIFY(!f.tile->isPressed());
-        QVERIFY(flash.elapsed() >= 30); // about 44 ms scaled
+        m_clock->advance(210ms);
+        QVERIFY(f.tile->isPressed());
+        m_clock->advance(20ms);
+        QVERIFY(!f.tile->isPressed());
         key(f.tile, QEvent::KeyPress, Qt::Key_Select);
         QCOMPARE(f.taps, 2);
 
@@ -254,7 +253,10 @@ private Q_SLOTS:
         quick.activate();
         QCOMPARE(quickTaps, 2);
         QVERIFY(quick.isPressed());
-        QTRY_VERIFY_WITH_TIMEOUT(!quick.isPressed(), 150);
+        m_clock->advance(80ms);
+        QVERIFY(quick.isPressed());
+        m_clock->advance(20ms);
+        QVERIFY(!quick.isPressed());
     }
 
     void sheenSweepsOnceOnFocus()
@@ -274,7 +276,10 @@ private Q_SLOTS:
         QVERIFY(layers() && !layers()->isVisible());
         f.tile->setFocus();
         QVERIFY(layers()->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!layers()->isVisible(), 1000); // 650 ms at a fifth
+        m_clock->advance(640ms);
+        QVERIFY(layers()->isVisible()); // one sweep of 650 ms
+        m_clock->advance(20ms);
+        QVERIFY(!layers()->isVisible());
         f.other->setFocus();
         f.tile->setFocus(); // again on every gain
         QVERIFY(layers()->isVisible());
@@ -339,8 +344,8 @@ private Q_SLOTS:
         b->setGeometry(102, 0, 100, 60);
         activate(&window);
         a->setFocus();
-        QTRY_COMPARE(a->currentScale(), 1.06);
-        QTest::qWait(20);
+        m_clock->advance(300ms);
+        QCOMPARE(a->currentScale(), 1.06);
 
         const QImage img = window.grab().toImage();
         const QColor ring = N3::accent();
@@ -363,8 +368,8 @@ private Q_SLOTS:
         QVERIFY(a->hasFocus());
         TvFocusPolicy::inDirection(a, TvDirection::right);
         QVERIFY(b->hasFocus());
-        QTRY_COMPARE(a->currentScale(), 1.0);
-        QTest::qWait(20);
+        m_clock->advance(300ms);
+        QCOMPARE(a->currentScale(), 1.0);
         const QImage after = window.grab().toImage();
         QCOMPARE(after.pixelColor(20 - 3 - 1, 50), QColor(Qt::black));
     }
@@ -418,11 +423,12 @@ private Q_SLOTS:
         tile->clearFocus();
         area.verticalScrollBar()->setValue(0);
         tile->setFocus(Qt::MouseFocusReason);
-        QTest::qWait(50);
+        m_clock->advance(300ms);
         QCOMPARE(area.verticalScrollBar()->value(), 0);
         tile->clearFocus();
         tile->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(area.verticalScrollBar()->value(), 484);
+        m_clock->advance(300ms);
+        QCOMPARE(area.verticalScrollBar()->value(), 484);
         QCOMPARE(tile->skin()->geometry().center(), QRect(tile->mapTo(area.viewport(), QPoint()), tile->size()).center());
     }
 
@@ -473,8 +479,8 @@ private Q_SLOTS:
         }
         activate(&window);
         tiles[5]->setFocus();
-        QTRY_COMPARE(tiles[5]->currentScale(), 1.06);
-        QTest::qWait(30);
+        m_clock->advance(300ms);
+        QCOMPARE(tiles[5]->currentScale(), 1.06);
         const QImage img = window.grab().toImage();
         const QString dir = qEnvironmentVariable("LURO_SHOT_DIR");
         if (!dir.isEmpty())
@@ -484,6 +490,10 @@ private Q_SLOTS:
         QVERIFY2(std::abs(edge.green() - N3::accent().green()) < 40 && std::abs(edge.blue() - N3::accent().blue()) < 40,
                  qPrintable(edge.name()));
     }
+
+private:
+    std::optional<KitTest::Environment> m_env;
+    std::optional<ManualAnimationClock> m_clock;
 };
 LURO_TEST(TestFocusTile)
 

@@ -1,4 +1,6 @@
 #include "support/await.h"
+#include "support/manual_animation_clock.h"
+#include "support/kit_test.h"
 #include "support/test_registry.h"
 
 #include "luro_error.h"
@@ -13,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 #include <QCoro/QCoroSignal>
 
@@ -55,6 +59,7 @@ public:
     QByteArray fallback = png(QSize(40, 20));
     Gate *gate = nullptr;
     int calls = 0;
+    QStringList order; // of the fetches begun
     int active = 0;
     int peak = 0;
     qint64 lastMaxBytes = 0;
@@ -63,6 +68,7 @@ public:
     QCoro::Task<QByteArray> fetch(QUrl url, qint64 maxBytes, std::chrono::milliseconds timeout) override
     {
         ++calls;
+        order << url.fileName();
         ++active;
         peak = std::max(peak, active);
         lastMaxBytes = maxBytes;
@@ -77,6 +83,23 @@ public:
     }
 };
 
+// Touches nothing of its own after waiting, so it may go (with its cache) while a fetch waits.
+class GatedFetcher final : public ArtFetcher
+{
+public:
+    explicit GatedFetcher(Gate *gate) : m_gate(gate) {}
+    QCoro::Task<QByteArray> fetch(QUrl, qint64, std::chrono::milliseconds) override
+    {
+        Gate *gate = m_gate;
+        if (!gate->open)
+            co_await qCoro(gate, &Gate::opened);
+        co_return png(QSize(4, 4));
+    }
+
+private:
+    Gate *m_gate;
+};
+
 struct CacheFixture
 {
     QTemporaryDir dir;
@@ -84,19 +107,36 @@ struct CacheFixture
     FakeFetcher *fetcher = nullptr;
     std::unique_ptr<ArtCache> cache;
 
-    explicit CacheFixture(int maxEntries = 1500, qint64 memory = 0) { open(maxEntries, memory); }
-    void open(int maxEntries = 1500, qint64 memory = 0)
+    explicit CacheFixture(int maxEntries = 1500, qint64 memory = 0, int maxDownloads = 10)
+    {
+        open(maxEntries, memory, maxDownloads);
+    }
+    // Without waiting: the index is read on the cache's disk worker.
+    void start(int maxEntries = 1500, qint64 memory = 0, int maxDownloads = 10)
     {
         cache.reset();
         ArtCacheConfig config;
         config.folder = dir.path() + QStringLiteral("/n3x_art");
         config.maxEntries = maxEntries;
         config.memoryBytes = memory;
+        config.maxDownloads = maxDownloads;
         config.maxDownloadBytes = 4096;
         config.downloadTimeout = 5s;
+        config.maxIndexBytes = 64 * 1024;
         auto f = std::make_unique<FakeFetcher>();
         fetcher = f.get();
         cache = std::make_unique<ArtCache>(config, std::move(f), &clock);
+    }
+    void open(int maxEntries = 1500, qint64 memory = 0, int maxDownloads = 10)
+    {
+        start(maxEntries, memory, maxDownloads);
+        QVERIFY(awaitTask(cache->opened()).ok());
+    }
+    QStringList files() const
+    {
+        QStringList names = QDir(dir.path() + QStringLiteral("/n3x_art")).entryList(QDir::Files);
+        names.removeAll(QStringLiteral("n3x_art.json"));
+        return names;
     }
     bool load(const QString &url)
     {
@@ -116,7 +156,8 @@ class TestNetImage : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup() { N3::reset(); }
+    void init() { m_env.emplace(); }
+    void cleanup() { m_env.reset(); }
 
     void classify_data()
     {
@@ -226,9 +267,8 @@ private Q_SLOTS:
         QVERIFY(f.load(u('e')));
         QVERIFY(!f.cache->isOnDisk(QUrl(u('c'))));
         QVERIFY(f.cache->isOnDisk(QUrl(u('b'))));
-        QStringList files = QDir(f.dir.path() + QStringLiteral("/n3x_art")).entryList(QDir::Files);
-        files.removeAll(QStringLiteral("n3x_art.json"));
-        QCOMPARE(files.size(), 3);
+        QVERIFY(awaitTask(f.cache->diskIdle()).ok());
+        QCOMPARE(f.files().size(), 3);
     }
 
     void diskCacheDropsEntriesUnusedFor60Days()
@@ -240,8 +280,11 @@ private Q_SLOTS:
         QVERIFY(f.load(u('b'))); // used again on day 59
         QCOMPARE(f.fetcher->calls, 2);
         f.clock.advance(std::chrono::hours(24 * 2));
-        f.open(); // a new process reads the index and cleans up
+        f.start(); // a new process reads the index and cleans up, off the UI thread
+        QCOMPARE(f.cache->entryCount(), 0);
+        QVERIFY(awaitTask(f.cache->opened()).ok());
         QCOMPARE(f.cache->entryCount(), 1);
+        QCOMPARE(f.files().size(), 1);
         QVERIFY(!f.cache->isOnDisk(QUrl(u('a'))));
         QVERIFY(f.cache->isOnDisk(QUrl(u('b'))));
         QVERIFY(f.load(u('b')));
@@ -284,8 +327,69 @@ private Q_SLOTS:
         QCOMPARE(f.cache->runningDownloads(), 0);
     }
 
+    // An index over its cap is not read: the cache starts empty (and its files go with the
+    // next clear).
+    void oversizedIndexIsNotRead()
+    {
+        CacheFixture f;
+        QVERIFY(f.load(u('a')));
+        f.cache.reset(); // writes the index
+        QFile index(f.dir.path() + QStringLiteral("/n3x_art/n3x_art.json"));
+        QVERIFY(index.open(QIODevice::Append));
+        index.write(QByteArray(64 * 1024, ' ')); // still valid JSON, but over the cap
+        index.close();
+        f.open();
+        QCOMPARE(f.cache->entryCount(), 0);
+        QVERIFY(f.load(u('a')));
+        QCOMPARE(f.fetcher->calls, 1);
+    }
+
+    // With every slot taken, the newest request gets the next free one; a waiting request
+    // whose token is cancelled leaves at once and never downloads.
+    void newestFirstAndStaleWaitersDropped()
+    {
+        CacheFixture f(1500, 0, 1);
+        Gate gate;
+        f.fetcher->gate = &gate;
+        CancelSource gone;
+        const auto first = startTask(f.cache->load(QUrl(u('a')), std::nullopt));
+        const auto older = startTask(f.cache->load(QUrl(u('b')), std::nullopt));
+        const auto stale = startTask(f.cache->load(QUrl(u('c')), std::nullopt, gone.token()));
+        const auto newer = startTask(f.cache->load(QUrl(u('d')), std::nullopt));
+        QTRY_COMPARE(f.cache->waitingDownloads(), 3);
+        gone.cancel();
+        QCOMPARE(f.cache->waitingDownloads(), 2);
+        QTRY_VERIFY(stale->finished);
+        QVERIFY(stale->ok() && stale->value->isNull());
+        gate.release();
+        QTRY_VERIFY(first->finished && older->finished && newer->finished);
+        QCOMPARE(f.fetcher->order, (QStringList{QStringLiteral("a.png"), QStringLiteral("d.png"), QStringLiteral("b.png")}));
+        QCOMPARE(f.cache->runningDownloads(), 0);
+    }
+
+    // Waiting loads end with nothing when the cache goes first; none is left behind.
+    void cacheGoesWhileLoadsWait()
+    {
+        QTemporaryDir dir;
+        Gate gate;
+        ArtCacheConfig config;
+        config.folder = dir.path();
+        config.maxDownloads = 1;
+        auto cache = std::make_unique<ArtCache>(config, std::make_unique<GatedFetcher>(&gate));
+        const auto running = startTask(cache->load(QUrl(u('a')), std::nullopt));
+        const auto waiting = startTask(cache->load(QUrl(u('b')), std::nullopt));
+        QTRY_COMPARE(cache->waitingDownloads(), 1);
+        cache.reset();
+        QTRY_VERIFY(waiting->finished);
+        QVERIFY(waiting->ok() && waiting->value->isNull());
+        gate.release();
+        QTRY_VERIFY(running->finished);
+        QVERIFY(running->ok() && running->value->isNull());
+    }
+
     void viewShowsPlaceholderOrPicture()
     {
+        ManualAnimationClock clock; // the fade moves only when the test says
         CacheFixture f;
         NetImage view;
         view.setCache(f.cache.get());
@@ -310,8 +414,11 @@ private Q_SLOTS:
         QVERIFY(view.hasPicture());
         QCOMPARE(view.picture().width(), 40); // decoded at 120 but never wider than the picture
         QVERIFY(overlay->isVisible());
-        QVERIFY(view.opacity() < 1); // fading in
-        QTRY_COMPARE(view.opacity(), 1.0);
+        QCOMPARE(view.opacity(), 0.0); // fading in over 220 ms
+        clock.advance(110ms);
+        QVERIFY(view.opacity() > 0 && view.opacity() < 1);
+        clock.advance(120ms);
+        QCOMPARE(view.opacity(), 1.0);
 
         N3::setFlat(true);
         view.setUrl(u('b'));
@@ -372,6 +479,9 @@ private Q_SLOTS:
         QVERIFY(!view.hasPicture());
         AppPaths::setAssetRoot(oldRoot);
     }
+
+private:
+    std::optional<KitTest::Environment> m_env;
 };
 LURO_TEST(TestNetImage)
 

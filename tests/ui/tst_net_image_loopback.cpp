@@ -1,5 +1,6 @@
 #include "support/await.h"
 #include "support/scripted_http_server.h"
+#include "support/kit_test.h"
 #include "support/test_registry.h"
 
 #include "ui/theme/n3.h"
@@ -14,6 +15,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -84,15 +87,10 @@ class TestNetImageLoopback : public QObject
 private Q_SLOTS:
     void init()
     {
-        N3::reset();
-        UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(1280, 800));
+        m_env.emplace();
         UiEnv::setTimeScale(0.1);
     }
-    void cleanup()
-    {
-        UiEnv::setTimeScale(1);
-        N3::reset();
-    }
+    void cleanup() { m_env.reset(); }
 
     void decodeWidthPlaceholderCacheHitAndRefetch()
     {
@@ -192,6 +190,9 @@ private Q_SLOTS:
         QCOMPARE(loaded, 15);
         QCOMPARE(received(), 15);
     }
+
+private:
+    std::optional<KitTest::Environment> m_env;
 };
 LURO_TEST(TestNetImageLoopback)
 

@@ -1,3 +1,4 @@
+#include "support/kit_test.h"
 #include "support/test_registry.h"
 
 #include "ui/theme/layout.h"
@@ -5,8 +6,11 @@
 #include "ui/theme/shadow.h"
 #include "ui/theme/ui_env.h"
 
+#include <QPainterPath>
 #include <QPainter>
 #include <QTest>
+
+#include <optional>
 
 #include <cmath>
 #include <limits>
@@ -17,16 +21,8 @@ class TestTheme : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
-        N3::reset();
-        UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(1280, 800));
-    }
-    void cleanup()
-    {
-        N3::reset();
-        UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(1280, 800));
-    }
+    void init() { m_env.emplace(); }
+    void cleanup() { m_env.reset(); }
 
     void palettesAreTheTable()
     {
@@ -255,6 +251,9 @@ private Q_SLOTS:
         QVERIFY(edge > far);
         QVERIFY(far < 8);
     }
+
+private:
+    std::optional<KitTest::Environment> m_env;
 };
 LURO_TEST(TestTheme)
 

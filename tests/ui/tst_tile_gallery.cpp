@@ -1,3 +1,5 @@
+#include "support/kit_test.h"
+#include "support/manual_animation_clock.h"
 #include "support/test_registry.h"
 
 #include "ui/theme/n3.h"
@@ -6,11 +8,14 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTest>
+
+#include <optional>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -79,17 +84,8 @@ class TestTileGallery : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
-        N3::reset();
-        UiEnv::set(UiEnv::Form::tv, 1, QSizeF(1920, 1080));
-        UiEnv::setTimeScale(1);
-    }
-    void cleanup()
-    {
-        N3::reset();
-        UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(1280, 800));
-    }
+    void init() { m_env.emplace(UiEnv::Form::tv, QSizeF(1920, 1080)); }
+    void cleanup() { m_env.reset(); }
 
     void gallery_data()
     {
@@ -109,6 +105,7 @@ private Q_SLOTS:
         QFETCH(bool, glass);
         QFETCH(bool, flatLook);
         QFETCH(int, style);
+        ManualAnimationClock clock;
         N3::use(scheme);
         N3::setGlass(glass);
         N3::setFlat(flatLook);
@@ -142,17 +139,11 @@ private Q_SLOTS:
         QEnterEvent enter(inside, inside, hovered->mapToGlobal(inside));
         QApplication::sendEvent(hovered, &enter);
         const qreal grown = flatLook ? 1.0 : 1.06;
-        QTRY_COMPARE(focused->currentScale(), grown);
-        QTRY_COMPARE(hovered->currentScale(), flatLook ? 1.0 : 1.03);
-        if (N3::glassy())
-            QTest::qWait(700); // the glass sheen's one sweep is over
-        QElapsedTimer held;
-        held.start();
-        while (held.elapsed() < 250) { // beyond the theme's 80 ms ring and glow animation
-            pressed->activate();
-            QTest::qWait(20);
-        }
+        clock.advance(700ms); // growing, hovering and the glass sheen's one sweep (650 ms) are over
+        QCOMPARE(focused->currentScale(), grown);
+        QCOMPARE(hovered->currentScale(), flatLook ? 1.0 : 1.03);
         pressed->activate();
+        clock.advance(85ms); // past the theme's 80 ms ring and glow animation, within the 90 ms flash
         QVERIFY(pressed->isPressed());
         const QImage shot = window.grab().toImage();
         const QString file = shotDir() + QStringLiteral("/tiles-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
@@ -181,6 +172,9 @@ private Q_SLOTS:
         QCOMPARE(focused->contentRectInHost().width(), qRound(180 * grown));
         QCOMPARE(idle->contentRectInHost().width(), 180);
     }
+
+private:
+    std::optional<KitTest::Environment> m_env;
 };
 LURO_TEST(TestTileGallery)
 

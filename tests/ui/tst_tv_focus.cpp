@@ -1,3 +1,4 @@
+#include "support/kit_test.h"
 #include "support/test_registry.h"
 
 #include "ui/widgets/tv_focus.h"
@@ -22,12 +23,7 @@ QWidget *box(QWidget *parent, const QRect &r, const QString &name)
     return w;
 }
 
-void activate(QWidget *window)
-{
-    window->show();
-    QApplication::setActiveWindow(window);
-    QVERIFY(QTest::qWaitForWindowActive(window));
-}
+using KitTest::activate;
 
 QString focusedName()
 {

@@ -1,3 +1,4 @@
+#include "support/kit_test.h"
 #include "support/test_registry.h"
 
 #include "ui/theme/ui_env.h"
@@ -9,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <optional>
 #include <QVBoxLayout>
 
 namespace {
@@ -48,8 +51,8 @@ class TestTvTextField : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { UiEnv::set(UiEnv::Form::tv, 1, QSizeF(1920, 1080)); }
-    void cleanup() { UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(1280, 800)); }
+    void init() { m_env.emplace(UiEnv::Form::tv, QSizeF(1920, 1080)); }
+    void cleanup() { m_env.reset(); }
 
     void arrowsPassOverAClosedField()
     {
@@ -186,6 +189,9 @@ private Q_SLOTS:
         ::dropKeyboardFocus();
         QCOMPARE(QApplication::focusWidget(), nullptr);
     }
+
+private:
+    std::optional<KitTest::Environment> m_env;
 };
 LURO_TEST(TestTvTextField)
 

@@ -1,3 +1,4 @@
+#include "support/kit_test.h"
 #include "support/test_registry.h"
 
 #include "ui/theme/n3.h"
@@ -14,19 +15,18 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace {
 
-void activate(QWidget *window)
-{
-    window->show();
-    QApplication::setActiveWindow(window);
-    QVERIFY(QTest::qWaitForWindowActive(window));
-}
+using KitTest::activate;
 
 // Tiles whose content names the item they are bound to.
-void useLabels(VirtualView &view, int *binds = nullptr)
+void useLabels(VirtualView &view, int *binds = nullptr, int *made = nullptr)
 {
-    view.setFactory([] {
+    view.setFactory([made] {
+        if (made)
+            ++*made;
         auto *tile = new FocusTile;
         tile->setContent(new QLabel);
         return tile;
@@ -56,26 +56,21 @@ class TestVirtualList : public QObject
 private Q_SLOTS:
     void init()
     {
-        N3::reset();
-        UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(1280, 800));
+        m_env.emplace();
         UiEnv::setTimeScale(0.1);
     }
-    void cleanup()
-    {
-        UiEnv::setTimeScale(1);
-        N3::reset();
-    }
+    void cleanup() { m_env.reset(); }
 
     void tenThousandRowsKeepTheWidgetCountBounded()
     {
         VirtualList list;
         int binds = 0;
-        useLabels(list, &binds);
+        int made = 0;
+        useLabels(list, &binds, &made);
         list.setUniformExtent(60);
         list.setCount(10'000);
         list.resize(400, 600); // 10 rows in view, 2 more on either side
         activate(&list);
-        const int widgetsBefore = int(QApplication::allWidgets().size());
         QCOMPARE(list.visibleRange(), std::make_pair(0, 9));
         QCOMPARE(list.builtCount(), 12); // nothing above the first row
         QScrollBar *bar = list.verticalScrollBar();
@@ -90,10 +85,17 @@ private Q_SLOTS:
         // 11 rows cut by the view, 2 on either side, and the focused first row kept for its focus.
         QVERIFY2(most <= 16, qPrintable(QString::number(most)));
         QVERIFY(list.tileCount() <= 17);
-        QCOMPARE(int(QApplication::allWidgets().size()) - widgetsBefore, 4 * (list.tileCount() - 12)); // tile, skin, sheen, content
-        QVERIFY(true);
-        // Reused tiles show the items they are bound to now.
-        QCOMPARE(textOf(list.tileAt(9999)), QStringLiteral("item 9999"));
+        QCOMPARE(made, list.tileCount()); // tiles are made once and reused
+        // A second pass through all the rows makes nothing new: memory does not grow with them.
+        const int widgetsAfterOnePass = int(QApplication::allWidgets().size());
+        for (int v = bar->maximum(); v >= 0; v -= 1013)
+            bar->setValue(v);
+        bar->setValue(bar->maximum());
+        QCOMPARE(int(QApplication::allWidgets().size()), widgetsAfterOnePass);
+        QCOMPARE(made, list.tileCount());
+        // Reused tiles show the items they are bound to now, each where its row is.
+        for (int i = 9990; i <= 9999; ++i)
+            QCOMPARE(textOf(list.tileAt(i)), QStringLiteral("item %1").arg(i));
         QCOMPARE(list.tileAt(9999)->geometry(), QRect(0, 540, list.viewport()->width(), 60));
         QVERIFY(!list.tileAt(100));
         QVERIFY(binds > 10'000 / 997);
@@ -297,6 +299,9 @@ private Q_SLOTS:
         QCOMPARE(list.currentIndex(), -1);
         QCOMPARE(list.builtCount(), 0);
     }
+
+private:
+    std::optional<KitTest::Environment> m_env;
 };
 LURO_TEST(TestVirtualList)
 

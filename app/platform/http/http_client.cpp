@@ -1,14 +1,13 @@
 #include "platform/http/http_client.h"
 
-#include <QCoreApplication>
+#include "platform/async_wait.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslError>
 #include <QTimer>
 
-#include <coroutine>
-#include <vector>
 
 namespace {
 
@@ -50,28 +49,10 @@ public:
         std::optional<HttpError> error;
         bool finished = false; // the reply has ended well; what is left to read is in its buffer
         int bodyReaders = 0;   // nextChunk() calls waiting now
-        std::vector<std::coroutine_handle<>> waiters;
+        WaitList waiters;      // resumed from the event loop, so they may destroy the stream freely
         Private *owner = nullptr; // null once the stream is gone
 
-        // Resumes every pending await from the event loop, never from inside a Qt signal or a
-        // destructor, so the resumed code may destroy the stream freely.
-        void wake()
-        {
-            std::vector<std::coroutine_handle<>> pending;
-            pending.swap(waiters);
-            for (std::coroutine_handle<> handle : pending)
-                QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
-        }
-    };
-
-    // Holds a plain pointer: GCC 12 may destroy a temporary awaiter of a co_await twice, so it
-    // must be trivially destructible. The awaiting coroutine keeps the state alive.
-    struct Wake
-    {
-        State *state;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> handle) { state->waiters.push_back(handle); }
-        void await_resume() const noexcept {}
+        void wake() { waiters.wakeAll(); }
     };
 
     Private(HttpStream *q, QNetworkReply *reply, HttpRequest request)
@@ -90,12 +71,16 @@ public:
         const bool smallCap = m_limits.maxBytes > 0 && m_limits.maxBytes < kReadBufferBytes;
         m_reply->setReadBufferSize(smallCap ? m_limits.maxBytes + 1 : kReadBufferBytes);
         connectReply();
+        m_cancelled = request.cancel.onCancel([this] {
+            fail(HttpError::Kind::Aborted, QStringLiteral("The request was cancelled"));
+        });
         start(m_totalTimer, m_limits.totalTimeout);
         start(m_connectTimer, m_limits.connectTimeout);
     }
 
     ~Private()
     {
+        m_cancelled.reset();
         m_state->owner = nullptr;
         stopTimers();
         if (!m_state->error)
@@ -281,6 +266,7 @@ private:
     QTimer *m_headTimer = nullptr;
     QTimer *m_idleTimer = nullptr;
     QTimer *m_totalTimer = nullptr;
+    CancelToken::Subscription m_cancelled;
 };
 
 HttpStream::HttpStream(QNetworkReply *reply, HttpRequest request)
@@ -294,8 +280,10 @@ QCoro::Task<HttpHead> HttpStream::head()
 {
     // Only the shared state is touched after the first suspension: the stream may be gone.
     const std::shared_ptr<Private::State> state = d->state();
-    while (!state->head && !state->error)
-        co_await Private::Wake{state.get()};
+    while (!state->head && !state->error) {
+        auto change = state->waiters.wait();
+        co_await change;
+    }
     if (!state->head)
         throw *state->error;
     co_return *state->head;
@@ -319,7 +307,8 @@ QCoro::Task<std::optional<QByteArray>> HttpStream::nextChunk()
         ++state->bodyReaders;
         if (state->owner)
             state->owner->updateIdleTimer();
-        co_await Private::Wake{state.get()};
+        auto change = state->waiters.wait();
+        co_await change;
         --state->bodyReaders;
     }
 }
@@ -343,7 +332,7 @@ HttpClient::~HttpClient() = default;
 std::unique_ptr<HttpStream> HttpClient::open(HttpRequest request)
 {
     QNetworkReply *reply = nullptr;
-    if (m_manager) {
+    if (m_manager && !request.cancel.cancelled()) {
         QNetworkRequest netRequest(request.url);
         for (const auto &[name, value] : request.headers)
             netRequest.setRawHeader(name, value);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "luro_error.h"
+#include "platform/cancel_token.h"
 
 #include <QByteArray>
 #include <QList>
@@ -40,6 +41,9 @@ struct HttpRequest
     int maxRedirects = 5; // followed when no less safe (never https to http); 0: the 3xx is the reply
     // Asked when the TLS certificate does not verify; true lets the exchange go on.
     std::function<bool(const QUrl &)> acceptBadCertificate;
+    // Cancelling it aborts the exchange as abort() does (HttpError(Aborted)); a token cancelled
+    // already sends no request at all.
+    CancelToken cancel;
 };
 
 struct HttpHead

@@ -1,7 +1,7 @@
 #include "platform/media/media_engine.h"
 
-#include <mpv/client.h>
-#include <mpv/render.h>
+#include "platform/media/mpv_api.h"
+#include "platform/media/mpv_library.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
@@ -78,14 +78,14 @@ void holdLibavLog()
     ++holder.liveEngines;
     if (holder.core)
         return;
-    holder.core = mpv_create();
+    holder.core = Mpv::create();
     if (!holder.core)
         return;
     for (const char *name : {"config", "terminal", "video", "audio", "load-scripts", "ytdl"})
-        mpv_set_option_string(holder.core, name, "no");
-    mpv_set_option_string(holder.core, "idle", "yes");
-    if (mpv_initialize(holder.core) < 0)
-        mpv_terminate_destroy(std::exchange(holder.core, nullptr));
+        Mpv::set_option_string(holder.core, name, "no");
+    Mpv::set_option_string(holder.core, "idle", "yes");
+    if (Mpv::initialize(holder.core) < 0)
+        Mpv::terminate_destroy(std::exchange(holder.core, nullptr));
 }
 
 void letGoOfLibavLog()
@@ -197,14 +197,18 @@ QString formatNumber(double value)
 MediaEngine::MediaEngine(MediaEngineConfig config, QObject *parent) : QObject(parent), m_config(std::move(config))
 {
     ensureCNumericLocale();
+    if (!MpvLibrary::load()) {
+        qCWarning(lcMediaEngine) << "the media engine library is not available:" << MpvLibrary::loadError();
+        return;
+    }
     holdLibavLog();
-    m_ctx = mpv_create();
+    m_ctx = Mpv::create();
     if (!m_ctx) {
         qCWarning(lcMediaEngine) << "the media engine could not be created";
         return;
     }
     auto option = [this](const char *name, const QString &value) {
-        if (mpv_set_option_string(m_ctx, name, value.toUtf8().constData()) < 0)
+        if (Mpv::set_option_string(m_ctx, name, value.toUtf8().constData()) < 0)
             qCWarning(lcMediaEngine) << "engine option refused:" << name;
     };
     option("config", QStringLiteral("no"));
@@ -239,20 +243,20 @@ MediaEngine::MediaEngine(MediaEngineConfig config, QObject *parent) : QObject(pa
         mpv_node map;
         map.format = MPV_FORMAT_NODE_MAP;
         map.u.list = &entries;
-        if (mpv_set_option(m_ctx, "demuxer-lavf-o", MPV_FORMAT_NODE, &map) < 0)
+        if (Mpv::set_option(m_ctx, "demuxer-lavf-o", MPV_FORMAT_NODE, &map) < 0)
             qCWarning(lcMediaEngine) << "engine protocol whitelist refused";
     }
     const QByteArray level = m_config.logLevel.isEmpty() ? QByteArrayLiteral("error") : m_config.logLevel.toUtf8();
-    mpv_request_log_messages(m_ctx, level.constData());
+    Mpv::request_log_messages(m_ctx, level.constData());
 
-    if (mpv_initialize(m_ctx) < 0) {
+    if (Mpv::initialize(m_ctx) < 0) {
         qCWarning(lcMediaEngine) << "the media engine could not be started";
         mpv_handle *ctx = std::exchange(m_ctx, nullptr);
-        mpv_terminate_destroy(ctx);
+        Mpv::terminate_destroy(ctx);
         return;
     }
     auto observe = [this](Observed id, const char *name, mpv_format format) {
-        mpv_observe_property(m_ctx, static_cast<uint64_t>(id), name, format);
+        Mpv::observe_property(m_ctx, static_cast<uint64_t>(id), name, format);
     };
     observe(Observed::pause, "pause", MPV_FORMAT_FLAG);
     observe(Observed::timePos, "time-pos", MPV_FORMAT_DOUBLE);
@@ -266,7 +270,7 @@ MediaEngine::MediaEngine(MediaEngineConfig config, QObject *parent) : QObject(pa
     observe(Observed::aid, "aid", MPV_FORMAT_STRING);
     observe(Observed::sid, "sid", MPV_FORMAT_STRING);
     observe(Observed::volume, "volume", MPV_FORMAT_DOUBLE);
-    mpv_set_wakeup_callback(m_ctx, &MediaEngine::onWakeup, this);
+    Mpv::set_wakeup_callback(m_ctx, &MediaEngine::onWakeup, this);
 
     static std::once_flag exitHook;
     std::call_once(exitHook, [] {
@@ -295,7 +299,7 @@ void MediaEngine::drainEvents()
     m_wakeQueued.store(false);
     QPointer<MediaEngine> self(this);
     while (self && m_ctx) {
-        mpv_event *event = mpv_wait_event(m_ctx, 0);
+        mpv_event *event = Mpv::wait_event(m_ctx, 0);
         if (!event || event->event_id == MPV_EVENT_NONE)
             break;
         handleEvent(*event);
@@ -360,22 +364,22 @@ void MediaEngine::handleEvent(const mpv_event &event)
     case MPV_EVENT_END_FILE: {
         // The event's memory belongs to the core, which a slot may release: copy what is needed.
         const auto *end = static_cast<const mpv_event_end_file *>(event.data);
-        const std::optional<mpv_end_file_reason> reason =
-            end ? std::optional(static_cast<mpv_end_file_reason>(end->reason)) : std::nullopt;
-        const int error = end ? end->error : 0;
+        const bool known = end != nullptr;
+        const int reason = known ? static_cast<int>(end->reason) : -1;
+        const int error = known ? end->error : 0;
         setLoading(false);
         if (!stillRunning(self))
             break;
         setPlayingState(false, m_paused);
-        if (!reason || !stillRunning(self))
+        if (!known || !stillRunning(self))
             break;
-        if (*reason == MPV_END_FILE_REASON_EOF) {
+        if (reason == MPV_END_FILE_REASON_EOF) {
             if (!m_completed) {
                 m_completed = true;
                 Q_EMIT completedChanged(true);
             }
-        } else if (*reason == MPV_END_FILE_REASON_ERROR) {
-            Q_EMIT errorOccurred(QString::fromUtf8(mpv_error_string(error)));
+        } else if (reason == MPV_END_FILE_REASON_ERROR) {
+            Q_EMIT errorOccurred(QString::fromUtf8(Mpv::error_string(error)));
         }
         break;
     }
@@ -545,7 +549,7 @@ MediaEngine::ReplyFuture MediaEngine::setPropertyAsync(const QString &name, cons
     const QByteArray n = name.toUtf8();
     QByteArray v = value.toUtf8();
     char *data = v.data();
-    const int rc = mpv_set_property_async(m_ctx, id, n.constData(), MPV_FORMAT_STRING, &data);
+    const int rc = Mpv::set_property_async(m_ctx, id, n.constData(), MPV_FORMAT_STRING, &data);
     if (rc < 0)
         finishReply(id, Reply{rc, {}, false});
     return future;
@@ -564,7 +568,7 @@ MediaEngine::ReplyFuture MediaEngine::commandAsync(const QStringList &args)
     for (const QByteArray &b : bytes)
         argv.push_back(b.constData());
     argv.push_back(nullptr);
-    const int rc = mpv_command_async(m_ctx, id, argv.data());
+    const int rc = Mpv::command_async(m_ctx, id, argv.data());
     if (rc < 0)
         finishReply(id, Reply{rc, {}, false});
     return future;
@@ -598,7 +602,7 @@ QCoro::Task<std::optional<QString>> MediaEngine::property(QString name)
     ensureLive();
     const std::pair<quint64, ReplyFuture> request = newReply();
     const QByteArray n = name.toUtf8();
-    const int rc = mpv_get_property_async(m_ctx, request.first, n.constData(), MPV_FORMAT_STRING);
+    const int rc = Mpv::get_property_async(m_ctx, request.first, n.constData(), MPV_FORMAT_STRING);
     if (rc < 0)
         finishReply(request.first, Reply{rc, {}, false});
     const Reply reply = co_await request.second;
@@ -657,7 +661,7 @@ QCoro::Task<void> MediaEngine::load(QString address, QList<QPair<QString, QStrin
     if (reply.error == MPV_ERROR_UNINITIALIZED)
         throw MediaEngineError(QStringLiteral("The player has been closed."));
     if (reply.error < 0)
-        throw MediaEngineError(QString::fromUtf8(mpv_error_string(reply.error)));
+        throw MediaEngineError(QString::fromUtf8(Mpv::error_string(reply.error)));
 }
 
 MediaEngine::ReplyFuture MediaEngine::startLoad(const QString &address, std::optional<milliseconds> start, bool play)
@@ -682,7 +686,7 @@ MediaEngine::ReplyFuture MediaEngine::startLoad(const QString &address, std::opt
     command.format = MPV_FORMAT_NODE_MAP;
     command.u.list = &list;
     auto [id, future] = newReply();
-    const int rc = mpv_command_node_async(m_ctx, id, &command);
+    const int rc = Mpv::command_node_async(m_ctx, id, &command);
     if (rc < 0)
         finishReply(id, Reply{rc, {}, false});
     return future;
@@ -706,7 +710,7 @@ void MediaEngine::setHeaders(const QList<QPair<QString, QString>> &headers)
     node.format = MPV_FORMAT_NODE_ARRAY;
     node.u.list = &list;
     const auto request = newReply();
-    const int rc = mpv_set_property_async(m_ctx, request.first, "http-header-fields", MPV_FORMAT_NODE, &node);
+    const int rc = Mpv::set_property_async(m_ctx, request.first, "http-header-fields", MPV_FORMAT_NODE, &node);
     if (rc < 0)
         finishReply(request.first, Reply{rc, {}, false});
 }
@@ -810,12 +814,12 @@ void MediaEngine::startRelease()
     }
     mpv_handle *ctx = std::exchange(m_ctx, nullptr);
     if (ctx) {
-        mpv_set_wakeup_callback(ctx, nullptr, nullptr);
+        Mpv::set_wakeup_callback(ctx, nullptr, nullptr);
         // Freeing the render context waits for the engine's picture thread: off the UI thread too.
         m_releaseDone = QtConcurrent::run(&releasePool(), [ctx, render] {
             if (render)
-                mpv_render_context_free(render);
-            mpv_terminate_destroy(ctx);
+                Mpv::render_context_free(render);
+            Mpv::terminate_destroy(ctx);
         });
     } else {
         m_releaseDone = QtFuture::makeReadyFuture();
@@ -836,5 +840,5 @@ void MediaEngine::waitForReleases()
     releasePool().waitForDone();
     LibavLogHolder &holder = libavLogHolder();
     if (holder.liveEngines == 0 && holder.core)
-        mpv_terminate_destroy(std::exchange(holder.core, nullptr));
+        Mpv::terminate_destroy(std::exchange(holder.core, nullptr));
 }

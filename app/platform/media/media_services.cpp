@@ -3,12 +3,20 @@
 #include "platform/media/media_engine.h"
 #include "platform/media/video_controller.h"
 
-#include <mpv/client.h>
+#include "platform/media/mpv_api.h"
+#include "platform/media/mpv_library.h"
 
 QString MediaEngineService::name() const
 {
-    const unsigned long version = mpv_client_api_version();
+    if (!MpvLibrary::isLoaded())
+        return QStringLiteral("Media engine (libmpv)");
+    const unsigned long version = Mpv::client_api_version();
     return QStringLiteral("Media engine (libmpv, client API %1.%2)").arg(version >> 16).arg(version & 0xffff);
+}
+
+void MediaEngineService::preload()
+{
+    MpvLibrary::preloadInBackground();
 }
 
 QString VideoOutputService::name() const

@@ -2,7 +2,8 @@
 
 #include "platform/media/video_controller.h"
 
-#include <mpv/render.h>
+#include "platform/media/mpv_api.h"
+
 #include <mpv/render_gl.h>
 
 #include <QLoggingCategory>
@@ -48,12 +49,12 @@ void GlVideoView::initializeGL()
         {MPV_RENDER_PARAM_ADVANCED_CONTROL, &advanced},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (mpv_render_context_create(&m_render, m_engine->handle(), params) < 0) {
+    if (Mpv::render_context_create(&m_render, m_engine->handle(), params) < 0) {
         qCWarning(lcVideo) << "the OpenGL picture output could not be made";
         m_render = nullptr;
         return;
     }
-    mpv_render_context_set_update_callback(m_render, &GlVideoView::onUpdate, this);
+    Mpv::render_context_set_update_callback(m_render, &GlVideoView::onUpdate, this);
     m_engine->attachRenderer(this);
     m_engine->rendererReady();
 }
@@ -81,7 +82,7 @@ void GlVideoView::paintGL()
         {MPV_RENDER_PARAM_FLIP_Y, &flip},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    mpv_render_context_render(m_render, params);
+    Mpv::render_context_render(m_render, params);
 }
 
 mpv_render_context *GlVideoView::releaseRenderContext()
@@ -96,11 +97,11 @@ void GlVideoView::freeContext()
     if (!m_render)
         return;
     mpv_render_context *render = std::exchange(m_render, nullptr);
-    mpv_render_context_set_update_callback(render, nullptr, nullptr);
+    Mpv::render_context_set_update_callback(render, nullptr, nullptr);
     const bool current = context() && context()->isValid();
     if (current)
         makeCurrent();
-    mpv_render_context_free(render);
+    Mpv::render_context_free(render);
     if (current)
         doneCurrent();
     if (m_engine)
@@ -145,12 +146,12 @@ SoftwareVideoRenderer::SoftwareVideoRenderer(MediaEngine *engine, VideoControlle
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_SW)},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (mpv_render_context_create(&m_render, engine->handle(), params) < 0) {
+    if (Mpv::render_context_create(&m_render, engine->handle(), params) < 0) {
         qCWarning(lcVideo) << "the software picture output could not be made";
         m_render = nullptr;
         return;
     }
-    mpv_render_context_set_update_callback(m_render, &SoftwareVideoRenderer::onUpdate, this);
+    Mpv::render_context_set_update_callback(m_render, &SoftwareVideoRenderer::onUpdate, this);
     engine->attachRenderer(this);
     engine->rendererReady();
 }
@@ -158,7 +159,7 @@ SoftwareVideoRenderer::SoftwareVideoRenderer(MediaEngine *engine, VideoControlle
 SoftwareVideoRenderer::~SoftwareVideoRenderer()
 {
     // The engine stays: its picture goes now.
-    mpv_render_context_free(releaseRenderContext());
+    Mpv::render_context_free(releaseRenderContext());
 }
 
 mpv_render_context *SoftwareVideoRenderer::releaseRenderContext()
@@ -166,7 +167,7 @@ mpv_render_context *SoftwareVideoRenderer::releaseRenderContext()
     if (!m_render)
         return nullptr;
     mpv_render_context *render = std::exchange(m_render, nullptr);
-    mpv_render_context_set_update_callback(render, nullptr, nullptr);
+    Mpv::render_context_set_update_callback(render, nullptr, nullptr);
     if (m_engine)
         m_engine->detachRenderer(this);
     return render;
@@ -193,7 +194,7 @@ void SoftwareVideoRenderer::render(bool force)
 {
     if (!m_render)
         return;
-    const uint64_t flags = mpv_render_context_update(m_render);
+    const uint64_t flags = Mpv::render_context_update(m_render);
     if (!force && !(flags & MPV_RENDER_UPDATE_FRAME))
         return;
     const QSize size = m_controller->softwareTargetSize();
@@ -211,7 +212,7 @@ void SoftwareVideoRenderer::render(bool force)
         {MPV_RENDER_PARAM_SW_POINTER, m_frame.bits()},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (mpv_render_context_render(m_render, params) < 0)
+    if (Mpv::render_context_render(m_render, params) < 0)
         return;
     Q_EMIT m_controller->frameRendered();
 }

@@ -1,19 +1,18 @@
 #include "platform/prefs/preferences_store.h"
 
 #include "platform/app_paths.h"
+#include "platform/async_wait.h"
 #include "platform/background.h"
+#include "platform/local_file.h"
+#include "platform/detach.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QtDebug>
 
 #include <cmath>
-#include <coroutine>
 #include <utility>
 
 namespace {
@@ -124,18 +123,14 @@ void setAside(const QString &path)
 // Runs on the background worker.
 ValueMap loadFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.exists())
+    if (!QFile::exists(path))
         return {};
-    if (!file.open(QIODevice::ReadOnly)) {
-        file.close();
-        setAside(path);
-        return {};
+    std::optional<ValueMap> values;
+    try {
+        values = decodeFile(readLocalFile(path, PreferencesStore::kMaxFileBytes));
+    } catch (const LocalFileError &e) {
+        qWarning("%s", qPrintable(e.message()));
     }
-    const QByteArray bytes = file.readAll();
-    const bool readFailed = file.error() != QFileDevice::NoError;
-    file.close();
-    std::optional<ValueMap> values = readFailed ? std::nullopt : decodeFile(bytes);
     if (!values) {
         setAside(path);
         return {};
@@ -143,59 +138,88 @@ ValueMap loadFile(const QString &path)
     return std::move(*values);
 }
 
-// Creates every missing folder of the path, each one private to the user.
-bool ensureFolder(const QString &folder)
-{
-    const QDir dir(folder);
-    if (dir.exists())
-        return true;
-    const QString parent = QFileInfo(dir.absolutePath()).path();
-    if (parent == dir.absolutePath() || !ensureFolder(parent))
-        return false;
-    return QDir().mkdir(dir.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)
-        || dir.exists();
-}
-
-// Runs on the background worker. QSaveFile writes a temporary file beside the target and renames
-// it over the target on commit, so readers see the old file or the new one, never a part.
+// Runs on the background worker.
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
-    if (!ensureFolder(QFileInfo(path).absolutePath()))
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return writeLocalFileOrLog(path, bytes, FileAccess::Private, "Preferences");
 }
 
 } // namespace
 
-// One change waiting for the file write that holds it. The write may end before the change's
-// coroutine gets to suspend (the worker can finish first), so the outcome is kept here.
-struct PreferencesStore::PendingWrite
+namespace {
+
+// One change waiting for the file write that holds it.
+struct PendingWrite
 {
     quint64 version = 0;
-    bool done = false;
-    bool ok = false;
-    std::coroutine_handle<> waiting;
+    SharedOutcome<bool> written;
 };
 
-class PreferencesStore::WriteAwaiter
+} // namespace
+
+struct PreferencesStore::Core
 {
-public:
-    explicit WriteAwaiter(std::shared_ptr<PendingWrite> pending) : m_pending(std::move(pending)) {}
-
-    bool await_ready() const noexcept { return m_pending->done; }
-    void await_suspend(std::coroutine_handle<> handle) noexcept { m_pending->waiting = handle; }
-    bool await_resume() const noexcept { return m_pending->ok; }
-
-private:
-    std::shared_ptr<PendingWrite> m_pending;
+    QString filePath;
+    QMap<QString, PreferenceValue> values;
+    quint64 version = 0; // changes made in memory
+    bool writing = false;
+    std::vector<std::shared_ptr<PendingWrite>> pending; // oldest first
 };
+
+namespace {
+
+QCoro::Task<void> writeLoop(std::shared_ptr<PreferencesStore::Core> core);
+
+// Records a change made in memory and completes when a file write holding it has ended.
+QCoro::Task<bool> persistChange(std::shared_ptr<PreferencesStore::Core> core)
+{
+    auto pending = std::make_shared<PendingWrite>();
+    pending->version = ++core->version;
+    core->pending.push_back(pending);
+    if (!core->writing) {
+        core->writing = true;
+        detach(writeLoop(core), QStringLiteral("Preferences write"));
+    }
+    auto written = pending->written.wait();
+    pending.reset();
+    co_return co_await written;
+}
+
+QCoro::Task<void> writeLoop(std::shared_ptr<PreferencesStore::Core> core)
+{
+    for (;;) {
+        const quint64 version = core->version;
+        const QByteArray bytes = encodeFile(core->values);
+        bool ok = false;
+        try {
+            auto write = runInBackground([path = core->filePath, bytes] { return writeFile(path, bytes); });
+            ok = co_await std::move(write);
+        } catch (const std::exception &e) {
+            qWarning("Preferences file could not be written: %s", e.what());
+        }
+        if (!ok)
+            qWarning("Preferences file could not be written: %s", qPrintable(core->filePath));
+
+        std::vector<std::shared_ptr<PendingWrite>> done;
+        std::erase_if(core->pending, [&](const std::shared_ptr<PendingWrite> &p) {
+            if (p->version > version)
+                return false;
+            done.push_back(p);
+            return true;
+        });
+        const bool more = core->version != version;
+        if (!more)
+            core->writing = false;
+        // Resumed callers may change the store again: with `more` this loop takes their changes,
+        // otherwise their change starts a new loop.
+        for (const std::shared_ptr<PendingWrite> &p : done)
+            p->written.succeed(ok);
+        if (!more)
+            co_return;
+    }
+}
+
+} // namespace
 
 QString PreferencesStore::defaultPath()
 {
@@ -215,16 +239,23 @@ QCoro::Task<std::shared_ptr<PreferencesStore>> PreferencesStore::open(QString fi
 }
 
 PreferencesStore::PreferencesStore(QString filePath, QMap<QString, PreferenceValue> values)
-    : m_filePath(std::move(filePath)), m_values(std::move(values))
+    : m_core(std::make_shared<Core>())
 {
+    m_core->filePath = std::move(filePath);
+    m_core->values = std::move(values);
+}
+
+QString PreferencesStore::filePath() const
+{
+    return m_core->filePath;
 }
 
 PreferencesStore::~PreferencesStore() = default;
 
 std::optional<PreferenceValue> PreferencesStore::value(const QString &key) const
 {
-    const auto it = m_values.constFind(key);
-    if (it == m_values.cend())
+    const auto it = m_core->values.constFind(key);
+    if (it == m_core->values.cend())
         return std::nullopt;
     return *it;
 }
@@ -244,37 +275,37 @@ std::optional<T> typed(const QMap<QString, PreferenceValue> &values, const QStri
 
 std::optional<bool> PreferencesStore::getBool(const QString &key) const
 {
-    return typed<bool>(m_values, key);
+    return typed<bool>(m_core->values, key);
 }
 
 std::optional<qint64> PreferencesStore::getInt(const QString &key) const
 {
-    return typed<qint64>(m_values, key);
+    return typed<qint64>(m_core->values, key);
 }
 
 std::optional<double> PreferencesStore::getDouble(const QString &key) const
 {
-    return typed<double>(m_values, key);
+    return typed<double>(m_core->values, key);
 }
 
 std::optional<QString> PreferencesStore::getString(const QString &key) const
 {
-    return typed<QString>(m_values, key);
+    return typed<QString>(m_core->values, key);
 }
 
 std::optional<QStringList> PreferencesStore::getStringList(const QString &key) const
 {
-    return typed<QStringList>(m_values, key);
+    return typed<QStringList>(m_core->values, key);
 }
 
 bool PreferencesStore::containsKey(const QString &key) const
 {
-    return m_values.contains(key);
+    return m_core->values.contains(key);
 }
 
 QStringList PreferencesStore::keys() const
 {
-    return m_values.keys();
+    return m_core->values.keys();
 }
 
 QCoro::Task<bool> PreferencesStore::setBool(QString key, bool value)
@@ -316,72 +347,19 @@ QCoro::Task<bool> PreferencesStore::setValue(QString key, PreferenceValue value)
     // JSON has no NaN or infinity; storing one would lose the key at the next start.
     if (const double *d = std::get_if<double>(&value); d && !std::isfinite(*d))
         return refused();
-    m_values.insert(std::move(key), std::move(value));
-    return persistChange();
+    m_core->values.insert(std::move(key), std::move(value));
+    return persistChange(m_core);
 }
 
 QCoro::Task<bool> PreferencesStore::remove(QString key)
 {
-    m_values.remove(key);
-    return persistChange();
+    m_core->values.remove(key);
+    return persistChange(m_core);
 }
 
 QCoro::Task<bool> PreferencesStore::clear()
 {
-    m_values.clear();
-    return persistChange();
+    m_core->values.clear();
+    return persistChange(m_core);
 }
 
-QCoro::Task<bool> PreferencesStore::persistChange()
-{
-    // Keeps the store alive until the file holding this change has been written.
-    const std::shared_ptr<PreferencesStore> self = shared_from_this();
-    auto pending = std::make_shared<PendingWrite>();
-    pending->version = ++m_version;
-    m_pending.push_back(pending);
-    if (!m_writing) {
-        m_writing = true;
-        writeLoop(); // runs on by itself; its frame goes away when the loop ends
-    }
-    WriteAwaiter written(std::move(pending));
-    co_return co_await written;
-}
-
-QCoro::Task<void> PreferencesStore::writeLoop()
-{
-    const std::shared_ptr<PreferencesStore> self = shared_from_this();
-    for (;;) {
-        const quint64 version = m_version;
-        const QByteArray bytes = encodeFile(m_values);
-        bool ok = false;
-        try {
-            auto write = runInBackground([path = m_filePath, bytes] { return writeFile(path, bytes); });
-            ok = co_await std::move(write);
-        } catch (const std::exception &e) {
-            qWarning("Preferences file could not be written: %s", e.what());
-        }
-        if (!ok)
-            qWarning("Preferences file could not be written: %s", qPrintable(m_filePath));
-
-        std::vector<std::shared_ptr<PendingWrite>> done;
-        std::erase_if(m_pending, [&](const std::shared_ptr<PendingWrite> &p) {
-            if (p->version > version)
-                return false;
-            p->done = true;
-            p->ok = ok;
-            done.push_back(p);
-            return true;
-        });
-        const bool more = m_version != version;
-        if (!more)
-            m_writing = false;
-        // Resumed callers may change the store again: with `more` this loop takes their changes,
-        // otherwise their change has started a new loop.
-        for (const std::shared_ptr<PendingWrite> &p : done) {
-            if (p->waiting)
-                std::exchange(p->waiting, nullptr).resume();
-        }
-        if (!more)
-            co_return;
-    }
-}

@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 #include <variant>
-#include <vector>
 
 // One stored preference: bool, 64-bit int, double, text or list of texts. The type is kept with
 // the value on disk, so an int never reads back as a double nor a text as a list.
@@ -21,12 +20,17 @@ using PreferenceValue = std::variant<bool, qint64, double, QString, QStringList>
 // disk in call order; writes queued behind a running one are coalesced into one file write.
 //
 // The file is replaced atomically (QSaveFile), created 0600 in a folder created 0700. A file that
-// cannot be read or parsed opens as an empty store and is moved aside to "<name>.corrupt" first.
+// cannot be read or parsed, or is larger than kMaxFileBytes, opens as an empty store and is moved
+// aside to "<name>.corrupt" first.
 //
-// UI thread only.
-class PreferencesStore : public std::enable_shared_from_this<PreferencesStore>
+// UI thread only. Writes in flight hold the store's data, not the store: a store dropped while
+// one runs still gets its last change to disk.
+class PreferencesStore
 {
 public:
+    // A larger file is not read: it is taken for unreadable.
+    static constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
+
     // AppPaths::applicationSupport() + "/preferences.json".
     static QString defaultPath();
 
@@ -60,21 +64,12 @@ public:
     QCoro::Task<bool> remove(QString key);
     QCoro::Task<bool> clear();
 
-    QString filePath() const { return m_filePath; }
+    QString filePath() const;
+
+    struct Core; // the values and the writes in flight, shared with those writes
 
 private:
-    struct PendingWrite;
-    class WriteAwaiter;
-
     PreferencesStore(QString filePath, QMap<QString, PreferenceValue> values);
 
-    // Records a change made in memory and completes when a file write holding it has ended.
-    QCoro::Task<bool> persistChange();
-    QCoro::Task<void> writeLoop();
-
-    QString m_filePath;
-    QMap<QString, PreferenceValue> m_values;
-    quint64 m_version = 0; // changes made in memory
-    bool m_writing = false;
-    std::vector<std::shared_ptr<PendingWrite>> m_pending; // oldest first
+    std::shared_ptr<Core> m_core;
 };

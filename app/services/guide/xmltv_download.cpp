@@ -15,7 +15,7 @@ constexpr qsizetype kBatchBytes = 256 * 1024;
 
 QCoro::Task<XmltvGuide> fetchGuide(QUrl address, QString userAgent, QSet<QString> channelFilter, qint64 windowStart,
                                    qint64 windowEnd, GuideNames names, bool allowInvalidHomeCertificates,
-                                   XmltvDownloadLimits limits)
+                                   XmltvDownloadLimits limits, CancelToken cancel)
 {
     HttpRequest request;
     request.url = address;
@@ -30,6 +30,7 @@ QCoro::Task<XmltvGuide> fetchGuide(QUrl address, QString userAgent, QSet<QString
     request.acceptBadCertificate = [allowInvalidHomeCertificates](const QUrl &connection) {
         return mayAcceptBadHomeCertificate(connection, allowInvalidHomeCertificates);
     };
+    request.cancel = cancel;
 
     // The client has a manager of its own: destroying it drops every connection it made.
     auto client = std::make_unique<HttpClient>();
@@ -104,17 +105,24 @@ QCoro::Task<XmltvGuide> fetchGuide(QUrl address, QString userAgent, QSet<QString
 
 QCoro::Task<XmltvGuide> downloadXmltv(QString url, QString userAgent, QSet<QString> channelFilter,
                                       qint64 windowStart, qint64 windowEnd, GuideNames names,
-                                      bool allowInvalidHomeCertificates, XmltvDownloadLimits limits)
+                                      bool allowInvalidHomeCertificates, XmltvDownloadLimits limits,
+                                      CancelToken cancel)
 {
+    cancel.throwIfCancelled();
     const QUrl address(url);
     const QString scheme = address.scheme().toLower();
     if (!address.isValid() || address.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
         throw GuideDownloadError(QStringLiteral("Invalid guide address"));
     QCoro::Task<XmltvGuide> job = fetchGuide(address, std::move(userAgent), std::move(channelFilter), windowStart,
-                                             windowEnd, std::move(names), allowInvalidHomeCertificates, limits);
+                                             windowEnd, std::move(names), allowInvalidHomeCertificates, limits,
+                                             cancel);
     try {
-        co_return co_await std::move(job);
+        XmltvGuide guide = co_await std::move(job);
+        cancel.throwIfCancelled();
+        co_return guide;
     } catch (const HttpError &error) {
+        if (cancel.cancelled())
+            throw CancelledError();
         // The network layer's own texts may quote the address, and with it the login.
         throw HttpError(error.kind(), withoutGuideAddress(error.message(), address,
                                                           QStringLiteral("Guide download failed (network error)")));

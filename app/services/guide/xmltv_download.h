@@ -1,6 +1,7 @@
 #pragma once
 
 #include "luro_error.h"
+#include "platform/cancel_token.h"
 #include "services/guide/guide_smarts.h"
 #include "services/guide/xmltv_ingest.h"
 
@@ -36,7 +37,9 @@ struct XmltvDownloadLimits
 // accepted only where mayAcceptBadHomeCertificate allows it for the connection's host.
 // Reaching the size or programme cap ends the read early and is no failure. No error text quotes
 // the address (Xtream guide addresses carry the login): see withoutGuideAddress.
+// Cancelling the token aborts the download and raises CancelledError.
 // Starts and completes on the UI thread; every argument is copied into the job.
 QCoro::Task<XmltvGuide> downloadXmltv(QString url, QString userAgent, QSet<QString> channelFilter,
                                       qint64 windowStart, qint64 windowEnd, GuideNames names,
-                                      bool allowInvalidHomeCertificates, XmltvDownloadLimits limits = {});
+                                      bool allowInvalidHomeCertificates, XmltvDownloadLimits limits = {},
+                                      CancelToken cancel = {});

@@ -1,7 +1,8 @@
 #include "services/playback/live_recovery.h"
 
+#include "platform/detach.h"
+
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -102,21 +103,23 @@ void LiveRecovery::tick()
         m_dueAt.reset();
         ++m_restarts;
         m_restarting = true;
-        runRestart(m_generation);
+        detach(runRestart(m_generation), QStringLiteral("Live stream restart"));
     }
 }
 
 QCoro::Task<void> LiveRecovery::runRestart(int generation)
 {
-    QPointer<LiveRecovery> self(this);
+    const CancelToken alive = m_life.token();
     try {
-        if (m_callbacks.restart)
-            co_await m_callbacks.restart();
+        if (m_callbacks.restart) {
+            QCoro::Task<void> restart = m_callbacks.restart();
+            co_await std::move(restart);
+        }
     } catch (...) {
         // A failed restart counts as finished: the stream gets a fresh first-advance window.
     }
-    if (!self || self->m_generation != generation)
+    if (alive.cancelled() || m_generation != generation)
         co_return;
-    self->m_restarting = false;
-    self->m_health.begin(self->now());
+    m_restarting = false;
+    m_health.begin(now());
 }

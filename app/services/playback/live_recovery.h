@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/cancel_token.h"
 #include "services/playback/playback_health.h"
 
 #include <QCoro/QCoroTask>
@@ -79,4 +80,5 @@ private:
     int m_restarts = 0;
     int m_generation = 0;
     bool m_restarting = false;
+    CancelSource m_life; // guards the restart in flight
 };

@@ -44,8 +44,9 @@ QList<QPair<QByteArray, QByteArray>> requestHeaders(const QMap<QString, QString>
 
 QCoro::Task<ProviderReply> boundedProviderGet(HttpClient &client, QUrl url, QMap<QString, QString> headers,
                                               qint64 maxBytes, std::chrono::milliseconds timeLimit,
-                                              QString tooLargeMessage)
+                                              QString tooLargeMessage, CancelToken cancel)
 {
+    cancel.throwIfCancelled();
     QElapsedTimer stopwatch;
     stopwatch.start();
     const qint64 cap = std::max<qint64>(maxBytes, 0);
@@ -60,6 +61,7 @@ QCoro::Task<ProviderReply> boundedProviderGet(HttpClient &client, QUrl url, QMap
     request.limits.headTimeout = 0ms;
     request.limits.idleTimeout = 0ms;
     request.limits.totalTimeout = std::max(timeLimit, 1ms);
+    request.cancel = cancel;
 
     // Destroying the stream aborts the exchange and drops its connection.
     std::unique_ptr<HttpStream> stream = client.open(std::move(request));
@@ -68,6 +70,7 @@ QCoro::Task<ProviderReply> boundedProviderGet(HttpClient &client, QUrl url, QMap
         remainingOrFail(stopwatch, timeLimit);
         const HttpHead head = co_await stream->head();
         if (head.status != 200) {
+            cancel.throwIfCancelled();
             reply.status = head.status;
             co_return reply;
         }
@@ -85,12 +88,15 @@ QCoro::Task<ProviderReply> boundedProviderGet(HttpClient &client, QUrl url, QMap
             reply.body.append(*piece);
         }
     } catch (const HttpError &e) {
+        if (cancel.cancelled())
+            throw CancelledError();
         if (e.kind() == HttpError::Kind::TooLarge)
             throw LuroError(tooLargeMessage);
         if (e.kind() == HttpError::Kind::TotalTimeout)
             throw ProviderTimeoutError(timeLimit);
         throw;
     }
+    cancel.throwIfCancelled();
     reply.status = 200;
     co_return reply;
 }

@@ -40,12 +40,15 @@ struct ProviderReply
 // status other than 200 is no error: it comes back with an empty body and the exchange is
 // dropped without reading it. On every failure the request is aborted and nothing is kept.
 //
+// Cancelling the token (a source passes its CatalogProvider::cancelToken()) aborts the exchange
+// and raises CancelledError; the call touches nothing of the caller's once the token is cancelled.
+//
 // Headers with line breaks in their names or values have those characters removed.
 // The client is the caller's and must outlive the call; several calls may share it.
 // UI thread only.
 QCoro::Task<ProviderReply> boundedProviderGet(HttpClient &client, QUrl url, QMap<QString, QString> headers,
                                               qint64 maxBytes, std::chrono::milliseconds timeLimit,
-                                              QString tooLargeMessage);
+                                              QString tooLargeMessage, CancelToken cancel = {});
 
 // The running byte allowance of one catalogue listing made of many portal requests, so that a
 // portal cannot pass the listing cap by spreading a catalogue over many pages. It belongs to

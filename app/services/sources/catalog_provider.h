@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/media.h"
+#include "platform/cancel_token.h"
 
 #include <QDateTime>
 #include <QList>
@@ -51,10 +52,14 @@ private:
 // The one interface of every catalogue source: Xtream and Stalker portals, playlists, media
 // servers, merged live accounts, the demo and the empty source.
 //
-// UI thread only. Asynchronous operations are coroutines that use the source object until they
-// complete: the owner keeps it alive while any of them runs. Several may run at once. They fail
+// UI thread only. Asynchronous operations are coroutines; several may run at once. They fail
 // with the source's own errors (LuroError and its kinds, HttpError); a refused sign-in is an
 // error type of its own per source.
+//
+// The work of a source stops with it: cancel(), or destroying the source, aborts every request
+// made with cancelToken() and the operations in flight fail with CancelledError. A source passes
+// cancelToken() to each request (boundedProviderGet's last argument) and, after each await,
+// checks its copy of the token before it touches the object again (see CancelToken).
 //
 // Only the resolve* and refreshLiveUrl operations may contact the source to find an address;
 // liveUrl, movieUrl, episodeUrl, catchupUrl and xmltvUrl answer at once from what it holds. An
@@ -62,7 +67,15 @@ private:
 class CatalogProvider
 {
 public:
+    CatalogProvider() = default;
+    CatalogProvider(const CatalogProvider &) = delete;
+    CatalogProvider &operator=(const CatalogProvider &) = delete;
     virtual ~CatalogProvider();
+
+    // Stops the work in flight; operations started afterwards run as usual.
+    void cancel() { m_work.restart(); }
+    // The token of the work in flight: cancelled by cancel() and when the source goes.
+    CancelToken cancelToken() const { return m_work.token(); }
 
     // The source's name shown to the user.
     virtual QString label() const = 0;
@@ -108,4 +121,7 @@ public:
     virtual QCoro::Task<QList<EpgProgramme>> epg(MediaItem channel);
     // The past programmes of the day's date. Default: no rows, not available.
     virtual QCoro::Task<ArchiveGuideRows> archiveEpg(MediaItem channel, QDateTime day);
+
+private:
+    CancelSource m_work;
 };

@@ -98,6 +98,18 @@ QString attr(QString value)
     return value.trimmed();
 }
 
+// An address that the playlist reader would take for a tag or comment line: it starts with "#"
+// once the white space and byte-order marks it trims are gone.
+bool isTagLine(const QString &address)
+{
+    for (const QChar c : address) {
+        if (c.isSpace() || c == QChar(0xFEFF))
+            continue;
+        return c == u'#';
+    }
+    return false;
+}
+
 } // namespace
 
 bool looksLikeJson(const QString &text)
@@ -112,7 +124,7 @@ bool looksLikeJson(const QString &text)
     return false;
 }
 
-QString jsonPlaylistToM3u(const QString &source)
+QString jsonPlaylistToM3u(const QString &source, int *refused)
 {
     const std::optional<QJsonValue> value = decode(source);
     if (!value)
@@ -135,6 +147,11 @@ QString jsonPlaylistToM3u(const QString &source)
         const QString name = text(row, {L("name"), L("title"), L("channel"), L("tvg-name"), L("tvg_name")});
         if (address.isEmpty() || name.isEmpty() || address.contains(u'\r') || address.contains(u'\n'))
             continue;
+        if (isTagLine(address)) {
+            if (refused)
+                ++*refused;
+            continue;
+        }
         const QString logo = text(row, {L("logo"), L("icon"), L("tvg-logo"), L("tvg_logo"), L("image"), L("stream_icon")});
         const QString group = text(row, {L("group"), L("category"), L("group-title"), L("group_title"), L("genre")});
         const QString guideId = text(row, {L("tvg-id"), L("tvg_id"), L("epg_id"), L("epg_channel_id")});
@@ -202,7 +219,7 @@ QList<ProviderConfig> parseLoginFile(const QString &source)
         } else if (kind == u"m3u" || kind == u"m3u8" || kind == u"playlist" || kind == u"json") {
             login = LoginKind::playlist;
         } else if (kind.isEmpty() && text(row, {L("name"), L("title")}).isEmpty()
-                   && (!text(row, {L("playlist"), L("m3u")}).isEmpty() || kPlaylistAddress.match(playlist).hasMatch())) {
+                   && (!text(row, {L("playlist"), L("m3u")}).isEmpty() || Ecma::checkedMatch(kPlaylistAddress, playlist).hasMatch())) {
             login = LoginKind::playlist;
         }
 
@@ -217,8 +234,9 @@ QList<ProviderConfig> parseLoginFile(const QString &source)
                 throw FormatError(QStringLiteral("The login file needs a server address, a username and a password."));
             QString address = server;
             if (!port.isEmpty()) {
-                const QString withoutScheme = QString(server).remove(kLeadingScheme);
-                if (!kOwnPort.match(withoutScheme).hasMatch())
+                const QRegularExpressionMatch scheme = Ecma::checkedMatch(kLeadingScheme, server);
+                const QString withoutScheme = scheme.hasMatch() ? server.sliced(scheme.capturedEnd()) : server;
+                if (!Ecma::checkedMatch(kOwnPort, withoutScheme).hasMatch())
                     address = withoutTrailingSlashes(server) + u':' + port;
             }
             out.append(ProviderConfig::xtream(address, username, password));

@@ -12,9 +12,10 @@
 bool looksLikeJson(const QString &text);
 
 // The M3U text of a JSON playlist: one "#EXTINF:-1" entry per row with an address and a name,
-// the guide address in the header. Raises FormatError "That file is not a playlist Luro can
+// the guide address in the header. A row whose address starts with "#" would read as a tag line:
+// it is left out and counted in refused. Raises FormatError "That file is not a playlist Luro can
 // read." or "That file has no channels Luro can read.".
-QString jsonPlaylistToM3u(const QString &text);
+QString jsonPlaylistToM3u(const QString &text, int *refused = nullptr);
 
 // The Xtream, Stalker and playlist logins of a JSON login file, at most 8, in row order. A text
 // that is not JSON, or not an array or object, gives none. Raises FormatError for a row that

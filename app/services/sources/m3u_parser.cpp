@@ -1,6 +1,5 @@
 #include "services/sources/m3u_parser.h"
 
-#include "platform/ecma_regex.h"
 #include "platform/fnv.h"
 #include "services/sources/json_source.h"
 #include "services/sources/source_errors.h"
@@ -180,26 +179,6 @@ std::optional<qint64> wholeNumber(QStringView text)
     if (!ok)
         return std::nullopt;
     return value;
-}
-
-// ---- patterns, compiled once ----
-
-struct Patterns
-{
-    std::array<QRegularExpression, 3> episode = {
-        Ecma::regex(u"^(.*?)[\\s._-]+[sS](\\d{1,3})[\\s._-]*[eE](\\d{1,4})(?:[\\s._-]+(.*))?$"),
-        Ecma::regex(u"^(.*?)[\\s._-]+(\\d{1,3})[xX](\\d{1,4})(?:[\\s._-]+(.*))?$"),
-        Ecma::regex(u"^(.*?)\\s+season\\s+(\\d{1,3})\\s+episode\\s+(\\d{1,4})(?:[\\s._-]+(.*))?$", Ecma::IgnoreCase),
-    };
-    QRegularExpression movieGroup = Ecma::regex(u"\\b(movies?|vod|films?|cinema)\\b");
-    QRegularExpression seriesGroup = Ecma::regex(u"\\b(series|tv\\s*shows?|episodes?)\\b");
-    QRegularExpression year = Ecma::regex(u"\\b(19|20)\\d{2}\\b");
-};
-
-const Patterns &patterns()
-{
-    static const Patterns shared;
-    return shared;
 }
 
 // ---- the scanners behind the M3uDetail helpers, here so that the parse inlines them ----
@@ -502,36 +481,172 @@ bool couldBeEpisodeName(QStringView name)
     return false;
 }
 
-// Necessary conditions of the three name patterns, so that a pattern only runs on a name that
-// could match it.
-bool mayMatchSeasonEpisode(QStringView name)
+// ---- episode names ----
+
+// The three name patterns, all anchored at both ends:
+//   ^(.*?)[\s._-]+[sS](\d{1,3})[\s._-]*[eE](\d{1,4})(?:[\s._-]+(.*))?$
+//   ^(.*?)[\s._-]+(\d{1,3})[xX](\d{1,4})(?:[\s._-]+(.*))?$
+//   ^(.*?)\s+season\s+(\d{1,3})\s+episode\s+(\d{1,4})(?:[\s._-]+(.*))?$   (ignoring case)
+// are read by hand in one pass, with the captures a backtracking engine gives. Each has the form
+// ^(.*?)R+M(?:[\s._-]+(.*))?$: a run of R characters, a marker M with the two numbers, and an
+// optional title. The lazy title takes the shortest prefix after which the rest matches; the rest
+// depends only on where a maximal run of R ends (a shorter run leaves an R character where the
+// marker needs another one), so the match starts at the first run whose end begins a marker. A
+// run is passed over at most twice (inside the marker before it, and as a run of its own), and
+// markers are bounded, so a name is read in linear time. "." stops at a line feed: the series
+// title cannot hold one, nor can the episode title.
+
+bool isSeparator(QChar c)
 {
-    // [sS] [\s._-]* \d [\s._-]* ... [eE]\d: an s followed by optional separators and a digit.
-    for (qsizetype i = 0; i + 1 < name.size(); ++i) {
-        const char16_t c = name[i].unicode();
-        if (c != u's' && c != u'S')
+    return isSpace(c) || c == u'.' || c == u'_' || c == u'-';
+}
+
+struct NameMarker
+{
+    QStringView season;
+    QStringView episode;
+    qsizetype end; // just past the episode number
+};
+
+// The end of the run of characters that pass the test, from i.
+template<typename Test>
+qsizetype runEnd(QStringView s, qsizetype i, Test test)
+{
+    while (i < s.size() && test(s[i]))
+        ++i;
+    return i;
+}
+
+// The digits at i when they are from 1 to max in number and no digit follows; else empty.
+QStringView digitsAt(QStringView s, qsizetype i, qsizetype max)
+{
+    qsizetype end = i;
+    while (end < s.size() && end - i <= max && isDigit(s[end]))
+        ++end;
+    if (end == i || end - i > max)
+        return {};
+    return s.sliced(i, end - i);
+}
+
+// The ASCII lower-case word at i, ignoring case as the engine does: "s" also matches the long s.
+bool wordAt(QStringView s, qsizetype i, QLatin1StringView word)
+{
+    if (s.size() - i < word.size())
+        return false;
+    for (qsizetype k = 0; k < word.size(); ++k) {
+        const char16_t c = s[i + k].unicode();
+        const char16_t w = char16_t(word[k].unicode());
+        if (asciiLower(c) != w && !(w == u's' && c == 0x017F))
+            return false;
+    }
+    return true;
+}
+
+// The marker ending in the episode number (\d{1,4}) at i.
+std::optional<NameMarker> markerWithEpisodeAt(QStringView s, QStringView season, qsizetype i)
+{
+    const QStringView episode = digitsAt(s, i, 4);
+    if (episode.isEmpty())
+        return std::nullopt;
+    return NameMarker{season, episode, i + episode.size()};
+}
+
+// [sS](\d{1,3})[\s._-]*[eE](\d{1,4})
+std::optional<NameMarker> seasonEpisodeAt(QStringView s, qsizetype i)
+{
+    if (i >= s.size() || (s[i] != u's' && s[i] != u'S'))
+        return std::nullopt;
+    const QStringView season = digitsAt(s, i + 1, 3);
+    if (season.isEmpty())
+        return std::nullopt;
+    const qsizetype e = runEnd(s, i + 1 + season.size(), isSeparator);
+    if (e >= s.size() || (s[e] != u'e' && s[e] != u'E'))
+        return std::nullopt;
+    return markerWithEpisodeAt(s, season, e + 1);
+}
+
+// (\d{1,3})[xX](\d{1,4})
+std::optional<NameMarker> crossAt(QStringView s, qsizetype i)
+{
+    const QStringView season = digitsAt(s, i, 3);
+    const qsizetype x = i + season.size();
+    if (season.isEmpty() || x >= s.size() || (s[x] != u'x' && s[x] != u'X'))
+        return std::nullopt;
+    return markerWithEpisodeAt(s, season, x + 1);
+}
+
+// season\s+(\d{1,3})\s+episode\s+(\d{1,4}), ignoring case
+std::optional<NameMarker> wordsAt(QStringView s, qsizetype i)
+{
+    if (!wordAt(s, i, QLatin1StringView("season")))
+        return std::nullopt;
+    const qsizetype seasonAt = runEnd(s, i + 6, isSpace);
+    if (seasonAt == i + 6)
+        return std::nullopt;
+    const QStringView season = digitsAt(s, seasonAt, 3);
+    if (season.isEmpty())
+        return std::nullopt;
+    const qsizetype word = runEnd(s, seasonAt + season.size(), isSpace);
+    if (word == seasonAt + season.size() || !wordAt(s, word, QLatin1StringView("episode")))
+        return std::nullopt;
+    const qsizetype episodeAt = runEnd(s, word + 7, isSpace);
+    if (episodeAt == word + 7)
+        return std::nullopt;
+    return markerWithEpisodeAt(s, season, episodeAt);
+}
+
+struct NameMatch
+{
+    QStringView seriesTitle;
+    QStringView season;
+    QStringView episode;
+    QStringView episodeTitle;
+};
+
+// ^(.*?)R+M(?:[\s._-]+(.*))?$ over s, R the run characters and M the marker.
+template<typename Run, typename Marker>
+std::optional<NameMatch> matchName(QStringView s, Run isRun, Marker markerAt)
+{
+    const qsizetype firstLineFeed = s.indexOf(u'\n');
+    const qsizetype lastLineFeed = s.lastIndexOf(u'\n');
+    qsizetype i = 0;
+    while (i < s.size()) {
+        if (!isRun(s[i])) {
+            ++i;
             continue;
-        if (isDigit(name[i + 1]))
-            return true;
-        qsizetype j = i + 1;
-        while (j < name.size() && (isSpace(name[j]) || name[j] == u'.' || name[j] == u'_' || name[j] == u'-'))
-            ++j;
-        if (j < name.size() && isDigit(name[j]))
-            return true;
+        }
+        if (firstLineFeed >= 0 && i > firstLineFeed)
+            return std::nullopt;
+        const qsizetype runBegin = i;
+        i = runEnd(s, i, isRun);
+        const std::optional<NameMarker> marker = markerAt(s, i);
+        if (!marker)
+            continue;
+        if (marker->end == s.size())
+            return NameMatch{s.first(runBegin), marker->season, marker->episode, {}};
+        if (!isSeparator(s[marker->end]))
+            continue;
+        const qsizetype titleBegin = runEnd(s, marker->end, isSeparator);
+        if (lastLineFeed >= titleBegin)
+            continue;
+        return NameMatch{s.first(runBegin), marker->season, marker->episode, s.sliced(titleBegin)};
     }
-    return false;
+    return std::nullopt;
 }
 
-bool mayMatchCross(QStringView name)
+std::optional<NameMatch> matchEpisodePattern(int pattern, QStringView name)
 {
-    for (qsizetype i = 1; i + 1 < name.size(); ++i) {
-        const char16_t c = name[i].unicode();
-        if ((c == u'x' || c == u'X') && isDigit(name[i - 1]) && isDigit(name[i + 1]))
-            return true;
+    switch (pattern) {
+    case 0:
+        return matchName(name, isSeparator, seasonEpisodeAt);
+    case 1:
+        return matchName(name, isSeparator, crossAt);
+    default:
+        return matchName(name, isSpace, wordsAt);
     }
-    return false;
 }
 
+// The word pattern needs both words in ASCII letters.
 bool mayMatchWords(QStringView name)
 {
     return containsAsciiNoCase(name, QLatin1StringView("season")) && containsAsciiNoCase(name, QLatin1StringView("episode"));
@@ -540,25 +655,19 @@ bool mayMatchWords(QStringView name)
 std::optional<EpisodeInfo> episodeFromName(QStringView name)
 {
     const QStringView view = trimmed(name);
-    QString text; // made once a pattern is to run
-    const Patterns &p = patterns();
-    using Filter = bool (*)(QStringView);
-    const Filter filters[3] = {mayMatchSeasonEpisode, mayMatchCross, mayMatchWords};
     for (int i = 0; i < 3; ++i) {
-        if (!filters[i](view))
+        if (i == 2 && !mayMatchWords(view))
             continue;
-        if (text.isNull())
-            text = view.toString();
-        const QRegularExpressionMatch m = p.episode[i].match(text);
-        if (!m.hasMatch())
+        const std::optional<NameMatch> m = matchEpisodePattern(i, view);
+        if (!m)
             continue;
         EpisodeInfo info;
-        info.seriesTitle = M3uDetail::cleanTitle(m.capturedView(1));
+        info.seriesTitle = M3uDetail::cleanTitle(m->seriesTitle);
         if (info.seriesTitle.isEmpty())
             return std::nullopt;
-        info.season = wholeNumber(m.capturedView(2));
-        info.episode = wholeNumber(m.capturedView(3));
-        const QString title = M3uDetail::cleanTitle(m.capturedView(4));
+        info.season = wholeNumber(m->season);
+        info.episode = wholeNumber(m->episode);
+        const QString title = M3uDetail::cleanTitle(m->episodeTitle);
         if (!title.isEmpty())
             info.episodeTitle = title;
         return info;
@@ -702,6 +811,49 @@ unsigned pathWords(QStringView address)
     }
 }
 
+// \w and \b of the patterns: ASCII letters, digits and "_".
+constexpr std::array<bool, 128> kWordChars = asciiClass("_");
+
+bool isWordChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x80 && kWordChars[u];
+}
+
+// Whether a word boundary follows the word character before at.
+bool boundaryAt(QStringView s, qsizetype at)
+{
+    return at == s.size() || !isWordChar(s[at]);
+}
+
+// s holds word at i, optionally followed by "s" when plural, then a word boundary.
+bool wordThenBoundary(QStringView s, qsizetype i, QLatin1StringView word, bool plural = false)
+{
+    if (!QStringView(s).sliced(i).startsWith(word))
+        return false;
+    const qsizetype end = i + word.size();
+    return boundaryAt(s, end) || (plural && end < s.size() && s[end] == u's' && boundaryAt(s, end + 1));
+}
+
+// \b(series|tv\s*shows?|episodes?)\b over the lower-cased group. The pattern starts with a word
+// character after a boundary, so only the starts of words are tried.
+bool isSeriesGroup(QStringView group)
+{
+    for (qsizetype i = 0; i < group.size(); ++i) {
+        if (!isWordChar(group[i]) || (i > 0 && isWordChar(group[i - 1])))
+            continue;
+        if (wordThenBoundary(group, i, QLatin1StringView("series"))
+            || wordThenBoundary(group, i, QLatin1StringView("episode"), true))
+            return true;
+        if (group.sliced(i).startsWith(u"tv")) {
+            const qsizetype show = runEnd(group, i + 2, isSpace);
+            if (wordThenBoundary(group, show, QLatin1StringView("show"), true))
+                return true;
+        }
+    }
+    return false;
+}
+
 MediaKind classify(const Attributes &attrs, QStringView group, QStringView address,
                    std::optional<QStringView> extension, bool isEpisode)
 {
@@ -709,7 +861,6 @@ MediaKind classify(const Attributes &attrs, QStringView group, QStringView addre
         return *kind;
     if (isEpisode)
         return MediaKind::series;
-    const Patterns &p = patterns();
     const unsigned words = pathWords(address);
     if (words & kSeriesSegment)
         return MediaKind::series;
@@ -719,29 +870,23 @@ MediaKind classify(const Attributes &attrs, QStringView group, QStringView addre
         return MediaKind::live;
     if (!isVideoFile(extension))
         return MediaKind::live;
-    const QString lowerGroup = lowerText(group);
-    if (p.seriesGroup.match(lowerGroup).hasMatch())
-        return MediaKind::series;
-    if (p.movieGroup.match(lowerGroup).hasMatch())
-        return MediaKind::movie;
-    return MediaKind::movie;
+    // A video file under a film group, or under any other, is a film.
+    return isSeriesGroup(lowerText(group)) ? MediaKind::series : MediaKind::movie;
 }
 
+// \b(19|20)\d{2}\b: the first four digits standing as a word and beginning 19 or 20.
 std::optional<QString> year(QStringView name)
 {
-    // The pattern needs "19" or "20".
-    bool century = false;
-    for (qsizetype i = 0; i + 1 < name.size() && !century; ++i) {
+    for (qsizetype i = 0; i + 4 <= name.size(); ++i) {
         const char16_t c = name[i].unicode();
         const char16_t d = name[i + 1].unicode();
-        century = (c == u'1' && d == u'9') || (c == u'2' && d == u'0');
+        if (!((c == u'1' && d == u'9') || (c == u'2' && d == u'0')))
+            continue;
+        if (isDigit(name[i + 2]) && isDigit(name[i + 3]) && (i == 0 || !isWordChar(name[i - 1]))
+            && boundaryAt(name, i + 4))
+            return name.sliced(i, 4).toString();
     }
-    if (!century)
-        return std::nullopt;
-    const QRegularExpressionMatch m = patterns().year.match(name);
-    if (!m.hasMatch())
-        return std::nullopt;
-    return m.captured(0);
+    return std::nullopt;
 }
 
 // ---- addresses ----
@@ -1191,15 +1336,18 @@ M3uPlaylist parseText(const QString &text, const QUrl &base, const std::optional
 {
     if (looksLikeJson(text)) {
         QString m3u;
+        int refused = 0;
         try {
-            m3u = jsonPlaylistToM3u(text); // it drops the byte-order mark itself
+            m3u = jsonPlaylistToM3u(text, &refused); // it drops the byte-order mark itself
         } catch (const FormatError &e) {
             throw M3uFormatException(e.message());
         }
         LineParser parser(base, guideOverride, false);
         parser.expect(m3u.size());
         parseLinesOf(parser, m3u);
-        return parser.finish();
+        M3uPlaylist playlist = parser.finish();
+        playlist.skipped += refused;
+        return playlist;
     }
     LineParser parser(base, guideOverride);
     parser.expect(text.size());

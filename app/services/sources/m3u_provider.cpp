@@ -1,8 +1,9 @@
 #include "services/sources/m3u_provider.h"
 
+#include "platform/async_wait.h"
 #include "platform/background.h"
+#include "platform/detach.h"
 #include "platform/ecma_regex.h"
-#include "services/sources/shared_load.h"
 #include "services/sources/source_loader.h"
 
 #include <QFileInfo>
@@ -11,12 +12,17 @@
 
 namespace {
 
-template<typename T>
-using Shared = SharedLoad<T>;
-
 using PlaylistPtr = std::shared_ptr<const M3uPlaylist>;
-using Read = Shared<PlaylistPtr>;
-using Refresh = Shared<bool>;
+// One read or refresh whose outcome any number of callers await.
+using Read = SharedOutcome<PlaylistPtr>;
+using Refresh = SharedOutcome<>;
+
+std::shared_ptr<Read> finishedRead(PlaylistPtr playlist)
+{
+    auto read = std::make_shared<Read>();
+    read->succeed(std::move(playlist));
+    return read;
+}
 
 bool isDrivePath(const QString &text)
 {
@@ -29,6 +35,7 @@ bool isDrivePath(const QString &text)
 struct M3uProvider::State
 {
     std::shared_ptr<Read> pending;
+    CancelToken pendingCancel; // of the work that started pending
     PlaylistPtr lastPlaylist;
     std::shared_ptr<Refresh> refreshing;
 };
@@ -42,6 +49,7 @@ struct ReadRequest
     QUrl address;
     QString userAgent;
     std::optional<QString> guide;
+    CancelToken cancel;
 };
 
 QCoro::Task<PlaylistPtr> readAndParse(ReadRequest request)
@@ -58,11 +66,17 @@ QCoro::Task<PlaylistPtr> readAndParse(ReadRequest request)
             };
             QCoro::Task<M3uPlaylist> read = runInBackground(std::move(job));
             M3uPlaylist parsed = co_await std::move(read);
+            request.cancel.throwIfCancelled();
             co_return std::make_shared<const M3uPlaylist>(std::move(parsed));
         }
     }
     const QMap<QString, QString> headers{{QStringLiteral("User-Agent"), request.userAgent}};
-    QString text = co_await request.loader(request.address.toString(QUrl::FullyEncoded), headers, kPlaylistMaxBytes);
+    const QString address = request.address.toString(QUrl::FullyEncoded);
+    QCoro::Task<QString> load = request.defaultLoader
+        ? loadSourceText(address, headers, kPlaylistMaxBytes, request.cancel)
+        : request.loader(address, headers, kPlaylistMaxBytes);
+    QString text = co_await std::move(load);
+    request.cancel.throwIfCancelled();
     if (text.size() <= M3uProvider::kParseInPlaceMaxChars)
         co_return std::make_shared<const M3uPlaylist>(parseM3u(text, request.address, request.guide));
     // The worker gets copies of the text and of the two addresses as texts, and hands back the
@@ -74,19 +88,21 @@ QCoro::Task<PlaylistPtr> readAndParse(ReadRequest request)
     };
     QCoro::Task<M3uPlaylist> parse = runInBackground(std::move(job));
     M3uPlaylist parsed = co_await std::move(parse);
+    request.cancel.throwIfCancelled();
     co_return std::make_shared<const M3uPlaylist>(std::move(parsed));
 }
 
-// Runs one read to its end, whether or not the source still exists, and records the outcome.
-QCoro::Task<void> runRead(std::weak_ptr<M3uProvider::State> weakState, std::shared_ptr<Read> read, ReadRequest request)
+// Runs one read to its end and records the outcome in the shared state, which it holds: a read
+// of a source that has gone is cancelled and only ends its callers' waits.
+QCoro::Task<void> runRead(std::shared_ptr<M3uProvider::State> state, std::shared_ptr<Read> read, ReadRequest request)
 {
     try {
-        PlaylistPtr playlist = co_await readAndParse(std::move(request));
-        if (const auto state = weakState.lock())
-            state->lastPlaylist = playlist;
+        QCoro::Task<PlaylistPtr> reading = readAndParse(std::move(request));
+        PlaylistPtr playlist = co_await std::move(reading);
+        state->lastPlaylist = playlist;
         read->succeed(std::move(playlist));
     } catch (...) {
-        if (const auto state = weakState.lock(); state && state->pending == read)
+        if (state->pending == read)
             state->pending.reset();
         read->fail(std::current_exception());
     }
@@ -95,44 +111,42 @@ QCoro::Task<void> runRead(std::weak_ptr<M3uProvider::State> weakState, std::shar
 // The shared read in pending, started when there is none.
 std::shared_ptr<Read> load(const std::shared_ptr<M3uProvider::State> &state, const ReadRequest &request)
 {
-    if (state->pending)
+    // A read of work cancelled since is ending with CancelledError: later callers get their own.
+    if (state->pending && !state->pendingCancel.cancelled())
         return state->pending;
     auto read = std::make_shared<Read>();
     state->pending = read;
-    runRead(state, read, request); // runs on by itself; the read carries its outcome
+    state->pendingCancel = request.cancel;
+    detach(runRead(state, read, request), QStringLiteral("Playlist read")); // the read carries its outcome
     return read;
 }
 
-QCoro::Task<void> runRefresh(std::weak_ptr<M3uProvider::State> weakState, std::shared_ptr<Refresh> refresh,
+QCoro::Task<void> runRefresh(std::shared_ptr<M3uProvider::State> state, std::shared_ptr<Refresh> refresh,
                              ReadRequest request)
 {
     std::exception_ptr error;
     try {
-        std::shared_ptr<Read> earlier;
-        if (const auto state = weakState.lock())
-            earlier = state->pending;
-        if (earlier)
-            co_await Read::outcome(earlier);
-        std::shared_ptr<Read> fresh;
-        if (const auto state = weakState.lock()) {
-            state->pending.reset();
-            fresh = load(state, request);
+        if (const std::shared_ptr<Read> earlier = state->pending) {
+            auto done = earlier->wait();
+            co_await done;
         }
-        if (fresh)
-            co_await Read::outcome(fresh);
+        request.cancel.throwIfCancelled();
+        state->pending.reset();
+        auto fresh = load(state, request)->wait();
+        co_await fresh;
     } catch (...) {
         error = std::current_exception();
     }
-    if (const auto state = weakState.lock()) {
-        if (error)
-            state->pending = state->lastPlaylist ? Read::finished(state->lastPlaylist) : nullptr;
-        if (state->refreshing == refresh)
-            state->refreshing.reset();
+    if (error) {
+        state->pending = state->lastPlaylist ? finishedRead(state->lastPlaylist) : nullptr;
+        state->pendingCancel = {};
     }
+    if (state->refreshing == refresh)
+        state->refreshing.reset();
     if (error)
         refresh->fail(error);
     else
-        refresh->succeed(true);
+        refresh->succeed();
 }
 
 } // namespace
@@ -140,7 +154,10 @@ QCoro::Task<void> runRefresh(std::weak_ptr<M3uProvider::State> weakState, std::s
 M3uProvider::M3uProvider(ProviderConfig config, QString userAgent, PlaylistLoader loader)
     : m_config(std::move(config))
     , m_userAgent(std::move(userAgent))
-    , m_loader(loader ? std::move(loader) : PlaylistLoader(&loadSourceText))
+    // A copy, not a move: m_defaultLoader still reads the argument.
+    , m_loader(loader ? loader : PlaylistLoader([](QString address, QMap<QString, QString> headers, qint64 maxBytes) {
+        return loadSourceText(std::move(address), std::move(headers), maxBytes);
+    }))
     , m_defaultLoader(!loader)
     , m_state(std::make_shared<State>())
 {
@@ -173,8 +190,10 @@ QUrl M3uProvider::playlistAddress(const QString &configured)
 
 QCoro::Task<std::shared_ptr<const M3uPlaylist>> M3uProvider::playlist()
 {
-    const ReadRequest request{m_loader, m_defaultLoader, playlistAddress(m_config.address()), m_userAgent, m_config.xmltv()};
-    co_return co_await Read::outcome(load(m_state, request));
+    const ReadRequest request{m_loader, m_defaultLoader, playlistAddress(m_config.address()), m_userAgent,
+                              m_config.xmltv(), cancelToken()};
+    auto read = load(m_state, request)->wait();
+    co_return co_await read;
 }
 
 QString M3uProvider::label() const
@@ -227,10 +246,12 @@ QCoro::Task<void> M3uProvider::refreshCatalog()
     if (!refresh) {
         refresh = std::make_shared<Refresh>();
         m_state->refreshing = refresh;
-        const ReadRequest request{m_loader, m_defaultLoader, playlistAddress(m_config.address()), m_userAgent, m_config.xmltv()};
-        runRefresh(m_state, refresh, request);
+        const ReadRequest request{m_loader, m_defaultLoader, playlistAddress(m_config.address()), m_userAgent,
+                                  m_config.xmltv(), cancelToken()};
+        detach(runRefresh(m_state, refresh, request), QStringLiteral("Playlist refresh"));
     }
-    co_await Refresh::outcome(refresh);
+    auto done = refresh->wait();
+    co_await done;
 }
 
 QString M3uProvider::liveUrl(const MediaItem &channel) const

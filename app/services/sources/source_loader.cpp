@@ -65,7 +65,8 @@ QString readLocalText(const QString &path, qint64 maxBytes)
     return text;
 }
 
-QCoro::Task<QString> download(QUrl url, QMap<QString, QString> headers, qint64 maxBytes, SourceLoadLimits limits)
+QCoro::Task<QString> download(QUrl url, QMap<QString, QString> headers, qint64 maxBytes, SourceLoadLimits limits,
+                              CancelToken cancel)
 {
     const qint64 cap = std::max<qint64>(maxBytes, 0);
     HttpRequest request;
@@ -76,6 +77,7 @@ QCoro::Task<QString> download(QUrl url, QMap<QString, QString> headers, qint64 m
     request.limits.headTimeout = limits.head;
     request.limits.idleTimeout = limits.betweenPieces;
     request.limits.totalTimeout = 0ms; // the body's own limit runs below, from its start
+    request.cancel = cancel;
 
     // The client is this load's alone; it goes after the stream, dropping every connection.
     HttpClient client;
@@ -106,6 +108,8 @@ QCoro::Task<QString> download(QUrl url, QMap<QString, QString> headers, qint64 m
             body.append(*piece);
         }
     } catch (const HttpError &e) {
+        if (cancel.cancelled())
+            throw CancelledError();
         if (e.kind() == HttpError::Kind::TooLarge)
             throw LuroError(kTooLarge);
         if (bodyTimedOut)
@@ -113,25 +117,28 @@ QCoro::Task<QString> download(QUrl url, QMap<QString, QString> headers, qint64 m
         throw;
     }
     bodyTimer.stop();
+    cancel.throwIfCancelled();
     co_return QStringDecoder(QStringConverter::Utf8).decode(body);
 }
 
 } // namespace
 
-QCoro::Task<QString> loadSourceText(QString address, QMap<QString, QString> headers, qint64 maxBytes)
+QCoro::Task<QString> loadSourceText(QString address, QMap<QString, QString> headers, qint64 maxBytes,
+                                    CancelToken cancel)
 {
     // Tasks are named locals: GCC 12 destroys temporaries of a co_await expression twice.
-    QCoro::Task<QString> load = loadSourceTextPlatform(std::move(address), std::move(headers), maxBytes);
+    QCoro::Task<QString> load = loadSourceTextPlatform(std::move(address), std::move(headers), maxBytes, {}, cancel);
     co_return co_await std::move(load);
 }
 
 QCoro::Task<QString> loadSourceTextPlatform(QString address, QMap<QString, QString> headers, qint64 maxBytes,
-                                            SourceLoadLimits limits)
+                                            SourceLoadLimits limits, CancelToken cancel)
 {
+    cancel.throwIfCancelled();
     const QUrl url(address);
     const QString scheme = url.scheme().toLower();
     if (scheme == u"http" || scheme == u"https") {
-        QCoro::Task<QString> fetch = download(url, std::move(headers), maxBytes, limits);
+        QCoro::Task<QString> fetch = download(url, std::move(headers), maxBytes, limits, cancel);
         co_return co_await std::move(fetch);
     }
     if (!scheme.isEmpty() && scheme != u"file")
@@ -140,7 +147,9 @@ QCoro::Task<QString> loadSourceTextPlatform(QString address, QMap<QString, QStri
     const qint64 cap = std::max<qint64>(maxBytes, 0);
     auto job = [path, cap] { return readLocalText(path, cap); };
     QCoro::Task<QString> read = runInBackground(std::move(job));
-    co_return co_await std::move(read);
+    QString text = co_await std::move(read);
+    cancel.throwIfCancelled();
+    co_return text;
 }
 
 void readLocalSourcePieces(const QString &path, qint64 maxBytes, const SourcePieceConsumer &consume)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/cancel_token.h"
+
 #include <QByteArrayView>
 #include <QMap>
 #include <QString>
@@ -34,13 +36,14 @@ inline constexpr qint64 kPlaylistMaxBytes = 33'554'432; // 32 MiB
 // for any other scheme; HttpStatusError "Playlist returned <status>." for a status other than
 // 200; LuroError "Playlist is larger than Luro can safely open." over the cap; HttpError of a
 // time-out kind when a limit passes; HttpError for a failed connection; SourceFileError for a
-// missing, unreadable or irregular file or one that is not UTF-8. UI thread only.
+// missing, unreadable or irregular file or one that is not UTF-8; CancelledError once the token
+// is cancelled (a download is aborted then). UI thread only.
 QCoro::Task<QString> loadSourceText(QString address, QMap<QString, QString> headers = {},
-                                    qint64 maxBytes = kPlaylistMaxBytes);
+                                    qint64 maxBytes = kPlaylistMaxBytes, CancelToken cancel = {});
 
 // The desktop implementation behind loadSourceText, with the time limits open for tests.
 QCoro::Task<QString> loadSourceTextPlatform(QString address, QMap<QString, QString> headers, qint64 maxBytes,
-                                            SourceLoadLimits limits = {});
+                                            SourceLoadLimits limits = {}, CancelToken cancel = {});
 
 // Takes the pieces of a local playlist file in order, then one empty piece with last set; returns
 // false when the bytes so far, or in all at the last call, are not UTF-8.

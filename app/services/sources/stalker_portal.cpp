@@ -159,7 +159,7 @@ QCoro::Task<QByteArray> StalkerPortal::requestBody(QString type, QString action,
     ProviderReply reply;
     try {
         QCoro::Task<ProviderReply> get =
-            boundedProviderGet(*m_http, requestUrl(type, action, params), headers, cap, timeLimit, kTooLarge);
+            boundedProviderGet(*m_http, requestUrl(type, action, params), headers, cap, timeLimit, kTooLarge, m_cancel());
         reply = co_await std::move(get);
     } catch (const ProviderTimeoutError &) {
         if (limitedByListing)

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "platform/cancel_token.h"
+
+#include <functional>
+
 #include "platform/clock.h"
 #include "services/sources/bounded_provider_response.h"
 #include "services/sources/provider_config.h"
@@ -72,6 +76,9 @@ public:
     StalkerPortal(ProviderConfig config, const Clock &clock, StalkerLimits limits = {});
     ~StalkerPortal();
 
+    // Each request is aborted when the token this gives at its start is cancelled.
+    void setCancelToken(std::function<CancelToken()> token) { m_cancel = std::move(token); }
+
     const ProviderConfig &config() const { return m_config; }
     const StalkerLimits &limits() const { return m_limits; }
     const Clock &clock() const { return m_clock; }
@@ -115,5 +122,6 @@ private:
     const Clock &m_clock;
     const StalkerLimits m_limits;
     std::unique_ptr<HttpClient> m_http;
+    std::function<CancelToken()> m_cancel = [] { return CancelToken(); };
     std::optional<QString> m_token;
 };

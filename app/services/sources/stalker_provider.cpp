@@ -1,5 +1,7 @@
 #include "services/sources/stalker_provider.h"
 
+#include "platform/detach.h"
+
 #include "platform/background.h"
 #include "services/sources/lenient_json.h"
 #include "services/sources/reserved_live_groups.h"
@@ -71,6 +73,7 @@ StalkerProvider::GuideRows guideOf(const QByteArray &body)
 StalkerProvider::StalkerProvider(ProviderConfig config, const Clock &clock, Limits limits)
     : m_portal(std::move(config), clock, limits), m_clock(clock)
 {
+    m_portal.setCancelToken([this] { return cancelToken(); });
 }
 
 StalkerProvider::~StalkerProvider() = default;
@@ -372,29 +375,26 @@ QCoro::Task<StalkerProvider::GuideRows> StalkerProvider::fetchBulkGuide()
     co_return GuideRows{};
 }
 
-QCoro::Task<void> StalkerProvider::runBulkGuide(std::shared_ptr<SharedLoad<GuideRows>> load)
+QCoro::Task<void> StalkerProvider::runBulkGuide(SharedOutcome<GuideRows> load)
 {
     QCoro::Task<GuideRows> fetch = fetchBulkGuide();
     GuideRows guide = co_await std::move(fetch);
     m_bulkGuideExpiry = m_clock.now().addSecs(guide.isEmpty() ? kEmptyGuideSeconds : kBulkGuideSeconds);
     m_bulkGuide = guide;
-    if (m_bulkGuideLoad == load)
-        m_bulkGuideLoad.reset();
-    load->succeed(std::move(guide));
+    m_bulkGuideLoad.reset();
+    load.succeed(std::move(guide));
 }
 
 QCoro::Task<StalkerProvider::GuideRows> StalkerProvider::bulkGuide()
 {
     if (m_bulkGuide && m_bulkGuideExpiry && *m_bulkGuideExpiry > m_clock.now())
         co_return *m_bulkGuide;
-    std::shared_ptr<SharedLoad<GuideRows>> load = m_bulkGuideLoad;
-    if (!load) {
-        load = std::make_shared<SharedLoad<GuideRows>>();
-        m_bulkGuideLoad = load;
-        runBulkGuide(load); // runs on by itself; the load carries its outcome
+    if (!m_bulkGuideLoad) {
+        m_bulkGuideLoad.emplace();
+        detach(runBulkGuide(*m_bulkGuideLoad), QStringLiteral("Portal guide"));
     }
-    QCoro::Task<GuideRows> outcome = SharedLoad<GuideRows>::outcome(load);
-    co_return co_await std::move(outcome);
+    const SharedOutcome<GuideRows> load = *m_bulkGuideLoad;
+    co_return co_await load.wait();
 }
 
 QCoro::Task<QList<EpgProgramme>> StalkerProvider::epg(MediaItem channel)
@@ -468,7 +468,7 @@ QCoro::Task<ArchiveGuideRows> StalkerProvider::fetchArchive(MediaItem channel, Q
 }
 
 QCoro::Task<void> StalkerProvider::runArchive(MediaItem channel, QString day, QString key,
-                                              std::shared_ptr<SharedLoad<ArchiveGuideRows>> load)
+                                              SharedOutcome<ArchiveGuideRows> load)
 {
     QCoro::Task<ArchiveGuideRows> fetch = fetchArchive(std::move(channel), std::move(day));
     ArchiveGuideRows rows = co_await std::move(fetch);
@@ -476,9 +476,8 @@ QCoro::Task<void> StalkerProvider::runArchive(MediaItem channel, QString day, QS
     m_archiveGuides.push_back(ArchiveEntry{key, rows, expiry});
     while (qsizetype(m_archiveGuides.size()) > kMaxArchiveGuides)
         m_archiveGuides.erase(m_archiveGuides.begin());
-    if (m_archiveLoads.value(key) == load)
-        m_archiveLoads.remove(key);
-    load->succeed(std::move(rows));
+    m_archiveLoads.remove(key);
+    load.succeed(std::move(rows));
 }
 
 QCoro::Task<ArchiveGuideRows> StalkerProvider::archiveEpg(MediaItem channel, QDateTime day)
@@ -501,12 +500,11 @@ QCoro::Task<ArchiveGuideRows> StalkerProvider::archiveEpg(MediaItem channel, QDa
             co_return rows;
         }
     }
-    std::shared_ptr<SharedLoad<ArchiveGuideRows>> load = m_archiveLoads.value(key);
-    if (!load) {
-        load = std::make_shared<SharedLoad<ArchiveGuideRows>>();
+    if (!m_archiveLoads.contains(key)) {
+        const SharedOutcome<ArchiveGuideRows> load;
         m_archiveLoads.insert(key, load);
-        runArchive(std::move(channel), dayText, key, load); // runs on by itself
+        detach(runArchive(std::move(channel), dayText, key, load), QStringLiteral("Portal archive guide"));
     }
-    QCoro::Task<ArchiveGuideRows> outcome = SharedLoad<ArchiveGuideRows>::outcome(load);
-    co_return co_await std::move(outcome);
+    const SharedOutcome<ArchiveGuideRows> load = m_archiveLoads.value(key);
+    co_return co_await load.wait();
 }

@@ -3,7 +3,7 @@
 #include "platform/clock.h"
 #include "services/sources/catalog_provider.h"
 #include "services/sources/provider_config.h"
-#include "services/sources/shared_load.h"
+#include "platform/async_wait.h"
 #include "services/sources/stalker_auth_exception.h"
 #include "services/sources/stalker_portal.h"
 
@@ -99,10 +99,10 @@ private:
 
     QCoro::Task<QList<EpgProgramme>> shortGuide(MediaItem channel);
     QCoro::Task<GuideRows> bulkGuide();
-    QCoro::Task<void> runBulkGuide(std::shared_ptr<SharedLoad<GuideRows>> load);
+    QCoro::Task<void> runBulkGuide(SharedOutcome<GuideRows> load);
     QCoro::Task<GuideRows> fetchBulkGuide();
     QCoro::Task<void> runArchive(MediaItem channel, QString day, QString key,
-                                 std::shared_ptr<SharedLoad<ArchiveGuideRows>> load);
+                                 SharedOutcome<ArchiveGuideRows> load);
     QCoro::Task<ArchiveGuideRows> fetchArchive(MediaItem channel, QString day);
 
     StalkerPortal m_portal;
@@ -118,7 +118,7 @@ private:
 
     std::optional<GuideRows> m_bulkGuide;
     std::optional<QDateTime> m_bulkGuideExpiry;
-    std::shared_ptr<SharedLoad<GuideRows>> m_bulkGuideLoad;
+    std::optional<SharedOutcome<GuideRows>> m_bulkGuideLoad;
     std::vector<ArchiveEntry> m_archiveGuides; // oldest first
-    QHash<QString, std::shared_ptr<SharedLoad<ArchiveGuideRows>>> m_archiveLoads;
+    QHash<QString, SharedOutcome<ArchiveGuideRows>> m_archiveLoads;
 };

@@ -72,22 +72,26 @@ QCoro::Task<QByteArray> XtreamProvider::fetch(Parameters parameters)
     QCoro::Task<ProviderReply> get =
         boundedProviderGet(*m_http, apiUrl(parameters), {{QStringLiteral("User-Agent"), m_userAgent}},
                            m_limits.maxBytes, m_limits.timeLimit,
-                           QStringLiteral("Provider response is larger than Luro can safely open."));
+                           QStringLiteral("Provider response is larger than Luro can safely open."), cancelToken());
     ProviderReply reply = co_await std::move(get);
     if (reply.status != 200)
         throw LuroError(QStringLiteral("Provider returned ") + QString::number(reply.status));
     co_return std::move(reply.body);
 }
 
+// Callers read the source again after this returns: it never returns once the source is cancelled.
 QCoro::Task<std::optional<QJsonValue>> XtreamProvider::request(Parameters parameters)
 {
+    const CancelToken cancel = cancelToken();
     QCoro::Task<QByteArray> get = fetch(std::move(parameters));
     QByteArray body = co_await std::move(get);
     if (body.size() <= XtreamReply::kInPlaceParseLimit)
         co_return XtreamReply::parse(body);
     auto job = [body = std::move(body)] { return XtreamReply::parse(body); };
     QCoro::Task<std::optional<QJsonValue>> parse = runInBackground(std::move(job));
-    co_return co_await std::move(parse);
+    std::optional<QJsonValue> parsed = co_await std::move(parse);
+    cancel.throwIfCancelled();
+    co_return parsed;
 }
 
 QCoro::Task<std::optional<AccountInfo>> XtreamProvider::account()

@@ -118,12 +118,14 @@ bool isPlainInteger(QByteArrayView raw)
     return true;
 }
 
-double numberValue(const Scalar &s)
+// The value of a number; none for one beyond the range of doubles, too large or too close to 0
+// (such as 1e400 or 1e-400), which a JSON document refuses: it reads as an unreadable value.
+std::optional<double> numberValue(const Scalar &s)
 {
     double d = 0;
     const auto result = std::from_chars(s.begin, s.begin + s.size, d);
-    if (result.ec == std::errc::result_out_of_range)
-        return s.raw().startsWith('-') ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    if (result.ec != std::errc())
+        return std::nullopt;
     return d;
 }
 
@@ -135,7 +137,9 @@ QString text(const Scalar &s)
     case Scalar::Number:
         if (isPlainInteger(s.raw()))
             return QString::fromLatin1(s.begin, s.size);
-        return LenientJson::numberText(numberValue(s));
+        if (const std::optional<double> d = numberValue(s))
+            return LenientJson::numberText(*d);
+        return {};
     case Scalar::True:
         return QStringLiteral("true");
     case Scalar::False:
@@ -145,9 +149,11 @@ QString text(const Scalar &s)
     }
 }
 
-// The text form of a value that is there and is a text, number or truth value.
+// The text form of a value that is there and is a text, a readable number or a truth value.
 std::optional<QString> presentText(const Scalar &s)
 {
+    if (s.type == Scalar::Number && !isPlainInteger(s.raw()) && !numberValue(s))
+        return std::nullopt;
     if (s.type == Scalar::String || s.type == Scalar::Number || s.type == Scalar::True || s.type == Scalar::False)
         return text(s);
     return std::nullopt;
@@ -180,7 +186,8 @@ std::optional<qint64> wholeNumber(const Scalar &s)
     if (s.type == Scalar::Number) {
         if (isPlainInteger(s.raw()))
             return plainDigits(s.raw());
-        return LenientJson::wholeNumber(numberValue(s));
+        const std::optional<double> d = numberValue(s);
+        return d ? LenientJson::wholeNumber(*d) : std::nullopt;
     }
     if (s.type != Scalar::String)
         return std::nullopt;
@@ -193,10 +200,8 @@ std::optional<qint64> wholeNumber(const Scalar &s)
 
 std::optional<double> realNumber(const Scalar &s)
 {
-    if (s.type == Scalar::Number) {
-        const double d = numberValue(s);
-        return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
-    }
+    if (s.type == Scalar::Number)
+        return numberValue(s);
     if (s.type != Scalar::String)
         return std::nullopt;
     return LenientJson::realNumber(decodeString(s));

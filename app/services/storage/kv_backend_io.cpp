@@ -2,6 +2,7 @@
 
 #include "platform/app_paths.h"
 #include "platform/background.h"
+#include "platform/local_file.h"
 #include "services/async_lane.h"
 
 #include <QDir>
@@ -12,13 +13,9 @@
 #include <QStringDecoder>
 
 #include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <stdexcept>
 
-#include <unistd.h>
 
 namespace {
 
@@ -64,46 +61,36 @@ std::atomic<quint64> &writeSequence()
     return sequence;
 }
 
-// One whole write: the text goes to "<file>.tmp", reaches the disk and then replaces the file
-// by a rename. A write older than the newest one already on disk is dropped.
+// One whole write, atomic (see writeLocalFileAtomically). A write older than the newest one
+// already on disk is dropped.
 void writeFile(const QString &name, const QByteArray &bytes, quint64 sequence)
 {
     const QString path = storeFilePath(name);
-    const QString temporary = path + QStringLiteral(".tmp");
     const std::shared_ptr<NameGuard> guard = guardFor(name);
     QMutexLocker lock(&guard->mutex);
     if (sequence < guard->newestWritten)
         return;
-    const auto fail = [&](const QString &what, const QString &why) {
-        QFile::remove(temporary);
-        throw StoreIoError(what + name + QStringLiteral(": ") + why);
-    };
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, kPrivateFile))
-        fail(QStringLiteral("Cannot write "), file.errorString());
-    // An old leftover keeps its own permissions when opened; make it private before writing.
-    file.setPermissions(kPrivateFile);
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        fail(QStringLiteral("Cannot write "), file.errorString());
-    if (::fsync(file.handle()) != 0)
-        fail(QStringLiteral("Cannot write "), QString::fromLocal8Bit(std::strerror(errno)));
-    file.close();
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0)
-        fail(QStringLiteral("Cannot save "), QString::fromLocal8Bit(std::strerror(errno)));
+    try {
+        writeLocalFileAtomically(path, bytes, FileAccess::Private);
+    } catch (const LocalFileError &e) {
+        throw StoreIoError(e.message());
+    }
+    // The temporary file of the write routine of earlier versions, left by an interrupted write.
+    QFile::remove(path + QStringLiteral(".tmp"));
     guard->newestWritten = sequence;
 }
 
 std::optional<QString> readFile(const QString &name)
 {
     const QString path = storeFilePath(name);
-    QFile file(path);
-    if (!file.exists())
+    if (!QFile::exists(path))
         return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly))
-        throw StoreIoError(QStringLiteral("Cannot read ") + name + QStringLiteral(": ") + file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw StoreIoError(QStringLiteral("Cannot read ") + name + QStringLiteral(": ") + file.errorString());
+    QByteArray bytes;
+    try {
+        bytes = readLocalFile(path, kStoreFileMaxBytes);
+    } catch (const LocalFileError &e) {
+        throw StoreIoError(e.message());
+    }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder(bytes);
     if (decoder.hasError())

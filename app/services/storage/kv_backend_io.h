@@ -11,8 +11,8 @@
 
 // The file backend of the named stores: one file per store name ("<name>.json") in the store
 // folder, read and written whole. Writes of one name run one at a time in call order, each
-// atomic: the text goes to "<name>.json.tmp", reaches the disk and replaces the file by a
-// rename, so a reader sees the old or the new whole file and a leftover ".tmp" is never read. The folder is private to the user
+// atomic (writeLocalFileAtomically): a reader sees the old or the new whole file, and a
+// temporary file left by an interrupted write is never read. The folder is private to the user
 // (0700) and so is every file (0600): caches keep stream addresses that carry logins.
 //
 // Store names must match ^[a-z0-9_]+$; any other name is refused with StoreNameError before
@@ -25,6 +25,9 @@ public:
     explicit StoreNameError(const QString &name) : LuroError(QStringLiteral("Invalid store name: ") + name) {}
 };
 
+// The largest store file read; a larger one is reported as unreadable and left as it is.
+inline constexpr qint64 kStoreFileMaxBytes = 134'217'728; // 128 MiB
+
 // Whether a store name (or a name prefix) is one the backend accepts.
 bool isValidStoreName(const QString &name);
 
@@ -32,8 +35,8 @@ bool isValidStoreName(const QString &name);
 // Throws StoreNameError for a refused name. Any thread.
 QString storeFilePath(const QString &name);
 
-// The file's text decoded as UTF-8, or nullopt when the file does not exist. Read errors and
-// malformed UTF-8 are thrown.
+// The file's text decoded as UTF-8, or nullopt when the file does not exist. Read errors, a file
+// over kStoreFileMaxBytes and malformed UTF-8 are thrown.
 QCoro::Task<std::optional<QString>> readBackend(QString name);
 
 // Queues a write of the whole text (UTF-8); completes when this write has finished and fails

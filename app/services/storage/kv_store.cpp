@@ -1,6 +1,8 @@
 #include "services/storage/kv_store.h"
 
+#include "platform/async_wait.h"
 #include "platform/background.h"
+#include "platform/detach.h"
 #include "services/storage/kv_backend_io.h"
 #include "services/storage/storage_health.h"
 
@@ -8,44 +10,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMetaObject>
 #include <QSet>
 #include <QTimer>
 
-#include <coroutine>
-#include <vector>
+#include <optional>
+
 
 namespace {
-
-// One load shared by every caller that asks while it runs.
-struct LoadShare
-{
-    bool done = false;
-    std::exception_ptr error;
-    std::vector<std::coroutine_handle<>> waiters;
-
-    struct Awaiter
-    {
-        LoadShare *share;
-        bool await_ready() const noexcept { return share->done; }
-        void await_suspend(std::coroutine_handle<> waiting) { share->waiters.push_back(waiting); }
-        void await_resume() const
-        {
-            if (share->error)
-                std::rethrow_exception(share->error);
-        }
-    };
-    Awaiter operator co_await() { return Awaiter{this}; }
-
-    void finish(std::exception_ptr failure)
-    {
-        done = true;
-        error = std::move(failure);
-        for (const std::coroutine_handle<> waiting : waiters)
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
-        waiters.clear();
-    }
-};
 
 struct Decoded
 {
@@ -187,7 +158,7 @@ struct KvStore::Core
     QStringList order;
     QHash<QString, QJsonValue> values;
     bool loaded = false;
-    std::shared_ptr<LoadShare> loading;
+    std::optional<SharedOutcome<>> loading; // the load every caller shares while it runs
     bool flushSkipped = false; // a flush came before the load finished
     quint64 changeGeneration = 0;
     quint64 savedGeneration = 0; // the change generation last written successfully
@@ -246,11 +217,12 @@ QCoro::Task<void> loadCore(std::shared_ptr<KvStore::Core> core)
 {
     if (core->loaded)
         co_return;
-    if (std::shared_ptr<LoadShare> running = core->loading) {
-        co_await *running;
+    if (core->loading) {
+        auto running = core->loading->wait();
+        co_await running;
         co_return;
     }
-    auto share = std::make_shared<LoadShare>();
+    SharedOutcome<> share;
     core->loading = share;
     std::exception_ptr failure;
     try {
@@ -274,11 +246,14 @@ QCoro::Task<void> loadCore(std::shared_ptr<KvStore::Core> core)
     core->loading.reset();
     if (!failure)
         core->loaded = true;
-    share->finish(failure);
+    if (failure)
+        share.fail(failure);
+    else
+        share.succeed();
     if (failure)
         std::rethrow_exception(failure);
     if (core->flushSkipped)
-        flushCore(core); // runs on by itself; failures go to StorageHealth
+        detach(flushCore(core), QStringLiteral("Store write")); // failures go to StorageHealth
 }
 
 } // namespace
@@ -288,14 +263,14 @@ KvStore::KvStore(QString name, Options options) : m_core(std::make_shared<Core>(
     std::weak_ptr<Core> weak = m_core;
     QObject::connect(&m_core->timer, &QTimer::timeout, [weak] {
         if (std::shared_ptr<Core> core = weak.lock())
-            flushCore(core);
+            detach(flushCore(core), QStringLiteral("Store write"));
     });
 }
 
 KvStore::~KvStore()
 {
     if (m_core->timer.isActive())
-        flushCore(m_core);
+        detach(flushCore(m_core), QStringLiteral("Store write"));
 }
 
 const QString &KvStore::name() const

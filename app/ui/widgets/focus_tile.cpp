@@ -1,5 +1,7 @@
 #include "ui/widgets/focus_tile.h"
 
+#include "ui/widgets/kit_delay.h"
+
 #include "ui/theme/layout.h"
 #include "ui/theme/shadow.h"
 #include "ui/theme/ui_env.h"
@@ -13,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -192,21 +195,17 @@ FocusTile::FocusTile(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
 
-    m_holdTimer = new QTimer(this);
-    m_holdTimer->setSingleShot(true);
-    m_holdTimer->setTimerType(Qt::PreciseTimer);
-    connect(m_holdTimer, &QTimer::timeout, this, [this] {
+    m_holdTimer = new KitDelay(this);
+    connect(m_holdTimer, &KitDelay::timeout, this, [this] {
         if (!m_holding || !isVisible())
             return;
         m_holdFired = true;
         runMenu();
     });
-    m_flashTimer = new QTimer(this);
-    m_flashTimer->setSingleShot(true);
-    connect(m_flashTimer, &QTimer::timeout, this, [this] { setPressed(false); });
-    m_longPressTimer = new QTimer(this);
-    m_longPressTimer->setSingleShot(true);
-    connect(m_longPressTimer, &QTimer::timeout, this, [this] {
+    m_flashTimer = new KitDelay(this);
+    connect(m_flashTimer, &KitDelay::timeout, this, [this] { setPressed(false); });
+    m_longPressTimer = new KitDelay(this);
+    connect(m_longPressTimer, &KitDelay::timeout, this, [this] {
         if (!m_mouseDown || !m_onMenu)
             return;
         m_longPressFired = true;

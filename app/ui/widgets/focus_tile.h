@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-class QTimer;
+class KitDelay;
 class QVariantAnimation;
 class TileSkin;
 
@@ -159,9 +159,9 @@ private:
     bool m_mouseDown = false;
     bool m_longPressFired = false;
 
-    QTimer *m_holdTimer;
-    QTimer *m_flashTimer;
-    QTimer *m_longPressTimer;
+    KitDelay *m_holdTimer;
+    KitDelay *m_flashTimer;
+    KitDelay *m_longPressTimer;
     QVariantAnimation *m_scaleAnim;
     QVariantAnimation *m_litAnim;
     QVariantAnimation *m_pressAnim;

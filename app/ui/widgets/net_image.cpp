@@ -1,6 +1,7 @@
 #include "ui/widgets/net_image.h"
 
 #include "platform/app_paths.h"
+#include "platform/detach.h"
 #include "ui/theme/n3.h"
 #include "ui/theme/ui_env.h"
 #include "ui/widgets/art_cache.h"
@@ -19,21 +20,11 @@ namespace {
 
 constexpr std::chrono::milliseconds kFade{220};
 
-QCoro::Task<void> loadInto(QPointer<NetImage> view, quint64 generation, quint64 *current, ArtCache *cache, QUrl url,
-                           std::optional<int> width, std::function<void(QImage)> done)
+// Hands the picture over unless the load was replaced or its view went meanwhile.
+QCoro::Task<void> loadInto(CancelToken current, QCoro::Task<QImage> loading, std::function<void(QImage)> done)
 {
-    auto loading = cache->load(url, width); // own statement: see ArtCache::load
     QImage img = co_await std::move(loading);
-    if (view && *current == generation)
-        done(std::move(img));
-}
-
-QCoro::Task<void> loadAssetInto(QPointer<NetImage> view, quint64 generation, quint64 *current, ArtCache *cache,
-                                QString path, std::optional<int> width, std::function<void(QImage)> done)
-{
-    auto loading = cache->loadFile(path, width); // own statement: see ArtCache::load
-    QImage img = co_await std::move(loading);
-    if (view && *current == generation)
+    if (!current.cancelled())
         done(std::move(img));
 }
 
@@ -87,7 +78,7 @@ void NetImage::setUrl(const QString &url)
     m_loadedKey.reset();
     m_picture = QImage();
     m_fade->stop();
-    ++m_generation;
+    m_load.restart();
     layoutChildren();
     update();
     scheduleLoad();
@@ -162,22 +153,22 @@ void NetImage::startLoad()
     if (key == m_loadedKey)
         return;
     m_loadedKey = key;
-    const quint64 generation = ++m_generation;
-    QPointer<NetImage> self(this);
+    m_load.restart();
+    ArtCache &cache = m_cache ? *m_cache : artCache();
     switch (source) {
     case Source::none:
     case Source::refused:
         present(QImage(), false);
         return;
     case Source::asset:
-        loadAssetInto(self, generation, &m_generation, m_cache ? m_cache : &artCache(), AppPaths::asset(assetPath), width,
-                      [this](QImage img) {
-            present(std::move(img), false);
-        });
+        detach(loadInto(m_load.token(), cache.loadFile(AppPaths::asset(assetPath), width),
+                        [this](QImage img) { present(std::move(img), false); }),
+               QStringLiteral("Picture load"));
         return;
     case Source::web:
-        loadInto(self, generation, &m_generation, m_cache ? m_cache : &artCache(), QUrl(m_url), width,
-                 [this](QImage img) { present(std::move(img), true); });
+        detach(loadInto(m_load.token(), cache.load(QUrl(m_url), width, m_load.token()),
+                        [this](QImage img) { present(std::move(img), true); }),
+               QStringLiteral("Picture load"));
         return;
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/cancel_token.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QUrl>
@@ -72,7 +74,7 @@ private:
     QImage m_picture;
     bool m_web = false;
     std::optional<QString> m_loadedKey; // what was last loaded (address and width)
-    quint64 m_generation = 0;
+    CancelSource m_load; // the load in flight; replaced by the next one, cancelled with the view
     bool m_loadPending = false;
     qreal m_opacity = 1;
     QVariantAnimation *m_fade;

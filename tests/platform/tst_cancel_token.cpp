@@ -1,0 +1,65 @@
+#include "support/test_registry.h"
+
+#include "platform/cancel_token.h"
+
+#include <QTest>
+
+#include <optional>
+
+class TestCancelToken : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void callbacksRunOnceInOrder()
+    {
+        CancelSource source;
+        const CancelToken token = source.token();
+        QStringList ran;
+        auto first = token.onCancel([&] { ran << QStringLiteral("first"); });
+        auto second = token.onCancel([&] { ran << QStringLiteral("second"); });
+        auto dropped = token.onCancel([&] { ran << QStringLiteral("dropped"); });
+        dropped.reset();
+        QVERIFY(!token.cancelled());
+        source.cancel();
+        source.cancel();
+        QCOMPARE(ran, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+        QVERIFY(token.cancelled());
+        QVERIFY_THROWS_EXCEPTION(CancelledError, token.throwIfCancelled());
+        // Too late to wait: the callback runs at once.
+        auto late = token.onCancel([&] { ran << QStringLiteral("late"); });
+        QCOMPARE(ran.last(), QStringLiteral("late"));
+    }
+
+    // A callback may end another one's subscription (a stream it aborts goes away): that one
+    // is not called any more.
+    void callbackMayDropAnother()
+    {
+        CancelSource source;
+        int calls = 0;
+        std::optional<CancelToken::Subscription> other;
+        auto first = source.token().onCancel([&] { other.reset(); });
+        other.emplace(source.token().onCancel([&] { ++calls; }));
+        source.cancel();
+        QCOMPARE(calls, 0);
+    }
+
+    void restartCancelsOnlyTheWorkSoFar()
+    {
+        CancelSource source;
+        const CancelToken before = source.token();
+        source.restart();
+        QVERIFY(before.cancelled());
+        QVERIFY(!source.token().cancelled());
+        QVERIFY(!CancelToken().cancelled());
+
+        CancelToken after;
+        {
+            CancelSource owner;
+            after = owner.token();
+        }
+        QVERIFY(after.cancelled()); // the owner went
+    }
+};
+
+LURO_TEST(TestCancelToken)
+#include "tst_cancel_token.moc"

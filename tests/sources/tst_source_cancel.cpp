@@ -1,0 +1,112 @@
+#include "support/await.h"
+#include "support/scripted_http_server.h"
+#include "support/test_registry.h"
+
+#include "source_test_helpers.h"
+
+#include "services/sources/bounded_provider_response.h"
+#include "services/sources/m3u_provider.h"
+#include "services/sources/source_loader.h"
+#include "services/sources/xtream_provider.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+using namespace std::chrono_literals;
+using Reply = ScriptedHttpServer::Reply;
+
+namespace {
+
+// A server whose every answer waits far longer than a test runs.
+struct StalledServer
+{
+    ScriptedHttpServer http;
+
+    StalledServer()
+    {
+        Reply silent;
+        silent.headDelay = 60s;
+        silent.body = "[]";
+        http.script("/player_api.php", silent);
+        http.script("/list.m3u", silent);
+    }
+};
+
+std::unique_ptr<CatalogProvider> sourceFor(const QString &kind, const ScriptedHttpServer &server)
+{
+    if (kind == u"xtream")
+        return std::make_unique<XtreamProvider>(XtreamCredentials{.server = server.url(QString()).toString(),
+                                                                  .username = QStringLiteral("u"),
+                                                                  .password = QStringLiteral("p")});
+    return std::make_unique<M3uProvider>(ProviderConfig::m3u(server.url(QStringLiteral("/list.m3u")).toString()),
+                                         QStringLiteral("LuroTest"));
+}
+
+} // namespace
+
+// Replacing a source stops its work: its requests are aborted and its operations end with
+// CancelledError, at once rather than when the server or a time limit gives up.
+class TestSourceCancel : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void stopsItsWork_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("destroy");
+        QTest::newRow("xtream, destroyed") << QStringLiteral("xtream") << true;
+        QTest::newRow("xtream, cancelled") << QStringLiteral("xtream") << false;
+        QTest::newRow("playlist, destroyed") << QStringLiteral("m3u") << true;
+        QTest::newRow("playlist, cancelled") << QStringLiteral("m3u") << false;
+    }
+    void stopsItsWork()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, destroy);
+        StalledServer server;
+        std::unique_ptr<CatalogProvider> source = sourceFor(kind, server.http);
+        const auto items = startTask(source->items(MediaKind::live));
+        const auto account = startTask(source->account());
+        QTRY_VERIFY(!server.http.requests().isEmpty());
+
+        QElapsedTimer stopped;
+        stopped.start();
+        if (destroy)
+            source.reset();
+        else
+            source->cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(items->finished && account->finished, 3000);
+        QVERIFY(stopped.elapsed() < 3000);
+        QVERIFY2(failedWith<CancelledError>(*items), qPrintable(items->errorMessage()));
+        QVERIFY2(failedWith<CancelledError>(*account), qPrintable(account->errorMessage()));
+        if (destroy)
+            return;
+
+        // The source itself goes on: work asked for after cancel() runs as usual.
+        Reply ready;
+        ready.body = kind == u"xtream" ? QByteArray("[]") : QByteArray("#EXTM3U\n#EXTINF:-1,One\nhttp://a/1\n");
+        server.http.script("/player_api.php", ready);
+        server.http.script("/list.m3u", ready);
+        const auto again = awaitTask(source->items(MediaKind::live));
+        QVERIFY2(again.ok(), qPrintable(again.errorMessage()));
+    }
+
+    void cancelledBeforeTheRequest()
+    {
+        StalledServer server;
+        HttpClient client;
+        CancelSource work;
+        work.cancel();
+        const auto got = awaitTask(boundedProviderGet(client, server.http.url(QStringLiteral("/player_api.php")), {},
+                                                      100, 5s, QStringLiteral("too large"), work.token()));
+        QVERIFY(failedWith<CancelledError>(got));
+        const auto list = awaitTask(loadSourceText(server.http.url(QStringLiteral("/list.m3u")).toString(), {},
+                                                   kPlaylistMaxBytes, work.token()));
+        QVERIFY(failedWith<CancelledError>(list));
+        QTest::qWait(50);
+        QCOMPARE(server.http.requests().size(), 0);
+    }
+};
+
+LURO_TEST(TestSourceCancel)
+#include "tst_source_cancel.moc"
