@@ -32,8 +32,8 @@ private Q_SLOTS:
         QCOMPARE(contentOf(path), QByteArray("second, longer"));
         QCOMPARE(QDir(dir.filePath(QStringLiteral("a/b"))).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("store.json")});
-        QCOMPARE(QFileInfo(path).permissions() & 0x0FFF, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                              | QFileDevice::ReadUser | QFileDevice::WriteUser);
+        QCOMPARE(QFileInfo(path).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                     | QFileDevice::ReadUser | QFileDevice::WriteUser);
         const QFileDevice::Permissions folder = QFileInfo(dir.filePath(QStringLiteral("a"))).permissions();
         QVERIFY(!(folder & (QFileDevice::ReadGroup | QFileDevice::ReadOther)));
 
