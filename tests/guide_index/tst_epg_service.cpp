@@ -238,6 +238,7 @@ private Q_SLOTS:
 
         // A first load that takes longer than the limit: the source is asked after the wait.
         index.clear();
+        indexSource->id = u"uncached"_qs;
         indexSource->holdGuides = true;
         QVERIFY(awaitTask(std::move(*loading)).ok());
         f.service.watch(slow);

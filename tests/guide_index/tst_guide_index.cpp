@@ -148,6 +148,7 @@ private Q_SLOTS:
 
         QCoro::Task<void> running = f.index.ensure(source, channels);
         QVERIFY(f.index.loading());
+        QTRY_COMPARE(source->guideCalls, QStringList{u"1"_qs}); // past the cache, in the fallback
         QSignalSpy changes(&f.index, &GuideIndex::changed);
         // Not queued either: forced or not, a call during a load ends at once and asks nothing.
         QVERIFY(f.ensure(source, channels, true));
@@ -490,7 +491,7 @@ private Q_SLOTS:
                 first150.append(id);
         }
         QCoro::Task<void> loading = index.ensure(source, channels);
-        QCOMPARE(source->held.size(), GuideIndex::kFallbackLoops);
+        QTRY_COMPARE(source->held.size(), GuideIndex::kFallbackLoops);
         QElapsedTimer clock;
         clock.start();
         while (index.loading() && clock.elapsed() < 60000) {

@@ -325,6 +325,7 @@ private Q_SLOTS:
         // Even with every extra gone, the numbers stay given.
         QVERIFY(completes(store.saveLiveExtras({})));
         SettingsStore &again = f.restart();
+        QVERIFY(valueOf(again.loadLiveExtras()).isEmpty()); // a list is saved only over one read here
         QCOMPARE(numbers(valueOf(again.saveLiveExtras({xtreamAccount("F", "f")}))), QStringList{"F=6"});
         QCOMPARE(numbers(valueOf(again.loadLiveExtras())), QStringList{"F=6"});
     }

@@ -6,8 +6,9 @@
 #include "services/sources/catalog_provider.h"
 #include "services/sources/xtream_provider.h"
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <vector>
@@ -180,9 +181,14 @@ GuideIndex::GuideIndex(std::function<bool()> allowBadHomeCertificates, const Clo
     : QObject(parent), m_allowBadHomeCertificates(std::move(allowBadHomeCertificates)), m_clock(clock),
       m_limits(limits)
 {
+    connect(this, &GuideIndex::changed, this, &GuideIndex::wakeSettled);
 }
 
-GuideIndex::~GuideIndex() = default;
+GuideIndex::~GuideIndex()
+{
+    for (const std::shared_ptr<QTimer> &wake : std::exchange(m_settleWaiters, {}))
+        wake->start(0);
+}
 
 QString GuideIndex::userAgentFor(const CatalogProvider &source)
 {
@@ -362,9 +368,25 @@ void GuideIndex::writeCache(const QString &name, GProgList list)
 
 QCoro::Task<void> GuideIndex::settled()
 {
+    if (!unsettled())
+        co_return;
+    // Woken by wakeSettled() (or the destructor); the long interval only keeps the timer armed.
+    auto wake = std::make_shared<QTimer>();
+    wake->setSingleShot(true);
+    m_settleWaiters.push_back(wake);
     QPointer<GuideIndex> self(this);
-    while (self && m_loading && !m_loadedAt)
-        co_await qCoro(this, &GuideIndex::changed);
+    do {
+        wake->start(std::chrono::hours(24));
+        co_await wake.get();
+    } while (self && unsettled());
+}
+
+void GuideIndex::wakeSettled()
+{
+    if (unsettled())
+        return;
+    for (const std::shared_ptr<QTimer> &wake : std::exchange(m_settleWaiters, {}))
+        wake->start(0);
 }
 
 std::optional<QList<EpgProgramme>> GuideIndex::listingsFor(const MediaItem &channel)

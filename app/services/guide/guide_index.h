@@ -18,8 +18,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class CatalogProvider;
+class QTimer;
 struct GuideBuckets;
 struct GuideAnalysis;
 
@@ -129,6 +131,9 @@ private:
     void adoptAnalysis(const GProgList &list, GuideAnalysis analysis);
     void writeCache(const QString &name, GProgList list);
     bool isCurrent(const CatalogProvider *source) const { return source && m_provider.get() == source; }
+    // A load runs and nothing has been loaded yet: settled() waits.
+    bool unsettled() const { return m_loading && !m_loadedAt; }
+    void wakeSettled();
 
     std::function<bool()> m_allowBadHomeCertificates;
     const Clock &m_clock;
@@ -146,4 +151,5 @@ private:
     std::optional<QString> m_error;
     std::chrono::minutes m_offset{0};
     std::shared_ptr<CatalogProvider> m_provider;
+    std::vector<std::shared_ptr<QTimer>> m_settleWaiters;
 };
