@@ -55,6 +55,10 @@ class TestEpgService : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // An index that goes wakes its settle waiters on the next pass of the loop: let it run, so
+    // no waiter of one test function outlives it.
+    void cleanup() { QTest::qWait(20); }
+
     void sameNotifierOneRequest()
     {
         ServiceFixture f;

@@ -57,6 +57,10 @@ class TestGuideIndex : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // An index that goes wakes its settle waiters on the next pass of the loop: let it run, so
+    // no waiter of one test function outlives it.
+    void cleanup() { QTest::qWait(20); }
+
     void cacheName()
     {
         QCOMPARE(GuideCache::cacheName(u"abc"_qs), u"guide_1a47e90b"_qs);
