@@ -70,6 +70,9 @@ struct IndexFixture
     ManualClock clock{QDateTime::fromSecsSinceEpoch(kNow)};
     GuideIndex index{{}, clock, limits()};
 
+    // A cache write still under way must not land in the next test's folder.
+    ~IndexFixture() { QTest::qWait(50); }
+
     static GuideIndex::Limits limits()
     {
         GuideIndex::Limits l;

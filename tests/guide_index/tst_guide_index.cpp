@@ -381,6 +381,7 @@ private Q_SLOTS:
         QVERIFY(f.ensure(source, bbcChannels()));
         QCOMPARE(server.userAgents().size(), 1);
         QCOMPARE(titles(f.index.progs()), kBbcTitles);
+        QTRY_VERIFY(cacheText(source->id).value_or(QByteArray()).contains("Arsenal v Chelsea"));
     }
 
     void channelMap_data()
@@ -444,6 +445,7 @@ private Q_SLOTS:
         QVERIFY(!f.index.channels().contains(u"bbc.one.uk"_qs));
         QVERIFY(f.index.classificationRevision() > revision);
         QCOMPARE(server.userAgents().size(), 1);
+        QTRY_VERIFY(cacheText(source->id));
     }
 
     void listings()
