@@ -135,7 +135,7 @@ private:
 
 QString attribute(const QString &element, QStringView name)
 {
-    const QString key = name + QStringLiteral("=\"");
+    const QString key = name.toString() + QStringLiteral("=\"");
     const qsizetype at = element.indexOf(key);
     if (at < 0)
         return {};
