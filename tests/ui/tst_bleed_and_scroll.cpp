@@ -1,6 +1,7 @@
 #include "support/test_registry.h"
+#include "support/ui_owners.h"
 
-#include "ui/theme/ui_env.h"
+#include "ui/ui_scale.h"
 #include "ui/widgets/scroll_behavior.h"
 #include "ui/widgets/tv_bleed.h"
 #include "ui/widgets/tv_focus.h"
@@ -36,12 +37,19 @@ void wheel(QWidget *target, QPoint angle)
 class TestBleedAndScroll : public QObject
 {
     Q_OBJECT
+    UiOwners m_owners;
+
 private Q_SLOTS:
-    void cleanup() { UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(1280, 800)); }
+    void init()
+    {
+        m_owners.begin();
+        m_owners.ui().pretend(FormFactor::desktop, 1, QSizeF(1280, 800));
+    }
+    void cleanup() { m_owners.end(); }
 
     void offTvTheBackgroundIsUnchanged()
     {
-        UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(1920, 1080));
+        m_owners.ui().pretend(FormFactor::desktop, 1, QSizeF(1920, 1080));
         QWidget *bg = solid(Qt::red);
         QCOMPARE(TvBleed::wrap(bg), bg);
         delete bg;
@@ -60,8 +68,8 @@ private Q_SLOTS:
     {
         QFETCH(QRect, box);
         QFETCH(QRectF, painted);
-        UiEnv::set(UiEnv::Form::tv, 1, QSizeF(1920, 1080));
-        QCOMPARE(UiEnv::tvSafe(), QMarginsF(48, 27, 48, 27));
+        m_owners.ui().pretend(FormFactor::tv, 1, QSizeF(1920, 1080));
+        QCOMPARE(Ui::tvSafe(), QMarginsF(48, 27, 48, 27));
         QWidget window;
         window.resize(1920, 1080);
         auto *safe = new QWidget(&window); // the safe-margin padding of the root

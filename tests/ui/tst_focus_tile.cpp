@@ -1,7 +1,8 @@
 #include "support/test_registry.h"
+#include "support/ui_owners.h"
 
 #include "ui/theme/n3.h"
-#include "ui/theme/ui_env.h"
+#include "ui/ui_scale.h"
 #include "ui/widgets/focus_tile.h"
 #include "ui/widgets/tv_focus.h"
 
@@ -109,29 +110,27 @@ struct Fixture
 class TestFocusTile : public QObject
 {
     Q_OBJECT
+    UiOwners m_owners;
+
 private Q_SLOTS:
     // Every duration of the kit at a fifth: hold 130 ms, flash 44 ms, quick flash 18 ms, sheen 130 ms.
     void init()
     {
-        N3::reset();
-        UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(1280, 800));
-        UiEnv::setTimeScale(0.2);
+        m_owners.begin();
+        m_owners.ui().pretend(FormFactor::desktop, 1, QSizeF(1280, 800));
+        m_owners.ui().setTimeScale(0.2);
     }
-    void cleanup()
-    {
-        UiEnv::setTimeScale(1);
-        N3::reset();
-    }
+    void cleanup() { m_owners.end(); }
 
     void durationsFollowTheTimeScale()
     {
         QCOMPARE(N3::anim(), 32ms);
         QCOMPARE(N3::animSlow(), 44ms);
-        UiEnv::setTimeScale(1);
+        m_owners.ui().setTimeScale(1);
         QCOMPARE(N3::anim(), 160ms);
-        QCOMPARE(UiEnv::scaled(650ms), 650ms);
-        N3::setFlat(true);
-        UiEnv::setTimeScale(0.2);
+        QCOMPARE(Ui::scaled(650ms), 650ms);
+        m_owners.theme().setFlat(true);
+        m_owners.ui().setTimeScale(0.2);
         QCOMPARE(N3::anim(), 0ms); // the flat look stays at zero
     }
 
@@ -259,7 +258,7 @@ private Q_SLOTS:
 
     void sheenSweepsOnceOnFocus()
     {
-        N3::setGlass(true);
+        m_owners.theme().setGlass(true);
         QVERIFY(N3::glassy());
         Fixture f(false);
         activate(&f.window);
@@ -371,7 +370,7 @@ private Q_SLOTS:
 
     void flatLookKeepsOnlyTheRing()
     {
-        N3::setFlat(true);
+        m_owners.theme().setFlat(true);
         QWidget window;
         window.resize(200, 120);
         auto *tile = new FocusTile(&window);
@@ -450,10 +449,10 @@ private Q_SLOTS:
     void demoGrid()
     {
         // A small grid with one focused tile, rendered for a look (saved when LURO_SHOT_DIR is set).
-        N3::use(QStringLiteral("luro_glass_cobalt"));
-        N3::setGlass(qEnvironmentVariableIsSet("LURO_SHOT_GLASS"));
+        m_owners.theme().use(QStringLiteral("luro_glass_cobalt"));
+        m_owners.theme().setGlass(qEnvironmentVariableIsSet("LURO_SHOT_GLASS"));
         if (qEnvironmentVariableIsSet("LURO_SHOT_TV"))
-            UiEnv::set(UiEnv::Form::tv, 1, QSizeF(760, 420));
+            m_owners.ui().pretend(FormFactor::tv, 1, QSizeF(760, 420));
         QWidget window;
         window.resize(760, 420);
         QPalette pal = window.palette();

@@ -1,5 +1,6 @@
 #include "support/await.h"
 #include "support/test_registry.h"
+#include "support/ui_owners.h"
 
 #include "luro_error.h"
 #include "platform/app_paths.h"
@@ -115,8 +116,11 @@ QString u(char c)
 class TestNetImage : public QObject
 {
     Q_OBJECT
+    UiOwners m_owners;
+
 private Q_SLOTS:
-    void cleanup() { N3::reset(); }
+    void init() { m_owners.begin(); }
+    void cleanup() { m_owners.end(); }
 
     void classify_data()
     {
@@ -313,7 +317,7 @@ private Q_SLOTS:
         QVERIFY(view.opacity() < 1); // fading in
         QTRY_COMPARE(view.opacity(), 1.0);
 
-        N3::setFlat(true);
+        m_owners.theme().setFlat(true);
         view.setUrl(u('b'));
         QTRY_COMPARE(done.size(), 3);
         QCOMPARE(view.opacity(), 1.0); // no fade in the flat look

@@ -1,9 +1,10 @@
 #include "support/await.h"
 #include "support/scripted_http_server.h"
 #include "support/test_registry.h"
+#include "support/ui_owners.h"
 
 #include "ui/theme/n3.h"
-#include "ui/theme/ui_env.h"
+#include "ui/ui_scale.h"
 #include "ui/widgets/art_cache.h"
 #include "ui/widgets/net_image.h"
 
@@ -81,18 +82,16 @@ NetImage *shown(ArtCache *cache, QSize size, std::unique_ptr<NetImage> &keep)
 class TestNetImageLoopback : public QObject
 {
     Q_OBJECT
+    UiOwners m_owners;
+
 private Q_SLOTS:
     void init()
     {
-        N3::reset();
-        UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(1280, 800));
-        UiEnv::setTimeScale(0.1);
+        m_owners.begin();
+        m_owners.ui().pretend(FormFactor::desktop, 1, QSizeF(1280, 800));
+        m_owners.ui().setTimeScale(0.1);
     }
-    void cleanup()
-    {
-        UiEnv::setTimeScale(1);
-        N3::reset();
-    }
+    void cleanup() { m_owners.end(); }
 
     void decodeWidthPlaceholderCacheHitAndRefetch()
     {

@@ -1,11 +1,13 @@
 #include "support/test_registry.h"
+#include "support/ui_owners.h"
 
 #include "ui/theme/layout.h"
 #include "ui/theme/n3.h"
 #include "ui/theme/shadow.h"
-#include "ui/theme/ui_env.h"
+#include "ui/ui_scale.h"
 
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cmath>
@@ -16,16 +18,31 @@ using namespace std::chrono_literals;
 class TestTheme : public QObject
 {
     Q_OBJECT
+    UiOwners m_owners;
+
 private Q_SLOTS:
     void init()
     {
-        N3::reset();
-        UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(1280, 800));
+        m_owners.begin();
+        m_owners.ui().pretend(FormFactor::desktop, 1, QSizeF(1280, 800));
     }
-    void cleanup()
+    void cleanup() { m_owners.end(); }
+
+    void themeStateTellsEachChange()
     {
-        N3::reset();
-        UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(1280, 800));
+        QSignalSpy changes(&m_owners.theme(), &ThemeState::changed);
+        m_owners.theme().use(QStringLiteral("luro_carbon"));
+        m_owners.theme().use(QStringLiteral("luro_carbon"));
+        m_owners.theme().setFlat(true);
+        m_owners.theme().setFlat(true);
+        QCOMPARE(changes.size(), 2);
+        {
+            ThemeState inner; // the newest owner is read, from the start values
+            QCOMPARE(N3::palette().id, QStringLiteral("luro_onyx"));
+            QVERIFY(!N3::flat());
+        }
+        QCOMPARE(N3::palette().id, QStringLiteral("luro_carbon"));
+        QVERIFY(N3::flat());
     }
 
     void palettesAreTheTable()
@@ -58,25 +75,25 @@ private Q_SLOTS:
     {
         QFETCH(QString, id);
         QFETCH(QString, active);
-        N3::use(QStringLiteral("luro_midnight"));
-        N3::use(id);
+        m_owners.theme().use(QStringLiteral("luro_midnight"));
+        m_owners.theme().use(id);
         QCOMPARE(N3::palette().id, active);
     }
 
     void highlightDerivations()
     {
-        N3::use(QStringLiteral("luro_onyx"));
-        N3::setHighlight(QColor::fromRgba(0xFFCBD5E1)); // silver
+        m_owners.theme().use(QStringLiteral("luro_onyx"));
+        m_owners.theme().setHighlight(QColor::fromRgba(0xFFCBD5E1)); // silver
         QCOMPARE(N3::accent().rgba(), 0xFFCBD5E1u);
         QCOMPARE(N3::onAccent().rgba(), 0xFF0B0C10u);
         QCOMPARE(N3::accentDeep().rgba(), QColor(0x66, 0x6B, 0x71).rgba()); // 50 % towards black
-        N3::setHighlight(QColor::fromRgba(0xFFA78BFA)); // purple
+        m_owners.theme().setHighlight(QColor::fromRgba(0xFFA78BFA)); // purple
         QCOMPARE(N3::onAccent().rgba(), 0xFFFFFFFFu);
 
         // A kids scheme ignores the highlight and never draws glass.
-        N3::use(QStringLiteral("kids_space"));
-        N3::setHighlight(QColor::fromRgba(0xFFF87171));
-        N3::setGlass(true);
+        m_owners.theme().use(QStringLiteral("kids_space"));
+        m_owners.theme().setHighlight(QColor::fromRgba(0xFFF87171));
+        m_owners.theme().setGlass(true);
         QCOMPARE(N3::accent().rgba(), 0xFF4FD8FFu);
         QCOMPARE(N3::accentDeep().rgba(), 0xFF0B3ECBu);
         QCOMPARE(N3::onAccent().rgba(), 0xFF041226u);
@@ -87,13 +104,13 @@ private Q_SLOTS:
     void accessibilitySwitches()
     {
         const QColor muted = N3::muted(), line = N3::line(), danger = N3::danger(), gold = N3::gold();
-        N3::setHighContrast(true);
+        m_owners.theme().setHighContrast(true);
         QCOMPARE(N3::muted(), N3::mix(muted, N3::text(), 0.55));
         QCOMPARE(N3::line(), N3::mix(line, N3::text(), 0.45));
         QCOMPARE(N3::danger(), danger);
         QCOMPARE(N3::accent().rgba(), 0xFF5BD6C2u);
-        N3::setHighContrast(false);
-        N3::setColourSafe(true);
+        m_owners.theme().setHighContrast(false);
+        m_owners.theme().setColourSafe(true);
         QCOMPARE(N3::danger().rgba(), 0xFFFF9F43u);
         QCOMPARE(N3::gold().rgba(), 0xFF56B4E9u);
         QCOMPARE(N3::muted(), muted);
@@ -103,8 +120,8 @@ private Q_SLOTS:
 
     void glassAndFlat()
     {
-        N3::use(QStringLiteral("luro_glass_cobalt"));
-        N3::setGlass(true);
+        m_owners.theme().use(QStringLiteral("luro_glass_cobalt"));
+        m_owners.theme().setGlass(true);
         QVERIFY(N3::glassy());
         QCOMPARE(N3::style(), PanelStyle::glass);
         QCOMPARE(N3::fill(0.3).alpha(), qRound(0.72 * 255));
@@ -114,7 +131,7 @@ private Q_SLOTS:
         QVERIFY(edge);
         QCOMPARE(edge->width, 1.0);
 
-        N3::setFlat(true); // flat wins over glass
+        m_owners.theme().setFlat(true); // flat wins over glass
         QVERIFY(!N3::glassy());
         QCOMPARE(N3::anim(), 0ms);
         QCOMPARE(N3::animSlow(), 0ms);
@@ -125,11 +142,11 @@ private Q_SLOTS:
         QCOMPARE(N3::fill(0.3).alpha(), qRound(0.3 * 255));
 
         // The flat look with carbon: flat panels while the style still answers carbon.
-        N3::setGlass(false);
-        N3::use(QStringLiteral("luro_carbon"));
+        m_owners.theme().setGlass(false);
+        m_owners.theme().use(QStringLiteral("luro_carbon"));
         QCOMPARE(N3::style(), PanelStyle::carbon);
         QVERIFY(!N3::panel().shadow);
-        N3::setFlat(false);
+        m_owners.theme().setFlat(false);
         const PanelDecoration carbon = N3::panel();
         QCOMPARE(carbon.fill.size(), 3);
         QCOMPARE(carbon.fill[1].first, 0.5);
@@ -138,32 +155,32 @@ private Q_SLOTS:
 
     void panelScalesRadiusAndFlatBorder()
     {
-        UiEnv::set(UiEnv::Form::desktop, 1.5, QSizeF(1920, 1080));
+        m_owners.ui().pretend(FormFactor::desktop, 1.5, QSizeF(1920, 1080));
         const PanelDecoration d = N3::panel(false, 10);
         QCOMPARE(d.radius, 15.0);
         QCOMPARE(d.border.width, 1.5);
         QCOMPARE(N3::anim(), 160ms);
-        UiEnv::set(UiEnv::Form::tv, 1, QSizeF(1920, 1080));
+        m_owners.ui().pretend(FormFactor::tv, 1, QSizeF(1920, 1080));
         QCOMPARE(N3::anim(), 80ms);
         QCOMPARE(N3::animSlow(), 120ms);
     }
 
     void themeData()
     {
-        N3::use(QStringLiteral("luro_onyx"));
+        m_owners.theme().use(QStringLiteral("luro_onyx"));
         N3Theme t = N3::theme();
         QCOMPARE(t.focusColour, N3::withOpacity(N3::accent(), 0.22));
         QCOMPARE(t.noticeAction, N3::accent()); // mint on surface2 is readable
         QCOMPARE(t.focusedInputBorder.side().width, 1.25);
         QVERIFY(t.noticeWidth);
         QCOMPARE(*t.noticeWidth, 640.0);
-        UiEnv::set(UiEnv::Form::phone, 1, QSizeF(400, 800));
+        m_owners.ui().pretend(FormFactor::phone, 1, QSizeF(400, 800));
         QVERIFY(!N3::theme().noticeWidth);
-        UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(500, 800));
+        m_owners.ui().pretend(FormFactor::desktop, 1, QSizeF(500, 800));
         QCOMPARE(*N3::theme().noticeWidth, 468.0);
         // An unreadable accent leaves the notice action in the text colour.
-        UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(1280, 800));
-        N3::setHighlight(N3::surface2());
+        m_owners.ui().pretend(FormFactor::desktop, 1, QSizeF(1280, 800));
+        m_owners.theme().setHighlight(N3::surface2());
         QCOMPARE(N3::theme().noticeAction, N3::text());
         QVERIFY(N3::theme().styleSheet.contains(QStringLiteral("QLineEdit")));
     }
@@ -229,14 +246,14 @@ private Q_SLOTS:
     }
     void layoutScalesAfterClamping()
     {
-        UiEnv::set(UiEnv::Form::desktop, 2, QSizeF(3840, 2160));
+        m_owners.ui().pretend(FormFactor::desktop, 2, QSizeF(3840, 2160));
         QCOMPARE(Layout::posterWidthAt(1920), 336.0);
         QCOMPARE(Layout::focusRing(), 1.25);
         QWidget w;
         w.resize(1100, 400);
         QCOMPARE(Layout::logicalWidth(&w), 550.0);
         QVERIFY(Layout::compact(&w));
-        UiEnv::set(UiEnv::Form::tv, 2, QSizeF(3840, 2160));
+        m_owners.ui().pretend(FormFactor::tv, 2, QSizeF(3840, 2160));
         QCOMPARE(Layout::focusRing(), 3.0);
     }
 

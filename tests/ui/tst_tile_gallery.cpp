@@ -1,7 +1,8 @@
 #include "support/test_registry.h"
+#include "support/ui_owners.h"
 
 #include "ui/theme/n3.h"
-#include "ui/theme/ui_env.h"
+#include "ui/ui_scale.h"
 #include "ui/widgets/focus_tile.h"
 
 #include <QApplication>
@@ -78,18 +79,16 @@ bool near(QColor a, QColor b, int tolerance = 40)
 class TestTileGallery : public QObject
 {
     Q_OBJECT
+    UiOwners m_owners;
+
 private Q_SLOTS:
     void init()
     {
-        N3::reset();
-        UiEnv::set(UiEnv::Form::tv, 1, QSizeF(1920, 1080));
-        UiEnv::setTimeScale(1);
+        m_owners.begin();
+        m_owners.ui().pretend(FormFactor::tv, 1, QSizeF(1920, 1080));
+        m_owners.ui().setTimeScale(1);
     }
-    void cleanup()
-    {
-        N3::reset();
-        UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(1280, 800));
-    }
+    void cleanup() { m_owners.end(); }
 
     void gallery_data()
     {
@@ -109,9 +108,9 @@ private Q_SLOTS:
         QFETCH(bool, glass);
         QFETCH(bool, flatLook);
         QFETCH(int, style);
-        N3::use(scheme);
-        N3::setGlass(glass);
-        N3::setFlat(flatLook);
+        m_owners.theme().use(scheme);
+        m_owners.theme().setGlass(glass);
+        m_owners.theme().setFlat(flatLook);
         QCOMPARE(int(N3::style()), style);
 
         QWidget window;

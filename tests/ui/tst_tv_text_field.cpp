@@ -1,6 +1,7 @@
 #include "support/test_registry.h"
+#include "support/ui_owners.h"
 
-#include "ui/theme/ui_env.h"
+#include "ui/ui_scale.h"
 #include "ui/widgets/tv_focus.h"
 #include "ui/widgets/tv_text_field.h"
 
@@ -47,9 +48,15 @@ struct Form
 class TestTvTextField : public QObject
 {
     Q_OBJECT
+    UiOwners m_owners;
+
 private Q_SLOTS:
-    void init() { UiEnv::set(UiEnv::Form::tv, 1, QSizeF(1920, 1080)); }
-    void cleanup() { UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(1280, 800)); }
+    void init()
+    {
+        m_owners.begin();
+        m_owners.ui().pretend(FormFactor::tv, 1, QSizeF(1920, 1080));
+    }
+    void cleanup() { m_owners.end(); }
 
     void arrowsPassOverAClosedField()
     {
@@ -169,7 +176,7 @@ private Q_SLOTS:
 
     void plainOnOtherDevices()
     {
-        UiEnv::set(UiEnv::Form::phone, 1, QSizeF(400, 800));
+        m_owners.ui().pretend(FormFactor::phone, 1, QSizeF(400, 800));
         Form f;
         QVERIFY(!f.field->isTv());
         f.field->setFocus();

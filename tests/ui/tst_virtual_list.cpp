@@ -1,7 +1,8 @@
 #include "support/test_registry.h"
+#include "support/ui_owners.h"
 
 #include "ui/theme/n3.h"
-#include "ui/theme/ui_env.h"
+#include "ui/ui_scale.h"
 #include "ui/widgets/focus_tile.h"
 #include "ui/widgets/tv_focus.h"
 #include "ui/widgets/virtual_list.h"
@@ -53,18 +54,16 @@ int focusedIndex(const VirtualView &view)
 class TestVirtualList : public QObject
 {
     Q_OBJECT
+    UiOwners m_owners;
+
 private Q_SLOTS:
     void init()
     {
-        N3::reset();
-        UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(1280, 800));
-        UiEnv::setTimeScale(0.1);
+        m_owners.begin();
+        m_owners.ui().pretend(FormFactor::desktop, 1, QSizeF(1280, 800));
+        m_owners.ui().setTimeScale(0.1);
     }
-    void cleanup()
-    {
-        UiEnv::setTimeScale(1);
-        N3::reset();
-    }
+    void cleanup() { m_owners.end(); }
 
     void tenThousandRowsKeepTheWidgetCountBounded()
     {
