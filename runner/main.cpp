@@ -3,6 +3,8 @@
 #include "register_plugins.h"
 #include "runner_rules.h"
 
+#include "platform/platform_services.h"
+
 #include <QApplication>
 
 #ifdef Q_OS_WIN
@@ -41,7 +43,8 @@ int main(int argc, char **argv)
     const EngineProject project = engineProjectFor(QCoreApplication::applicationDirPath(), programArguments());
     useProjectAssets(project);
 
-    registerPlugins();
+    ServiceRegistry services;
+    registerPlugins(services);
     HostWindow window(project);
     const QRect frame(kWindowFrame.x, kWindowFrame.y, kWindowFrame.width, kWindowFrame.height);
     if (!window.create(QStringLiteral("Luro Player"), frame))
