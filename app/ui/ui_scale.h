@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/settings/interface_size.h"
+
 #include <QMarginsF>
 #include <QSizeF>
 #include <QString>
@@ -8,14 +10,6 @@
 
 // The class of screen the program runs on. The order is fixed.
 enum class FormFactor { phone, desktop, tablet, tv };
-
-// The user's interface size, stored by value name in the preference "interfaceSize".
-enum class InterfaceSize { verySmall, compact, standard, large, extraLarge };
-
-// The value name of a size ("verySmall", ..., "extraLarge").
-QString interfaceSizeName(InterfaceSize size);
-// The size a stored name stands for; any other text reads as standard.
-InterfaceSize interfaceSizeFromName(const QString &name);
 
 // How the focus highlight is shown: always (television) or while keys are in use.
 enum class FocusHighlight { automatic, always };
@@ -33,8 +27,8 @@ public:
     // The same with the stored interface size (see setInterfaceSizeSource).
     static void resolve(QSizeF size);
 
-    // Where the stored interface size comes from: the settings store installs a reader once it
-    // is ready. Without one (or with an empty one) the standard size applies.
+    // Where the stored interface size comes from. Without one (or with an empty one) the
+    // standard size applies.
     static void setInterfaceSizeSource(std::function<InterfaceSize()> source);
     static InterfaceSize storedInterfaceSize();
 

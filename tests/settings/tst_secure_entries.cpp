@@ -92,25 +92,25 @@ private Q_SLOTS:
     {
         SettingsFixture f;
         SettingsStore &store = f.start();
-        QCOMPARE(valueOf(store.loadProviderConfig()), std::nullopt);
+        QCOMPARE(valueOf(store.signIns().loadProviderConfig()), std::nullopt);
 
-        QVERIFY(completes(store.saveProviderConfig(ProviderConfig::xtream(" http://tv.example/// ", " amy ", " pw "))));
+        QVERIFY(completes(store.signIns().saveProviderConfig(ProviderConfig::xtream(" http://tv.example/// ", " amy ", " pw "))));
         QCOMPARE(objectOf(f.secure().entries().value("xtream")),
                  (QJsonObject{{"server", "http://tv.example"}, {"username", "amy"}, {"password", " pw "}}));
-        QCOMPARE(valueOf(store.loadProviderConfig())->id(), QStringLiteral("xtream|http://tv.example|amy"));
+        QCOMPARE(valueOf(store.signIns().loadProviderConfig())->id(), QStringLiteral("xtream|http://tv.example|amy"));
 
         // A source text that is not JSON falls back to the Xtream login.
         QVERIFY(stored(f.secure().write("provider_source", "not json")));
-        const std::optional<ProviderConfig> fallback = valueOf(store.loadProviderConfig());
+        const std::optional<ProviderConfig> fallback = valueOf(store.signIns().loadProviderConfig());
         QVERIFY(fallback);
         QCOMPARE(fallback->kind(), ProviderKind::xtream);
         QCOMPARE(fallback->password(), QStringLiteral(" pw "));
 
         // Another kind removes the Xtream login; nothing removes both.
-        QVERIFY(completes(store.saveProviderConfig(ProviderConfig::m3u("http://lists.example/a.m3u"))));
+        QVERIFY(completes(store.signIns().saveProviderConfig(ProviderConfig::m3u("http://lists.example/a.m3u"))));
         QVERIFY(!f.secure().entries().contains("xtream"));
-        QCOMPARE(valueOf(store.loadProviderConfig())->kind(), ProviderKind::m3u);
-        QVERIFY(completes(store.saveProviderConfig(std::nullopt)));
+        QCOMPARE(valueOf(store.signIns().loadProviderConfig())->kind(), ProviderKind::m3u);
+        QVERIFY(completes(store.signIns().saveProviderConfig(std::nullopt)));
         QVERIFY(f.secure().entries().isEmpty());
     }
 
@@ -118,20 +118,20 @@ private Q_SLOTS:
     {
         SettingsFixture f;
         SettingsStore &store = f.start();
-        QVERIFY(completes(store.saveVodCredentials(XtreamCredentials{"http://vod.example", "v", "w"})));
-        QCOMPARE(valueOf(store.loadVodCredentials())->username, QStringLiteral("v"));
+        QVERIFY(completes(store.signIns().saveVodCredentials(XtreamCredentials{"http://vod.example", "v", "w"})));
+        QCOMPARE(valueOf(store.signIns().loadVodCredentials())->username, QStringLiteral("v"));
         QVERIFY(stored(f.secure().write("xtream_vod", "{\"server\":\"x\",\"username\":3,\"password\":\"p\"}")));
-        QCOMPARE(valueOf(store.loadVodCredentials()), std::nullopt);
+        QCOMPARE(valueOf(store.signIns().loadVodCredentials()), std::nullopt);
 
-        QVERIFY(completes(store.saveVodSource(ProviderConfig::local("/films"))));
-        QCOMPARE(valueOf(store.loadVodSource())->address(), QStringLiteral("/films"));
-        QVERIFY(completes(store.saveVodSource(ProviderConfig::xtream("http://tv.example", "a", "b"))));
-        QCOMPARE(valueOf(store.loadVodSource()), std::nullopt);
-        QVERIFY(completes(store.saveVodSource(std::nullopt)));
+        QVERIFY(completes(store.signIns().saveVodSource(ProviderConfig::local("/films"))));
+        QCOMPARE(valueOf(store.signIns().loadVodSource())->address(), QStringLiteral("/films"));
+        QVERIFY(completes(store.signIns().saveVodSource(ProviderConfig::xtream("http://tv.example", "a", "b"))));
+        QCOMPARE(valueOf(store.signIns().loadVodSource()), std::nullopt);
+        QVERIFY(completes(store.signIns().saveVodSource(std::nullopt)));
         QVERIFY(!f.secure().entries().contains("vod_source"));
 
         QVERIFY(stored(f.secure().write("xtream_live", "old")));
-        QVERIFY(completes(store.saveLiveCredentials()));
+        QVERIFY(completes(store.signIns().forgetLiveCredentials()));
         QVERIFY(!f.secure().entries().contains("xtream_live"));
     }
 
@@ -139,14 +139,14 @@ private Q_SLOTS:
     {
         SettingsFixture f;
         SettingsStore &store = f.start();
-        QCOMPARE(valueOf(store.tmdbToken()), QString());
-        QVERIFY(completes(store.setTmdbOverride("  key-123 \n")));
+        QCOMPARE(valueOf(store.signIns().tmdbToken()), QString());
+        QVERIFY(completes(store.signIns().setTmdbOverride("  key-123 \n")));
         QCOMPARE(f.secure().entries().value("tmdb"), QStringLiteral("key-123"));
-        QCOMPARE(valueOf(store.tmdbToken()), QStringLiteral("key-123"));
-        QVERIFY(completes(store.setTmdbOverride("   ")));
+        QCOMPARE(valueOf(store.signIns().tmdbToken()), QStringLiteral("key-123"));
+        QVERIFY(completes(store.signIns().setTmdbOverride("   ")));
         QVERIFY(!f.secure().entries().contains("tmdb"));
         f.secure().setFailReads(true);
-        const Awaited<QString> failed = awaitTask(store.tmdbToken());
+        const Awaited<QString> failed = awaitTask(store.signIns().tmdbToken());
         QVERIFY(failed.finished && failed.error);
         QCOMPARE(failed.errorMessage(), secureStorageUnavailableMessage());
     }
@@ -155,12 +155,12 @@ private Q_SLOTS:
     {
         SettingsFixture f;
         SettingsStore &store = f.start();
-        QVERIFY(completes(store.loadAccounts().then([](QList<SavedAccount>) {})));
+        QVERIFY(completes(store.signIns().loadAccounts().then([](QList<SavedAccount>) {})));
         f.secure().setFailWrites(true);
-        QCOMPARE(failureOf(store.saveProviderConfig(ProviderConfig::m3u("http://a.example/x.m3u"))),
+        QCOMPARE(failureOf(store.signIns().saveProviderConfig(ProviderConfig::m3u("http://a.example/x.m3u"))),
                  secureStorageUnavailableMessage());
-        QCOMPARE(failureOf(store.saveAccounts({xtreamAccount("A", "a")})), secureStorageUnavailableMessage());
-        QCOMPARE(failureOf(store.setPin(QStringLiteral("1234"))), secureStorageUnavailableMessage());
+        QCOMPARE(failureOf(store.signIns().saveAccounts({xtreamAccount("A", "a")})), secureStorageUnavailableMessage());
+        QCOMPARE(failureOf(store.grownUpsPin().setPin(QStringLiteral("1234"))), secureStorageUnavailableMessage());
         QVERIFY(f.secure().entries().isEmpty());
     }
 
@@ -168,27 +168,27 @@ private Q_SLOTS:
     {
         SettingsFixture f;
         SettingsStore &store = f.start();
-        QVERIFY(valueOf(store.loadAccounts()).isEmpty());
-        QVERIFY(valueOf(store.loadLiveExtras()).isEmpty());
+        QVERIFY(valueOf(store.signIns().loadAccounts()).isEmpty());
+        QVERIFY(valueOf(store.signIns().loadLiveExtras()).isEmpty());
         const SavedAccount extra("Sport", ProviderConfig::stalker("00-1a-79-aa-bb-cc", "http://portal.example/c/"));
-        QVERIFY(completes(store.saveAccounts({xtreamAccount("A", "a"), xtreamAccount("B", "b")})));
-        QVERIFY(completes(store.saveLiveExtras({extra})));
-        QVERIFY(completes(store.setPin(QStringLiteral("2468"))));
+        QVERIFY(completes(store.signIns().saveAccounts({xtreamAccount("A", "a"), xtreamAccount("B", "b")})));
+        QVERIFY(completes(store.signIns().saveLiveExtras({extra})));
+        QVERIFY(completes(store.grownUpsPin().setPin(QStringLiteral("2468"))));
 
         SettingsStore &again = f.restart();
-        const QList<SavedAccount> accounts = valueOf(again.loadAccounts());
+        const QList<SavedAccount> accounts = valueOf(again.signIns().loadAccounts());
         QCOMPARE(accounts.size(), 2);
         QCOMPARE(accounts.at(0).name(), QStringLiteral("A"));
         QCOMPARE(accounts.at(1).creds().password, QStringLiteral("pw-b"));
-        const QList<SavedAccount> extras = valueOf(again.loadLiveExtras());
+        const QList<SavedAccount> extras = valueOf(again.signIns().loadLiveExtras());
         QCOMPARE(extras.size(), 1);
         QCOMPARE(*extras.at(0).source().mac(), QStringLiteral("00:1A:79:AA:BB:CC"));
-        QCOMPARE(valueOf(again.pin()), std::optional<QString>("2468"));
+        QCOMPARE(valueOf(again.grownUpsPin().pin()), std::optional<QString>("2468"));
 
         // An empty list removes the entry.
-        QVERIFY(completes(again.saveAccounts({})));
+        QVERIFY(completes(again.signIns().saveAccounts({})));
         QVERIFY(!f.secure().entries().contains("accounts"));
-        QVERIFY(valueOf(again.loadAccounts()).isEmpty());
+        QVERIFY(valueOf(again.signIns().loadAccounts()).isEmpty());
     }
 
     void failedReadIsNotAnEmptyList()
@@ -199,37 +199,37 @@ private Q_SLOTS:
         const QString before = f.secure().entries().value("accounts");
 
         // Saving before the list was ever read would replace it unseen.
-        QCOMPARE(failureOf(store.saveAccounts({xtreamAccount("New", "n")})), kUnread);
+        QCOMPARE(failureOf(store.signIns().saveAccounts({xtreamAccount("New", "n")})), kUnread);
 
         f.secure().setFailReads(true);
-        QVERIFY(valueOf(store.loadAccounts()).isEmpty());
-        QVERIFY(store.lastReadFailed("accounts"));
+        QVERIFY(valueOf(store.signIns().loadAccounts()).isEmpty());
+        QVERIFY(store.signIns().lastReadFailed("accounts"));
         // The next sign-in's save is refused and says so; the stored list is untouched.
-        const Awaited<void> refused = awaitTask(store.saveAccounts({xtreamAccount("New", "n")}));
+        const Awaited<void> refused = awaitTask(store.signIns().saveAccounts({xtreamAccount("New", "n")}));
         QVERIFY(refused.finished && refused.error);
         try {
             refused.rethrow();
         } catch (const SecureEntryUnreadError &e) {
             QCOMPARE(e.entry(), QStringLiteral("accounts"));
         }
-        QCOMPARE(failureOf(store.saveAccounts({})), kUnread);
+        QCOMPARE(failureOf(store.signIns().saveAccounts({})), kUnread);
         QCOMPARE(f.secure().entries().value("accounts"), before);
 
         // Once a read succeeds the list can be saved again.
         f.secure().setFailReads(false);
-        QList<SavedAccount> accounts = valueOf(store.loadAccounts());
-        QVERIFY(!store.lastReadFailed("accounts"));
+        QList<SavedAccount> accounts = valueOf(store.signIns().loadAccounts());
+        QVERIFY(!store.signIns().lastReadFailed("accounts"));
         QCOMPARE(accounts.size(), 1);
         accounts.append(xtreamAccount("New", "n"));
-        QVERIFY(completes(store.saveAccounts(accounts)));
+        QVERIFY(completes(store.signIns().saveAccounts(accounts)));
         QCOMPARE(arrayOf(f.secure().entries().value("accounts")).size(), 2);
 
         // Forgetting every sign-in needs no read.
         f.secure().setFailReads(true);
-        QVERIFY(valueOf(store.loadLiveExtras()).isEmpty());
+        QVERIFY(valueOf(store.signIns().loadLiveExtras()).isEmpty());
         QVERIFY(stored(f.secure().write("live_more", "[]")));
-        QVERIFY(completes(store.forgetLiveExtras()));
-        QVERIFY(completes(store.forgetAccounts()));
+        QVERIFY(completes(store.signIns().forgetLiveExtras()));
+        QVERIFY(completes(store.signIns().forgetAccounts()));
         QVERIFY(f.secure().entries().isEmpty());
     }
 
@@ -238,11 +238,11 @@ private Q_SLOTS:
         SettingsFixture f;
         SettingsStore &store = f.start();
         QVERIFY(stored(f.secure().write("accounts", "{\"name\": \"not a list\"}")));
-        QVERIFY(valueOf(store.loadAccounts()).isEmpty());
-        QCOMPARE(failureOf(store.saveAccounts({xtreamAccount("New", "n")})), kUnread);
+        QVERIFY(valueOf(store.signIns().loadAccounts()).isEmpty());
+        QCOMPARE(failureOf(store.signIns().saveAccounts({xtreamAccount("New", "n")})), kUnread);
         QCOMPARE(f.secure().entries().value("accounts"), QStringLiteral("{\"name\": \"not a list\"}"));
-        QVERIFY(completes(store.forgetAccounts()));
-        QVERIFY(completes(store.saveAccounts({xtreamAccount("New", "n")})));
+        QVERIFY(completes(store.signIns().forgetAccounts()));
+        QVERIFY(completes(store.signIns().saveAccounts({xtreamAccount("New", "n")})));
         QCOMPARE(arrayOf(f.secure().entries().value("accounts")).size(), 1);
     }
 
@@ -250,13 +250,13 @@ private Q_SLOTS:
     {
         SettingsFixture f;
         SettingsStore &store = f.start();
-        QCOMPARE(valueOf(store.loadProviderConfig()), std::nullopt);
-        QVERIFY(!store.lastReadFailed("provider_source"));
+        QCOMPARE(valueOf(store.signIns().loadProviderConfig()), std::nullopt);
+        QVERIFY(!store.signIns().lastReadFailed("provider_source"));
         f.secure().setFailReads(true);
-        QCOMPARE(valueOf(store.loadProviderConfig()), std::nullopt);
-        QVERIFY(store.lastReadFailed("provider_source"));
-        QVERIFY(store.lastReadFailed("xtream"));
-        QCOMPARE(failureOf(store.pin().then([](std::optional<QString>) {})), secureStorageUnavailableMessage());
+        QCOMPARE(valueOf(store.signIns().loadProviderConfig()), std::nullopt);
+        QVERIFY(store.signIns().lastReadFailed("provider_source"));
+        QVERIFY(store.signIns().lastReadFailed("xtream"));
+        QCOMPARE(failureOf(store.grownUpsPin().pin().then([](std::optional<QString>) {})), secureStorageUnavailableMessage());
     }
 
     void unreadableElementIsKeptAndWrittenBack()
@@ -269,14 +269,14 @@ private Q_SLOTS:
                                     xtreamAccount("B", "b").toJson(), badMac};
         QVERIFY(stored(f.secure().write("live_more", QString::fromUtf8(QJsonDocument(storedList).toJson()))));
 
-        QList<SavedAccount> extras = valueOf(store.loadLiveExtras());
+        QList<SavedAccount> extras = valueOf(store.signIns().loadLiveExtras());
         QCOMPARE(extras.size(), 2);
         QCOMPARE(extras.at(0).name(), QStringLiteral("A"));
         QCOMPARE(extras.at(1).name(), QStringLiteral("B"));
 
         extras.removeFirst();
         extras.append(xtreamAccount("C", "c"));
-        QVERIFY(completes(store.saveLiveExtras(extras)));
+        QVERIFY(completes(store.signIns().saveLiveExtras(extras)));
         const QJsonArray written = arrayOf(f.secure().entries().value("live_more"));
         QCOMPARE(written.size(), 5);
         QCOMPARE(written.at(0).toObject().value("name").toString(), QStringLiteral("B"));
@@ -287,8 +287,8 @@ private Q_SLOTS:
 
         // Removing every readable one still keeps the unreadable ones.
         SettingsStore &again = f.restart();
-        QCOMPARE(valueOf(again.loadLiveExtras()).size(), 2);
-        QVERIFY(completes(again.saveLiveExtras({})));
+        QCOMPARE(valueOf(again.signIns().loadLiveExtras()).size(), 2);
+        QVERIFY(completes(again.signIns().saveLiveExtras({})));
         QCOMPARE(arrayOf(f.secure().entries().value("live_more")).size(), 3);
     }
 
@@ -353,18 +353,18 @@ private Q_SLOTS:
         {
             SettingsStore store(keyring, clock, prefs);
             QVERIFY(completes(store.init()));
-            QVERIFY(valueOf(store.loadAccounts()).isEmpty());
-            QVERIFY(completes(store.saveProviderConfig(ProviderConfig::xtream("http://tv.example", "amy", "pässwörd"))));
-            QVERIFY(completes(store.saveAccounts({xtreamAccount("A", "a")})));
-            QVERIFY(completes(store.setPin(QStringLiteral("1357"))));
+            QVERIFY(valueOf(store.signIns().loadAccounts()).isEmpty());
+            QVERIFY(completes(store.signIns().saveProviderConfig(ProviderConfig::xtream("http://tv.example", "amy", "pässwörd"))));
+            QVERIFY(completes(store.signIns().saveAccounts({xtreamAccount("A", "a")})));
+            QVERIFY(completes(store.grownUpsPin().setPin(QStringLiteral("1357"))));
         }
         SettingsStore store(keyring, clock, prefs);
         QVERIFY(completes(store.init()));
-        const std::optional<ProviderConfig> source = valueOf(store.loadProviderConfig());
+        const std::optional<ProviderConfig> source = valueOf(store.signIns().loadProviderConfig());
         QVERIFY(source);
         QCOMPARE(source->password(), QStringLiteral("pässwörd"));
-        QCOMPARE(valueOf(store.loadAccounts()).size(), 1);
-        QCOMPARE(valueOf(store.pin()), std::optional<QString>("1357"));
+        QCOMPARE(valueOf(store.signIns().loadAccounts()).size(), 1);
+        QCOMPARE(valueOf(store.grownUpsPin().pin()), std::optional<QString>("1357"));
         // No secret went to the preferences file.
         QFile file(prefs);
         if (file.open(QIODevice::ReadOnly)) {
@@ -372,10 +372,10 @@ private Q_SLOTS:
             QVERIFY(!text.contains("1357") && !text.contains("amy"));
         }
 
-        QVERIFY(completes(store.forgetAccounts()));
-        QVERIFY(completes(store.saveProviderConfig(std::nullopt)));
-        QVERIFY(completes(store.setPin(std::nullopt)));
-        QCOMPARE(valueOf(store.pin()), std::nullopt);
+        QVERIFY(completes(store.signIns().forgetAccounts()));
+        QVERIFY(completes(store.signIns().saveProviderConfig(std::nullopt)));
+        QVERIFY(completes(store.grownUpsPin().setPin(std::nullopt)));
+        QCOMPARE(valueOf(store.grownUpsPin().pin()), std::nullopt);
     }
 };
 

@@ -2,7 +2,8 @@
 #include "support/test_registry.h"
 
 #include "services/region.h"
-#include "ui/ui_scale.h"
+
+#include <QSignalSpy>
 
 namespace {
 
@@ -30,7 +31,7 @@ private Q_SLOTS:
         SettingsStore &store = f.start();
         QVERIFY(store.ready());
         QVERIFY(completes(store.latestFirstOnce()));
-        QVERIFY(stored(store.setKidsRecentSplit()));
+        QVERIFY(stored(store.kids().markKidsRecentSplit()));
 
         const auto disk = f.onDisk();
         QVERIFY(disk);
@@ -48,22 +49,22 @@ private Q_SLOTS:
         SettingsFixture f;
         SettingsStore &store = f.start();
         const QStringList before = f.prefs()->keys();
-        QCOMPARE(store.hardwareDecoding(), true);
-        QCOMPARE(store.bufferSeconds(), 30);
-        QCOMPARE(store.videoFit(), QStringLiteral("contain"));
-        QCOMPARE(store.userAgent(), QStringLiteral("LuroPlayer/1.0 (Linux; Android) ExoPlayerLib/2.19"));
-        QCOMPARE(store.look(), QStringLiteral("classic"));
-        QCOMPARE(store.movieBrowseView(), QStringLiteral("cabinet"));
-        QCOMPARE(store.kidsTheme(), QStringLiteral("kids_space"));
-        QCOMPARE(store.dashboardLayout(), QStringLiteral("pathway"));
-        QCOMPARE(store.kidsBedtimeMinute(), -1);
-        QCOMPARE(store.lastChannel(), std::nullopt);
-        QCOMPARE(store.kidsYoutube(), std::nullopt);
-        QCOMPARE(store.linkReceive(true), true);
-        QCOMPARE(store.linkReceive(false), false);
-        QCOMPARE(store.interfaceSize(), InterfaceSize::standard);
-        QCOMPARE(store.regionInfo().code, QStringLiteral("GB"));
-        QCOMPARE(store.picksInterests(), store.regionInfo().interests);
+        QCOMPARE(store.playback().hardwareDecoding(), true);
+        QCOMPARE(store.playback().bufferSeconds(), 30);
+        QCOMPARE(store.playback().videoFit(), QStringLiteral("contain"));
+        QCOMPARE(store.playback().userAgent(), QStringLiteral("LuroPlayer/1.0 (Linux; Android) ExoPlayerLib/2.19"));
+        QCOMPARE(store.looks().look(), QStringLiteral("classic"));
+        QCOMPARE(store.browse().movieBrowseView(), QStringLiteral("cabinet"));
+        QCOMPARE(store.kids().kidsTheme(), QStringLiteral("kids_space"));
+        QCOMPARE(store.browse().dashboardLayout(), QStringLiteral("pathway"));
+        QCOMPARE(store.kidsTime().kidsBedtimeMinute(), -1);
+        QCOMPARE(store.playback().lastChannel(), std::nullopt);
+        QCOMPARE(store.kids().kidsYoutube(), std::nullopt);
+        QCOMPARE(store.setup().linkReceive(true), true);
+        QCOMPARE(store.setup().linkReceive(false), false);
+        QCOMPARE(store.looks().interfaceSize(), InterfaceSize::standard);
+        QCOMPARE(store.looks().regionInfo().code, QStringLiteral("GB"));
+        QCOMPARE(store.guide().picksInterests(), store.looks().regionInfo().interests);
         QCOMPARE(f.prefs()->keys(), before);
         QCOMPARE(f.onDisk()->keys(), before);
     }
@@ -80,15 +81,15 @@ private Q_SLOTS:
                 {"kidsYoutube", qint64(1)},
                 {"audioDelay", qint64(1)}});
         SettingsStore &store = f.start();
-        QCOMPARE(store.hardwareDecoding(), true);
-        QCOMPARE(store.bufferSeconds(), 30);
-        QCOMPARE(store.videoFit(), QStringLiteral("contain"));
-        QVERIFY(store.hiddenChannels().isEmpty());
-        QCOMPARE(store.dashboardLayout(), QStringLiteral("pathway"));
-        QCOMPARE(store.epgOfferDeclined(), std::nullopt);
-        QCOMPARE(store.kidsYoutube(), std::nullopt);
+        QCOMPARE(store.playback().hardwareDecoding(), true);
+        QCOMPARE(store.playback().bufferSeconds(), 30);
+        QCOMPARE(store.playback().videoFit(), QStringLiteral("contain"));
+        QVERIFY(store.browse().hiddenChannels().isEmpty());
+        QCOMPARE(store.browse().dashboardLayout(), QStringLiteral("pathway"));
+        QCOMPARE(store.guide().epgOfferDeclined(), std::nullopt);
+        QCOMPARE(store.kids().kidsYoutube(), std::nullopt);
         // A whole number under a number key is still that number.
-        QCOMPARE(store.audioDelay(), 1.0);
+        QCOMPARE(store.playback().audioDelay(), 1.0);
     }
 
     void migrations_data()
@@ -164,21 +165,23 @@ private Q_SLOTS:
     {
         SettingsFixture f;
         SettingsStore &store = f.start();
-        QVERIFY(stored(store.setVodSort(VodSort::az)));
+        QVERIFY(stored(store.browse().setVodSort(VodSort::az)));
         QVERIFY(completes(store.latestFirstOnce()));
-        QCOMPARE(store.vodSort(), VodSort::newest);
-        QVERIFY(stored(store.setVodSort(VodSort::rating)));
+        QCOMPARE(store.browse().vodSort(), VodSort::newest);
+        QVERIFY(stored(store.browse().setVodSort(VodSort::rating)));
         QVERIFY(completes(f.restart().latestFirstOnce()));
-        QCOMPARE(f.store().vodSort(), VodSort::rating);
+        QCOMPARE(f.store().browse().vodSort(), VodSort::rating);
     }
 
-    void storedInterfaceSizeReachesTheScale()
+    void storedInterfaceSizeIsNoticed()
     {
         SettingsFixture f;
         SettingsStore &store = f.start();
-        QCOMPARE(Ui::storedInterfaceSize(), InterfaceSize::standard);
-        QVERIFY(stored(store.setInterfaceSize(InterfaceSize::extraLarge)));
-        QCOMPARE(Ui::storedInterfaceSize(), InterfaceSize::extraLarge);
+        QSignalSpy sizes(&store, &SettingsStore::interfaceSizeChanged);
+        QCOMPARE(store.looks().interfaceSize(), InterfaceSize::standard);
+        QVERIFY(stored(store.looks().setInterfaceSize(InterfaceSize::extraLarge)));
+        QCOMPARE(sizes.size(), 1);
+        QCOMPARE(sizes.at(0).at(0).value<InterfaceSize>(), InterfaceSize::extraLarge);
         QCOMPARE(f.prefs()->getString("interfaceSize"), std::optional<QString>("extraLarge"));
     }
 
@@ -187,16 +190,16 @@ private Q_SLOTS:
         SettingsFixture f;
         SettingsStore &store = f.start();
         QCOMPARE(store.currentProfile(), std::nullopt);
-        QVERIFY(stored(store.setMyTeams(TextSet{"Rovers", "Albion"})));
+        QVERIFY(stored(store.guide().setMyTeams(TextSet{"Rovers", "Albion"})));
         QCOMPARE(f.prefs()->getStringList("myTeams_main"), listOf({"Albion", "Rovers"}));
-        QVERIFY(stored(store.setCascadePresentation("movie", "shelf")));
+        QVERIFY(stored(store.browse().setCascadePresentation("movie", "shelf")));
         QVERIFY(f.prefs()->containsKey("cascadePresentation_movie_main"));
 
         QVERIFY(stored(store.setCurrentProfile("abc123")));
-        QVERIFY(store.myTeams().isEmpty());
-        QCOMPARE(store.cascadePresentation("movie"), QStringLiteral("standard"));
-        QVERIFY(stored(store.setMyTeams(TextSet{"United"})));
-        QVERIFY(stored(store.setCascadeHomeCards({"recent", "teams", "hidden"})));
+        QVERIFY(store.guide().myTeams().isEmpty());
+        QCOMPARE(store.browse().cascadePresentation("movie"), QStringLiteral("standard"));
+        QVERIFY(stored(store.guide().setMyTeams(TextSet{"United"})));
+        QVERIFY(stored(store.browse().setCascadeHomeCards({"recent", "teams", "hidden"})));
         QCOMPARE(f.prefs()->getStringList("myTeams_abc123"), listOf({"United"}));
         QCOMPARE(f.prefs()->getStringList("cascadeHomeCards_abc123"), listOf({"recent", "teams", "hidden"}));
         QCOMPARE(f.prefs()->getStringList("myTeams_main"), listOf({"Albion", "Rovers"}));
@@ -206,13 +209,13 @@ private Q_SLOTS:
     {
         SettingsFixture f;
         SettingsStore &store = f.start();
-        QVERIFY(stored(store.setRemoteVodPicks("p1|acc", TextSet{"movie:1", "live:2"})));
-        QVERIFY(stored(store.setKidsHiddenShows("p1|", {"Show A"})));
-        QCOMPARE(store.remoteVodPicks("p1|acc").values(), QStringList({"movie:1", "live:2"}));
-        QVERIFY(store.remoteVodPicks("p1|").isEmpty());
-        QVERIFY(store.remoteVodPicks("p2|acc").isEmpty());
-        QCOMPARE(store.kidsHiddenShows("p1|"), QStringList({"Show A"}));
-        QVERIFY(store.kidsHiddenShows("p1|acc").isEmpty());
+        QVERIFY(stored(store.browse().setRemoteVodPicks("p1|acc", TextSet{"movie:1", "live:2"})));
+        QVERIFY(stored(store.kids().setKidsHiddenShows("p1|", {"Show A"})));
+        QCOMPARE(store.browse().remoteVodPicks("p1|acc").values(), QStringList({"movie:1", "live:2"}));
+        QVERIFY(store.browse().remoteVodPicks("p1|").isEmpty());
+        QVERIFY(store.browse().remoteVodPicks("p2|acc").isEmpty());
+        QCOMPARE(store.kids().kidsHiddenShows("p1|"), QStringList({"Show A"}));
+        QVERIFY(store.kids().kidsHiddenShows("p1|acc").isEmpty());
         QVERIFY(f.prefs()->containsKey("remoteVodPicks:p1|acc"));
         QVERIFY(f.prefs()->containsKey("kidsHiddenShows:p1|"));
     }

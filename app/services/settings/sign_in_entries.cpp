@@ -1,8 +1,9 @@
 // Sign-ins, accounts and the movie-database key in the secure store.
-#include "services/settings/settings_store.h"
+#include "services/settings/sign_in_entries.h"
 
-#include "platform/secure/secure_store.h"
 #include "services/settings/live_account_numbers.h"
+#include "services/settings/preference_access.h"
+#include "services/settings/secure_entries.h"
 #include "services/settings/settings_errors.h"
 
 #include <QDebug>
@@ -38,40 +39,16 @@ std::optional<QJsonObject> objectOf(const QString &text)
 
 } // namespace
 
-bool SettingsStore::lastReadFailed(const QString &entry) const
+bool SignInEntries::lastReadFailed(const QString &entry) const
 {
-    return m_readFailed.value(entry, false);
-}
-
-QCoro::Task<SecureRead> SettingsStore::readEntry(QString entry)
-{
-    auto reading = m_secure->read(entry);
-    SecureRead read = co_await std::move(reading);
-    m_readFailed.insert(entry, read.failed());
-    if (read.failed())
-        qWarning().noquote() << "SettingsStore: the secure entry" << entry << "could not be read:" << read.error;
-    co_return read;
-}
-
-QCoro::Task<void> SettingsStore::writeEntry(QString entry, QString value)
-{
-    auto writing = m_secure->write(entry, std::move(value));
-    if (!co_await std::move(writing))
-        throw SecureStoreError();
-}
-
-QCoro::Task<void> SettingsStore::removeEntry(QString entry)
-{
-    auto removing = m_secure->remove(entry);
-    if (!co_await std::move(removing))
-        throw SecureStoreError();
+    return m_entries.lastReadFailed(entry);
 }
 
 // ---- main source -----------------------------------------------------------------------------
 
-QCoro::Task<std::optional<ProviderConfig>> SettingsStore::loadProviderConfig()
+QCoro::Task<std::optional<ProviderConfig>> SignInEntries::loadProviderConfig()
 {
-    auto reading = readEntry(kProviderSource);
+    auto reading = m_entries.read(kProviderSource);
     const SecureRead read = co_await std::move(reading);
     if (read.found()) {
         if (const std::optional<QJsonObject> object = objectOf(read.value)) {
@@ -89,16 +66,16 @@ QCoro::Task<std::optional<ProviderConfig>> SettingsStore::loadProviderConfig()
     co_return ProviderConfig::xtream(credentials->server, credentials->username, credentials->password);
 }
 
-QCoro::Task<void> SettingsStore::saveProviderConfig(std::optional<ProviderConfig> config)
+QCoro::Task<void> SignInEntries::saveProviderConfig(std::optional<ProviderConfig> config)
 {
     if (!config) {
-        auto source = removeEntry(kProviderSource);
+        auto source = m_entries.remove(kProviderSource);
         co_await std::move(source);
-        auto login = removeEntry(kXtream);
+        auto login = m_entries.remove(kXtream);
         co_await std::move(login);
         co_return;
     }
-    auto source = writeEntry(kProviderSource, compact(QJsonDocument(config->toJson())));
+    auto source = m_entries.write(kProviderSource, compact(QJsonDocument(config->toJson())));
     co_await std::move(source);
     std::optional<XtreamCredentials> login;
     if (config->kind() == ProviderKind::xtream) {
@@ -112,9 +89,9 @@ QCoro::Task<void> SettingsStore::saveProviderConfig(std::optional<ProviderConfig
     co_await std::move(saving);
 }
 
-QCoro::Task<std::optional<XtreamCredentials>> SettingsStore::loadLogin(QString entry)
+QCoro::Task<std::optional<XtreamCredentials>> SignInEntries::loadLogin(QString entry)
 {
-    auto reading = readEntry(entry);
+    auto reading = m_entries.read(entry);
     const SecureRead read = co_await std::move(reading);
     if (!read.found())
         co_return std::nullopt;
@@ -128,47 +105,47 @@ QCoro::Task<std::optional<XtreamCredentials>> SettingsStore::loadLogin(QString e
     }
 }
 
-QCoro::Task<void> SettingsStore::saveLogin(QString entry, std::optional<XtreamCredentials> login)
+QCoro::Task<void> SignInEntries::saveLogin(QString entry, std::optional<XtreamCredentials> login)
 {
     if (!login) {
-        auto removing = removeEntry(entry);
+        auto removing = m_entries.remove(entry);
         co_await std::move(removing);
         co_return;
     }
-    auto writing = writeEntry(entry, compact(QJsonDocument(login->toJson())));
+    auto writing = m_entries.write(entry, compact(QJsonDocument(login->toJson())));
     co_await std::move(writing);
 }
 
-QCoro::Task<std::optional<XtreamCredentials>> SettingsStore::loadCredentials()
+QCoro::Task<std::optional<XtreamCredentials>> SignInEntries::loadCredentials()
 {
     return loadLogin(kXtream);
 }
 
-QCoro::Task<void> SettingsStore::saveCredentials(std::optional<XtreamCredentials> login)
+QCoro::Task<void> SignInEntries::saveCredentials(std::optional<XtreamCredentials> login)
 {
     return saveLogin(kXtream, std::move(login));
 }
 
-QCoro::Task<void> SettingsStore::saveLiveCredentials()
+QCoro::Task<void> SignInEntries::forgetLiveCredentials()
 {
-    return removeEntry(kXtreamLive);
+    return m_entries.remove(kXtreamLive);
 }
 
-QCoro::Task<std::optional<XtreamCredentials>> SettingsStore::loadVodCredentials()
+QCoro::Task<std::optional<XtreamCredentials>> SignInEntries::loadVodCredentials()
 {
     return loadLogin(kXtreamVod);
 }
 
-QCoro::Task<void> SettingsStore::saveVodCredentials(std::optional<XtreamCredentials> login)
+QCoro::Task<void> SignInEntries::saveVodCredentials(std::optional<XtreamCredentials> login)
 {
     return saveLogin(kXtreamVod, std::move(login));
 }
 
 // ---- film-and-series library -----------------------------------------------------------------
 
-QCoro::Task<std::optional<ProviderConfig>> SettingsStore::loadVodSource()
+QCoro::Task<std::optional<ProviderConfig>> SignInEntries::loadVodSource()
 {
-    auto reading = readEntry(kVodSource);
+    auto reading = m_entries.read(kVodSource);
     const SecureRead read = co_await std::move(reading);
     if (!read.found())
         co_return std::nullopt;
@@ -184,22 +161,22 @@ QCoro::Task<std::optional<ProviderConfig>> SettingsStore::loadVodSource()
     co_return std::nullopt;
 }
 
-QCoro::Task<void> SettingsStore::saveVodSource(std::optional<ProviderConfig> config)
+QCoro::Task<void> SignInEntries::saveVodSource(std::optional<ProviderConfig> config)
 {
     if (!config) {
-        auto removing = removeEntry(kVodSource);
+        auto removing = m_entries.remove(kVodSource);
         co_await std::move(removing);
         co_return;
     }
-    auto writing = writeEntry(kVodSource, compact(QJsonDocument(config->toJson())));
+    auto writing = m_entries.write(kVodSource, compact(QJsonDocument(config->toJson())));
     co_await std::move(writing);
 }
 
 // ---- saved accounts and extra TV accounts ----------------------------------------------------
 
-QCoro::Task<QList<SavedAccount>> SettingsStore::loadAccountList(QString entry)
+QCoro::Task<QList<SavedAccount>> SignInEntries::loadAccountList(QString entry)
 {
-    auto reading = readEntry(entry);
+    auto reading = m_entries.read(entry);
     const SecureRead read = co_await std::move(reading);
     ListEntry &list = m_accountLists[entry];
     if (read.failed()) {
@@ -241,7 +218,7 @@ QCoro::Task<QList<SavedAccount>> SettingsStore::loadAccountList(QString entry)
     co_return accounts;
 }
 
-QCoro::Task<void> SettingsStore::saveAccountList(QString entry, QList<SavedAccount> accounts)
+QCoro::Task<void> SignInEntries::saveAccountList(QString entry, QList<SavedAccount> accounts)
 {
     const ListEntry list = m_accountLists.value(entry);
     if (list.state != ReadState::read)
@@ -252,43 +229,43 @@ QCoro::Task<void> SettingsStore::saveAccountList(QString entry, QList<SavedAccou
     for (const QJsonValue &kept : list.unreadable)
         elements.append(kept);
     if (elements.isEmpty()) {
-        auto removing = removeEntry(entry);
+        auto removing = m_entries.remove(entry);
         co_await std::move(removing);
         co_return;
     }
-    auto writing = writeEntry(entry, compact(QJsonDocument(elements)));
+    auto writing = m_entries.write(entry, compact(QJsonDocument(elements)));
     co_await std::move(writing);
 }
 
-QCoro::Task<void> SettingsStore::forgetAccountList(QString entry)
+QCoro::Task<void> SignInEntries::forgetAccountList(QString entry)
 {
-    auto removing = removeEntry(entry);
+    auto removing = m_entries.remove(entry);
     co_await std::move(removing);
     ListEntry &list = m_accountLists[entry];
     list.state = ReadState::read;
     list.unreadable = QJsonArray();
 }
 
-QCoro::Task<QList<SavedAccount>> SettingsStore::loadAccounts()
+QCoro::Task<QList<SavedAccount>> SignInEntries::loadAccounts()
 {
     return loadAccountList(kAccounts);
 }
 
-QCoro::Task<void> SettingsStore::saveAccounts(QList<SavedAccount> accounts)
+QCoro::Task<void> SignInEntries::saveAccounts(QList<SavedAccount> accounts)
 {
     return saveAccountList(kAccounts, std::move(accounts));
 }
 
-QCoro::Task<void> SettingsStore::forgetAccounts()
+QCoro::Task<void> SignInEntries::forgetAccounts()
 {
     return forgetAccountList(kAccounts);
 }
 
-QCoro::Task<QList<SavedAccount>> SettingsStore::loadLiveExtras()
+QCoro::Task<QList<SavedAccount>> SignInEntries::loadLiveExtras()
 {
     auto reading = loadAccountList(kLiveMore);
     QList<SavedAccount> accounts = co_await std::move(reading);
-    const int highest = int(intOr(kLiveNumberMark, 0));
+    const int highest = int(m_prefs.intOr(kLiveNumberMark, 0));
     LiveAccountNumbers::Numbered numbered = LiveAccountNumbers::assign(std::move(accounts), highest);
     if (numbered.changed) {
         // Accounts stored before they carried numbers get theirs now, written back at once so
@@ -296,7 +273,7 @@ QCoro::Task<QList<SavedAccount>> SettingsStore::loadLiveExtras()
         try {
             auto writing = saveAccountList(kLiveMore, numbered.accounts);
             co_await std::move(writing);
-            auto marking = put(kLiveNumberMark, qint64(numbered.highest));
+            auto marking = m_prefs.put(kLiveNumberMark, qint64(numbered.highest));
             co_await std::move(marking);
         } catch (const std::exception &e) {
             qWarning().noquote() << "SettingsStore: the numbers of the extra TV accounts were not stored:" << e.what();
@@ -305,43 +282,43 @@ QCoro::Task<QList<SavedAccount>> SettingsStore::loadLiveExtras()
     co_return numbered.accounts;
 }
 
-QCoro::Task<QList<SavedAccount>> SettingsStore::saveLiveExtras(QList<SavedAccount> accounts)
+QCoro::Task<QList<SavedAccount>> SignInEntries::saveLiveExtras(QList<SavedAccount> accounts)
 {
-    const int highest = int(intOr(kLiveNumberMark, 0));
+    const int highest = int(m_prefs.intOr(kLiveNumberMark, 0));
     LiveAccountNumbers::Numbered numbered = LiveAccountNumbers::assign(std::move(accounts), highest);
     auto writing = saveAccountList(kLiveMore, numbered.accounts);
     co_await std::move(writing);
     if (numbered.highest > highest) {
-        auto marking = put(kLiveNumberMark, qint64(numbered.highest));
+        auto marking = m_prefs.put(kLiveNumberMark, qint64(numbered.highest));
         co_await std::move(marking);
     }
     co_return numbered.accounts;
 }
 
-QCoro::Task<void> SettingsStore::forgetLiveExtras()
+QCoro::Task<void> SignInEntries::forgetLiveExtras()
 {
     return forgetAccountList(kLiveMore);
 }
 
 // ---- movie-database key ----------------------------------------------------------------------
 
-QCoro::Task<QString> SettingsStore::tmdbToken()
+QCoro::Task<QString> SignInEntries::tmdbToken()
 {
-    auto reading = readEntry(kTmdb);
+    auto reading = m_entries.read(kTmdb);
     const SecureRead read = co_await std::move(reading);
     if (read.failed())
         throw SecureStoreError();
     co_return read.found() ? read.value.trimmed() : QString();
 }
 
-QCoro::Task<void> SettingsStore::setTmdbOverride(QString token)
+QCoro::Task<void> SignInEntries::setTmdbOverride(QString token)
 {
     const QString trimmed = token.trimmed();
     if (trimmed.isEmpty()) {
-        auto removing = removeEntry(kTmdb);
+        auto removing = m_entries.remove(kTmdb);
         co_await std::move(removing);
         co_return;
     }
-    auto writing = writeEntry(kTmdb, trimmed);
+    auto writing = m_entries.write(kTmdb, trimmed);
     co_await std::move(writing);
 }

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "services/settings/preference_access.h"
+
+#include <QMap>
+
+// How this device is set up: the source modes and examples, the household lock, the first-run
+// steps and the home-network link and phone remote. Part of the settings store; getters apply
+// their defaults, setters complete with the preferences store's outcome (true: stored).
+// UI thread only.
+class SetupPreferences final : public PreferenceGroup
+{
+public:
+    using PreferenceGroup::PreferenceGroup;
+
+    // ---- Sources and examples ----------------------------------------------------------------
+    bool demoMode() const;
+    QCoro::Task<bool> setDemoMode(bool on);
+    bool examplesKept() const;
+    QCoro::Task<bool> setExamplesKept(bool kept);
+    bool examplesHidden() const;
+    QCoro::Task<bool> setExamplesHidden(bool hidden);
+    bool noSourceMode() const;
+    QCoro::Task<bool> setNoSourceMode(bool on);
+    // Writes "liveUsesMain" false (nothing reads it).
+    QCoro::Task<bool> markLiveOffMain();
+    // "", "same", "separate", "library" or "off".
+    QString vodMode() const;
+    QCoro::Task<bool> setVodMode(QString mode);
+    // The household lock.
+    bool savedAccountsLocked() const;
+    // Only ever unlocks: writes false; when that write is not stored, the earlier value is
+    // written back and the result is false (callers then stop what they were doing).
+    QCoro::Task<bool> unlockSavedAccounts();
+
+    // ---- Start-up and first run --------------------------------------------------------------
+    bool noticeAccepted() const;
+    // Writes "noticeAccepted" true.
+    QCoro::Task<bool> acceptNotice();
+    bool firstSetupOwed() const;
+    // Writes "firstSetupOwed" true.
+    QCoro::Task<bool> markFirstSetupOwed();
+    bool profileSetupDone() const;
+    QCoro::Task<bool> setProfileSetupDone(bool done);
+
+    // ---- Home-network link and phone remote --------------------------------------------------
+    QString linkName() const;
+    // Trims the name.
+    QCoro::Task<bool> setLinkName(QString name);
+    bool linkReceive(bool defaultValue) const;
+    QCoro::Task<bool> setLinkReceive(bool on);
+    // Network identity -> home name. Never fails; empty before init.
+    QMap<QString, QString> linkHomes() const;
+    QCoro::Task<bool> setLinkHomes(QMap<QString, QString> homes);
+    bool phoneRemoteEnabled() const;
+    QCoro::Task<bool> setPhoneRemoteEnabled(bool on);
+    bool remoteGuidePending() const;
+    QCoro::Task<bool> setRemoteGuidePending(bool pending);
+};
