@@ -8,8 +8,8 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
 
-#include <atomic>
 #include <memory>
 
 namespace {
@@ -19,31 +19,17 @@ constexpr QLatin1StringView kArabic("ar");
 
 using Table = QHash<QString, QString>;
 
-// The current language and its table, replaced together as one snapshot.
-struct Snapshot
+// The living owners, oldest first, and the lock that guards them and their snapshots and epochs.
+struct Owners
 {
-    QString code = kEnglish;
-    Table table;
+    QMutex mutex;
+    QList<I18n *> list;
 };
 
-struct State
+Owners &owners()
 {
-    mutable QMutex mutex;
-    std::shared_ptr<const Snapshot> snapshot = std::make_shared<const Snapshot>();
-    std::atomic<int> epoch{0};
-    quint64 loadGeneration = 0; // UI thread only
-};
-
-State &state()
-{
-    static State s;
-    return s;
-}
-
-std::shared_ptr<const Snapshot> snapshot()
-{
-    QMutexLocker lock(&state().mutex);
-    return state().snapshot;
+    static Owners o;
+    return o;
 }
 
 bool isSupported(const QString &code)
@@ -115,17 +101,43 @@ QString fill(const QString &text, const Luro::TextArgs &args)
 
 } // namespace
 
-I18n &I18n::instance()
+// The current language and its table, replaced together as one snapshot.
+struct I18n::Snapshot
 {
-    static I18n *const self = new I18n; // lives for the whole process
-    return *self;
+    QString code = kEnglish;
+    Table table;
+};
+
+const std::shared_ptr<const I18n::Snapshot> &I18n::englishSnapshot()
+{
+    static const std::shared_ptr<const Snapshot> english = std::make_shared<const Snapshot>();
+    return english;
+}
+
+std::shared_ptr<const I18n::Snapshot> I18n::newestSnapshot()
+{
+    QMutexLocker lock(&owners().mutex);
+    return owners().list.isEmpty() ? englishSnapshot() : owners().list.last()->m_snapshot;
+}
+
+I18n::I18n(QObject *parent) : QObject(parent), m_snapshot(englishSnapshot())
+{
+    QMutexLocker lock(&owners().mutex);
+    owners().list.append(this);
+}
+
+I18n::~I18n()
+{
+    QMutexLocker lock(&owners().mutex);
+    owners().list.removeOne(this);
 }
 
 QCoro::Task<void> I18n::load(QString code)
 {
     if (!isSupported(code))
         code = kEnglish;
-    const quint64 generation = ++state().loadGeneration;
+    const quint64 generation = ++m_loadGeneration;
+    const QPointer<I18n> self(this);
 
     // The reading task is a named local: GCC 12 mishandles lambda temporaries inside co_await.
     Table table;
@@ -133,22 +145,22 @@ QCoro::Task<void> I18n::load(QString code)
         QCoro::Task<Table> reading = readTableInBackground(AppPaths::asset(QStringLiteral("i18n/") + code + QStringLiteral(".json")));
         table = co_await std::move(reading);
     }
-    if (generation != state().loadGeneration)
-        co_return; // a later load has been started; it decides
+    if (!self || generation != m_loadGeneration)
+        co_return; // gone, or a later load has been started and decides
 
     bool changed = false;
     {
-        QMutexLocker lock(&state().mutex);
-        changed = state().snapshot->code != code;
-        state().snapshot = std::make_shared<const Snapshot>(Snapshot{code, std::move(table)});
+        QMutexLocker lock(&owners().mutex);
+        changed = m_snapshot->code != code;
+        m_snapshot = std::make_shared<const Snapshot>(Snapshot{code, std::move(table)});
     }
     if (changed)
-        Q_EMIT instance().changes(code);
+        Q_EMIT this->changes(code);
 }
 
 QString I18n::t(const QString &text, const Luro::TextArgs &args)
 {
-    const auto current = snapshot();
+    const auto current = newestSnapshot();
     const auto it = current->table.constFind(text);
     if (it != current->table.cend() && !it->isEmpty())
         return fill(*it, args);
@@ -157,28 +169,40 @@ QString I18n::t(const QString &text, const Luro::TextArgs &args)
 
 QString I18n::current()
 {
-    return snapshot()->code;
+    return newestSnapshot()->code;
 }
 
 QHash<QString, QString> I18n::table()
 {
-    return snapshot()->table;
+    return newestSnapshot()->table;
 }
 
 int I18n::epoch()
 {
-    return state().epoch.load();
+    QMutexLocker lock(&owners().mutex);
+    return owners().list.isEmpty() ? 0 : owners().list.last()->m_epoch;
 }
 
 void I18n::setEpoch(int epoch)
 {
-    if (state().epoch.exchange(epoch) != epoch)
-        Q_EMIT instance().epochChanged(epoch);
+    bool changed = false;
+    {
+        QMutexLocker lock(&owners().mutex);
+        changed = m_epoch != epoch;
+        m_epoch = epoch;
+    }
+    if (changed)
+        Q_EMIT epochChanged(epoch);
 }
 
 void I18n::advanceEpoch()
 {
-    setEpoch(epoch() + 1);
+    int next = 0;
+    {
+        QMutexLocker lock(&owners().mutex);
+        next = m_epoch + 1;
+    }
+    setEpoch(next);
 }
 
 QString I18n::deviceDefault(const QLocale &device)

@@ -11,6 +11,7 @@
 #include <QCoro/QCoroTask>
 
 #include <concepts>
+#include <memory>
 
 namespace Luro {
 
@@ -44,11 +45,13 @@ using TextArgs = QList<TextArg>;
 } // namespace Luro
 
 // The interface language: which of the ten languages is current, its translation table and the
-// rebuild counter of the root view. Everything is process-wide, so the class is a singleton whose
-// members are static; instance() is only needed to connect to its signals.
+// rebuild counter of the root view. An I18n object is the one owner of these, written through
+// load() and setEpoch(); while it lives, the static readers read the newest owner, and when it
+// goes the one made before it again, or English with no table and epoch 0.
 //
-// Threads: load(), setEpoch() and advanceEpoch() on the UI thread only (the signals are emitted
-// there). The readers (t, current, table, locale, rtl, epoch) may be called from any thread.
+// Threads: construction, destruction, load(), setEpoch() and advanceEpoch() on the UI thread only
+// (the signals are emitted there). The static readers (t, current, table, locale, rtl, epoch)
+// may be called from any thread.
 class I18n final : public QObject
 {
     Q_OBJECT
@@ -59,12 +62,17 @@ public:
         QString name; // the language's own name, as the language picker shows it
     };
 
-    static I18n &instance();
+    explicit I18n(QObject *parent = nullptr);
+    ~I18n() override;
 
     // Makes a language current: an unsupported code becomes "en"; the table comes from the asset
     // "i18n/<code>.json" and is left empty when it cannot be read. Never fails. When several loads
     // overlap, the one started last wins.
-    static QCoro::Task<void> load(QString code);
+    QCoro::Task<void> load(QString code);
+
+    // The rebuild counter: the root view builds the whole interface again when it changes.
+    void setEpoch(int epoch);
+    void advanceEpoch();
 
     // The translation of an English text with the arguments put into its placeholders "{0}",
     // "{1}", ... in one pass over the text (an argument's own text is never searched again).
@@ -73,11 +81,7 @@ public:
 
     static QString current();               // the current code, "en" until the first load
     static QHash<QString, QString> table(); // English text -> translation; empty for English
-
-    // The rebuild counter: the root view builds the whole interface again when it changes.
     static int epoch();
-    static void setEpoch(int epoch);
-    static void advanceEpoch();
 
     // The device's language when it is one of the ten, else "en".
     static QString deviceDefault(const QLocale &device = QLocale::system());
@@ -94,7 +98,13 @@ Q_SIGNALS:
     void epochChanged(int epoch);
 
 private:
-    I18n() = default;
+    struct Snapshot;
+    static std::shared_ptr<const Snapshot> newestSnapshot();
+    static const std::shared_ptr<const Snapshot> &englishSnapshot();
+
+    std::shared_ptr<const Snapshot> m_snapshot; // guarded by the owners' lock
+    int m_epoch = 0;                            // guarded by the owners' lock
+    quint64 m_loadGeneration = 0;               // UI thread only
 };
 
 // The translation helpers every screen uses. They live in a namespace of their own because an

@@ -8,7 +8,7 @@
 // a move is timed as the key press, the focus move and the one repaint of its final look.
 #include "platform/app_paths.h"
 #include "ui/theme/n3.h"
-#include "ui/theme/ui_env.h"
+#include "ui/ui_scale.h"
 #include "ui/widgets/focus_tile.h"
 #include "ui/widgets/net_image.h"
 #include "ui/widgets/tv_focus.h"
@@ -105,12 +105,12 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         N3::panel(tile && tile->isLit(), 10).paint(p, QRectF(rect()));
         QFont f = font();
-        f.setPixelSize(int(UiEnv::u(16)));
+        f.setPixelSize(int(Ui::u(16)));
         f.setBold(true);
         p.setFont(f);
         p.setPen(tile && tile->isLit() ? N3::text() : N3::muted());
         const int top = m_image->geometry().bottom();
-        p.drawText(QRect(int(UiEnv::u(12)), top, width() - int(UiEnv::u(24)), height() - top), Qt::AlignVCenter, m_title);
+        p.drawText(QRect(int(Ui::u(12)), top, width() - int(Ui::u(24)), height() - top), Qt::AlignVCenter, m_title);
     }
 
 private:
@@ -166,7 +166,7 @@ bool animating(const FocusTile *a, const FocusTile *b, qreal grown)
 Stats focusMoves(QSize screen, bool animated, std::vector<double> *frames)
 {
     const double scale = screen.width() / 1920.0;
-    UiEnv::set(UiEnv::Form::tv, scale, QSizeF(1920, 1080));
+    UiScale::current()->pretend(FormFactor::tv, scale, QSizeF(1920, 1080));
     QWidget window;
     window.resize(screen);
     QPalette pal = window.palette();
@@ -176,8 +176,8 @@ Stats focusMoves(QSize screen, bool animated, std::vector<double> *frames)
 
     auto *grid = new QWidget;
     const int cols = 10, rows = 6;
-    const int gap = int(UiEnv::u(24));
-    const QMarginsF safe = UiEnv::tvSafe();
+    const int gap = int(Ui::u(24));
+    const QMarginsF safe = Ui::tvSafe();
     const int left = int(safe.left() * scale) + gap, top = int(safe.top() * scale) + gap;
     const int w = (screen.width() - 2 * left - (cols - 1) * gap) / cols;
     const int h = (screen.height() - 2 * top - (rows - 1) * gap) / rows;
@@ -257,7 +257,7 @@ struct ScrollFigures
 
 ScrollFigures scrollList()
 {
-    UiEnv::set(UiEnv::Form::tv, 1, QSizeF(1920, 1080));
+    UiScale::current()->pretend(FormFactor::tv, 1, QSizeF(1920, 1080));
     VirtualList list;
     list.resize(1920, 1080);
     list.setFactory([] {
@@ -318,6 +318,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    UiScale ui;
+    ThemeState theme;
     QString look = QStringLiteral("glass");
     bool animated = false;
     const QStringList args = app.arguments();
@@ -328,15 +330,15 @@ int main(int argc, char **argv)
             animated = true;
     }
     if (look == QLatin1String("glass")) {
-        N3::use(QStringLiteral("luro_glass_cobalt"));
-        N3::setGlass(true);
+        theme.use(QStringLiteral("luro_glass_cobalt"));
+        theme.setGlass(true);
     } else if (look == QLatin1String("flat")) {
-        N3::use(QStringLiteral("luro_carbon"));
-        N3::setFlat(true);
+        theme.use(QStringLiteral("luro_carbon"));
+        theme.setFlat(true);
     } else {
-        N3::use(QStringLiteral("luro_carbon"));
+        theme.use(QStringLiteral("luro_carbon"));
     }
-    UiEnv::setTimeScale(animated ? 1.0 : 0.0);
+    ui.setTimeScale(animated ? 1.0 : 0.0);
 
     QTemporaryDir assets;
     writeArtwork(assets.path(), 30);

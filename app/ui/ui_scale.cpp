@@ -1,26 +1,20 @@
 #include "ui/ui_scale.h"
 
+#include "platform/owner_stack.h"
 #include "services/device.h"
+#include "services/settings/settings_store.h"
+
+#include <QList>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-struct UiState
+OwnerStack<UiScale> &owners()
 {
-    QSizeF screen{1280, 800};
-    FormFactor form = FormFactor::tablet;
-    double scale = 1.0;
-    double textScale = 1.0;
-    FocusHighlight focus = FocusHighlight::automatic;
-    std::function<InterfaceSize()> sizeSource;
-};
-
-UiState &state()
-{
-    static UiState s;
-    return s;
+    static OwnerStack<UiScale> stack;
+    return stack;
 }
 
 double screenClassFactor(FormFactor form, double width)
@@ -63,13 +57,102 @@ double sizeFactor(InterfaceSize size)
 
 } // namespace
 
-void Ui::resolve(QSizeF size, InterfaceSize interfaceSize)
+// ---- UiScale -------------------------------------------------------------------------------------
+
+UiScale::UiScale(QObject *parent) : QObject(parent)
 {
-    UiState &s = state();
-    s.screen = size;
-    s.form = detect();
-    const double f = screenClassFactor(s.form, size.width());
-    s.scale = std::round(f * sizeFactor(interfaceSize) * 1000.0) / 1000.0;
+    owners().add(this);
+}
+
+UiScale::~UiScale()
+{
+    owners().remove(this);
+}
+
+UiScale *UiScale::current()
+{
+    return owners().newest();
+}
+
+void UiScale::followSettings(const SettingsStore *settings)
+{
+    if (m_settings)
+        disconnect(m_settings, nullptr, this, nullptr);
+    m_settings = settings;
+    if (!settings)
+        return;
+    connect(settings, &SettingsStore::interfaceSizeChanged, this,
+            [this](InterfaceSize size) { resolve(m_values.screen, size); });
+}
+
+InterfaceSize UiScale::storedInterfaceSize() const
+{
+    if (!m_settings || !m_settings->ready())
+        return InterfaceSize::standard;
+    return m_settings->looks().interfaceSize();
+}
+
+void UiScale::resolve(QSizeF size, InterfaceSize interfaceSize)
+{
+    UiValues next = m_values;
+    next.screen = size;
+    next.form = Ui::detect();
+    const double f = screenClassFactor(next.form, size.width());
+    next.scale = std::round(f * sizeFactor(interfaceSize) * 1000.0) / 1000.0;
+    update(next);
+}
+
+void UiScale::resolve(QSizeF size)
+{
+    resolve(size, storedInterfaceSize());
+}
+
+void UiScale::setTextScale(double systemFactor)
+{
+    UiValues next = m_values;
+    next.textScale = std::isnan(systemFactor) ? 1.0 : std::clamp(systemFactor, 1.0, 2.0);
+    update(next);
+}
+
+void UiScale::applyFocusStyle()
+{
+    UiValues next = m_values;
+    next.focus = next.form == FormFactor::tv ? FocusHighlight::always : FocusHighlight::automatic;
+    update(next);
+}
+
+void UiScale::pretend(FormFactor form, double scale, QSizeF screen)
+{
+    UiValues next = m_values;
+    next.form = form;
+    next.scale = scale;
+    next.screen = screen;
+    update(next);
+}
+
+void UiScale::setTimeScale(double factor)
+{
+    UiValues next = m_values;
+    next.timeScale = std::max(0.0, factor);
+    update(next);
+}
+
+void UiScale::update(const UiValues &values)
+{
+    // A NaN width makes the values unequal to themselves; that still counts as a change.
+    if (values == m_values)
+        return;
+    m_values = values;
+    Q_EMIT changed();
+}
+
+// ---- Ui --------------------------------------------------------------------------------------------
+
+const UiValues &Ui::values()
+{
+    static const UiValues start;
+    const UiScale *owner = UiScale::current();
+    return owner ? owner->values() : start;
 }
 
 double Ui::classFactor(FormFactor form, double width)
@@ -77,79 +160,37 @@ double Ui::classFactor(FormFactor form, double width)
     return screenClassFactor(form, width);
 }
 
-void Ui::resolve(QSizeF size)
-{
-    resolve(size, storedInterfaceSize());
-}
-
-void Ui::setInterfaceSizeSource(std::function<InterfaceSize()> source)
-{
-    state().sizeSource = std::move(source);
-}
-
-InterfaceSize Ui::storedInterfaceSize()
-{
-    const auto &source = state().sizeSource;
-    return source ? source() : InterfaceSize::standard;
-}
-
 FormFactor Ui::detect()
 {
     return Device::isTv() ? FormFactor::tv : FormFactor::desktop;
 }
 
-QSizeF Ui::screen()
-{
-    return state().screen;
-}
-
-FormFactor Ui::form()
-{
-    return state().form;
-}
-
-double Ui::scale()
-{
-    return state().scale;
-}
-
-double Ui::textScale()
-{
-    return state().textScale;
-}
-
-void Ui::setTextScale(double systemFactor)
-{
-    state().textScale = std::isnan(systemFactor) ? 1.0 : std::clamp(systemFactor, 1.0, 2.0);
-}
-
 QSizeF Ui::design()
 {
-    const UiState &s = state();
-    return s.screen / s.scale;
+    const UiValues &v = values();
+    return v.screen / v.scale;
 }
 
 QMarginsF Ui::tvSafe()
 {
-    const UiState &s = state();
-    if (s.form != FormFactor::tv)
+    const UiValues &v = values();
+    if (v.form != FormFactor::tv)
         return {};
-    const double x = s.screen.width() * 0.025;
-    const double y = s.screen.height() * 0.025;
+    const double x = v.screen.width() * 0.025;
+    const double y = v.screen.height() * 0.025;
     return {x, y, x, y};
 }
 
 double Ui::bigTextRoom(double length)
 {
-    return std::clamp(state().scale - 1.35, 0.0, 2.0) * length;
+    return std::clamp(scale() - 1.35, 0.0, 2.0) * length;
 }
 
-void Ui::applyFocusStyle()
+std::chrono::milliseconds Ui::scaled(std::chrono::milliseconds d)
 {
-    state().focus = isTv() ? FocusHighlight::always : FocusHighlight::automatic;
-}
-
-FocusHighlight Ui::focusHighlight()
-{
-    return state().focus;
+    const double factor = timeScale();
+    if (d.count() <= 0 || factor == 0)
+        return std::chrono::milliseconds(0);
+    const auto ms = std::llround(double(d.count()) * factor);
+    return std::chrono::milliseconds(std::max<long long>(1, ms));
 }

@@ -12,12 +12,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 class TestI18n : public QObject
 {
     Q_OBJECT
 
     QTemporaryDir m_assets;
     QString m_shippedAssets;
+    I18n m_language;
 
     void writeTable(const QString &code, const QByteArray &content)
     {
@@ -27,9 +30,9 @@ class TestI18n : public QObject
         file.write(content);
     }
 
-    static void load(const QString &code)
+    void load(const QString &code)
     {
-        const auto done = awaitTask(I18n::load(code));
+        const auto done = awaitTask(m_language.load(code));
         QVERIFY2(done.ok(), qPrintable(done.errorMessage()));
     }
 
@@ -73,6 +76,19 @@ private Q_SLOTS:
         QCOMPARE(prettyDate(QStringLiteral("2024-03-07")), QStringLiteral("7 März 2024"));
     }
 
+    void readersFollowTheNewestOwner()
+    {
+        load(QStringLiteral("de"));
+        auto other = std::make_unique<I18n>();
+        QCOMPARE(I18n::current(), QStringLiteral("en")); // a new owner starts in English
+        QCOMPARE(Luro::trChannels(1), QStringLiteral("1 channel"));
+        auto pending = other->load(QStringLiteral("de"));
+        other.reset(); // gone while its table is still being read
+        QVERIFY(awaitTask(std::move(pending)).ok());
+        QCOMPARE(I18n::current(), QStringLiteral("de"));
+        QCOMPARE(Luro::trChannels(1), QStringLiteral("1 Kanal"));
+    }
+
     void unsupportedCodeBecomesEnglish()
     {
         load(QStringLiteral("de"));
@@ -108,7 +124,7 @@ private Q_SLOTS:
 
     void changesOnlyOnADifferentCode()
     {
-        QSignalSpy spy(&I18n::instance(), &I18n::changes);
+        QSignalSpy spy(&m_language, &I18n::changes);
         load(QStringLiteral("de"));
         load(QStringLiteral("de"));
         load(QStringLiteral("en"));
@@ -122,7 +138,7 @@ private Q_SLOTS:
     // must not overwrite the later one when its read comes back.
     void laterLoadWins()
     {
-        auto german = I18n::load(QStringLiteral("de"));
+        auto german = m_language.load(QStringLiteral("de"));
         load(QStringLiteral("en"));
         const auto done = awaitTask(std::move(german));
         QVERIFY(done.ok());
@@ -239,11 +255,11 @@ private Q_SLOTS:
 
     void epoch()
     {
-        QSignalSpy spy(&I18n::instance(), &I18n::epochChanged);
+        QSignalSpy spy(&m_language, &I18n::epochChanged);
         const int before = I18n::epoch();
-        I18n::advanceEpoch();
+        m_language.advanceEpoch();
         QCOMPARE(I18n::epoch(), before + 1);
-        I18n::setEpoch(before + 1); // no change, no notice
+        m_language.setEpoch(before + 1); // no change, no notice
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).toInt(), before + 1);
     }

@@ -1,19 +1,25 @@
+#include "settings/settings_fixture.h"
 #include "support/test_registry.h"
 
 #include "services/device.h"
 #include "services/region.h"
 #include "ui/ui_scale.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 class TestUiScale : public QObject
 {
     Q_OBJECT
+    std::optional<UiScale> m_ui;
+
 private Q_SLOTS:
-    void cleanup() { Ui::setInterfaceSizeSource({}); }
+    void init() { m_ui.emplace(); }
+    void cleanup() { m_ui.reset(); }
 
     void desktopScale_data()
     {
@@ -36,7 +42,7 @@ private Q_SLOTS:
         QFETCH(double, width);
         QFETCH(int, size);
         QFETCH(double, scale);
-        Ui::resolve(QSizeF(width, 900), InterfaceSize(size));
+        m_ui->resolve(QSizeF(width, 900), InterfaceSize(size));
         QCOMPARE(Ui::form(), FormFactor::desktop);
         QCOMPARE(Ui::scale(), scale);
     }
@@ -67,7 +73,7 @@ private Q_SLOTS:
 
     void derivedLengths()
     {
-        Ui::resolve(QSizeF(3840, 2160), InterfaceSize::extraLarge);
+        m_ui->resolve(QSizeF(3840, 2160), InterfaceSize::extraLarge);
         QVERIFY(std::abs(Ui::bigTextRoom(100) - 53.5) < 1e-9);
         QCOMPARE(Ui::u(10), 18.85);
         QCOMPARE(16_u, 16 * 1.885);
@@ -75,21 +81,21 @@ private Q_SLOTS:
         QCOMPARE(Ui::tvSafe(), QMarginsF());
         QCOMPARE(Ui::screen(), QSizeF(3840, 2160));
 
-        Ui::resolve(QSizeF(2560, 1440), InterfaceSize::extraLarge); // 1.43
+        m_ui->resolve(QSizeF(2560, 1440), InterfaceSize::extraLarge); // 1.43
         QVERIFY(Ui::bigTextRoom(100) > 0);
-        Ui::resolve(QSizeF(1920, 1080), InterfaceSize::extraLarge); // 1.144
+        m_ui->resolve(QSizeF(1920, 1080), InterfaceSize::extraLarge); // 1.144
         QCOMPARE(Ui::bigTextRoom(100), 0.0);
     }
 
     void focusStyleAndTextScale()
     {
-        Ui::resolve(QSizeF(1920, 1080), InterfaceSize::standard);
-        Ui::applyFocusStyle();
+        m_ui->resolve(QSizeF(1920, 1080), InterfaceSize::standard);
+        m_ui->applyFocusStyle();
         QCOMPARE(Ui::focusHighlight(), FocusHighlight::automatic);
         QVERIFY(Ui::isDesktop() && !Ui::isTv() && !Ui::isPhone() && !Ui::isTablet());
-        Ui::setTextScale(3.0);
+        m_ui->setTextScale(3.0);
         QCOMPARE(Ui::textScale(), 2.0);
-        Ui::setTextScale(0.5);
+        m_ui->setTextScale(0.5);
         QCOMPARE(Ui::textScale(), 1.0);
     }
 
@@ -98,11 +104,52 @@ private Q_SLOTS:
         QCOMPARE(interfaceSizeFromName(QStringLiteral("large")), InterfaceSize::large);
         QCOMPARE(interfaceSizeFromName(QStringLiteral("huge")), InterfaceSize::standard);
         QCOMPARE(interfaceSizeName(InterfaceSize::verySmall), QStringLiteral("verySmall"));
-        Ui::resolve(QSizeF(1920, 1080));
+        m_ui->resolve(QSizeF(1920, 1080));
         QCOMPARE(Ui::scale(), 0.88);
-        Ui::setInterfaceSizeSource([] { return InterfaceSize::extraLarge; });
-        Ui::resolve(QSizeF(1920, 1080));
+        SettingsFixture f;
+        f.seed({{QStringLiteral("interfaceSize"), QStringLiteral("extraLarge")}});
+        m_ui->followSettings(&f.start());
+        m_ui->resolve(QSizeF(1920, 1080));
         QCOMPARE(Ui::scale(), 1.144);
+    }
+
+    void storedInterfaceSizeReachesTheScale()
+    {
+        SettingsFixture f;
+        SettingsStore unopened(std::make_shared<MemorySecureStore>(), f.clock());
+        m_ui->followSettings(&unopened);
+        QCOMPARE(m_ui->storedInterfaceSize(), InterfaceSize::standard); // not ready: no read at all
+
+        SettingsStore &store = f.start();
+        m_ui->followSettings(&store);
+        m_ui->resolve(QSizeF(1920, 1080));
+        QCOMPARE(m_ui->storedInterfaceSize(), InterfaceSize::standard);
+        QSignalSpy changes(&*m_ui, &UiScale::changed);
+        QVERIFY(stored(store.looks().setInterfaceSize(InterfaceSize::extraLarge)));
+        QCOMPARE(m_ui->storedInterfaceSize(), InterfaceSize::extraLarge);
+        QCOMPARE(f.prefs()->getString("interfaceSize"), std::optional<QString>("extraLarge"));
+        // The owner resolves again at the last window size and tells its readers once.
+        QCOMPARE(Ui::scale(), 1.144);
+        QCOMPARE(changes.size(), 1);
+        QVERIFY(stored(store.looks().setInterfaceSize(InterfaceSize::extraLarge)));
+        QCOMPARE(changes.size(), 1);
+    }
+
+    void newestOwnerIsRead()
+    {
+        m_ui->pretend(FormFactor::tv, 2, QSizeF(1920, 1080));
+        {
+            UiScale inner;
+            QCOMPARE(Ui::form(), FormFactor::tablet); // a new owner starts from the start values
+            QCOMPARE(Ui::screen(), QSizeF(1280, 800));
+            inner.pretend(FormFactor::phone, 0.8, QSizeF(400, 800));
+            QVERIFY(Ui::isPhone() && Ui::isTouch());
+        }
+        QVERIFY(Ui::isTv());
+        QCOMPARE(Ui::tvSafe(), QMarginsF(48, 27, 48, 27));
+        m_ui.reset();
+        QCOMPARE(Ui::scale(), 1.0);
+        QCOMPARE(Ui::form(), FormFactor::tablet);
     }
 
     void budget()

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "ui/theme/ui_env.h"
+#include "ui/theme/n3.h"
+#include "ui/ui_scale.h"
 
 #include <QSizeF>
 
@@ -11,16 +12,22 @@ namespace KitTest {
 // Shows the window and waits until it is the active one (the kit's focus needs an active window).
 void activate(QWidget *window);
 
-// The kit's process-wide settings for one test: the theme as it starts, the screen class and
-// size given, every duration at its real length. The destructor puts them back, so no test
-// resets them by hand.
+// Fresh owners of the screen scale and the theme for one test: the theme as it starts, the
+// screen class and size given, every duration at its real length. They go with the object, so
+// nothing one test sets reaches the next and no test puts anything back by hand.
 class Environment
 {
 public:
-    explicit Environment(UiEnv::Form form = UiEnv::Form::desktop, QSizeF screen = QSizeF(1280, 800));
-    ~Environment();
+    explicit Environment(FormFactor form = FormFactor::desktop, QSizeF screen = QSizeF(1280, 800));
     Environment(const Environment &) = delete;
     Environment &operator=(const Environment &) = delete;
+
+    UiScale &ui() { return m_ui; }
+    ThemeState &theme() { return m_theme; }
+
+private:
+    UiScale m_ui;
+    ThemeState m_theme;
 };
 
 } // namespace KitTest

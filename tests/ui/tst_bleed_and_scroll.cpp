@@ -1,7 +1,7 @@
 #include "support/kit_test.h"
 #include "support/test_registry.h"
 
-#include "ui/theme/ui_env.h"
+#include "ui/ui_scale.h"
 #include "ui/widgets/scroll_behavior.h"
 #include "ui/widgets/tv_bleed.h"
 #include "ui/widgets/tv_focus.h"
@@ -47,7 +47,7 @@ private Q_SLOTS:
 
     void offTvTheBackgroundIsUnchanged()
     {
-        UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(1920, 1080));
+        m_env->ui().pretend(FormFactor::desktop, 1, QSizeF(1920, 1080));
         QWidget *bg = solid(Qt::red);
         QCOMPARE(TvBleed::wrap(bg), bg);
         delete bg;
@@ -66,8 +66,8 @@ private Q_SLOTS:
     {
         QFETCH(QRect, box);
         QFETCH(QRectF, painted);
-        UiEnv::set(UiEnv::Form::tv, 1, QSizeF(1920, 1080));
-        QCOMPARE(UiEnv::tvSafe(), QMarginsF(48, 27, 48, 27));
+        m_env->ui().pretend(FormFactor::tv, 1, QSizeF(1920, 1080));
+        QCOMPARE(Ui::tvSafe(), QMarginsF(48, 27, 48, 27));
         QWidget window;
         window.resize(1920, 1080);
         auto *safe = new QWidget(&window); // the safe-margin padding of the root

@@ -3,7 +3,7 @@
 #include "support/test_registry.h"
 
 #include "ui/theme/n3.h"
-#include "ui/theme/ui_env.h"
+#include "ui/ui_scale.h"
 #include "ui/widgets/focus_tile.h"
 #include "ui/widgets/tv_focus.h"
 
@@ -125,14 +125,14 @@ private Q_SLOTS:
 
     void durationsFollowTheTimeScale()
     {
-        UiEnv::setTimeScale(0.2);
+        m_env->ui().setTimeScale(0.2);
         QCOMPARE(N3::anim(), 32ms);
         QCOMPARE(N3::animSlow(), 44ms);
-        UiEnv::setTimeScale(1);
+        m_env->ui().setTimeScale(1);
         QCOMPARE(N3::anim(), 160ms);
-        QCOMPARE(UiEnv::scaled(650ms), 650ms);
-        N3::setFlat(true);
-        UiEnv::setTimeScale(0.2);
+        QCOMPARE(Ui::scaled(650ms), 650ms);
+        m_env->theme().setFlat(true);
+        m_env->ui().setTimeScale(0.2);
         QCOMPARE(N3::anim(), 0ms); // the flat look stays at zero
     }
 
@@ -261,7 +261,7 @@ private Q_SLOTS:
 
     void sheenSweepsOnceOnFocus()
     {
-        N3::setGlass(true);
+        m_env->theme().setGlass(true);
         QVERIFY(N3::glassy());
         Fixture f(false);
         activate(&f.window);
@@ -376,7 +376,7 @@ private Q_SLOTS:
 
     void flatLookKeepsOnlyTheRing()
     {
-        N3::setFlat(true);
+        m_env->theme().setFlat(true);
         QWidget window;
         window.resize(200, 120);
         auto *tile = new FocusTile(&window);
@@ -456,10 +456,10 @@ private Q_SLOTS:
     void demoGrid()
     {
         // A small grid with one focused tile, rendered for a look (saved when LURO_SHOT_DIR is set).
-        N3::use(QStringLiteral("luro_glass_cobalt"));
-        N3::setGlass(qEnvironmentVariableIsSet("LURO_SHOT_GLASS"));
+        m_env->theme().use(QStringLiteral("luro_glass_cobalt"));
+        m_env->theme().setGlass(qEnvironmentVariableIsSet("LURO_SHOT_GLASS"));
         if (qEnvironmentVariableIsSet("LURO_SHOT_TV"))
-            UiEnv::set(UiEnv::Form::tv, 1, QSizeF(760, 420));
+            m_env->ui().pretend(FormFactor::tv, 1, QSizeF(760, 420));
         QWidget window;
         window.resize(760, 420);
         QPalette pal = window.palette();

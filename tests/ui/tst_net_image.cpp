@@ -420,7 +420,7 @@ private Q_SLOTS:
         clock.advance(120ms);
         QCOMPARE(view.opacity(), 1.0);
 
-        N3::setFlat(true);
+        m_env->theme().setFlat(true);
         view.setUrl(u('b'));
         QTRY_COMPARE(done.size(), 3);
         QCOMPARE(view.opacity(), 1.0); // no fade in the flat look

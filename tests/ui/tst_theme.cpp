@@ -4,10 +4,11 @@
 #include "ui/theme/layout.h"
 #include "ui/theme/n3.h"
 #include "ui/theme/shadow.h"
-#include "ui/theme/ui_env.h"
+#include "ui/ui_scale.h"
 
 #include <QPainterPath>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <optional>
@@ -54,25 +55,25 @@ private Q_SLOTS:
     {
         QFETCH(QString, id);
         QFETCH(QString, active);
-        N3::use(QStringLiteral("luro_midnight"));
-        N3::use(id);
+        m_env->theme().use(QStringLiteral("luro_midnight"));
+        m_env->theme().use(id);
         QCOMPARE(N3::palette().id, active);
     }
 
     void highlightDerivations()
     {
-        N3::use(QStringLiteral("luro_onyx"));
-        N3::setHighlight(QColor::fromRgba(0xFFCBD5E1)); // silver
+        m_env->theme().use(QStringLiteral("luro_onyx"));
+        m_env->theme().setHighlight(QColor::fromRgba(0xFFCBD5E1)); // silver
         QCOMPARE(N3::accent().rgba(), 0xFFCBD5E1u);
         QCOMPARE(N3::onAccent().rgba(), 0xFF0B0C10u);
         QCOMPARE(N3::accentDeep().rgba(), QColor(0x66, 0x6B, 0x71).rgba()); // 50 % towards black
-        N3::setHighlight(QColor::fromRgba(0xFFA78BFA)); // purple
+        m_env->theme().setHighlight(QColor::fromRgba(0xFFA78BFA)); // purple
         QCOMPARE(N3::onAccent().rgba(), 0xFFFFFFFFu);
 
         // A kids scheme ignores the highlight and never draws glass.
-        N3::use(QStringLiteral("kids_space"));
-        N3::setHighlight(QColor::fromRgba(0xFFF87171));
-        N3::setGlass(true);
+        m_env->theme().use(QStringLiteral("kids_space"));
+        m_env->theme().setHighlight(QColor::fromRgba(0xFFF87171));
+        m_env->theme().setGlass(true);
         QCOMPARE(N3::accent().rgba(), 0xFF4FD8FFu);
         QCOMPARE(N3::accentDeep().rgba(), 0xFF0B3ECBu);
         QCOMPARE(N3::onAccent().rgba(), 0xFF041226u);
@@ -83,13 +84,13 @@ private Q_SLOTS:
     void accessibilitySwitches()
     {
         const QColor muted = N3::muted(), line = N3::line(), danger = N3::danger(), gold = N3::gold();
-        N3::setHighContrast(true);
+        m_env->theme().setHighContrast(true);
         QCOMPARE(N3::muted(), N3::mix(muted, N3::text(), 0.55));
         QCOMPARE(N3::line(), N3::mix(line, N3::text(), 0.45));
         QCOMPARE(N3::danger(), danger);
         QCOMPARE(N3::accent().rgba(), 0xFF5BD6C2u);
-        N3::setHighContrast(false);
-        N3::setColourSafe(true);
+        m_env->theme().setHighContrast(false);
+        m_env->theme().setColourSafe(true);
         QCOMPARE(N3::danger().rgba(), 0xFFFF9F43u);
         QCOMPARE(N3::gold().rgba(), 0xFF56B4E9u);
         QCOMPARE(N3::muted(), muted);
@@ -99,8 +100,8 @@ private Q_SLOTS:
 
     void glassAndFlat()
     {
-        N3::use(QStringLiteral("luro_glass_cobalt"));
-        N3::setGlass(true);
+        m_env->theme().use(QStringLiteral("luro_glass_cobalt"));
+        m_env->theme().setGlass(true);
         QVERIFY(N3::glassy());
         QCOMPARE(N3::style(), PanelStyle::glass);
         QCOMPARE(N3::fill(0.3).alpha(), qRound(0.72 * 255));
@@ -110,7 +111,7 @@ private Q_SLOTS:
         QVERIFY(edge);
         QCOMPARE(edge->width, 1.0);
 
-        N3::setFlat(true); // flat wins over glass
+        m_env->theme().setFlat(true); // flat wins over glass
         QVERIFY(!N3::glassy());
         QCOMPARE(N3::anim(), 0ms);
         QCOMPARE(N3::animSlow(), 0ms);
@@ -121,11 +122,11 @@ private Q_SLOTS:
         QCOMPARE(N3::fill(0.3).alpha(), qRound(0.3 * 255));
 
         // The flat look with carbon: flat panels while the style still answers carbon.
-        N3::setGlass(false);
-        N3::use(QStringLiteral("luro_carbon"));
+        m_env->theme().setGlass(false);
+        m_env->theme().use(QStringLiteral("luro_carbon"));
         QCOMPARE(N3::style(), PanelStyle::carbon);
         QVERIFY(!N3::panel().shadow);
-        N3::setFlat(false);
+        m_env->theme().setFlat(false);
         const PanelDecoration carbon = N3::panel();
         QCOMPARE(carbon.fill.size(), 3);
         QCOMPARE(carbon.fill[1].first, 0.5);
@@ -134,32 +135,32 @@ private Q_SLOTS:
 
     void panelScalesRadiusAndFlatBorder()
     {
-        UiEnv::set(UiEnv::Form::desktop, 1.5, QSizeF(1920, 1080));
+        m_env->ui().pretend(FormFactor::desktop, 1.5, QSizeF(1920, 1080));
         const PanelDecoration d = N3::panel(false, 10);
         QCOMPARE(d.radius, 15.0);
         QCOMPARE(d.border.width, 1.5);
         QCOMPARE(N3::anim(), 160ms);
-        UiEnv::set(UiEnv::Form::tv, 1, QSizeF(1920, 1080));
+        m_env->ui().pretend(FormFactor::tv, 1, QSizeF(1920, 1080));
         QCOMPARE(N3::anim(), 80ms);
         QCOMPARE(N3::animSlow(), 120ms);
     }
 
     void themeData()
     {
-        N3::use(QStringLiteral("luro_onyx"));
+        m_env->theme().use(QStringLiteral("luro_onyx"));
         N3Theme t = N3::theme();
         QCOMPARE(t.focusColour, N3::withOpacity(N3::accent(), 0.22));
         QCOMPARE(t.noticeAction, N3::accent()); // mint on surface2 is readable
         QCOMPARE(t.focusedInputBorder.side().width, 1.25);
         QVERIFY(t.noticeWidth);
         QCOMPARE(*t.noticeWidth, 640.0);
-        UiEnv::set(UiEnv::Form::phone, 1, QSizeF(400, 800));
+        m_env->ui().pretend(FormFactor::phone, 1, QSizeF(400, 800));
         QVERIFY(!N3::theme().noticeWidth);
-        UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(500, 800));
+        m_env->ui().pretend(FormFactor::desktop, 1, QSizeF(500, 800));
         QCOMPARE(*N3::theme().noticeWidth, 468.0);
         // An unreadable accent leaves the notice action in the text colour.
-        UiEnv::set(UiEnv::Form::desktop, 1, QSizeF(1280, 800));
-        N3::setHighlight(N3::surface2());
+        m_env->ui().pretend(FormFactor::desktop, 1, QSizeF(1280, 800));
+        m_env->theme().setHighlight(N3::surface2());
         QCOMPARE(N3::theme().noticeAction, N3::text());
         QVERIFY(N3::theme().styleSheet.contains(QStringLiteral("QLineEdit")));
     }
@@ -225,14 +226,14 @@ private Q_SLOTS:
     }
     void layoutScalesAfterClamping()
     {
-        UiEnv::set(UiEnv::Form::desktop, 2, QSizeF(3840, 2160));
+        m_env->ui().pretend(FormFactor::desktop, 2, QSizeF(3840, 2160));
         QCOMPARE(Layout::posterWidthAt(1920), 336.0);
         QCOMPARE(Layout::focusRing(), 1.25);
         QWidget w;
         w.resize(1100, 400);
         QCOMPARE(Layout::logicalWidth(&w), 550.0);
         QVERIFY(Layout::compact(&w));
-        UiEnv::set(UiEnv::Form::tv, 2, QSizeF(3840, 2160));
+        m_env->ui().pretend(FormFactor::tv, 2, QSizeF(3840, 2160));
         QCOMPARE(Layout::focusRing(), 3.0);
     }
 

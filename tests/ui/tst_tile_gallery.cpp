@@ -3,7 +3,7 @@
 #include "support/test_registry.h"
 
 #include "ui/theme/n3.h"
-#include "ui/theme/ui_env.h"
+#include "ui/ui_scale.h"
 #include "ui/widgets/focus_tile.h"
 
 #include <QApplication>
@@ -84,7 +84,7 @@ class TestTileGallery : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { m_env.emplace(UiEnv::Form::tv, QSizeF(1920, 1080)); }
+    void init() { m_env.emplace(FormFactor::tv, QSizeF(1920, 1080)); }
     void cleanup() { m_env.reset(); }
 
     void gallery_data()
@@ -106,9 +106,9 @@ private Q_SLOTS:
         QFETCH(bool, flatLook);
         QFETCH(int, style);
         ManualAnimationClock clock;
-        N3::use(scheme);
-        N3::setGlass(glass);
-        N3::setFlat(flatLook);
+        m_env->theme().use(scheme);
+        m_env->theme().setGlass(glass);
+        m_env->theme().setFlat(flatLook);
         QCOMPARE(int(N3::style()), style);
 
         QWidget window;

@@ -1,7 +1,7 @@
 #include "support/kit_test.h"
 #include "support/test_registry.h"
 
-#include "ui/theme/ui_env.h"
+#include "ui/ui_scale.h"
 #include "ui/widgets/tv_focus.h"
 #include "ui/widgets/tv_text_field.h"
 
@@ -51,7 +51,7 @@ class TestTvTextField : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { m_env.emplace(UiEnv::Form::tv, QSizeF(1920, 1080)); }
+    void init() { m_env.emplace(FormFactor::tv, QSizeF(1920, 1080)); }
     void cleanup() { m_env.reset(); }
 
     void arrowsPassOverAClosedField()
@@ -172,7 +172,7 @@ private Q_SLOTS:
 
     void plainOnOtherDevices()
     {
-        UiEnv::set(UiEnv::Form::phone, 1, QSizeF(400, 800));
+        m_env->ui().pretend(FormFactor::phone, 1, QSizeF(400, 800));
         Form f;
         QVERIFY(!f.field->isTv());
         f.field->setFocus();

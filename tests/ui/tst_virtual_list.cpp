@@ -2,7 +2,7 @@
 #include "support/test_registry.h"
 
 #include "ui/theme/n3.h"
-#include "ui/theme/ui_env.h"
+#include "ui/ui_scale.h"
 #include "ui/widgets/focus_tile.h"
 #include "ui/widgets/tv_focus.h"
 #include "ui/widgets/virtual_list.h"
@@ -57,7 +57,7 @@ private Q_SLOTS:
     void init()
     {
         m_env.emplace();
-        UiEnv::setTimeScale(0.1);
+        m_env->ui().setTimeScale(0.1);
     }
     void cleanup() { m_env.reset(); }
 

@@ -1,6 +1,6 @@
 #include "ui/theme/layout.h"
 
-#include "ui/theme/ui_env.h"
+#include "ui/ui_scale.h"
 
 #include <QWidget>
 
@@ -13,7 +13,7 @@ double Layout::logicalWidth(const QWidget *context)
     if (!context)
         return std::numeric_limits<double>::quiet_NaN();
     const QWidget *window = context->window();
-    return window->width() / UiEnv::scale();
+    return window->width() / Ui::scale();
 }
 
 bool Layout::compactAt(double w)
@@ -28,17 +28,17 @@ bool Layout::wideAt(double w)
 
 double Layout::gutterAt(double w)
 {
-    return (compactAt(w) ? 16 : 32) * UiEnv::scale();
+    return (compactAt(w) ? 16 : 32) * Ui::scale();
 }
 
 double Layout::posterWidthAt(double w)
 {
     const double raw = w / (wideAt(w) ? 8.4 : 3.9);
     const double clamped = std::isnan(raw) ? 90.0 : std::clamp(raw, 90.0, 168.0);
-    return clamped * UiEnv::scale();
+    return clamped * Ui::scale();
 }
 
 double Layout::focusRing()
 {
-    return UiEnv::isTv() ? 3.0 : 1.25;
+    return Ui::isTv() ? 3.0 : 1.25;
 }

@@ -1,8 +1,9 @@
 #include "ui/theme/n3.h"
 
+#include "platform/owner_stack.h"
 #include "ui/theme/layout.h"
 #include "ui/theme/shadow.h"
-#include "ui/theme/ui_env.h"
+#include "ui/ui_scale.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -102,24 +103,14 @@ BoxInputBorder BoxInputBorder::copyWith(std::optional<BorderSide> side) const
     return BoxInputBorder(side.value_or(m_side), m_radius);
 }
 
-// ---- N3 state ----
+// ---- ThemeState ----
 
 namespace {
 
-struct ThemeState
+OwnerStack<ThemeState> &owners()
 {
-    int palette = 0;
-    std::optional<QColor> highlight;
-    bool flat = false;
-    bool glass = false;
-    bool highContrast = false;
-    bool colourSafe = false;
-};
-
-ThemeState &state()
-{
-    static ThemeState s;
-    return s;
+    static OwnerStack<ThemeState> stack;
+    return stack;
 }
 
 QColor argb(QRgb v)
@@ -128,6 +119,81 @@ QColor argb(QRgb v)
 }
 
 } // namespace
+
+ThemeState::ThemeState(QObject *parent) : QObject(parent)
+{
+    owners().add(this);
+}
+
+ThemeState::~ThemeState()
+{
+    owners().remove(this);
+}
+
+ThemeState *ThemeState::current()
+{
+    return owners().newest();
+}
+
+void ThemeState::use(const QString &id)
+{
+    const QString wanted = id == QLatin1String("luro_glass") ? QStringLiteral("luro_glass_carbon") : id;
+    const QList<Palette> &list = N3::palettes();
+    ThemeSwitches next = m_switches;
+    next.palette = 0;
+    for (int i = 0; i < list.size(); ++i) {
+        if (list[i].id == wanted) {
+            next.palette = i;
+            break;
+        }
+    }
+    update(next);
+}
+
+void ThemeState::setHighlight(std::optional<QColor> colour)
+{
+    ThemeSwitches next = m_switches;
+    next.highlight = colour;
+    update(next);
+}
+
+void ThemeState::setFlat(bool on)
+{
+    ThemeSwitches next = m_switches;
+    next.flat = on;
+    update(next);
+}
+
+void ThemeState::setGlass(bool on)
+{
+    ThemeSwitches next = m_switches;
+    next.glass = on;
+    update(next);
+}
+
+void ThemeState::setHighContrast(bool on)
+{
+    ThemeSwitches next = m_switches;
+    next.highContrast = on;
+    update(next);
+}
+
+void ThemeState::setColourSafe(bool on)
+{
+    ThemeSwitches next = m_switches;
+    next.colourSafe = on;
+    update(next);
+}
+
+void ThemeState::update(const ThemeSwitches &switches)
+{
+    if (switches == m_switches)
+        return;
+    m_switches = switches;
+    Q_EMIT changed();
+}
+
+// ---- N3 ----
 
 const QList<Palette> &N3::palettes()
 {
@@ -174,38 +240,25 @@ const QList<Highlight> &N3::highlights()
     return list;
 }
 
-void N3::use(const QString &id)
+const ThemeSwitches &N3::switches()
 {
-    const QString wanted = id == QLatin1String("luro_glass") ? QStringLiteral("luro_glass_carbon") : id;
-    const auto &list = palettes();
-    state().palette = 0;
-    for (int i = 0; i < list.size(); ++i) {
-        if (list[i].id == wanted) {
-            state().palette = i;
-            break;
-        }
-    }
+    static const ThemeSwitches start;
+    const ThemeState *owner = ThemeState::current();
+    return owner ? owner->switches() : start;
 }
 
-const Palette &N3::palette() { return palettes()[state().palette]; }
-
-std::optional<QColor> N3::highlight() { return state().highlight; }
-void N3::setHighlight(std::optional<QColor> colour) { state().highlight = colour; }
-bool N3::flat() { return state().flat; }
-void N3::setFlat(bool on) { state().flat = on; }
-bool N3::glass() { return state().glass; }
-void N3::setGlass(bool on) { state().glass = on; }
-bool N3::highContrast() { return state().highContrast; }
-void N3::setHighContrast(bool on) { state().highContrast = on; }
-bool N3::colourSafe() { return state().colourSafe; }
-void N3::setColourSafe(bool on) { state().colourSafe = on; }
-void N3::reset() { state() = ThemeState{}; }
+const Palette &N3::palette()
+{
+    const QList<Palette> &list = palettes();
+    const int index = switches().palette;
+    return list[index >= 0 && index < list.size() ? index : 0];
+}
 
 std::optional<QColor> N3::highlightInForce()
 {
     if (palette().kids)
         return std::nullopt;
-    return state().highlight;
+    return switches().highlight;
 }
 
 QColor N3::bg() { return argb(palette().bg); }
@@ -235,17 +288,17 @@ QColor N3::onAccent()
 QColor N3::muted()
 {
     const QColor m = argb(palette().muted);
-    return state().highContrast ? mix(m, text(), 0.55) : m;
+    return switches().highContrast ? mix(m, text(), 0.55) : m;
 }
 
 QColor N3::line()
 {
     const QColor l = argb(palette().line);
-    return state().highContrast ? mix(l, text(), 0.45) : l;
+    return switches().highContrast ? mix(l, text(), 0.45) : l;
 }
 
-QColor N3::danger() { return argb(state().colourSafe ? 0xFFFF9F43 : 0xFFF87171); }
-QColor N3::gold() { return argb(state().colourSafe ? 0xFF56B4E9 : 0xFFF5B83D); }
+QColor N3::danger() { return argb(switches().colourSafe ? 0xFFFF9F43 : 0xFFF87171); }
+QColor N3::gold() { return argb(switches().colourSafe ? 0xFF56B4E9 : 0xFFF5B83D); }
 QColor N3::ink(qreal opacity) { return withOpacity(text(), opacity); }
 
 QColor N3::fill(qreal opacity)
@@ -255,7 +308,7 @@ QColor N3::fill(qreal opacity)
 
 bool N3::glassy()
 {
-    return state().glass && !state().flat && !palette().kids;
+    return switches().glass && !switches().flat && !palette().kids;
 }
 
 std::optional<BorderSide> N3::glassEdge()
@@ -272,27 +325,27 @@ PanelStyle N3::style()
 
 std::chrono::milliseconds N3::anim()
 {
-    if (state().flat)
+    if (switches().flat)
         return 0ms;
-    return UiEnv::scaled(UiEnv::isTv() ? 80ms : 160ms);
+    return Ui::scaled(Ui::isTv() ? 80ms : 160ms);
 }
 
 std::chrono::milliseconds N3::animSlow()
 {
-    if (state().flat)
+    if (switches().flat)
         return 0ms;
-    return UiEnv::scaled(UiEnv::isTv() ? 120ms : 220ms);
+    return Ui::scaled(Ui::isTv() ? 120ms : 220ms);
 }
 
 PanelDecoration N3::panel(bool lit, qreal radius)
 {
     PanelDecoration d;
-    d.radius = radius * UiEnv::scale();
-    const PanelStyle effective = state().flat ? PanelStyle::flat : (glassy() ? PanelStyle::glass : palette().style);
+    d.radius = radius * Ui::scale();
+    const PanelStyle effective = switches().flat ? PanelStyle::flat : (glassy() ? PanelStyle::glass : palette().style);
     switch (effective) {
     case PanelStyle::flat:
         d.fill = {{0, lit ? surface2() : surface()}};
-        d.border = BorderSide{line(), 1 * UiEnv::scale()};
+        d.border = BorderSide{line(), 1 * Ui::scale()};
         break;
     case PanelStyle::carbon:
         d.fill = lit ? QGradientStops{{0, argb(0xFF1C1F1E)}, {1, argb(0xFF252927)}}
@@ -336,7 +389,7 @@ QString px(qreal v)
 
 N3Theme N3::theme()
 {
-    const double s = UiEnv::scale();
+    const double s = Ui::scale();
     const QColor acc = accent();
     const qreal ring = Layout::focusRing();
 
@@ -396,8 +449,8 @@ N3Theme N3::theme()
                  .arg(px(12 * s), css(withOpacity(acc, 0.14)), css(text()), css(ink(0.06)));
 
     std::optional<qreal> noticeWidth;
-    if (UiEnv::form() != UiEnv::Form::phone)
-        noticeWidth = std::clamp<qreal>(640 * s, 0, std::max<qreal>(0, UiEnv::screen().width() - 32));
+    if (Ui::form() != FormFactor::phone)
+        noticeWidth = std::clamp<qreal>(640 * s, 0, std::max<qreal>(0, Ui::screen().width() - 32));
 
     return N3Theme{
         pal,

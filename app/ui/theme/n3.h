@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QGradientStops>
 #include <QList>
+#include <QObject>
 #include <QPalette>
 #include <QPointF>
 #include <QString>
@@ -122,31 +123,68 @@ struct N3Theme
     std::optional<qreal> noticeWidth; // none: the full width (phones)
 };
 
-// The one app-wide theme: the active scheme, the look and accessibility switches, and every colour,
-// panel decoration and animation time derived from them. Process-wide state written by the
-// application state; it keeps no listeners. UI thread only.
+// The switches the app-wide theme is derived from: the active scheme (an index into
+// N3::palettes()), the highlight colour, the looks and the accessibility switches.
+struct ThemeSwitches
+{
+    int palette = 0;
+    std::optional<QColor> highlight;
+    bool flat = false;
+    bool glass = false;
+    bool highContrast = false;
+    bool colourSafe = false;
+
+    bool operator==(const ThemeSwitches &) const = default;
+};
+
+// The one owner of the theme's switches, written by the application state. While an owner
+// lives, N3 reads the newest one; when it goes, the one made before it again, or the start
+// values. changed() follows every change of the switches. UI thread only.
+class ThemeState final : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ThemeState(QObject *parent = nullptr);
+    ~ThemeState() override;
+
+    // The owner N3 reads, or null.
+    static ThemeState *current();
+
+    // Makes a scheme active: "luro_glass" means "luro_glass_carbon"; an unknown id the first scheme.
+    void use(const QString &id);
+    void setHighlight(std::optional<QColor> colour);
+    void setFlat(bool on);
+    void setGlass(bool on);
+    void setHighContrast(bool on);
+    void setColourSafe(bool on);
+
+    const ThemeSwitches &switches() const { return m_switches; }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void update(const ThemeSwitches &switches);
+
+    ThemeSwitches m_switches;
+};
+
+// The one app-wide theme: every colour, panel decoration and animation time derived from the
+// switches of the current ThemeState (the start values while there is none). A read view: it
+// keeps no state of its own. UI thread only.
 class N3
 {
 public:
     static const QList<Palette> &palettes();
     static const QList<Highlight> &highlights();
 
-    // Makes a scheme active: "luro_glass" means "luro_glass_carbon"; an unknown id the first scheme.
-    static void use(const QString &id);
+    static const ThemeSwitches &switches();
     static const Palette &palette();
-
-    static std::optional<QColor> highlight();
-    static void setHighlight(std::optional<QColor> colour);
-    static bool flat();
-    static void setFlat(bool on);
-    static bool glass();
-    static void setGlass(bool on);
-    static bool highContrast();
-    static void setHighContrast(bool on);
-    static bool colourSafe();
-    static void setColourSafe(bool on);
-    // Back to the start values (tests).
-    static void reset();
+    static std::optional<QColor> highlight() { return switches().highlight; }
+    static bool flat() { return switches().flat; }
+    static bool glass() { return switches().glass; }
+    static bool highContrast() { return switches().highContrast; }
+    static bool colourSafe() { return switches().colourSafe; }
 
     static QColor bg();
     static QColor surface();

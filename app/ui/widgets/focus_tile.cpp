@@ -4,7 +4,7 @@
 
 #include "ui/theme/layout.h"
 #include "ui/theme/shadow.h"
-#include "ui/theme/ui_env.h"
+#include "ui/ui_scale.h"
 #include "ui/widgets/tv_focus.h"
 
 #include <QAbstractScrollArea>
@@ -311,7 +311,7 @@ qreal FocusTile::ringWidth() const
 
 qreal FocusTile::radius() const
 {
-    return m_radius.value_or(10 * UiEnv::scale());
+    return m_radius.value_or(10 * Ui::scale());
 }
 
 QColor FocusTile::ringColour() const
@@ -336,7 +336,7 @@ int FocusTile::reach() const
     const qreal grow = (largest - 1) / 2 * std::max(width(), height());
     qreal glow = 0;
     if (m_ring && !N3::flat())
-        glow = N3::glassy() ? Shadow::reachOf(22) + 10 * UiEnv::scale() : Shadow::reachOf(8);
+        glow = N3::glassy() ? Shadow::reachOf(22) + 10 * Ui::scale() : Shadow::reachOf(8);
     return int(std::ceil(grow + std::max(m_ring ? ringWidth() : 0.0, glow))) + 1;
 }
 
@@ -359,7 +359,7 @@ TileDecorationPainter FocusTile::decoration() const
         return d;
     auto lerp = [this](qreal a, qreal b) { return a + (b - a) * m_pressT; };
     if (N3::glassy()) {
-        d.glow.push_back(BoxShadowSpec{N3::withOpacity(Qt::black, 0.45 * m_litT), QPointF(0, 10 * UiEnv::scale()), 22});
+        d.glow.push_back(BoxShadowSpec{N3::withOpacity(Qt::black, 0.45 * m_litT), QPointF(0, 10 * Ui::scale()), 22});
         d.glow.push_back(BoxShadowSpec{N3::withOpacity(ring, lerp(0.32, 0.5) * m_litT), QPointF(), std::round(lerp(14, 18))});
     } else {
         d.glow.push_back(BoxShadowSpec{N3::withOpacity(ring, lerp(0.18, 0.35) * m_litT), QPointF(), std::round(lerp(5, 8))});
@@ -513,7 +513,7 @@ void FocusTile::beginHold()
         return;
     m_holding = true;
     m_holdFired = false;
-    m_holdTimer->start(m_holdDuration ? *m_holdDuration : UiEnv::scaled(kHold));
+    m_holdTimer->start(m_holdDuration ? *m_holdDuration : Ui::scaled(kHold));
 }
 
 void FocusTile::endHold()
@@ -554,7 +554,7 @@ void FocusTile::activate()
         if (!self)
             return;
         setPressed(true);
-        startFlash(UiEnv::scaled(kQuickFlash));
+        startFlash(Ui::scaled(kQuickFlash));
         return;
     }
     if (!m_onTap || m_pressed)
@@ -563,7 +563,7 @@ void FocusTile::activate()
     auto tap = m_onTap;
     tap();
     if (self)
-        startFlash(UiEnv::scaled(kFlash));
+        startFlash(Ui::scaled(kFlash));
 }
 
 void FocusTile::startFlash(std::chrono::milliseconds d)
@@ -607,7 +607,7 @@ void FocusTile::mousePressEvent(QMouseEvent *event)
         m_mouseDown = true;
         m_longPressFired = false;
         if (m_onMenu)
-            m_longPressTimer->start(UiEnv::scaled(kLongPress));
+            m_longPressTimer->start(Ui::scaled(kLongPress));
     }
     QWidget::mousePressEvent(event);
 }
@@ -636,7 +636,7 @@ void FocusTile::focusInEvent(QFocusEvent *event)
             m_sheen = new QVariantAnimation(this);
             m_sheen->setStartValue(0.0);
             m_sheen->setEndValue(1.0);
-            m_sheen->setDuration(int(UiEnv::scaled(kSheen).count()));
+            m_sheen->setDuration(int(Ui::scaled(kSheen).count()));
             connect(m_sheen, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
                 if (!m_skin)
                     return;
@@ -664,7 +664,7 @@ void FocusTile::focusInEvent(QFocusEvent *event)
     const Qt::FocusReason reason = event->reason();
     const bool pointer = reason == Qt::MouseFocusReason || reason == Qt::ActiveWindowFocusReason
         || reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason;
-    if (UiEnv::isTv() || !pointer)
+    if (Ui::isTv() || !pointer)
         revealGently(this);
 }
 
@@ -739,8 +739,8 @@ RingWhenFocused::RingWhenFocused(QWidget *child, QWidget *parent) : QWidget(pare
 
 void RingWhenFocused::applyMargins()
 {
-    const double s = UiEnv::scale();
-    const int border = int(std::ceil(UiEnv::isTv() ? 3.0 : 1.25));
+    const double s = Ui::scale();
+    const int border = int(std::ceil(Ui::isTv() ? 3.0 : 1.25));
     layout()->setContentsMargins(qRound(8 * s) + border, qRound(2 * s) + border, qRound(8 * s) + border,
                                  qRound(2 * s) + border);
 }
@@ -763,8 +763,8 @@ void RingWhenFocused::paintEvent(QPaintEvent *)
 {
     if (m_t <= 0)
         return;
-    const double s = UiEnv::scale();
-    const qreal bw = UiEnv::isTv() ? 3.0 : 1.25;
+    const double s = Ui::scale();
+    const qreal bw = Ui::isTv() ? 3.0 : 1.25;
     const QRectF box = QRectF(rect()).adjusted(8 * s, 2 * s, -8 * s, -2 * s);
     const qreal r = 14 * s;
     QPainter p(this);

@@ -69,7 +69,7 @@ public:
     void setRingColor(std::optional<QColor> color) { m_ringColor = color; refresh(); }
     void setRingWidth(std::optional<qreal> width) { m_ringWidth = width; refresh(); }
     void setQuickFlash(bool on) { m_quickFlash = on; }
-    // 650 ms (times UiEnv::timeScale) unless given.
+    // 650 ms (times Ui::timeScale) unless given.
     void setHoldDuration(std::optional<std::chrono::milliseconds> d) { m_holdDuration = d; }
 
     bool isFocusedTile() const { return m_focused; }

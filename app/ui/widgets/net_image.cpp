@@ -3,7 +3,7 @@
 #include "platform/app_paths.h"
 #include "platform/detach.h"
 #include "ui/theme/n3.h"
-#include "ui/theme/ui_env.h"
+#include "ui/ui_scale.h"
 #include "ui/widgets/art_cache.h"
 
 #include <QDir>
@@ -182,7 +182,7 @@ void NetImage::present(QImage picture, bool web)
     m_fade->stop();
     if (ok && web && !had && !N3::flat()) {
         m_opacity = 0;
-        m_fade->setDuration(int(UiEnv::scaled(kFade).count()));
+        m_fade->setDuration(int(Ui::scaled(kFade).count()));
         m_fade->start();
     } else {
         m_opacity = 1;

@@ -1,6 +1,6 @@
 #include "ui/widgets/scroll_behavior.h"
 
-#include "ui/theme/ui_env.h"
+#include "ui/ui_scale.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -46,7 +46,7 @@ void LuroScrollBehavior::apply(QAbstractScrollArea *area)
     QScroller::grabGesture(area->viewport(), QScroller::LeftMouseButtonGesture);
     QScroller *scroller = QScroller::scroller(area->viewport());
     QScrollerProperties props = scroller->scrollerProperties();
-    const QVariant policy = QVariant::fromValue(UiEnv::isTouch() ? QScrollerProperties::OvershootWhenScrollable
+    const QVariant policy = QVariant::fromValue(Ui::isTouch() ? QScrollerProperties::OvershootWhenScrollable
                                                                  : QScrollerProperties::OvershootAlwaysOff);
     props.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy, policy);
     props.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy, policy);

@@ -1,6 +1,6 @@
 #include "ui/widgets/tv_bleed.h"
 
-#include "ui/theme/ui_env.h"
+#include "ui/ui_scale.h"
 
 #include <QEvent>
 
@@ -8,13 +8,13 @@
 
 QWidget *TvBleed::wrap(QWidget *background, QWidget *parent)
 {
-    const QMarginsF safe = UiEnv::tvSafe();
+    const QMarginsF safe = Ui::tvSafe();
     if (safe.isNull()) {
         if (parent)
             background->setParent(parent);
         return background;
     }
-    return new TvBleed(background, safe, UiEnv::screen(), parent);
+    return new TvBleed(background, safe, Ui::screen(), parent);
 }
 
 TvBleed::TvBleed(QWidget *background, QMarginsF margin, QSizeF screen, QWidget *parent)

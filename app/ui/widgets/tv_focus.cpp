@@ -1,6 +1,6 @@
 #include "ui/widgets/tv_focus.h"
 
-#include "ui/theme/ui_env.h"
+#include "ui/ui_scale.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -394,7 +394,7 @@ namespace {
 std::chrono::milliseconds revealDuration(std::optional<std::chrono::milliseconds> duration)
 {
     using namespace std::chrono_literals;
-    return duration.value_or(UiEnv::scaled(UiEnv::isTv() ? 100ms : 180ms));
+    return duration.value_or(Ui::scaled(Ui::isTv() ? 100ms : 180ms));
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include "ui/theme/n3.h"
 #include "ui/theme/shadow.h"
-#include "ui/theme/ui_env.h"
+#include "ui/ui_scale.h"
 
 #include <QApplication>
 #include <QInputMethod>
@@ -35,7 +35,7 @@ bool isMenuKey(int key)
 
 } // namespace
 
-TvTextField::TvTextField(QWidget *parent, int maxLines) : QWidget(parent), m_tv(UiEnv::isTv())
+TvTextField::TvTextField(QWidget *parent, int maxLines) : QWidget(parent), m_tv(Ui::isTv())
 {
     QWidget *edit;
     if (maxLines > 1) {
@@ -80,7 +80,7 @@ TvTextField::TvTextField(QWidget *parent, int maxLines) : QWidget(parent), m_tv(
     layout->addWidget(m_ringBox);
     m_hint = new QLabel(QStringLiteral(" "));
     m_hint->setObjectName(QStringLiteral("TvTextField.hint"));
-    const double s = UiEnv::scale();
+    const double s = Ui::scale();
     m_hint->setContentsMargins(qRound(16 * s), qRound(4 * s), qRound(16 * s), 0);
     layout->addWidget(m_hint);
     layout->addSpacing(kGlowRoom);
@@ -300,7 +300,7 @@ void TvTextField::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = m_ringBox->geometry();
-    const qreal radius = 16 * UiEnv::scale() + 6;
+    const qreal radius = 16 * Ui::scale() + 6;
     if (!N3::flat())
         Shadow::paint(p, box, radius, BoxShadowSpec{N3::withOpacity(N3::accent(), 0.35), QPointF(), 18, 1});
     p.setPen(QPen(N3::accent(), kRing));
