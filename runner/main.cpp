@@ -45,7 +45,8 @@ int main(int argc, char **argv)
     const EngineProject project = engineProjectFor(QCoreApplication::applicationDirPath(), programArguments());
     useProjectAssets(project);
 
-    registerPlugins();
+    ServiceRegistry services;
+    registerPlugins(services);
     HostWindow window(project);
     const QRect frame(kWindowFrame.x, kWindowFrame.y, kWindowFrame.width, kWindowFrame.height);
     if (!window.create(QStringLiteral("Luro Player"), frame))

@@ -8,13 +8,13 @@
 
 #include <memory>
 
-void registerPlugins()
+void registerPlugins(ServiceRegistry &services)
 {
     using PlatformServices::Slot;
-    PlatformServices::registerService(Slot::FileChooser, std::make_shared<QtFileChooser>());
-    PlatformServices::registerService(
-        Slot::SecureStorage, std::make_shared<SecureStorageService>(std::make_shared<KeychainSecureStore>()));
-    PlatformServices::registerService(Slot::MediaEngine, std::make_shared<MediaEngineService>());
-    PlatformServices::registerService(Slot::VideoOutput, std::make_shared<VideoOutputService>());
-    PlatformServices::registerService(Slot::LinkLauncher, std::make_shared<DesktopLinkLauncher>());
+    services.registerService(Slot::FileChooser, std::make_shared<QtFileChooser>());
+    services.registerService(Slot::SecureStorage,
+                             std::make_shared<SecureStorageService>(std::make_shared<KeychainSecureStore>()));
+    services.registerService(Slot::MediaEngine, std::make_shared<MediaEngineService>());
+    services.registerService(Slot::VideoOutput, std::make_shared<VideoOutputService>());
+    services.registerService(Slot::LinkLauncher, std::make_shared<DesktopLinkLauncher>());
 }

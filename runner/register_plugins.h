@@ -1,6 +1,8 @@
 #pragma once
 
+class ServiceRegistry;
+
 // Registers the program's five platform services with the application library, in this order:
 // file chooser, secure storage, media engine, video output, link launcher. Called once before the
-// root view is made. UI thread only.
-void registerPlugins();
+// root view is made, on the registry the program keeps for its whole run. UI thread only.
+void registerPlugins(ServiceRegistry &services);

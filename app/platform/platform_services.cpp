@@ -1,15 +1,13 @@
 #include "platform/platform_services.h"
 
-#include <array>
+#include "platform/owner_stack.h"
 
 namespace {
 
-constexpr int kSlotCount = 5;
-
-std::array<std::shared_ptr<PlatformService>, kSlotCount> &registry()
+OwnerStack<ServiceRegistry> &registries()
 {
-    static std::array<std::shared_ptr<PlatformService>, kSlotCount> registered;
-    return registered;
+    static OwnerStack<ServiceRegistry> stack;
+    return stack;
 }
 
 class StandInService final : public PlatformService
@@ -25,26 +23,48 @@ private:
 
 } // namespace
 
-namespace PlatformServices {
-
-void registerService(Slot slot, std::shared_ptr<PlatformService> service)
+ServiceRegistry::ServiceRegistry()
 {
-    registry()[static_cast<int>(slot)] = std::move(service);
+    registries().add(this);
 }
 
-PlatformService *service(Slot slot)
+ServiceRegistry::~ServiceRegistry()
 {
-    return registry()[static_cast<int>(slot)].get();
+    registries().remove(this);
 }
 
-QStringList registeredNames()
+void ServiceRegistry::registerService(PlatformServices::Slot slot, std::shared_ptr<PlatformService> service)
+{
+    m_services[static_cast<size_t>(slot)] = std::move(service);
+}
+
+PlatformService *ServiceRegistry::service(PlatformServices::Slot slot) const
+{
+    return m_services[static_cast<size_t>(slot)].get();
+}
+
+QStringList ServiceRegistry::registeredNames() const
 {
     QStringList names;
-    for (const auto &s : registry()) {
+    for (const auto &s : m_services) {
         if (s)
             names << s->name();
     }
     return names;
+}
+
+namespace PlatformServices {
+
+PlatformService *service(Slot slot)
+{
+    const ServiceRegistry *registry = registries().newest();
+    return registry ? registry->service(slot) : nullptr;
+}
+
+QStringList registeredNames()
+{
+    const ServiceRegistry *registry = registries().newest();
+    return registry ? registry->registeredNames() : QStringList();
 }
 
 std::shared_ptr<PlatformService> standIn(const QString &name)

@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <array>
 #include <memory>
 
 class QWidget;
@@ -38,13 +39,35 @@ public:
     virtual bool openUrl(const QUrl &url) = 0;
 };
 
-// The services the program hands the application library, in their registration order.
-// Filled once by the program before the root view is made. UI thread only.
+namespace PlatformServices {
+enum class Slot { FileChooser, SecureStorage, MediaEngine, VideoOutput, LinkLauncher };
+} // namespace PlatformServices
+
+// The services the program hands the application library, one per slot. The program makes one
+// registry, fills it before the root view is made and keeps it for its whole run; the functions
+// of PlatformServices read the newest living registry (nothing while there is none), so a test
+// that makes its own sees only what it registered there. UI thread only.
+class ServiceRegistry
+{
+public:
+    ServiceRegistry();
+    ~ServiceRegistry();
+    ServiceRegistry(const ServiceRegistry &) = delete;
+    ServiceRegistry &operator=(const ServiceRegistry &) = delete;
+
+    void registerService(PlatformServices::Slot slot, std::shared_ptr<PlatformService> service);
+    PlatformService *service(PlatformServices::Slot slot) const;
+    // The names of the registered services, in slot order, for the about page and logs.
+    QStringList registeredNames() const;
+
+private:
+    std::array<std::shared_ptr<PlatformService>, 5> m_services;
+};
+
+// The read view of the newest registry. UI thread only.
 namespace PlatformServices {
 
-enum class Slot { FileChooser, SecureStorage, MediaEngine, VideoOutput, LinkLauncher };
-
-void registerService(Slot slot, std::shared_ptr<PlatformService> service);
+// The service in the slot, or null when there is none (or no registry).
 PlatformService *service(Slot slot);
 
 template<typename T>
@@ -53,7 +76,6 @@ T *get(Slot slot)
     return dynamic_cast<T *>(service(slot));
 }
 
-// The names of the registered services, in slot order, for the about page and logs.
 QStringList registeredNames();
 
 // A named placeholder for a service whose subsystem is not part of this build yet.

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/ecma_regex.h"
 #include "platform/fnv.h"
+#include "platform/platform_services.h"
 
 #include <QTest>
 #include <QThread>
@@ -161,5 +162,30 @@ private Q_SLOTS:
     }
 };
 LURO_TEST(TestClockAndPaths)
+
+class TestServiceRegistry : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void theNewestRegistryIsRead()
+    {
+        using PlatformServices::Slot;
+        QVERIFY(!PlatformServices::service(Slot::FileChooser));
+        QCOMPARE(PlatformServices::registeredNames(), QStringList());
+        ServiceRegistry program;
+        program.registerService(Slot::FileChooser, PlatformServices::standIn(QStringLiteral("File chooser")));
+        program.registerService(Slot::LinkLauncher, PlatformServices::standIn(QStringLiteral("Link launcher")));
+        {
+            ServiceRegistry test;
+            QVERIFY(!PlatformServices::service(Slot::FileChooser)); // a test's own starts empty
+            test.registerService(Slot::MediaEngine, PlatformServices::standIn(QStringLiteral("Media engine")));
+            QCOMPARE(PlatformServices::registeredNames(), QStringList{QStringLiteral("Media engine")});
+        }
+        QCOMPARE(PlatformServices::registeredNames(), (QStringList{QStringLiteral("File chooser"), QStringLiteral("Link launcher")}));
+        QVERIFY(PlatformServices::service(Slot::FileChooser)->isStandIn());
+        QVERIFY(!PlatformServices::get<FileChooser>(Slot::FileChooser)); // a stand-in is no chooser
+    }
+};
+LURO_TEST(TestServiceRegistry)
 
 #include "tst_basics.moc"

@@ -158,7 +158,8 @@ class TestRegisterPlugins : public QObject
 private Q_SLOTS:
     void registersFiveInOrder()
     {
-        registerPlugins();
+        ServiceRegistry services;
+        registerPlugins(services);
         using PlatformServices::Slot;
         const QStringList names = PlatformServices::registeredNames();
         QCOMPARE(names.size(), 5);

@@ -23,8 +23,8 @@ private Q_SLOTS:
         QFETCH(bool, readsFail);
         auto store = std::make_shared<MemorySecureStore>();
         store->setFailReads(readsFail);
-        PlatformServices::registerService(PlatformServices::Slot::SecureStorage,
-                                          std::make_shared<SecureStorageService>(store));
+        ServiceRegistry services;
+        services.registerService(PlatformServices::Slot::SecureStorage, std::make_shared<SecureStorageService>(store));
         QWidget window;
         QWidget *root = luroMain(&window, {});
         QVERIFY(root);

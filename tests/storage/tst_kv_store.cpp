@@ -8,6 +8,7 @@
 #include "services/storage/storage_health.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -306,7 +307,7 @@ class TestStorageHealth : public QObject
 private Q_SLOTS:
     void failedWriteShowsAndLaterSuccessClears()
     {
-        StorageHealth &health = StorageHealth::instance();
+        StorageHealth health;
         QVERIFY(!health.hasFailures());
         const QString name = QStringLiteral("reminders_v1");
         KvStore store(name, fast());
@@ -327,7 +328,7 @@ private Q_SLOTS:
 
     void retryPassRunsEachFailedStoreOnce()
     {
-        StorageHealth &health = StorageHealth::instance();
+        StorageHealth health;
         const QString name = QStringLiteral("smart_rec_v1");
         KvStore store(name, fast());
         QVERIFY(awaitTask(store.load()).ok());
@@ -350,9 +351,25 @@ private Q_SLOTS:
         QCOMPARE(StoreFiles::read(name), QByteArray(R"({"s":1})"));
     }
 
+    void withoutARecordAFailureIsOnlyLogged()
+    {
+        const QString name = QStringLiteral("rec_sched_v1");
+        KvStore store(name, fast());
+        QVERIFY(awaitTask(store.load()).ok());
+        StoreFiles::blockWrites(name);
+        store.put(QStringLiteral("k"), 1);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("rec_sched_v1 could not be written"));
+        QVERIFY(awaitTask(store.flush()).ok());
+        StorageHealth health; // a record made later starts clean and sees the next failure
+        QVERIFY(!health.hasFailures());
+        QVERIFY(awaitTask(store.flush()).ok());
+        QCOMPARE(health.failedNames(), QStringList{name});
+        StoreFiles::unblockWrites(name);
+    }
+
     void newestSaveDecides()
     {
-        StorageHealth &health = StorageHealth::instance();
+        StorageHealth health;
         auto slowFailure = [] () -> QCoro::Task<void> {
             co_await QCoro::sleepFor(20ms);
             throw std::runtime_error("disk full");

@@ -210,7 +210,7 @@ QCoro::Task<void> flushCore(std::shared_ptr<KvStore::Core> core)
         return writeCore(core, bytes, generation);
     };
     StorageHealth::Retry retry = retryOf(core);
-    co_await StorageHealth::instance().save(core->name, std::move(write), std::move(retry));
+    co_await StorageHealth::record(core->name, std::move(write), std::move(retry));
 }
 
 QCoro::Task<void> loadCore(std::shared_ptr<KvStore::Core> core)

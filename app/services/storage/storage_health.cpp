@@ -1,11 +1,51 @@
 #include "services/storage/storage_health.h"
 
+#include "platform/owner_stack.h"
+
+#include <QDebug>
+#include <QPointer>
+
 #include <exception>
 
-StorageHealth &StorageHealth::instance()
+namespace {
+
+OwnerStack<StorageHealth> &records()
 {
-    static StorageHealth *health = new StorageHealth;
-    return *health;
+    static OwnerStack<StorageHealth> stack;
+    return stack;
+}
+
+} // namespace
+
+StorageHealth::StorageHealth(QObject *parent) : QObject(parent)
+{
+    records().add(this);
+}
+
+StorageHealth::~StorageHealth()
+{
+    records().remove(this);
+}
+
+StorageHealth *StorageHealth::current()
+{
+    return records().newest();
+}
+
+QCoro::Task<void> StorageHealth::record(QString name, Operation write, Retry retry)
+{
+    if (StorageHealth *health = current()) {
+        auto saving = health->save(std::move(name), std::move(write), std::move(retry));
+        co_await std::move(saving);
+        co_return;
+    }
+    try {
+        co_await write();
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "StorageHealth: the store" << name << "could not be written:" << error.what();
+    } catch (...) {
+        qWarning().noquote() << "StorageHealth: the store" << name << "could not be written";
+    }
 }
 
 void StorageHealth::setFailure(const QString &name, Retry retry)
@@ -28,14 +68,15 @@ QCoro::Task<void> StorageHealth::save(QString name, Operation write, Retry retry
     const quint64 mine = ++m_generation[name];
     if (m_failures.contains(name))
         m_failures.insert(name, retry);
+    const QPointer<StorageHealth> self(this);
     bool failed = false;
     try {
         co_await write();
     } catch (...) {
         failed = true;
     }
-    if (m_generation.value(name) != mine)
-        co_return;
+    if (!self || m_generation.value(name) != mine)
+        co_return; // the record is gone, or a newer save of the name decides
     if (failed) {
         setFailure(name, std::move(retry));
         Q_EMIT changed();
@@ -58,15 +99,20 @@ QCoro::Task<void> StorageHealth::retry()
     QList<Entry> snapshot;
     for (const QString &name : std::as_const(m_order))
         snapshot.append({name, m_failures.value(name)});
+    const QPointer<StorageHealth> self(this);
     std::exception_ptr failure;
     try {
         for (const Entry &entry : std::as_const(snapshot)) {
+            if (!self)
+                co_return;
             if (m_failures.value(entry.name) == entry.retry && entry.retry && *entry.retry)
                 co_await (*entry.retry)();
         }
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!self)
+        co_return;
     m_retrying = false;
     Q_EMIT changed();
     if (failure)

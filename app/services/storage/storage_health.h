@@ -10,8 +10,9 @@
 #include <functional>
 #include <memory>
 
-// The one record of store writes that failed, which the storage banner shows with a retry.
-// UI thread only.
+// The one record of store writes that failed, which the storage banner shows with a retry. The
+// application state makes one and keeps it; the stores record through record(), which uses the
+// newest living one, so a test that makes its own starts from a clean record. UI thread only.
 class StorageHealth final : public QObject
 {
     Q_OBJECT
@@ -20,8 +21,14 @@ public:
     // A retry keeps its identity: a store hands the same one to every save.
     using Retry = std::shared_ptr<const Operation>;
 
-    // The shared record, created on first use.
-    static StorageHealth &instance();
+    explicit StorageHealth(QObject *parent = nullptr);
+    ~StorageHealth() override;
+
+    // The record the stores write to, or null.
+    static StorageHealth *current();
+    // save() on the current record; with none, the write only runs and a failure is logged.
+    // Never throws.
+    static QCoro::Task<void> record(QString name, Operation write, Retry retry);
 
     // Runs one write of the named store and keeps the name's failure record up to date: the
     // newest save of a name decides. Never throws.
@@ -38,7 +45,6 @@ Q_SIGNALS:
     void changed();
 
 private:
-    StorageHealth() = default;
     void setFailure(const QString &name, Retry retry);
     bool removeFailure(const QString &name);
 
