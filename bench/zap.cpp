@@ -8,7 +8,7 @@
 #include "platform/media/media_engine.h"
 #include "platform/media/video_controller.h"
 #include "services/playback/engine_tuning.h"
-#include "services/playback/playback_settings.h"
+#include "services/settings/playback_settings.h"
 
 #include <QCoro/QCoroSignal>
 #include <QElapsedTimer>

@@ -5,6 +5,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
+bash scripts/check-layering.sh
 bash scripts/install-deps.sh
 
 build=${LURO_TEST_BUILD:-build-test}

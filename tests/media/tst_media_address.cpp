@@ -1,6 +1,6 @@
 #include "support/test_registry.h"
 
-#include "platform/media/media_address.h"
+#include "platform/media_address.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #include "settings_fixture.h"
 #include "support/test_registry.h"
 
-#include "services/playback/playback_settings.h"
+#include "services/settings/playback_settings.h"
 #include "services/region.h"
 #include "services/settings/settings_errors.h"
 

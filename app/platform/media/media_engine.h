@@ -1,7 +1,7 @@
 #pragma once
 
 #include "luro_error.h"
-#include "platform/media/media_address.h"
+#include "platform/media_address.h"
 #include "platform/media/media_property_sink.h"
 
 #include <QCoro/QCoroTask>

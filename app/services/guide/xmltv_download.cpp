@@ -3,7 +3,7 @@
 #include "platform/background.h"
 #include "platform/http/http_client.h"
 #include "services/guide/guide_address.h"
-#include "services/guide/home_certificate.h"
+#include "platform/http/home_certificate.h"
 
 #include <QTimer>
 #include <QUrl>

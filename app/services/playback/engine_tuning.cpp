@@ -2,7 +2,7 @@
 
 #include "platform/media/media_engine.h"
 #include "platform/media/video_controller.h"
-#include "services/guide/home_certificate.h"
+#include "platform/http/home_certificate.h"
 
 #include <QDir>
 #include <QFileInfo>

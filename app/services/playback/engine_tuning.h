@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/playback/playback_settings.h"
+#include "services/settings/playback_settings.h"
 #include "services/playback/timeshift.h"
 
 #include <QCoro/QCoroTask>

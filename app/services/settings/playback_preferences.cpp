@@ -1,7 +1,7 @@
 // The player's preference keys.
 #include "services/settings/playback_preferences.h"
 
-#include "services/playback/playback_settings.h"
+#include "services/settings/playback_settings.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "services/sources/stream_address_policy.h"
 
-#include "platform/media/media_address.h"
+#include "platform/media_address.h"
 
 namespace {
 

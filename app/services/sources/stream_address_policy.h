@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media/media_address.h"
+#include "platform/media_address.h"
 
 #include <QString>
 #include <QStringView>

@@ -1,4 +1,4 @@
-#include "platform/media/media_address.h"
+#include "platform/media_address.h"
 
 #include "platform/ecma_regex.h"
 

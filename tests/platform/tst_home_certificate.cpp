@@ -1,6 +1,6 @@
 #include "support/test_registry.h"
 
-#include "services/guide/home_certificate.h"
+#include "platform/http/home_certificate.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "services/guide/home_certificate.h"
+#include "platform/http/home_certificate.h"
 
 #include "platform/ecma_regex.h"
 

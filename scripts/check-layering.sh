@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Fails when a file of app/ includes a header of a layer above its own:
+#   app/platform and app/models include nothing from services/, state/ or ui/;
+#   app/services/{sources,guide,storage,settings,recording,playback} include nothing from ui/ or
+#   state/;
+#   the core (app/platform but its media/ folder, app/models, app/services but playback/) includes
+#   nothing of the media library (platform/media/, services/playback/).
+set -euo pipefail
+cd "$(dirname "$0")/../app"
+
+status=0
+
+# check <forbidden include prefixes, an extended regular expression> <find arguments naming the files>
+check() {
+    local pattern=$1
+    shift
+    local found
+    found=$(find "$@" -type f \( -name '*.h' -o -name '*.cpp' \) -print0 2>/dev/null \
+        | xargs -0 -r grep -nE "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($pattern)" || true)
+    if [ -n "$found" ]; then
+        echo "$found" | sed 's#^#app/#'
+        status=1
+    fi
+}
+
+check 'services/|state/|ui/' platform models
+check 'ui/|state/' services/sources services/guide services/storage services/settings services/recording \
+    services/playback
+check 'platform/media/|services/playback/' platform models services -not -path 'platform/media/*' \
+    -not -path 'services/playback/*'
+
+if [ $status -ne 0 ]; then
+    echo "check-layering: the includes above reach into a higher layer" >&2
+fi
+exit $status
