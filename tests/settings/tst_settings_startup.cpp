@@ -152,12 +152,12 @@ private Q_SLOTS:
     {
         SettingsFixture f;
         SettingsStore &first = f.start();
-        QVERIFY(stored(first.setMovieBrowseView("cascade")));
-        QVERIFY(stored(first.setKidsTheme("kids_rainbow")));
+        QVERIFY(stored(first.browse().setMovieBrowseView("cascade")));
+        QVERIFY(stored(first.kids().setKidsTheme("kids_rainbow")));
         SettingsStore &second = f.restart();
-        QCOMPARE(second.movieBrowseView(), QStringLiteral("cascade"));
+        QCOMPARE(second.browse().movieBrowseView(), QStringLiteral("cascade"));
         // The getter reads the earlier theme name as its successor.
-        QCOMPARE(second.kidsTheme(), QStringLiteral("kids_storybook"));
+        QCOMPARE(second.kids().kidsTheme(), QStringLiteral("kids_storybook"));
         QCOMPARE(f.prefs()->getString("kidsTheme"), std::optional<QString>("kids_rainbow"));
     }
 
