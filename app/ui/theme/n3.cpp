@@ -118,6 +118,12 @@ QColor argb(QRgb v)
     return QColor::fromRgba(v);
 }
 
+ThemeSwitches withSwitch(ThemeSwitches switches, bool ThemeSwitches::*which, bool on)
+{
+    switches.*which = on;
+    return switches;
+}
+
 } // namespace
 
 ThemeState::ThemeState(QObject *parent) : QObject(parent)
@@ -159,30 +165,22 @@ void ThemeState::setHighlight(std::optional<QColor> colour)
 
 void ThemeState::setFlat(bool on)
 {
-    ThemeSwitches next = m_switches;
-    next.flat = on;
-    update(next);
+    update(withSwitch(m_switches, &ThemeSwitches::flat, on));
 }
 
 void ThemeState::setGlass(bool on)
 {
-    ThemeSwitches next = m_switches;
-    next.glass = on;
-    update(next);
+    update(withSwitch(m_switches, &ThemeSwitches::glass, on));
 }
 
 void ThemeState::setHighContrast(bool on)
 {
-    ThemeSwitches next = m_switches;
-    next.highContrast = on;
-    update(next);
+    update(withSwitch(m_switches, &ThemeSwitches::highContrast, on));
 }
 
 void ThemeState::setColourSafe(bool on)
 {
-    ThemeSwitches next = m_switches;
-    next.colourSafe = on;
-    update(next);
+    update(withSwitch(m_switches, &ThemeSwitches::colourSafe, on));
 }
 
 void ThemeState::update(const ThemeSwitches &switches)
