@@ -306,28 +306,28 @@ private Q_SLOTS:
         const QJsonArray legacy{xtreamAccount("A", "a").toJson(), xtreamAccount("B", "b").toJson(),
                                 xtreamAccount("C", "c").toJson()};
         QVERIFY(stored(f.secure().write("live_more", QString::fromUtf8(QJsonDocument(legacy).toJson()))));
-        QList<SavedAccount> extras = valueOf(store.loadLiveExtras());
+        QList<SavedAccount> extras = valueOf(store.signIns().loadLiveExtras());
         QCOMPARE(numbers(extras), (QStringList{"A=1", "B=2", "C=3"}));
         QCOMPARE(arrayOf(f.secure().entries().value("live_more")).at(2).toObject().value("liveNumber").toInt(), 3);
 
         // Removing the first renumbers nobody; a new account never takes a number given before.
         extras.removeFirst();
-        extras = valueOf(store.saveLiveExtras(extras));
+        extras = valueOf(store.signIns().saveLiveExtras(extras));
         QCOMPARE(numbers(extras), (QStringList{"B=2", "C=3"}));
         extras.append(xtreamAccount("D", "d"));
-        extras = valueOf(store.saveLiveExtras(extras));
+        extras = valueOf(store.signIns().saveLiveExtras(extras));
         QCOMPARE(numbers(extras), (QStringList{"B=2", "C=3", "D=4"}));
         extras.removeLast();
-        QVERIFY(completes(store.saveLiveExtras(extras)));
+        QVERIFY(completes(store.signIns().saveLiveExtras(extras)));
         extras.prepend(xtreamAccount("E", "e"));
-        QCOMPARE(numbers(valueOf(store.saveLiveExtras(extras))), (QStringList{"E=5", "B=2", "C=3"}));
+        QCOMPARE(numbers(valueOf(store.signIns().saveLiveExtras(extras))), (QStringList{"E=5", "B=2", "C=3"}));
 
         // Even with every extra gone, the numbers stay given.
-        QVERIFY(completes(store.saveLiveExtras({})));
+        QVERIFY(completes(store.signIns().saveLiveExtras({})));
         SettingsStore &again = f.restart();
-        QVERIFY(valueOf(again.loadLiveExtras()).isEmpty()); // a list is saved only over one read here
-        QCOMPARE(numbers(valueOf(again.saveLiveExtras({xtreamAccount("F", "f")}))), QStringList{"F=6"});
-        QCOMPARE(numbers(valueOf(again.loadLiveExtras())), QStringList{"F=6"});
+        QVERIFY(valueOf(again.signIns().loadLiveExtras()).isEmpty()); // a list is saved only over one read here
+        QCOMPARE(numbers(valueOf(again.signIns().saveLiveExtras({xtreamAccount("F", "f")}))), QStringList{"F=6"});
+        QCOMPARE(numbers(valueOf(again.signIns().loadLiveExtras())), QStringList{"F=6"});
     }
 };
 
