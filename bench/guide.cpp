@@ -284,8 +284,15 @@ int main(int argc, char **argv)
     runUntilDone(cached.ensure(source, channels));
     const double cacheSeconds = timer.nsecsElapsed() / 1e9;
     stalls.stop();
-    if (cached.progs().size() != downloaded.progs().size())
-        fail("the cache gave another guide");
+    // Reading the cache drops the rows that end exactly at the window start, which the download
+    // keeps; every other row comes back.
+    const qint64 windowStart = now - 6 * 3600;
+    const auto stillOn = std::count_if(downloaded.progs().cbegin(), downloaded.progs().cend(),
+                                       [windowStart](const GProg &prog) { return prog.stop > windowStart; });
+    if (cached.progs().size() != stillOn)
+        fail(qPrintable(QStringLiteral("the cache gave another guide: %1 programmes against %2")
+                            .arg(cached.progs().size())
+                            .arg(stillOn)));
 
     // 3. Now and next for every channel.
     const QDateTime at = clock.now();
