@@ -45,8 +45,16 @@ QByteArray readLocalFile(const QString &path, qint64 maxBytes)
     if (!file.isSequential() && file.size() > cap)
         throw LocalFileTooLargeError(QStringLiteral("Cannot read ") + QFileInfo(path).fileName() + QStringLiteral(": ")
                                      + tooLarge);
-    // One byte past the cap tells a file that grew meanwhile.
-    QByteArray bytes = file.read(cap + 1);
+    // One byte past the cap tells a file that grew meanwhile. QIODevice::read(n) allocates n bytes
+    // up front, so the first read asks for the size the file has and the rest comes in pieces.
+    constexpr qint64 kPiece = 64 * 1024;
+    QByteArray bytes = file.read(std::min(file.isSequential() ? kPiece : file.size(), cap) + 1);
+    while (bytes.size() <= cap && file.error() == QFileDevice::NoError) {
+        const QByteArray piece = file.read(std::min(kPiece, cap + 1 - bytes.size()));
+        if (piece.isEmpty())
+            break;
+        bytes += piece;
+    }
     if (file.error() != QFileDevice::NoError)
         fail(QStringLiteral("Cannot read "), path, file.errorString());
     if (bytes.size() > cap)

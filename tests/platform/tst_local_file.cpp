@@ -8,6 +8,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <thread>
+
+#include <pthread.h>
+#include <sys/stat.h>
+
 namespace {
 
 QByteArray contentOf(const QString &path)
@@ -72,6 +78,52 @@ private Q_SLOTS:
         QCOMPARE(readLocalFile(path, 5), QByteArray("12345"));
         QVERIFY_THROWS_EXCEPTION(LocalFileTooLargeError, readLocalFile(path, 4));
         QVERIFY_THROWS_EXCEPTION(LocalFileError, readLocalFile(dir.filePath(QStringLiteral("missing")), 5));
+        // The cap is a limit, not a buffer: a terabyte cap reads a small file as it is.
+        QCOMPARE(readLocalFile(path, qint64(1) << 40), QByteArray("12345"));
+    }
+
+    void cappedReadOverPieces_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("cap");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("several pieces, cap at the size") << 200'000 << 200'000 << true;
+        QTest::newRow("several pieces, one byte over") << 200'000 << 199'999 << false;
+        QTest::newRow("one piece exactly") << 65'536 << 65'536 << true;
+        QTest::newRow("empty") << 0 << 0 << true;
+    }
+    void cappedReadOverPieces()
+    {
+        QFETCH(int, size);
+        QFETCH(int, cap);
+        QFETCH(bool, fits);
+        QByteArray content(size, '\0');
+        for (int i = 0; i < size; ++i)
+            content[i] = char('a' + i % 26);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("f"));
+        writeLocalFileAtomically(path, content);
+        // A stream has no size to check first: the read in pieces finds the excess.
+        const QString fifo = dir.filePath(QStringLiteral("pipe"));
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        std::thread feeder([&] {
+            // The reader stops at the cap and closes the pipe: the rest of the write fails quietly.
+            sigset_t pipeSignal;
+            sigemptyset(&pipeSignal);
+            sigaddset(&pipeSignal, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+            QFile out(fifo);
+            if (out.open(QIODevice::WriteOnly))
+                out.write(content);
+        });
+        if (fits) {
+            QCOMPARE(readLocalFile(path, cap), content);
+            QCOMPARE(readLocalFile(fifo, cap), content);
+        } else {
+            QVERIFY_THROWS_EXCEPTION(LocalFileTooLargeError, readLocalFile(path, cap));
+            QVERIFY_THROWS_EXCEPTION(LocalFileTooLargeError, readLocalFile(fifo, cap));
+        }
+        feeder.join();
     }
 };
 
