@@ -35,7 +35,8 @@ struct MediaServerLimits
 // 200 that is not UTF-8 JSON (FormatError).
 //
 // UI thread only. Loads in progress hold only shared state, so the source may be destroyed
-// while one runs.
+// while one runs; that, or cancel(), aborts its requests and its operations end with
+// CancelledError.
 class JellyfinProvider final : public CatalogProvider
 {
 public:
