@@ -129,7 +129,7 @@ Query pageQuery(const ProviderConfig &config, MediaKind kind, int start, int pag
             {QStringLiteral("Limit"), QString::number(pageSize)}};
 }
 
-// All items of a kind, page by page; each page is read and mapped on a worker when it is large.
+// All items of a kind, page by page.
 QCoro::Task<MediaServerReply::Catalogue> loadAll(Connection connection, MediaKind kind)
 {
     MediaServerReply::Catalogue all;
@@ -139,20 +139,20 @@ QCoro::Task<MediaServerReply::Catalogue> loadAll(Connection connection, MediaKin
         QCoro::Task<QByteArray> get = fetch(connection, {QStringLiteral("Items")},
                                             pageQuery(connection.config, kind, start, pageSize));
         QByteArray body = co_await std::move(get);
-        MediaServerReply::ItemPage page;
-        if (body.size() <= MediaServerReply::kInPlaceParseLimit) {
-            page = MediaServerReply::decodeItemPage(body, kind, connection.config.address());
-        } else {
-            auto job = [body = std::move(body), kind, server = connection.config.address()] {
-                return MediaServerReply::decodeItemPage(body, kind, server);
-            };
-            QCoro::Task<MediaServerReply::ItemPage> decode = runInBackground(std::move(job));
-            page = co_await std::move(decode);
-            connection.cancel.throwIfCancelled();
-        }
+        // The page is read and added to the pages before it on a worker, so that nothing on this
+        // thread grows with the library: the catalogue only passes through here.
+        auto job = [body = std::move(body), soFar = std::move(all), kind, server = connection.config.address()]() mutable {
+            MediaServerReply::ItemPage page = MediaServerReply::decodeItemPage(body, kind, server);
+            soFar.append(page.catalogue);
+            page.catalogue = std::move(soFar);
+            return page;
+        };
+        QCoro::Task<MediaServerReply::ItemPage> decode = runInBackground(std::move(job));
+        MediaServerReply::ItemPage page = co_await std::move(decode);
+        connection.cancel.throwIfCancelled();
+        all = std::move(page.catalogue);
         if (page.entries == 0)
             break;
-        all.append(page.catalogue);
         kept += page.objects;
         if (page.entries < pageSize || (page.totalCount && kept >= *page.totalCount))
             break;
