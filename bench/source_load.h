@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <optional>
+#include <type_traits>
 
 namespace BenchSource {
 
@@ -110,20 +112,39 @@ inline QCoro::Task<void> load(CatalogProvider &source, Figures &out)
     out.peakMb = peakMb();
 }
 
-// Runs the load on the running application's loop until it ends.
-inline Figures run(CatalogProvider &source)
+// Runs a task on the application's loop until it ends; its value, or its error raised here.
+template<typename T>
+T wait(QCoro::Task<T> task)
 {
-    Figures figures;
+    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
+    std::exception_ptr error;
     bool done = false;
     auto whole = [&]() -> QCoro::Task<void> {
-        QCoro::Task<void> task = load(source, figures);
-        co_await std::move(task);
+        try {
+            if constexpr (std::is_void_v<T>)
+                co_await std::move(task);
+            else
+                value.emplace(co_await std::move(task));
+        } catch (...) {
+            error = std::current_exception();
+        }
         done = true;
         QCoreApplication::quit();
     };
-    QCoro::Task<void> task = whole();
+    QCoro::Task<void> running = whole();
     if (!done)
         QCoreApplication::exec();
+    if (error)
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*value);
+}
+
+// Loads the source whole on the application's loop.
+inline Figures run(CatalogProvider &source)
+{
+    Figures figures;
+    wait(load(source, figures));
     return figures;
 }
 
