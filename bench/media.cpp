@@ -8,8 +8,6 @@
 
 #include "services/sources/media_server_provider.h"
 
-#include <QThread>
-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -20,44 +18,29 @@ int main(int argc, char **argv)
     }
     const ProviderKind kind = args.value(0) == u"emby" ? ProviderKind::emby : ProviderKind::jellyfin;
 
-    QThread serverThread;
-    serverThread.start();
-    QObject anchor;
-    anchor.moveToThread(&serverThread);
-    FakeMediaServer *server = nullptr;
-    QString address;
-    QString username;
-    QString password;
-    QMetaObject::invokeMethod(
-        &anchor,
-        [&] {
-            server = new FakeMediaServer;
-            server->setItems(QStringLiteral("Movie"), FakeMediaServer::generated(QStringLiteral("Movie"), 20'000));
-            server->setItems(QStringLiteral("Series"), FakeMediaServer::generated(QStringLiteral("Series"), 2'000));
-            address = server->address();
-            username = server->username();
-            password = server->password();
-        },
-        Qt::BlockingQueuedConnection);
-
     BenchSource::Figures figures;
-    try {
-        JellyfinProvider source(BenchSource::wait(JellyfinProvider::signIn(kind, address, username, password)));
-        figures = BenchSource::run(source);
-    } catch (const LuroError &e) {
-        std::fprintf(stderr, "sign-in failed: %s\n", qPrintable(e.message()));
-        figures.failed = true;
-    }
     int pages = 0;
-    QMetaObject::invokeMethod(
-        &anchor,
-        [&] {
-            pages = server->countOf(QStringLiteral("/Items"));
-            delete server;
-        },
-        Qt::BlockingQueuedConnection);
-    serverThread.quit();
-    serverThread.wait();
+    {
+        BenchSource::ServedElsewhere<FakeMediaServer> served;
+        QString address;
+        QString username;
+        QString password;
+        served.run([&](FakeMediaServer &server) {
+            server.setItems(QStringLiteral("Movie"), FakeMediaServer::generated(QStringLiteral("Movie"), 20'000));
+            server.setItems(QStringLiteral("Series"), FakeMediaServer::generated(QStringLiteral("Series"), 2'000));
+            address = server.address();
+            username = server.username();
+            password = server.password();
+        });
+        try {
+            JellyfinProvider source(BenchSource::wait(JellyfinProvider::signIn(kind, address, username, password)));
+            figures = BenchSource::run(source);
+        } catch (const LuroError &e) {
+            std::fprintf(stderr, "sign-in failed: %s\n", qPrintable(e.message()));
+            figures.failed = true;
+        }
+        served.run([&](FakeMediaServer &server) { pages = server.countOf(QStringLiteral("/Items")); });
+    }
     BenchSource::print(figures, ",\"pages\":" + QByteArray::number(pages));
     return figures.failed ? 1 : 0;
 }

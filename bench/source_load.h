@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <QTimer>
 
 #include <QCoro/QCoroTask>
@@ -147,6 +148,46 @@ inline Figures run(CatalogProvider &source)
     wait(load(source, figures));
     return figures;
 }
+
+// A fake server of tests/support made, used and destroyed on a thread of its own, so that
+// serving is not counted against the loop the load runs on. Made and used on one thread.
+template<typename Server>
+class ServedElsewhere
+{
+public:
+    ServedElsewhere()
+    {
+        m_thread.start();
+        m_anchor.moveToThread(&m_thread);
+        onServerThread([this] { m_server = new Server; });
+    }
+    ~ServedElsewhere()
+    {
+        onServerThread([this] { delete m_server; });
+        m_thread.quit();
+        m_thread.wait();
+    }
+    ServedElsewhere(const ServedElsewhere &) = delete;
+    ServedElsewhere &operator=(const ServedElsewhere &) = delete;
+
+    // Runs job(server) on the server's thread and waits for it.
+    template<typename F>
+    void run(F job)
+    {
+        onServerThread([&] { job(*m_server); });
+    }
+
+private:
+    template<typename F>
+    void onServerThread(F job)
+    {
+        QMetaObject::invokeMethod(&m_anchor, job, Qt::BlockingQueuedConnection);
+    }
+
+    QThread m_thread;
+    QObject m_anchor;
+    Server *m_server = nullptr;
+};
 
 // The JSON line of the figures, with extra fields (",\"name\":value" each) before the end.
 inline void print(const Figures &f, const QByteArray &extra = {})
