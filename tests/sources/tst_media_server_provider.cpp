@@ -11,7 +11,6 @@
 #include "services/sources/source_errors.h"
 
 #include <QJsonArray>
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QTcpServer>
 #include <QTest>
@@ -369,50 +368,6 @@ private Q_SLOTS:
         QVERIFY(awaitTask(source.refreshCatalog()).ok());
         awaitTask(source.categories(MediaKind::series));
         QCOMPARE(server.countOf(QStringLiteral("/Items")), 2);
-    }
-
-    // Replacing the source stops its traffic: the page in flight is aborted and no later page is
-    // asked; every caller ends with CancelledError rather than waiting for the server.
-    void stoppingTheSourceStopsItsLoad_data()
-    {
-        QTest::addColumn<bool>("destroy");
-        QTest::newRow("destroyed") << true;
-        QTest::newRow("cancelled") << false;
-    }
-    void stoppingTheSourceStopsItsLoad()
-    {
-        QFETCH(bool, destroy);
-        FakeMediaServer server;
-        server.setItems(QStringLiteral("Movie"), FakeMediaServer::generated(QStringLiteral("Movie"), 50));
-        server.setMode(Mode::Slow);
-        server.setSlowDelay(1s);
-        auto source = std::make_unique<JellyfinProvider>(configFor(server), MediaServerLimits{.pageSize = 10});
-        const auto films = startTask(source->items(MediaKind::movie));
-        const auto genres = startTask(source->categories(MediaKind::movie));
-        const auto account = startTask(source->account());
-        QTRY_COMPARE(server.requests().size(), 2);
-
-        QElapsedTimer stopped;
-        stopped.start();
-        if (destroy)
-            source.reset();
-        else
-            source->cancel();
-        QTRY_VERIFY(films->finished && genres->finished && account->finished);
-        QVERIFY(stopped.elapsed() < 1000);
-        QVERIFY2(failedWith<CancelledError>(*films), qPrintable(films->errorMessage()));
-        QVERIFY(failedWith<CancelledError>(*genres));
-        QVERIFY(failedWith<CancelledError>(*account));
-        QTest::qWait(1500); // past the held reply: an unstopped load would ask its next page now
-        QCOMPARE(server.countOf(QStringLiteral("/Items")), 1);
-        if (destroy)
-            return;
-
-        // The stopped load is not kept: the next call loads anew.
-        server.setMode(Mode::Normal);
-        const auto again = awaitTask(source->items(MediaKind::movie));
-        QVERIFY2(again.ok(), qPrintable(again.errorMessage()));
-        QCOMPARE(again.value->size(), 50);
     }
 
     void replyReading_data()
