@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <QTimer>
 
 #include <QCoro/QCoroTask>
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <optional>
+#include <type_traits>
 
 namespace BenchSource {
 
@@ -110,22 +113,81 @@ inline QCoro::Task<void> load(CatalogProvider &source, Figures &out)
     out.peakMb = peakMb();
 }
 
-// Runs the load on the running application's loop until it ends.
-inline Figures run(CatalogProvider &source)
+// Runs a task on the application's loop until it ends; its value, or its error raised here.
+template<typename T>
+T wait(QCoro::Task<T> task)
 {
-    Figures figures;
+    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
+    std::exception_ptr error;
     bool done = false;
     auto whole = [&]() -> QCoro::Task<void> {
-        QCoro::Task<void> task = load(source, figures);
-        co_await std::move(task);
+        try {
+            if constexpr (std::is_void_v<T>)
+                co_await std::move(task);
+            else
+                value.emplace(co_await std::move(task));
+        } catch (...) {
+            error = std::current_exception();
+        }
         done = true;
         QCoreApplication::quit();
     };
-    QCoro::Task<void> task = whole();
+    QCoro::Task<void> running = whole();
     if (!done)
         QCoreApplication::exec();
+    if (error)
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*value);
+}
+
+// Loads the source whole on the application's loop.
+inline Figures run(CatalogProvider &source)
+{
+    Figures figures;
+    wait(load(source, figures));
     return figures;
 }
+
+// A fake server of tests/support made, used and destroyed on a thread of its own, so that
+// serving is not counted against the loop the load runs on. Made and used on one thread.
+template<typename Server>
+class ServedElsewhere
+{
+public:
+    ServedElsewhere()
+    {
+        m_thread.start();
+        m_anchor.moveToThread(&m_thread);
+        onServerThread([this] { m_server = new Server; });
+    }
+    ~ServedElsewhere()
+    {
+        onServerThread([this] { delete m_server; });
+        m_thread.quit();
+        m_thread.wait();
+    }
+    ServedElsewhere(const ServedElsewhere &) = delete;
+    ServedElsewhere &operator=(const ServedElsewhere &) = delete;
+
+    // Runs job(server) on the server's thread and waits for it.
+    template<typename F>
+    void run(F job)
+    {
+        onServerThread([&] { job(*m_server); });
+    }
+
+private:
+    template<typename F>
+    void onServerThread(F job)
+    {
+        QMetaObject::invokeMethod(&m_anchor, job, Qt::BlockingQueuedConnection);
+    }
+
+    QThread m_thread;
+    QObject m_anchor;
+    Server *m_server = nullptr;
+};
 
 // The JSON line of the figures, with extra fields (",\"name\":value" each) before the end.
 inline void print(const Figures &f, const QByteArray &extra = {})

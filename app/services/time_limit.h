@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/async_wait.h"
 #include "platform/http/http_client.h"
-#include "services/sources/shared_load.h"
 
 #include <QTimer>
 
@@ -35,14 +35,14 @@ struct Race
     std::exception_ptr error;
     bool done = false;
     bool late = false;
-    SharedLoadCompletion ended;
+    SharedOutcome<> ended; // the operation ended or the limit passed, whichever came first
     QTimer timer;
 
     void finish()
     {
         done = true;
         timer.stop();
-        Q_EMIT ended.ended();
+        ended.succeed();
     }
 };
 
@@ -78,16 +78,17 @@ QCoro::Task<T> withTimeLimit(QCoro::Task<T> task, std::chrono::milliseconds limi
     race->timer.setSingleShot(true);
     race->timer.setTimerType(Qt::PreciseTimer);
     Race *raw = race.get();
-    QObject::connect(&race->timer, &QTimer::timeout, &race->ended, [raw] {
+    QObject::connect(&race->timer, &QTimer::timeout, &race->timer, [raw] {
         raw->late = true;
-        Q_EMIT raw->ended.ended();
+        raw->ended.succeed();
     });
     TimeLimitDetail::runToEnd<T>(std::move(task), race, std::move(keepAlive)); // runs on by itself
     if (!race->done) {
         if (limit.count() <= 0)
             throw TimeLimitError(limit);
         race->timer.start(limit);
-        co_await qCoro(&race->ended, &SharedLoadCompletion::ended);
+        SharedOutcome<>::Awaiter ended = race->ended.wait();
+        co_await ended;
     }
     if (!race->done) {
         race->late = true;

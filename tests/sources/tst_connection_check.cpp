@@ -1,5 +1,6 @@
 #include "support/await.h"
 #include "support/fake_media_server.h"
+#include "support/fake_stalker_server.h"
 #include "support/fake_xtream_server.h"
 #include "support/test_registry.h"
 
@@ -9,6 +10,8 @@
 #include "services/sources/connection_check.h"
 #include "services/sources/empty_provider.h"
 #include "services/sources/media_server_provider.h"
+#include "services/sources/provider_config.h"
+#include "services/sources/stalker_provider.h"
 #include "services/sources/xtream_provider.h"
 
 #include <QJsonObject>
@@ -201,6 +204,32 @@ private Q_SLOTS:
         auto source = std::make_shared<XtreamProvider>(
             XtreamCredentials{.server = panel.server(), .username = panel.username(), .password = panel.password()});
         QCOMPARE(described(check(source)), QStringList{"Media source: The media source took too long to answer. [problem]"});
+    }
+
+    void portalRows_data()
+    {
+        QTest::addColumn<QString>("portal");
+        QTest::addColumn<QStringList>("rows");
+        const QStringList refused{"Portal and device ID: The portal did not accept this device ID. [problem]"};
+        QTest::newRow("answers") << "" << QStringList{kAnswered, "Channels: Luro received 6 live channels. [good]", kRoute, kGuide};
+        QTest::newRow("no token for this device") << "no token" << refused;
+        QTest::newRow("a profile without an id") << "no profile id" << refused;
+        QTest::newRow("handshake refused by status")
+            << "handshake 500" << QStringList{"Media source: Luro couldn't reach the saved media source. [problem]"};
+    }
+    void portalRows()
+    {
+        QFETCH(QString, portal);
+        QFETCH(QStringList, rows);
+        FakeStalkerServer server;
+        server.setHandshakeWithoutToken(portal == u"no token");
+        if (portal == u"no profile id")
+            server.setReply(QStringLiteral("stb"), QStringLiteral("get_profile"), R"({"status":1})");
+        if (portal == u"handshake 500")
+            server.setHandshakeStatus(500);
+        auto source = std::make_shared<StalkerProvider>(
+            ProviderConfig::stalker(QStringLiteral("02:00:00:00:00:01"), server.address()));
+        QCOMPARE(described(check(source, nullptr, ConnectionChecker())), rows);
     }
 
     void mediaServerHasNoChannels()

@@ -370,16 +370,6 @@ private Q_SLOTS:
         QCOMPARE(server.countOf(QStringLiteral("/Items")), 2);
     }
 
-    void sourceMayGoWhileALoadRuns()
-    {
-        FakeMediaServer server;
-        server.setItems(QStringLiteral("Movie"), FakeMediaServer::generated(QStringLiteral("Movie"), 2));
-        auto source = std::make_unique<JellyfinProvider>(configFor(server));
-        auto load = source->items(MediaKind::movie);
-        source.reset();
-        QCOMPARE(awaitTask(std::move(load)).value->size(), 2);
-    }
-
     void replyReading_data()
     {
         QTest::addColumn<QByteArray>("body");

@@ -1,4 +1,5 @@
 #include "support/await.h"
+#include "support/fake_stalker_server.h"
 #include "support/fake_xtream_server.h"
 #include "support/test_registry.h"
 
@@ -6,6 +7,8 @@
 #include "source_test_helpers.h"
 
 #include "services/sources/merged_live_provider.h"
+#include "services/sources/provider_config.h"
+#include "services/sources/stalker_provider.h"
 #include "services/sources/xtream_provider.h"
 
 #include <QTest>
@@ -337,6 +340,66 @@ private Q_SLOTS:
         QCOMPARE(merged.accountOf(*film), QStringLiteral("Bob"));
         QCOMPARE(merged.liveUrl(*film), extraPanel.server() + QStringLiteral("/live/bob/b0b/8.ts"));
         QVERIFY(merged.liveUrl(*byId(channels, "101")).startsWith(mainPanel.server() + QStringLiteral("/live/ann/")));
+    }
+
+    // A panel and a portal in either role: a channel both list stands once with the other's copy
+    // as its spare, the portal's groups join the panel's by name or come in new, and each channel
+    // plays through the account it came from.
+    void panelAndPortalMergeAndRouteBack_data()
+    {
+        QTest::addColumn<bool>("portalIsMain");
+        QTest::addColumn<QString>("copied"); // the main channel the other account also lists
+        QTest::addColumn<QString>("spare");
+        QTest::addColumn<QString>("probe"); // a channel of the extra
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("path"); // of the probe's address on the extra's server
+        QTest::newRow("a portal as the extra") << false << "101" << "1~7" << "1~8" << "1~9" << "/play/8";
+        QTest::newRow("a portal as the main account")
+            << true << "7" << "1~101" << "1~104" << "2" << "/live/bob/b0b/104.ts";
+    }
+    void panelAndPortalMergeAndRouteBack()
+    {
+        QFETCH(bool, portalIsMain);
+        QFETCH(QString, copied);
+        QFETCH(QString, spare);
+        QFETCH(QString, probe);
+        QFETCH(QString, category);
+        QFETCH(QString, path);
+        FakeXtreamServer panelServer; // groups "UK | News" (1) and "Sport" (2)
+        panelServer.setLogin(QStringLiteral("bob"), QStringLiteral("b0b"));
+        FakeStalkerServer portalServer; // genres News (1), Sport (2), Kids (9)
+        portalServer.setReply(QStringLiteral("itv"), QStringLiteral("get_all_channels"),
+                              "{\"total_items\":2,\"data\":["
+                              "{\"id\":\"7\",\"name\":\"UK: BBC One HD\",\"cmd\":\"ffmpeg http://localhost/ch/7\",\"tv_genre_id\":\"2\"},"
+                              "{\"id\":\"8\",\"name\":\"Kids Three\",\"cmd\":\"ffmpeg http://localhost/ch/8\",\"tv_genre_id\":\"9\"}]}");
+        const auto panel = std::make_shared<XtreamProvider>(XtreamCredentials{
+            .server = panelServer.server(), .username = panelServer.username(), .password = panelServer.password()});
+        const auto portal = std::make_shared<StalkerProvider>(
+            ProviderConfig::stalker(QStringLiteral("02:00:00:00:00:01"), portalServer.address()));
+        const std::shared_ptr<CatalogProvider> main = portalIsMain ? std::shared_ptr<CatalogProvider>(portal) : panel;
+        const std::shared_ptr<CatalogProvider> extra = portalIsMain ? std::shared_ptr<CatalogProvider>(panel) : portal;
+        const QString mainServer = portalIsMain ? portalServer.address(QString()) : panelServer.server();
+        const QString extraServer = portalIsMain ? panelServer.server() : portalServer.address(QString());
+        MergedLiveProvider merged(main, {{1, QStringLiteral("Extra"), extra}}, QStringLiteral("Main"));
+
+        const auto loaded = awaitTask(merged.items(MediaKind::live));
+        QVERIFY2(loaded.ok(), qPrintable(loaded.errorMessage()));
+        const MediaItem *own = byId(*loaded.value, copied);
+        const MediaItem *theirs = byId(*loaded.value, probe);
+        QVERIFY(own && theirs);
+        QVERIFY(!byId(*loaded.value, spare));
+        QCOMPARE(idsOf(merged.sparesFor(*own)), QStringList{spare});
+        QCOMPARE(theirs->categoryId(), std::optional<QString>(category));
+        QVERIFY(merged.down().isEmpty());
+        QCOMPARE(merged.accountOf(*theirs), QStringLiteral("Extra"));
+        QCOMPARE(merged.accountOf(*own), QString());
+
+        const auto played = awaitTask(merged.resolveLiveUrl(*theirs));
+        QVERIFY2(played.ok(), qPrintable(played.errorMessage()));
+        QCOMPARE(*played.value, extraServer + path);
+        const auto ownPlayed = awaitTask(merged.resolveLiveUrl(*own));
+        QVERIFY2(ownPlayed.ok(), qPrintable(ownPlayed.errorMessage()));
+        QVERIFY2(ownPlayed.value->startsWith(mainServer + u'/'), qPrintable(*ownPlayed.value));
     }
 };
 

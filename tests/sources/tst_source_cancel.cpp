@@ -6,6 +6,7 @@
 
 #include "services/sources/bounded_provider_response.h"
 #include "services/sources/m3u_provider.h"
+#include "services/sources/media_server_provider.h"
 #include "services/sources/source_loader.h"
 #include "services/sources/xtream_provider.h"
 
@@ -27,9 +28,11 @@ struct StalledServer
         Reply silent;
         silent.headDelay = 60s;
         silent.body = "[]";
-        http.script("/player_api.php", silent);
-        http.script("/list.m3u", silent);
+        for (const char *path : kPaths)
+            http.script(path, silent);
     }
+
+    static constexpr const char *kPaths[] = {"/player_api.php", "/list.m3u", "/Users/u-42", "/Items"};
 };
 
 std::unique_ptr<CatalogProvider> sourceFor(const QString &kind, const ScriptedHttpServer &server)
@@ -38,6 +41,10 @@ std::unique_ptr<CatalogProvider> sourceFor(const QString &kind, const ScriptedHt
         return std::make_unique<XtreamProvider>(XtreamCredentials{.server = server.url(QString()).toString(),
                                                                   .username = QStringLiteral("u"),
                                                                   .password = QStringLiteral("p")});
+    if (kind == u"media server")
+        return std::make_unique<JellyfinProvider>(
+            ProviderConfig::mediaServer(ProviderKind::jellyfin, server.url(QString()).toString(), QStringLiteral("tok"),
+                                        QStringLiteral("ann"), QStringLiteral("u-42")));
     return std::make_unique<M3uProvider>(ProviderConfig::m3u(server.url(QStringLiteral("/list.m3u")).toString()),
                                          QStringLiteral("LuroTest"));
 }
@@ -58,6 +65,8 @@ private Q_SLOTS:
         QTest::newRow("xtream, cancelled") << QStringLiteral("xtream") << false;
         QTest::newRow("playlist, destroyed") << QStringLiteral("m3u") << true;
         QTest::newRow("playlist, cancelled") << QStringLiteral("m3u") << false;
+        QTest::newRow("media server, destroyed") << QStringLiteral("media server") << true;
+        QTest::newRow("media server, cancelled") << QStringLiteral("media server") << false;
     }
     void stopsItsWork()
     {
@@ -65,9 +74,13 @@ private Q_SLOTS:
         QFETCH(bool, destroy);
         StalledServer server;
         std::unique_ptr<CatalogProvider> source = sourceFor(kind, server.http);
-        const auto items = startTask(source->items(MediaKind::live));
+        // A media server has no live list: its films stand in.
+        const MediaKind listed = kind == u"media server" ? MediaKind::movie : MediaKind::live;
+        const auto items = startTask(source->items(listed));
         const auto account = startTask(source->account());
         QTRY_VERIFY(!server.http.requests().isEmpty());
+        QTest::qWait(50); // every request of the two is out
+        const qsizetype asked = server.http.requests().size();
 
         QElapsedTimer stopped;
         stopped.start();
@@ -79,15 +92,17 @@ private Q_SLOTS:
         QVERIFY(stopped.elapsed() < 3000);
         QVERIFY2(failedWith<CancelledError>(*items), qPrintable(items->errorMessage()));
         QVERIFY2(failedWith<CancelledError>(*account), qPrintable(account->errorMessage()));
+        QTest::qWait(100);
+        QCOMPARE(server.http.requests().size(), asked); // nothing asked after the stop
         if (destroy)
             return;
 
         // The source itself goes on: work asked for after cancel() runs as usual.
         Reply ready;
-        ready.body = kind == u"xtream" ? QByteArray("[]") : QByteArray("#EXTM3U\n#EXTINF:-1,One\nhttp://a/1\n");
-        server.http.script("/player_api.php", ready);
-        server.http.script("/list.m3u", ready);
-        const auto again = awaitTask(source->items(MediaKind::live));
+        ready.body = kind == u"m3u" ? QByteArray("#EXTM3U\n#EXTINF:-1,One\nhttp://a/1\n") : QByteArray("[]");
+        for (const char *path : StalledServer::kPaths)
+            server.http.script(path, ready);
+        const auto again = awaitTask(source->items(listed));
         QVERIFY2(again.ok(), qPrintable(again.errorMessage()));
     }
 

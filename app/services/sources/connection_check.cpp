@@ -3,6 +3,7 @@
 #include "i18n.h"
 #include "services/metadata/tmdb_client.h"
 #include "services/sources/catalog_provider.h"
+#include "services/sources/stalker_auth_exception.h"
 #include "services/sources/xtream_auth_exception.h"
 #include "services/time_limit.h"
 
@@ -43,6 +44,9 @@ std::optional<ConnectionCheckResult> refusedSignIn(const std::exception_ptr &err
     } catch (const XtreamAuthException &) {
         return row("Sign-in details", QStringLiteral("The media source refused the saved sign-in details."),
                    "Check the address, username and password in Accounts & profiles.", State::problem);
+    } catch (const StalkerAuthException &) {
+        return row("Portal and device ID", QStringLiteral("The portal did not accept this device ID."),
+                   "Check the portal address and device ID in Accounts & profiles.", State::problem);
     } catch (...) {
     }
     return std::nullopt;

@@ -1,11 +1,12 @@
 #include "services/sources/media_server_provider.h"
 
+#include "platform/async_wait.h"
 #include "platform/background.h"
+#include "platform/detach.h"
 #include "platform/http/http_client.h"
 #include "services/sources/bounded_provider_response.h"
 #include "services/sources/media_server_reply.h"
 #include "services/sources/media_server_request.h"
-#include "services/sources/shared_load.h"
 
 #include <QHash>
 #include <QJsonDocument>
@@ -16,7 +17,7 @@
 namespace {
 
 using MediaServerRequest::Query;
-using Load = SharedLoad<MediaServerReply::Catalogue>;
+using Load = SharedOutcome<MediaServerReply::Catalogue>;
 
 const QString kUnreachable = QStringLiteral("Could not reach your media server.");
 const QString kSignInAgain = QStringLiteral("Your media server asked you to sign in again.");
@@ -40,11 +41,13 @@ QString withoutTrailingSlashes(QString text)
 }
 
 // What every request of one source needs, copied into loads so that they outlive the source.
+// Cancelling the token (the source's) aborts the request in flight and stops the load.
 struct Connection
 {
     ProviderConfig config;
     MediaServerLimits limits;
     std::shared_ptr<HttpClient> http;
+    CancelToken cancel;
 
     MediaServerRequest::Headers headers() const
     {
@@ -60,10 +63,11 @@ HttpHeaders wireHeaders(const MediaServerRequest::Headers &headers)
 // One bounded exchange; failures of the exchange itself become unreachable, an oversize reply
 // tooLarge. Tasks are named locals: GCC 12 destroys temporaries of a co_await expression twice.
 QCoro::Task<ProviderReply> exchange(HttpClient &http, HttpRequest request, qint64 maxBytes,
-                                    std::chrono::milliseconds limit, QString unreachable)
+                                    std::chrono::milliseconds limit, QString unreachable, CancelToken cancel = {})
 {
     try {
-        QCoro::Task<ProviderReply> send = boundedProviderSend(http, std::move(request), maxBytes, limit, kTooLarge);
+        QCoro::Task<ProviderReply> send =
+            boundedProviderSend(http, std::move(request), maxBytes, limit, kTooLarge, std::move(cancel));
         ProviderReply reply = co_await std::move(send);
         co_return reply;
     } catch (const CancelledError &) {
@@ -84,7 +88,7 @@ QCoro::Task<QByteArray> fetch(Connection connection, QStringList segments, Query
     request.url = MediaServerRequest::address(connection.config.address(), segments, query);
     request.headers = wireHeaders(connection.headers());
     QCoro::Task<ProviderReply> get = exchange(*connection.http, std::move(request), connection.limits.maxBytes,
-                                              connection.limits.requestTime, kUnreachable);
+                                              connection.limits.requestTime, kUnreachable, connection.cancel);
     ProviderReply reply = co_await std::move(get);
     if (reply.status == 401 || reply.status == 403)
         throw MediaServerException(kSignInAgain);
@@ -95,13 +99,16 @@ QCoro::Task<QByteArray> fetch(Connection connection, QStringList segments, Query
 
 QCoro::Task<QJsonObject> fetchJson(Connection connection, QStringList segments, Query query)
 {
+    const CancelToken cancel = connection.cancel;
     QCoro::Task<QByteArray> get = fetch(std::move(connection), std::move(segments), std::move(query));
     const QByteArray body = co_await std::move(get);
     if (body.size() <= MediaServerReply::kInPlaceParseLimit)
         co_return MediaServerReply::parse(body);
     auto job = [body] { return MediaServerReply::parse(body); };
     QCoro::Task<QJsonObject> parse = runInBackground(std::move(job));
-    co_return co_await std::move(parse);
+    QJsonObject parsed = co_await std::move(parse);
+    cancel.throwIfCancelled();
+    co_return parsed;
 }
 
 QString itemType(MediaKind kind)
@@ -122,7 +129,7 @@ Query pageQuery(const ProviderConfig &config, MediaKind kind, int start, int pag
             {QStringLiteral("Limit"), QString::number(pageSize)}};
 }
 
-// All items of a kind, page by page; each page is read and mapped on a worker when it is large.
+// All items of a kind, page by page.
 QCoro::Task<MediaServerReply::Catalogue> loadAll(Connection connection, MediaKind kind)
 {
     MediaServerReply::Catalogue all;
@@ -132,19 +139,20 @@ QCoro::Task<MediaServerReply::Catalogue> loadAll(Connection connection, MediaKin
         QCoro::Task<QByteArray> get = fetch(connection, {QStringLiteral("Items")},
                                             pageQuery(connection.config, kind, start, pageSize));
         QByteArray body = co_await std::move(get);
-        MediaServerReply::ItemPage page;
-        if (body.size() <= MediaServerReply::kInPlaceParseLimit) {
-            page = MediaServerReply::decodeItemPage(body, kind, connection.config.address());
-        } else {
-            auto job = [body = std::move(body), kind, server = connection.config.address()] {
-                return MediaServerReply::decodeItemPage(body, kind, server);
-            };
-            QCoro::Task<MediaServerReply::ItemPage> decode = runInBackground(std::move(job));
-            page = co_await std::move(decode);
-        }
+        // The page is read and added to the pages before it on a worker, so that nothing on this
+        // thread grows with the library: the catalogue only passes through here.
+        auto job = [body = std::move(body), soFar = std::move(all), kind, server = connection.config.address()]() mutable {
+            MediaServerReply::ItemPage page = MediaServerReply::decodeItemPage(body, kind, server);
+            soFar.append(page.catalogue);
+            page.catalogue = std::move(soFar);
+            return page;
+        };
+        QCoro::Task<MediaServerReply::ItemPage> decode = runInBackground(std::move(job));
+        MediaServerReply::ItemPage page = co_await std::move(decode);
+        connection.cancel.throwIfCancelled();
+        all = std::move(page.catalogue);
         if (page.entries == 0)
             break;
-        all.append(page.catalogue);
         kept += page.objects;
         if (page.entries < pageSize || (page.totalCount && kept >= *page.totalCount))
             break;
@@ -162,7 +170,8 @@ struct JellyfinProvider::State
 
 namespace {
 
-// Runs one load to its end, whether or not the source still exists, and records the outcome.
+// Runs one load to its end and records the outcome; the source may go meanwhile (its token then
+// stops the load).
 QCoro::Task<void> runLoad(std::weak_ptr<JellyfinProvider::State> weakState, std::shared_ptr<Load> load,
                           Connection connection, MediaKind kind)
 {
@@ -238,7 +247,8 @@ QString JellyfinProvider::cacheId() const
 QCoro::Task<std::optional<AccountInfo>> JellyfinProvider::account()
 {
     QCoro::Task<QJsonObject> get =
-        fetchJson(Connection{m_config, m_limits, m_state->http}, {QStringLiteral("Users"), m_config.userId().value_or(QString())}, {});
+        fetchJson(Connection{m_config, m_limits, m_state->http, cancelToken()},
+                  {QStringLiteral("Users"), m_config.userId().value_or(QString())}, {});
     co_await std::move(get);
     co_return AccountInfo{.status = QStringLiteral("Active")};
 }
@@ -249,10 +259,11 @@ QCoro::Task<MediaServerReply::Catalogue> JellyfinProvider::catalogue(MediaKind k
     if (!load) {
         load = std::make_shared<Load>();
         m_state->loads.insert(kind, load);
-        runLoad(m_state, load, Connection{m_config, m_limits, m_state->http}, kind); // runs on by itself
+        detach(runLoad(m_state, load, Connection{m_config, m_limits, m_state->http, cancelToken()}, kind),
+               QStringLiteral("Media server load")); // the load carries its outcome
     }
-    QCoro::Task<MediaServerReply::Catalogue> outcome = Load::outcome(std::move(load));
-    co_return co_await std::move(outcome);
+    Load::Awaiter outcome = load->wait();
+    co_return co_await outcome;
 }
 
 QCoro::Task<QList<MediaItem>> JellyfinProvider::items(MediaKind kind)
@@ -292,8 +303,9 @@ QCoro::Task<QList<Episode>> JellyfinProvider::episodes(MediaItem series)
                       {QStringLiteral("Fields"), QStringLiteral("Overview")},
                       {QStringLiteral("EnableImageTypes"), QStringLiteral("Primary")},
                       {QStringLiteral("ImageTypeLimit"), QStringLiteral("1")}};
-    QCoro::Task<QJsonObject> get = fetchJson(Connection{m_config, m_limits, m_state->http},
-                                             {QStringLiteral("Shows"), series.id(), QStringLiteral("Episodes")}, query);
+    QCoro::Task<QJsonObject> get =
+        fetchJson(Connection{m_config, m_limits, m_state->http, cancelToken()},
+                  {QStringLiteral("Shows"), series.id(), QStringLiteral("Episodes")}, query);
     const QJsonObject reply = co_await std::move(get);
     co_return MediaServerReply::episodes(reply, m_config.address());
 }

@@ -30,12 +30,14 @@ struct MediaServerLimits
 //
 // The films and the series are each loaded page by page once and shared by every caller during
 // and after the load; a failed load is forgotten, so the next call loads again. Every reply is
-// capped at 32 MiB and 30 seconds; pages over 200,000 bytes are read on a background worker.
+// capped at 32 MiB and 30 seconds; item pages, and other replies over 200,000 bytes, are read on a
+// background worker.
 // Failures are MediaServerException with the sentence for the user, except a reply of status
 // 200 that is not UTF-8 JSON (FormatError).
 //
 // UI thread only. Loads in progress hold only shared state, so the source may be destroyed
-// while one runs.
+// while one runs; that, or cancel(), aborts its requests and its operations end with
+// CancelledError.
 class JellyfinProvider final : public CatalogProvider
 {
 public:

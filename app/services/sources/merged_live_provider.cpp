@@ -1,9 +1,10 @@
 #include "services/sources/merged_live_provider.h"
 
+#include "platform/async_wait.h"
 #include "platform/background.h"
+#include "platform/detach.h"
 #include "platform/ecma_regex.h"
 #include "services/sources/lenient_json.h"
-#include "services/sources/shared_load.h"
 
 #include <algorithm>
 #include <exception>
@@ -28,7 +29,7 @@ struct Merged
 };
 
 using MergedPtr = std::shared_ptr<const Merged>;
-using MergeOutcome = SharedLoad<MergedPtr>;
+using MergeOutcome = SharedOutcome<MergedPtr>;
 
 // Removes every run of characters other than a-z and 0-9.
 QString keepAsciiAlnum(const QString &text)
@@ -216,7 +217,7 @@ std::shared_ptr<MergeOutcome> mergedOf(const std::shared_ptr<MergedLiveProvider:
     state->builtAt = now;
     auto outcome = std::make_shared<MergeOutcome>();
     state->pending = outcome;
-    runMerge(state, outcome, request); // runs on by itself
+    detach(runMerge(state, outcome, request), QStringLiteral("Live merge")); // the merge carries its outcome
     return outcome;
 }
 
@@ -258,8 +259,9 @@ QCoro::Task<QList<Category>> MergedLiveProvider::categories(MediaKind kind)
         QCoro::Task<QList<Category>> get = primary->categories(kind);
         co_return co_await std::move(get);
     }
-    QCoro::Task<MergedPtr> get = MergeOutcome::outcome(mergedOf(m_state, m_clock, {m_primary, m_primaryName, m_extras}));
-    const MergedPtr merged = co_await std::move(get);
+    const std::shared_ptr<MergeOutcome> outcome = mergedOf(m_state, m_clock, {m_primary, m_primaryName, m_extras});
+    MergeOutcome::Awaiter get = outcome->wait();
+    const MergedPtr merged = co_await get;
     co_return merged->categories;
 }
 
@@ -270,8 +272,9 @@ QCoro::Task<QList<MediaItem>> MergedLiveProvider::items(MediaKind kind)
         QCoro::Task<QList<MediaItem>> get = primary->items(kind);
         co_return co_await std::move(get);
     }
-    QCoro::Task<MergedPtr> get = MergeOutcome::outcome(mergedOf(m_state, m_clock, {m_primary, m_primaryName, m_extras}));
-    const MergedPtr merged = co_await std::move(get);
+    const std::shared_ptr<MergeOutcome> outcome = mergedOf(m_state, m_clock, {m_primary, m_primaryName, m_extras});
+    MergeOutcome::Awaiter get = outcome->wait();
+    const MergedPtr merged = co_await get;
     co_return merged->channels;
 }
 
