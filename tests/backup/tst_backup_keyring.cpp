@@ -42,10 +42,10 @@ class TestBackupKeyring : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
+    void init()
     {
         if (!qEnvironmentVariableIsSet("LURO_SECRET_SERVICE"))
-            QSKIP("No Secret Service for this run: run the tests through scripts/test.sh.");
+            LURO_SKIP_UNLESS_CI("No Secret Service for this run: run the tests through scripts/test.sh.");
     }
 
     void backupTravelsBetweenHomesOfOneUser()
