@@ -176,17 +176,30 @@ private Q_SLOTS:
         QVERIFY(awaitTask(writeBackend(QStringLiteral("reminders_v1"), QStringLiteral("{}"))).ok());
     }
 
+    void failedRestoreOpensTheBackendAgain_data()
+    {
+        QTest::addColumn<bool>("readsFail");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("secure writes fail")
+            << false << QStringLiteral("The backup couldn't be restored. Nothing on this device was changed.");
+        QTest::newRow("secure entries cannot be kept aside")
+            << true
+            << QStringLiteral("The backup couldn't be restored because the secure storage didn't answer. Nothing was changed.");
+    }
     void failedRestoreOpensTheBackendAgain()
     {
+        QFETCH(bool, readsFail);
+        QFETCH(QString, message);
         Household h;
         furnish(h);
         const QJsonObject content = *awaitTask(h.backup->collect()).value;
         h.setSecure("pin", "1111"); // the restore would change it back
         h.setPref("look", QStringLiteral("flat"));
-        h.secure->setFailWrites(true);
+        h.secure->setFailWrites(!readsFail); // a restore that could not keep the entries aside writes nothing
+        h.secure->setFailReads(readsFail);
         const HouseholdState before = h.state();
         const Awaited<void> restored = awaitTask(h.backup->restore(FoundBackup::unlocked(content)));
-        QCOMPARE(restored.errorMessage(), QStringLiteral("The backup couldn't be restored. Nothing on this device was changed."));
+        QCOMPARE(restored.errorMessage(), message);
         QCOMPARE(h.restart->count, 0);
         QVERIFY(!backendClosed());
         QCOMPARE(h.state(), before);
@@ -404,7 +417,12 @@ private Q_SLOTS:
         QVERIFY(found(h));
         file[file.size() - 3] = char(file[file.size() - 3] ^ 0x40);
         Household::putAutomaticFile(file);
+        const HouseholdState before = h.state();
         QVERIFY(!found(h));
+        h.chooser.answer = BackupPlatformIo::automaticFilePath();
+        const Awaited<std::optional<FoundBackup>> picked = awaitTask(h.backup->pick());
+        QCOMPARE(picked.errorMessage(), ProfileBackup::cannotOpenMessage());
+        QCOMPARE(h.state(), before);
     }
 
     void pickingFiles()
