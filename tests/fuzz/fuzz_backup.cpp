@@ -2,7 +2,7 @@
 // fixed key, and the content and restore checks on the bytes as if they had been unsealed.
 #include "services/backup/backup_content.h"
 #include "services/backup/backup_formats.h"
-#include "services/backup/backup_restore.h"
+#include "services/backup/restore_plan.h"
 #include "services/backup/found_backup.h"
 
 #include <cstddef>
