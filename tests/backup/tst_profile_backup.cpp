@@ -250,6 +250,28 @@ private Q_SLOTS:
         }
     }
 
+    void failedUndoIsNeverReportedAsNothingChanged()
+    {
+        QJsonObject content;
+        {
+            Household source;
+            furnish(source);
+            content = *awaitTask(source.backup->collect()).value;
+        }
+        Household h;
+        h.setSecure("pin", "9999");
+        // The last commit fails, and the secure store stops answering before the undo.
+        h.makeBackup([&h](const QString &step) {
+            if (step != QLatin1String("store:reminders_v1"))
+                return true;
+            h.secure->setFailWrites(true);
+            return false;
+        });
+        const Awaited<void> applied = awaitTask(h.backup->apply(content));
+        QVERIFY(applied.errorMessage().startsWith("The backup couldn't be restored, and part of the earlier set-up couldn't be put back."));
+        QCOMPARE(StoreFiles::read("mylist_v1"), QByteArray("<missing>")); // the store files were undone all the same
+    }
+
     void realStoreFailureIsUndone()
     {
         Household h;
