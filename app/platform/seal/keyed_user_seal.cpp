@@ -25,8 +25,8 @@ QCoro::Task<bool> KeyedUserSeal::available()
 
 QCoro::Task<std::optional<QByteArray>> KeyedUserSeal::key(bool create)
 {
-    // Each co_return below names a copy: GCC 12 moves from a member named in co_return, which
-    // would leave m_key engaged but empty for the next seal.
+    // Each co_return below hands over a copy or a local: QCoro moves from an lvalue handed to
+    // co_return, which would leave m_key engaged but empty for the next seal.
     if (m_key)
         co_return QByteArray(*m_key);
     if (!m_secure)
