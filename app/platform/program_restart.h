@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // Starts the program again and ends the running one. UI thread only.
 class ProgramRestart
 {
@@ -13,5 +15,10 @@ public:
 class ProcessRestart final : public ProgramRestart
 {
 public:
+    // The program to start: this program's own executable unless another is given.
+    explicit ProcessRestart(QString program = {});
     void restart() override;
+
+private:
+    QString m_program;
 };

@@ -92,13 +92,17 @@ class TestKeychainSecureStore : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!qEnvironmentVariableIsSet("LURO_SECRET_SERVICE"))
-            LURO_SKIP_UNLESS_CI("No Secret Service for this run: run the tests through scripts/test.sh (it starts "
-                                "one with scripts/with-keyring.sh and sets LURO_SECRET_SERVICE).");
         // The keyring daemon of this run keeps its files below its own temporary HOME.
         const QString keyringHome = qEnvironmentVariable("LURO_KEYRING_HOME");
         if (!keyringHome.isEmpty())
             QVERIFY(QDir(keyringHome + QStringLiteral("/.local/share/keyrings")).exists());
+    }
+
+    void init()
+    {
+        if (!qEnvironmentVariableIsSet("LURO_SECRET_SERVICE"))
+            LURO_SKIP_UNLESS_CI("No Secret Service for this run: run the tests through scripts/test.sh (it starts "
+                                "one with scripts/with-keyring.sh and sets LURO_SECRET_SERVICE).");
     }
 
     void roundTrip_data()

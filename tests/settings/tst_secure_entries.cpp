@@ -338,7 +338,7 @@ class TestSettingsKeyring : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
+    void init()
     {
         if (!qEnvironmentVariableIsSet("LURO_SECRET_SERVICE"))
             LURO_SKIP_UNLESS_CI("No Secret Service for this run: run the tests through scripts/test.sh.");

@@ -29,11 +29,15 @@ private:
 } // namespace TestEnv
 
 // Skips the test when an outside part it needs (a keyring, ffmpeg) is missing on a developer's
-// machine; under CI, where the part must be there, the test fails instead.
+// machine; under CI, where the part must be there, the test fails instead. Call it from init() or
+// a test function: QtTest 6.4 keeps a skip of initTestCase and then runs no test of the classes
+// that come after it in the program, so there it fails with a reminder.
 #define LURO_SKIP_UNLESS_CI(message)                                                                                   \
     do {                                                                                                               \
         if (TestEnv::inCi())                                                                                           \
             QFAIL(message);                                                                                            \
+        else if (qstrcmp(QTest::currentTestFunction(), "initTestCase") == 0)                                           \
+            QFAIL("LURO_SKIP_UNLESS_CI in initTestCase would stop the later classes: skip in init()");                 \
         else                                                                                                           \
             QSKIP(message);                                                                                            \
     } while (false)

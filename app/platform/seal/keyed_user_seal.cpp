@@ -25,8 +25,10 @@ QCoro::Task<bool> KeyedUserSeal::available()
 
 QCoro::Task<std::optional<QByteArray>> KeyedUserSeal::key(bool create)
 {
+    // Each co_return below hands over a copy or a local: QCoro moves from an lvalue handed to
+    // co_return, which would leave m_key engaged but empty for the next seal.
     if (m_key)
-        co_return m_key;
+        co_return QByteArray(*m_key);
     if (!m_secure)
         co_return std::nullopt;
     auto reading = m_secure->read(keyEntryName());
@@ -36,7 +38,7 @@ QCoro::Task<std::optional<QByteArray>> KeyedUserSeal::key(bool create)
         if (key.size() != SealCrypto::kKeyBytes)
             co_return std::nullopt; // a damaged key is never replaced: it may still open old seals
         m_key = key;
-        co_return m_key;
+        co_return key;
     }
     if (stored.failed() || !create)
         co_return std::nullopt;
@@ -47,7 +49,7 @@ QCoro::Task<std::optional<QByteArray>> KeyedUserSeal::key(bool create)
     if (!co_await std::move(writing))
         co_return std::nullopt;
     m_key = fresh;
-    co_return m_key;
+    co_return fresh;
 }
 
 QCoro::Task<std::optional<QByteArray>> KeyedUserSeal::seal(QByteArray plain)
