@@ -61,6 +61,8 @@ public:
             ++m_p;
     }
     bool atEnd() const { return m_p == m_end; }
+    qsizetype offset() const { return m_p - m_begin; }
+    qsizetype remaining() const { return m_end - m_p; }
     char peek() const { return m_p < m_end ? *m_p : '\0'; }
     void advance() { ++m_p; }
     [[noreturn]] void fail(const char *what) const { throw SyntaxError(what, m_p - m_begin); }

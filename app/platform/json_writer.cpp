@@ -1,5 +1,6 @@
 #include "platform/json_writer.h"
 
+#include <QIODevice>
 #include <QLocale>
 
 #include <algorithm>
@@ -61,6 +62,8 @@ char *asciiEscape(char *d, char16_t u)
 
 char *JsonWriter::room(qsizetype n)
 {
+    if (m_device && m_size > 0 && m_size + n > kPiece)
+        flush();
     if (m_size + n > m_buffer.size())
         m_buffer.resize(std::max({m_buffer.size() * 2, m_size + n, qsizetype(4096)}));
     return m_buffer.data() + m_size;
@@ -140,4 +143,11 @@ QByteArray JsonWriter::take()
     m_buffer.resize(m_size);
     m_size = 0;
     return std::exchange(m_buffer, QByteArray());
+}
+
+void JsonWriter::flush()
+{
+    if (m_device && m_size > 0)
+        m_device->write(m_buffer.constData(), m_size);
+    m_size = 0;
 }

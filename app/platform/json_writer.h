@@ -5,12 +5,22 @@
 
 #include <string_view>
 
+class QIODevice;
+
 // A compact JSON text written piece by piece, for large texts made without a document. Each
 // piece is written byte for byte as QJsonDocument::toJson(Compact) writes it, so a text made of
 // them equals the document's text. Any thread; one writer per text.
 class JsonWriter
 {
 public:
+    // A text kept whole in memory (take()).
+    JsonWriter() = default;
+    // A text handed to the device in pieces of about kPiece bytes as it is written; flush()
+    // hands over the rest. Write errors are left to the device to tell.
+    explicit JsonWriter(QIODevice *device) : m_device(device) {}
+
+    static constexpr qsizetype kPiece = 256 * 1024;
+
     // Punctuation and keys as they are: "{", ",\"k\":".
     void raw(std::string_view piece);
     void raw(char c);
@@ -24,11 +34,14 @@ public:
 
     // The text written; the writer starts empty again.
     QByteArray take();
+    // Hands what is not yet on the device to it.
+    void flush();
 
 private:
     // Room for n more bytes at the end of the text.
     char *room(qsizetype n);
 
-    QByteArray m_buffer; // the text, then room not written yet
+    QIODevice *m_device = nullptr;
+    QByteArray m_buffer; // the text (not yet on the device), then room not written yet
     qsizetype m_size = 0;
 };

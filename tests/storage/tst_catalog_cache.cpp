@@ -220,6 +220,23 @@ private Q_SLOTS:
         QCOMPARE(CatalogCache::encode(someCategories(), items, -42), CatalogDocument::encode(someCategories(), items, -42));
     }
 
+    // A catalogue larger than the pieces the file is written in reaches the disk whole.
+    void writesLargeCataloguesWhole()
+    {
+        ManualClock clock;
+        QList<MediaItem> items;
+        for (int n = 0; n < 3000; ++n) {
+            MediaItem::Fields f = everyFieldItems()[n % 3].fields();
+            f.id = QString::number(n);
+            f.plot = QString(n % 200, QChar(u'é'));
+            items << MediaItem(f);
+        }
+        QVERIFY(awaitTask(CatalogCache::write(QStringLiteral("big"), MediaKind::movie, someCategories(), items, clock)).ok());
+        const QByteArray file = StoreFiles::read(CatalogCache::cacheName(QStringLiteral("big"), MediaKind::movie));
+        QVERIFY(file.size() > 3 * 256 * 1024);
+        QCOMPARE(file, CatalogDocument::encode(someCategories(), items, clock.nowMs()));
+    }
+
     void roundTripsEveryField()
     {
         const auto read = CatalogCache::decode(CatalogCache::encode(someCategories(), everyFieldItems(), 7));

@@ -9,6 +9,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -69,6 +70,30 @@ void writeItem(JsonWriter &out, const MediaItem &item)
     text("\"x\":", item.containerExtension());
     text("\"y\":", item.year());
     out.raw('}');
+}
+
+void writeCatalog(JsonWriter &out, const QList<Category> &categories, const QList<MediaItem> &items, qint64 atMs)
+{
+    const QByteArray head = CacheFile::head(atMs);
+    out.raw(std::string_view(head.constData(), size_t(head.size())));
+    out.raw(",\"c\":[");
+    for (qsizetype n = 0; n < categories.size(); ++n) {
+        const Category &category = categories[n];
+        out.raw(n == 0 ? "[" : ",[");
+        out.string(category.id);
+        out.raw(',');
+        out.string(category.name);
+        out.raw(',');
+        out.integer(mediaKindPosition(category.kind));
+        out.raw(']');
+    }
+    out.raw("],\"i\":[");
+    for (qsizetype n = 0; n < items.size(); ++n) {
+        if (n != 0)
+            out.raw(',');
+        writeItem(out, items[n]);
+    }
+    out.raw("]}");
 }
 
 // ---- reading ----
@@ -278,6 +303,8 @@ QList<Category> readCategories(Scanner &scan)
     return categories;
 }
 
+constexpr qsizetype kSampledItems = 64;
+
 QList<MediaItem> readItems(Scanner &scan)
 {
     if (scan.peek() != '[')
@@ -285,7 +312,13 @@ QList<MediaItem> readItems(Scanner &scan)
     QList<MediaItem> items;
     CategoryIds categoryIds;
     ItemFields fields;
+    const qsizetype start = scan.offset();
     scan.list(1, [&] {
+        // Room for the rest, from the length of the first items: the list grows once.
+        if (items.size() == kSampledItems) {
+            const qsizetype perItem = std::max<qsizetype>((scan.offset() - start) / kSampledItems, 1);
+            items.reserve(kSampledItems + scan.remaining() / perItem * 9 / 8);
+        }
         if (scan.peek() != '{')
             throw Refused{};
         fields.fill(Scalar{});
@@ -341,26 +374,7 @@ QString CatalogCache::cacheName(const QString &cacheId, MediaKind kind)
 QByteArray CatalogCache::encode(const QList<Category> &categories, const QList<MediaItem> &items, qint64 atMs)
 {
     JsonWriter out;
-    const QByteArray head = CacheFile::head(atMs);
-    out.raw(std::string_view(head.constData(), size_t(head.size())));
-    out.raw(",\"c\":[");
-    for (qsizetype n = 0; n < categories.size(); ++n) {
-        const Category &category = categories[n];
-        out.raw(n == 0 ? "[" : ",[");
-        out.string(category.id);
-        out.raw(',');
-        out.string(category.name);
-        out.raw(',');
-        out.integer(mediaKindPosition(category.kind));
-        out.raw(']');
-    }
-    out.raw("],\"i\":[");
-    for (qsizetype n = 0; n < items.size(); ++n) {
-        if (n != 0)
-            out.raw(',');
-        writeItem(out, items[n]);
-    }
-    out.raw("]}");
+    writeCatalog(out, categories, items, atMs);
     return out.take();
 }
 
@@ -382,12 +396,18 @@ QCoro::Task<void> CatalogCache::write(QString cacheId, MediaKind kind, QList<Cat
                                       QList<MediaItem> items, const Clock &clock)
 {
     try {
+        // Encoded straight into the file on the writing worker: the text is never held whole.
         const Clock *source = &clock;
-        auto job = [categories = std::move(categories), items = std::move(items), source] {
-            return encode(categories, items, source->nowMs());
+        StoreWriter encodeInto = [categories = std::move(categories), items = std::move(items),
+                                  source](QIODevice &file) mutable {
+            // Released here on the worker, not whenever the last copy of this job goes.
+            const QList<Category> ownCategories = std::exchange(categories, {});
+            const QList<MediaItem> ownItems = std::exchange(items, {});
+            JsonWriter out(&file);
+            writeCatalog(out, ownCategories, ownItems, source->nowMs());
+            out.flush();
         };
-        QByteArray text = co_await runInBackground(std::move(job));
-        co_await writeBackendBytes(cacheName(cacheId, kind), std::move(text));
+        co_await writeBackendStream(cacheName(cacheId, kind), std::move(encodeInto));
     } catch (...) {
         // A cache that cannot be written keeps its previous file; the caller is never told.
     }

@@ -7,7 +7,10 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
+
+class QIODevice;
 
 // The file backend of the named stores: one file per store name ("<name>.json") in the store
 // folder, read and written whole. Writes of one name run one at a time in call order, each
@@ -53,6 +56,10 @@ QCoro::Task<std::optional<QByteArray>> readBackendBytes(QString name);
 // with this write's own error.
 QCoro::Task<void> writeBackend(QString name, QString text);
 QCoro::Task<void> writeBackendBytes(QString name, QByteArray bytes);
+// Content written piece by piece into the file (on a background worker), for large files not
+// held whole in memory; queued and failing as writeBackendBytes.
+using StoreWriter = std::function<void(QIODevice &file)>;
+QCoro::Task<void> writeBackendStream(QString name, StoreWriter write);
 
 // Writes at once on the calling thread, overtaking every write of the name still queued or
 // running (their content is older). For the last writes when the program quits.
