@@ -1,5 +1,6 @@
 #include "platform/json_scanner.h"
 
+#include <QStringDecoder>
 #include <QUtf8StringView>
 
 #include <charconv>
@@ -32,6 +33,9 @@ QString decodeString(const Scalar &s)
         return QString::fromUtf8(s.begin, s.size);
     QString out;
     out.reserve(s.size);
+    // Each run between escapes as it is: a U+FEFF at a run's start is a character of the text,
+    // not a byte-order mark to drop (as QString::fromUtf8 does).
+    QStringDecoder runs(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     const char *p = s.begin;
     const char *const end = s.begin + s.size;
     while (p < end) {
@@ -39,7 +43,7 @@ QString decodeString(const Scalar &s)
         while (p < end && *p != '\\')
             ++p;
         if (p > run)
-            out += QString::fromUtf8(run, p - run);
+            out += runs(QByteArrayView(run, p - run));
         if (p >= end)
             break;
         ++p; // the scanner has checked every escape

@@ -44,7 +44,8 @@ struct Scalar
     }
 };
 
-// The text of a string, escapes resolved (a \u escape gives its UTF-16 unit as it is).
+// The text of a string, escapes resolved (a \u escape gives its UTF-16 unit as it is). As in a
+// JSON document, a U+FEFF that opens a string without escapes is dropped.
 QString decodeString(const Scalar &s);
 // The value of a number; none for one beyond the range of doubles, too large or too close to 0
 // (such as 1e400 or 1e-400).

@@ -275,6 +275,8 @@ private Q_SLOTS:
         QTest::newRow("repeated keys") << QByteArray(
             R"({"v":2,"v":1,"at":1,"c":[["z","z",0]],"c":[["a","b",0]],"i":[],"i":[{"i":"1","i":"2","k":0,"n":"x","r":1,"r":2}]})");
         QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + sampleFile();
+        QTest::newRow("U+FEFF in texts") << QByteArray(
+            "{\"v\":1,\"at\":1,\"c\":[],\"i\":[{\"i\":\"\xEF\xBB\xBF" "1\",\"k\":0,\"n\":\"\\u0041\xEF\xBB\xBFx\xEF\xBB\xBF\"}]}");
         QTest::newRow("largest numbers")
             << QByteArray(R"({"v":1,"at":-8640000000000000,"c":[],"i":[{"i":"1","k":0,"n":"x","t":9223372036854775807,)"
                           R"("a":-9223372036854775808,"r":1.7976931348623157e308,"ar":-2147483648}]})");
