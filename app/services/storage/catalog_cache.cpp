@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 // The file is read and written as a stream of JSON pieces, never as a document: a catalogue of
 // 200,000 items is a text of 40 MB and more, and its document would take ten times that.
