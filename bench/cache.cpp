@@ -1,21 +1,29 @@
 // Writes and reads one catalogue cache of 200,000 live channels through CatalogCache, as the
 // program does after a fetch and at the next start, in a temporary data folder, and prints
-// {"items","write_s","read_s","bytes"}.
+// {"items","write_s","read_s","bytes","peak_mb"}. peak_mb is the larger peak resident memory
+// (VmHWM) of the two phases: the write with the catalogue held, and the read with none held, as
+// at a start (the catalogue freed and handed back to the system, the peak counted afresh).
 
 #include "services/storage/catalog_cache.h"
 #include "services/storage/kv_backend_io.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <QCoro/QCoroTask>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <optional>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -54,27 +62,59 @@ QList<MediaItem> makeItems()
     return items;
 }
 
+// The peak resident memory of the process since the start or the last resetPeak, in MB; 0 where
+// the system does not tell.
+double peakMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// Frees what the allocator keeps of released memory and starts the peak again from the current
+// resident memory.
+void resetPeak()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
 QCoro::Task<void> run()
 {
     int exitCode = 1;
     try {
         // The program keeps its catalogue while the cache is written: hand over copies.
-        const QList<Category> categories = makeCategories();
-        const QList<MediaItem> items = makeItems();
+        QList<Category> categories = makeCategories();
+        QList<MediaItem> items = makeItems();
 
         QElapsedTimer timer;
         timer.start();
         co_await CatalogCache::write(kCacheId, MediaKind::live, categories, items);
         const double writeSeconds = timer.nsecsElapsed() / 1e9;
         const qint64 bytes = QFileInfo(storeFilePath(CatalogCache::cacheName(kCacheId, MediaKind::live))).size();
+        const double writePeak = peakMegabytes();
+        // At a start the cache is read before any catalogue is held.
+        categories = {};
+        items = {};
+        resetPeak();
 
         timer.restart();
         const std::optional<CachedCatalog> read = co_await CatalogCache::read(kCacheId, MediaKind::live);
         const double readSeconds = timer.nsecsElapsed() / 1e9;
+        const double peak = std::max(writePeak, peakMegabytes());
 
         if (read && read->items.size() == kItems && read->categories.size() == kCategories) {
-            std::printf("{\"items\":%d,\"write_s\":%.3f,\"read_s\":%.3f,\"bytes\":%lld}\n", kItems, writeSeconds,
-                        readSeconds, static_cast<long long>(bytes));
+            std::printf("{\"items\":%d,\"write_s\":%.3f,\"read_s\":%.3f,\"bytes\":%lld,\"peak_mb\":%.1f}\n", kItems,
+                        writeSeconds, readSeconds, static_cast<long long>(bytes), peak);
             exitCode = 0;
         } else {
             std::fprintf(stderr, "the cache did not read back whole\n");

@@ -65,6 +65,11 @@ QByteArray readLocalFile(const QString &path, qint64 maxBytes)
 
 void writeLocalFileAtomically(const QString &path, QByteArrayView bytes, FileAccess access)
 {
+    writeLocalFileAtomically(path, [bytes](QIODevice &file) { file.write(bytes.data(), bytes.size()); }, access);
+}
+
+void writeLocalFileAtomically(const QString &path, const std::function<void(QIODevice &)> &write, FileAccess access)
+{
     if (!ensureFolder(QFileInfo(path).absolutePath(), access))
         fail(QStringLiteral("Cannot write "), path, QStringLiteral("its folder cannot be made"));
     QSaveFile file(path);
@@ -75,11 +80,18 @@ void writeLocalFileAtomically(const QString &path, QByteArrayView bytes, FileAcc
         file.cancelWriting();
         fail(QStringLiteral("Cannot write "), path, file.errorString());
     }
-    if (file.write(bytes.data(), bytes.size()) != bytes.size()) {
+    try {
+        write(file);
+    } catch (...) {
+        file.cancelWriting();
+        throw;
+    }
+    if (file.error() != QFileDevice::NoError) {
         const QString why = file.errorString();
         file.cancelWriting();
         fail(QStringLiteral("Cannot write "), path, why);
     }
+    // commit() also fails after any write that failed.
     if (!file.commit())
         fail(QStringLiteral("Cannot save "), path, file.errorString());
 }

@@ -6,6 +6,10 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
+
+class QIODevice;
+
 // Reads and writes of the application's own small files (preferences, store files, the artwork
 // index). Blocking; any thread (background workers, and the UI thread only at quit).
 
@@ -38,5 +42,9 @@ QByteArray readLocalFile(const QString &path, qint64 maxBytes);
 // one, never a part, also where the target exists. Missing folders are made. Raises
 // LocalFileError, leaving the old file as it was.
 void writeLocalFileAtomically(const QString &path, QByteArrayView bytes, FileAccess access = FileAccess::Private);
+// The same for content written piece by piece: write puts it into the temporary file; a write
+// that fails there fails the whole, and the old file stays.
+void writeLocalFileAtomically(const QString &path, const std::function<void(QIODevice &)> &write,
+                              FileAccess access = FileAccess::Private);
 // The same for a writer that goes on after a failure: logs it ("<owner>: <reason>") and gives false.
 bool writeLocalFileOrLog(const QString &path, QByteArrayView bytes, FileAccess access, const char *owner);

@@ -1,21 +1,368 @@
 #include "services/storage/catalog_cache.h"
 
-#include "models/json_values.h"
 #include "platform/background.h"
 #include "platform/clock.h"
+#include "platform/json_scanner.h"
+#include "platform/json_writer.h"
 #include "services/storage/cache_file.h"
 #include "services/storage/kv_backend_io.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QHash>
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+// The file is read and written as a stream of JSON pieces, never as a document: a catalogue of
+// 200,000 items is a text of 40 MB and more, and its document would take ten times that.
 
 namespace {
 
-QByteArray compact(const QJsonArray &array)
+using JsonScan::Scalar;
+using JsonScan::Scanner;
+
+// ---- writing ----
+
+// The keys in the order a JSON object keeps them (sorted), as the files have always had them.
+void writeItem(JsonWriter &out, const MediaItem &item)
 {
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+    char separator = '{';
+    const auto key = [&out, &separator](std::string_view name) {
+        out.raw(separator);
+        separator = ',';
+        out.raw(name);
+    };
+    const auto text = [&out, &key](std::string_view name, const std::optional<QString> &value) {
+        if (value) {
+            key(name);
+            out.string(*value);
+        }
+    };
+    if (item.added() != 0) {
+        key("\"a\":");
+        out.integer(item.added());
+    }
+    if (item.hasCatchup()) {
+        key("\"ar\":");
+        out.integer(item.catchupDays());
+    }
+    text("\"c\":", item.categoryId());
+    text("\"e\":", item.epgChannelId());
+    key("\"i\":");
+    out.string(item.id());
+    text("\"ic\":", item.icon());
+    key("\"k\":");
+    out.integer(mediaKindPosition(item.kind()));
+    key("\"n\":");
+    out.string(item.name());
+    text("\"p\":", item.plot());
+    if (const std::optional<double> rating = item.rating()) {
+        key("\"r\":");
+        out.real(*rating);
+    }
+    if (const std::optional<qint64> tmdbId = item.tmdbId()) {
+        key("\"t\":");
+        out.integer(*tmdbId);
+    }
+    text("\"u\":", item.url());
+    text("\"x\":", item.containerExtension());
+    text("\"y\":", item.year());
+    out.raw('}');
+}
+
+void writeCatalog(JsonWriter &out, const QList<Category> &categories, const QList<MediaItem> &items, qint64 atMs)
+{
+    const QByteArray head = CacheFile::head(atMs);
+    out.raw(std::string_view(head.constData(), size_t(head.size())));
+    out.raw(",\"c\":[");
+    for (qsizetype n = 0; n < categories.size(); ++n) {
+        const Category &category = categories[n];
+        out.raw(n == 0 ? "[" : ",[");
+        out.string(category.id);
+        out.raw(',');
+        out.string(category.name);
+        out.raw(',');
+        out.integer(mediaKindPosition(category.kind));
+        out.raw(']');
+    }
+    out.raw("],\"i\":[");
+    for (qsizetype n = 0; n < items.size(); ++n) {
+        if (n != 0)
+            out.raw(',');
+        writeItem(out, items[n]);
+    }
+    out.raw("]}");
+}
+
+// ---- reading ----
+
+// Content that is JSON but not a catalogue: the read gives none.
+struct Refused
+{
+};
+
+// A whole number JSON holds exactly (|n| <= 2^53), as the head and the categories need.
+std::optional<qint64> exactInteger(const Scalar &s)
+{
+    if (s.type != Scalar::Number)
+        return std::nullopt;
+    const std::optional<double> d = JsonScan::numberValue(s);
+    if (!d)
+        throw Refused{}; // beyond the range of doubles: no JSON document holds it
+    if (*d != std::trunc(*d) || std::abs(*d) > 9007199254740992.0)
+        return std::nullopt;
+    return qint64(*d);
+}
+
+// An integer of an item: the digits of a plain integer exactly, else a number with no fraction
+// within the range of qint64.
+std::optional<qint64> wholeInteger(const Scalar &s)
+{
+    qint64 n = 0;
+    const char *const end = s.begin + s.size;
+    const auto plain = std::from_chars(s.begin, end, n);
+    if (plain.ec == std::errc() && plain.ptr == end)
+        return n;
+    const std::optional<double> d = JsonScan::numberValue(s);
+    if (!d)
+        throw Refused{};
+    if (*d != std::trunc(*d) || !(*d >= -9223372036854775808.0 && *d < 9223372036854775808.0))
+        return std::nullopt;
+    return qint64(*d);
+}
+
+QString requiredText(const Scalar &s)
+{
+    if (s.type != Scalar::String)
+        throw Refused{};
+    return JsonScan::decodeString(s);
+}
+
+std::optional<QString> optionalText(const Scalar &s)
+{
+    if (s.isMissing())
+        return std::nullopt;
+    return requiredText(s);
+}
+
+std::optional<qint64> optionalInteger(const Scalar &s)
+{
+    if (s.isMissing())
+        return std::nullopt;
+    const std::optional<qint64> n = s.type == Scalar::Number ? wholeInteger(s) : std::nullopt;
+    if (!n)
+        throw Refused{};
+    return n;
+}
+
+std::optional<double> optionalReal(const Scalar &s)
+{
+    if (s.isMissing())
+        return std::nullopt;
+    const std::optional<double> d = s.type == Scalar::Number ? JsonScan::numberValue(s) : std::nullopt;
+    if (!d)
+        throw Refused{};
+    return d;
+}
+
+// The keys of an item's object.
+enum ItemKey : quint8 { Id, Kind, Name, CategoryId, Icon, Extension, Tmdb, Added, Rating, Year, Plot, Url, Epg,
+                        Archive, kItemKeyCount };
+
+int itemKeyOf(QByteArrayView name)
+{
+    if (name.size() == 1) {
+        switch (name[0]) {
+        case 'i': return Id;
+        case 'k': return Kind;
+        case 'n': return Name;
+        case 'c': return CategoryId;
+        case 'x': return Extension;
+        case 't': return Tmdb;
+        case 'a': return Added;
+        case 'r': return Rating;
+        case 'y': return Year;
+        case 'p': return Plot;
+        case 'u': return Url;
+        case 'e': return Epg;
+        default: return -1;
+        }
+    }
+    if (name == "ic")
+        return Icon;
+    if (name == "ar")
+        return Archive;
+    return -1;
+}
+
+int itemKeyOf(const Scalar &name)
+{
+    return name.escaped ? itemKeyOf(JsonScan::decodeString(name).toUtf8()) : itemKeyOf(name.raw());
+}
+
+bool isName(const Scalar &name, std::string_view key)
+{
+    return name.escaped ? JsonScan::decodeString(name) == QLatin1String(key.data(), qsizetype(key.size()))
+                        : name.is(key);
+}
+
+// The category ids the items refer to, one text each, which the items then share.
+class CategoryIds
+{
+public:
+    std::optional<QString> of(const Scalar &s)
+    {
+        if (s.isMissing())
+            return std::nullopt;
+        if (s.type != Scalar::String || s.escaped || m_known.size() >= kMostKept)
+            return requiredText(s);
+        const auto found = m_known.constFind(s.raw());
+        if (found != m_known.constEnd())
+            return *found;
+        return *m_known.insert(s.raw(), JsonScan::decodeString(s));
+    }
+
+private:
+    static constexpr qsizetype kMostKept = 4096;
+    QHash<QByteArrayView, QString> m_known; // by the raw text, which outlives the reading
+};
+
+using ItemFields = std::array<Scalar, kItemKeyCount>;
+
+// As MediaItem::fromJson reads an item: "i", "k" and "n" required, the rest optional, "ar"
+// present (even as null) meaning catch-up; a value of another type refuses the item.
+MediaItem itemFrom(const ItemFields &f, CategoryIds &categoryIds)
+{
+    const std::optional<qint64> position = f[Kind].type == Scalar::Number ? wholeInteger(f[Kind]) : std::nullopt;
+    const std::optional<MediaKind> kind = position ? mediaKindFromPosition(*position) : std::nullopt;
+    if (!kind)
+        throw Refused{};
+    const std::optional<qint64> days = optionalInteger(f[Archive]);
+    if (days && (*days < std::numeric_limits<int>::min() || *days > std::numeric_limits<int>::max()))
+        throw Refused{};
+    return MediaItem({
+        .id = requiredText(f[Id]),
+        .kind = *kind,
+        .name = requiredText(f[Name]),
+        .categoryId = categoryIds.of(f[CategoryId]),
+        .icon = optionalText(f[Icon]),
+        .containerExtension = optionalText(f[Extension]),
+        .tmdbId = optionalInteger(f[Tmdb]),
+        .added = optionalInteger(f[Added]).value_or(0),
+        .rating = optionalReal(f[Rating]),
+        .year = optionalText(f[Year]),
+        .plot = optionalText(f[Plot]),
+        .url = optionalText(f[Url]),
+        .epgChannelId = optionalText(f[Epg]),
+        .upcoming = false,
+        .hasCatchup = f[Archive].type != Scalar::Missing,
+        .catchupDays = int(days.value_or(0)),
+        .releaseDate = std::nullopt,
+    });
+}
+
+// Depths: the file's object 0, its lists 1, their elements 2, the values inside those 3.
+
+QList<Category> readCategories(Scanner &scan)
+{
+    if (scan.peek() != '[')
+        throw Refused{};
+    QList<Category> categories;
+    scan.list(1, [&scan, &categories] {
+        if (scan.peek() != '[')
+            throw Refused{};
+        Category category;
+        int position = 0;
+        scan.list(2, [&scan, &category, &position] {
+            const Scalar value = scan.value(3);
+            switch (position++) {
+            case 0:
+                category.id = requiredText(value);
+                break;
+            case 1:
+                category.name = requiredText(value);
+                break;
+            case 2: {
+                const std::optional<qint64> kind = exactInteger(value);
+                const std::optional<MediaKind> known = kind ? mediaKindFromPosition(*kind) : std::nullopt;
+                if (!known)
+                    throw Refused{};
+                category.kind = *known;
+                break;
+            }
+            default:
+                break; // further values are allowed and read over
+            }
+        });
+        if (position < 3)
+            throw Refused{};
+        categories.append(std::move(category));
+    });
+    return categories;
+}
+
+constexpr qsizetype kSampledItems = 64;
+
+QList<MediaItem> readItems(Scanner &scan)
+{
+    if (scan.peek() != '[')
+        throw Refused{};
+    QList<MediaItem> items;
+    CategoryIds categoryIds;
+    ItemFields fields;
+    const qsizetype start = scan.offset();
+    scan.list(1, [&] {
+        // Room for the rest, from the length of the first items: the list grows once.
+        if (items.size() == kSampledItems) {
+            const qsizetype perItem = std::max<qsizetype>((scan.offset() - start) / kSampledItems, 1);
+            items.reserve(kSampledItems + scan.remaining() / perItem * 9 / 8);
+        }
+        if (scan.peek() != '{')
+            throw Refused{};
+        fields.fill(Scalar{});
+        scan.object(2, [&fields](const Scalar &name, const Scalar &value) {
+            if (const int key = itemKeyOf(name); key >= 0)
+                fields[key] = value; // a repeated key: the last one counts
+        });
+        items.append(itemFrom(fields, categoryIds));
+    });
+    return items;
+}
+
+CachedCatalog readCatalog(QByteArrayView text)
+{
+    Scanner scan(text.begin(), text.end());
+    scan.skipBlanks();
+    if (scan.peek() != '{')
+        throw Refused{};
+    std::optional<qint64> version;
+    std::optional<qint64> at;
+    std::optional<QList<Category>> categories;
+    std::optional<QList<MediaItem>> items;
+    // A repeated key: the last one counts.
+    scan.members(0, [&](const Scalar &name) {
+        if (isName(name, "v"))
+            version = exactInteger(scan.value(1));
+        else if (isName(name, "at"))
+            at = exactInteger(scan.value(1));
+        else if (isName(name, "c"))
+            categories = readCategories(scan);
+        else if (isName(name, "i"))
+            items = readItems(scan);
+        else
+            scan.value(1);
+    });
+    scan.expectEnd();
+    if (version != 1 || !at || !CacheFile::isValidAt(*at) || !categories || !items)
+        throw Refused{};
+    CachedCatalog out;
+    out.categories = std::move(*categories);
+    out.items = std::move(*items);
+    out.savedAt = QDateTime::fromMSecsSinceEpoch(*at);
+    return out;
 }
 
 } // namespace
@@ -27,70 +374,41 @@ QString CatalogCache::cacheName(const QString &cacheId, MediaKind kind)
 
 QByteArray CatalogCache::encode(const QList<Category> &categories, const QList<MediaItem> &items, qint64 atMs)
 {
-    QJsonArray c;
-    for (const Category &category : categories)
-        c.append(QJsonArray{category.id, category.name, mediaKindPosition(category.kind)});
-    QJsonArray i;
-    for (const MediaItem &item : items)
-        i.append(item.toJson());
-    // Written by hand to keep the keys in the order v, at, c, i.
-    QByteArray out = CacheFile::head(atMs);
-    out += ",\"c\":";
-    out += compact(c);
-    out += ",\"i\":";
-    out += compact(i);
-    out += '}';
-    return out;
+    JsonWriter out;
+    writeCatalog(out, categories, items, atMs);
+    return out.take();
 }
 
 std::optional<CachedCatalog> CatalogCache::decode(const QByteArray &text)
 {
-    const std::optional<CacheFile::Opened> opened = CacheFile::open(text);
-    if (!opened)
-        return std::nullopt;
-    const QJsonObject &o = opened->object;
-    const QJsonValue c = o.value(QLatin1String("c"));
-    const QJsonValue i = o.value(QLatin1String("i"));
-    if (!c.isArray() || !i.isArray())
-        return std::nullopt;
-    CachedCatalog out;
-    const QJsonArray categories = c.toArray();
-    out.categories.reserve(categories.size());
-    for (const QJsonValue &entry : categories) {
-        const QJsonArray triple = entry.toArray();
-        if (!entry.isArray() || triple.size() < 3 || !triple[0].isString() || !triple[1].isString())
-            return std::nullopt;
-        const std::optional<qint64> position = jsonInteger(triple[2]);
-        const std::optional<MediaKind> kind = position ? mediaKindFromPosition(*position) : std::nullopt;
-        if (!kind)
-            return std::nullopt;
-        out.categories.append(Category{triple[0].toString(), triple[1].toString(), *kind});
-    }
-    const QJsonArray items = i.toArray();
-    out.items.reserve(items.size());
+    QByteArrayView view(text);
+    // A byte-order mark, which a text decoder drops.
+    if (view.startsWith("\xEF\xBB\xBF"))
+        view = view.sliced(3);
     try {
-        for (const QJsonValue &entry : items) {
-            if (!entry.isObject())
-                return std::nullopt;
-            out.items.append(MediaItem::fromJson(entry));
-        }
-    } catch (const std::exception &) {
-        return std::nullopt;
+        return readCatalog(view);
+    } catch (const JsonScan::SyntaxError &) {
+    } catch (const Refused &) {
     }
-    out.savedAt = QDateTime::fromMSecsSinceEpoch(opened->atMs);
-    return out;
+    return std::nullopt;
 }
 
 QCoro::Task<void> CatalogCache::write(QString cacheId, MediaKind kind, QList<Category> categories,
                                       QList<MediaItem> items, const Clock &clock)
 {
     try {
+        // Encoded straight into the file on the writing worker: the text is never held whole.
         const Clock *source = &clock;
-        auto job = [categories = std::move(categories), items = std::move(items), source] {
-            return encode(categories, items, source->nowMs());
+        StoreWriter encodeInto = [categories = std::move(categories), items = std::move(items),
+                                  source](QIODevice &file) mutable {
+            // Released here on the worker, not whenever the last copy of this job goes.
+            const QList<Category> ownCategories = std::exchange(categories, {});
+            const QList<MediaItem> ownItems = std::exchange(items, {});
+            JsonWriter out(&file);
+            writeCatalog(out, ownCategories, ownItems, source->nowMs());
+            out.flush();
         };
-        QByteArray text = co_await runInBackground(std::move(job));
-        co_await writeBackendBytes(cacheName(cacheId, kind), std::move(text));
+        co_await writeBackendStream(cacheName(cacheId, kind), std::move(encodeInto));
     } catch (...) {
         // A cache that cannot be written keeps its previous file; the caller is never told.
     }
@@ -106,9 +424,9 @@ QCoro::Task<std::optional<CachedCatalog>> CatalogCache::read(QString cacheId, Me
 {
     std::optional<CachedCatalog> result;
     try {
-        const std::optional<QString> text = co_await CacheFile::readText(cacheName(cacheId, kind));
-        if (text) {
-            auto job = [content = *text] { return decode(content.toUtf8()); };
+        const std::optional<QByteArray> bytes = co_await CacheFile::readBytes(cacheName(cacheId, kind));
+        if (bytes) {
+            auto job = [content = *bytes] { return decode(content); };
             result = co_await runInBackground(std::move(job));
         }
     } catch (...) {

@@ -23,9 +23,10 @@ struct CachedCatalog
 };
 
 // The on-disk copy of each source's catalogue per media kind, shown at once on the next start
-// while a fresh copy loads. Files are written and read whole through the store backend;
-// encoding and decoding run on background workers. Failures are never reported: a cache that
-// cannot be written keeps the previous file, one that cannot be read reads as none.
+// while a fresh copy loads. Files go through the store backend, written atomically; the text is
+// encoded piece by piece straight into the file and read back with a streaming JSON reader,
+// both on background workers, never as a JSON document. Failures are never reported: a cache
+// that cannot be written keeps the previous file, one that cannot be read reads as none.
 // The coroutines are started and awaited on the UI thread.
 class CatalogCache
 {

@@ -63,7 +63,7 @@ std::atomic<quint64> &writeSequence()
 
 // One whole write, atomic (see writeLocalFileAtomically). A write older than the newest one
 // already on disk is dropped.
-void writeFile(const QString &name, const QByteArray &bytes, quint64 sequence)
+void writeFile(const QString &name, const StoreWriter &write, quint64 sequence)
 {
     const QString path = storeFilePath(name);
     const std::shared_ptr<NameGuard> guard = guardFor(name);
@@ -71,7 +71,7 @@ void writeFile(const QString &name, const QByteArray &bytes, quint64 sequence)
     if (sequence < guard->newestWritten)
         return;
     try {
-        writeLocalFileAtomically(path, bytes, FileAccess::Private);
+        writeLocalFileAtomically(path, write, FileAccess::Private);
     } catch (const LocalFileError &e) {
         throw StoreIoError(e.message());
     }
@@ -80,19 +80,25 @@ void writeFile(const QString &name, const QByteArray &bytes, quint64 sequence)
     guard->newestWritten = sequence;
 }
 
-std::optional<QString> readFile(const QString &name)
+std::optional<QByteArray> readFileBytes(const QString &name)
 {
     const QString path = storeFilePath(name);
     if (!QFile::exists(path))
         return std::nullopt;
-    QByteArray bytes;
     try {
-        bytes = readLocalFile(path, kStoreFileMaxBytes);
+        return readLocalFile(path, kStoreFileMaxBytes);
     } catch (const LocalFileError &e) {
         throw StoreIoError(e.message());
     }
+}
+
+std::optional<QString> readFile(const QString &name)
+{
+    const std::optional<QByteArray> bytes = readFileBytes(name);
+    if (!bytes)
+        return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
+    QString text = decoder(*bytes);
     if (decoder.hasError())
         throw StoreIoError(QStringLiteral("Malformed UTF-8 in ") + name);
     return text;
@@ -156,6 +162,14 @@ QCoro::Task<std::optional<QString>> readBackend(QString name)
     co_return co_await runInBackground(std::move(job));
 }
 
+QCoro::Task<std::optional<QByteArray>> readBackendBytes(QString name)
+{
+    if (!isValidStoreName(name))
+        throw StoreNameError(name);
+    auto job = [name] { return readFileBytes(name); };
+    co_return co_await runInBackground(std::move(job));
+}
+
 QCoro::Task<void> writeBackend(QString name, QString text)
 {
     QByteArray bytes = text.toUtf8();
@@ -164,16 +178,26 @@ QCoro::Task<void> writeBackend(QString name, QString text)
 
 namespace {
 
-QCoro::Task<void> writeInBackground(QString name, QByteArray bytes, quint64 sequence)
+QCoro::Task<void> writeInBackground(QString name, StoreWriter write, quint64 sequence)
 {
     // Jobs are named before they are awaited: GCC 12 mishandles lambda temporaries inside co_await.
-    auto job = [name, bytes, sequence] { writeFile(name, bytes, sequence); };
+    auto job = [name, write = std::move(write), sequence] { writeFile(name, write, sequence); };
     co_await runInBackground(std::move(job));
+}
+
+StoreWriter bytesWriter(QByteArray bytes)
+{
+    return [bytes](QIODevice &file) { file.write(bytes); };
 }
 
 } // namespace
 
 QCoro::Task<void> writeBackendBytes(QString name, QByteArray bytes)
+{
+    co_await writeBackendStream(std::move(name), bytesWriter(std::move(bytes)));
+}
+
+QCoro::Task<void> writeBackendStream(QString name, StoreWriter write)
 {
     if (!isValidStoreName(name))
         throw StoreNameError(name);
@@ -189,7 +213,7 @@ QCoro::Task<void> writeBackendBytes(QString name, QByteArray bytes)
     std::exception_ptr failure;
     AsyncLane::Turn turn = co_await lane->enter();
     try {
-        co_await writeInBackground(name, bytes, sequence);
+        co_await writeInBackground(name, std::move(write), sequence);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -204,7 +228,7 @@ void writeBackendNow(const QString &name, const QByteArray &bytes)
 {
     if (closedFlag())
         throw StoreClosedError();
-    writeFile(name, bytes, ++writeSequence());
+    writeFile(name, bytesWriter(bytes), ++writeSequence());
 }
 
 QCoro::Task<void> deleteBackendsWithPrefix(QString prefix)

@@ -7,7 +7,10 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
+
+class QIODevice;
 
 // The file backend of the named stores: one file per store name ("<name>.json") in the store
 // folder, read and written whole. Writes of one name run one at a time in call order, each
@@ -45,11 +48,18 @@ QString storeFilePath(const QString &name);
 // The file's text decoded as UTF-8, or nullopt when the file does not exist. Read errors, a file
 // over kStoreFileMaxBytes and malformed UTF-8 are thrown.
 QCoro::Task<std::optional<QString>> readBackend(QString name);
+// The file's bytes as they are, or nullopt when the file does not exist; for readers that check
+// the UTF-8 themselves. Read errors and a file over kStoreFileMaxBytes are thrown.
+QCoro::Task<std::optional<QByteArray>> readBackendBytes(QString name);
 
 // Queues a write of the whole text (UTF-8); completes when this write has finished and fails
 // with this write's own error.
 QCoro::Task<void> writeBackend(QString name, QString text);
 QCoro::Task<void> writeBackendBytes(QString name, QByteArray bytes);
+// Content written piece by piece into the file (on a background worker), for large files not
+// held whole in memory; queued and failing as writeBackendBytes.
+using StoreWriter = std::function<void(QIODevice &file)>;
+QCoro::Task<void> writeBackendStream(QString name, StoreWriter write);
 
 // Writes at once on the calling thread, overtaking every write of the name still queued or
 // running (their content is older). For the last writes when the program quits.
