@@ -28,6 +28,11 @@ QByteArray head(qint64 atMs)
     return "{\"v\":1,\"at\":" + QByteArray::number(atMs);
 }
 
+bool isValidAt(qint64 atMs)
+{
+    return std::abs(double(atMs)) <= kLatestMs;
+}
+
 std::optional<Opened> open(const QByteArray &text)
 {
     QJsonParseError error{};
@@ -38,7 +43,7 @@ std::optional<Opened> open(const QByteArray &text)
     if (jsonInteger(out.object.value(QLatin1String("v"))) != 1)
         return std::nullopt;
     const std::optional<qint64> at = jsonInteger(out.object.value(QLatin1String("at")));
-    if (!at || std::abs(double(*at)) > kLatestMs)
+    if (!at || !isValidAt(*at))
         return std::nullopt;
     out.atMs = *at;
     return out;
@@ -55,6 +60,21 @@ QCoro::Task<std::optional<QString>> readText(QString name)
     if (text && text->size() < kShortestCache)
         text.reset();
     co_return text;
+}
+
+QCoro::Task<std::optional<QByteArray>> readBytes(QString name)
+{
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = co_await readBackendBytes(std::move(name));
+    } catch (...) {
+        bytes.reset();
+    }
+    // Fewer than 10 bytes are fewer than 10 characters; a shorter text of more bytes is no
+    // cache either and fails to decode.
+    if (bytes && bytes->size() < kShortestCache)
+        bytes.reset();
+    co_return bytes;
 }
 
 } // namespace CacheFile

@@ -26,11 +26,16 @@ struct Opened
     QJsonObject object;
     qint64 atMs = 0;
 };
+// Whether an "at" time lies within the range of instants a date can hold.
+bool isValidAt(qint64 atMs);
+
 // The object of a version-1 cache text with a readable "at"; none for anything else.
 std::optional<Opened> open(const QByteArray &text);
 
 // The stored text, or none when the file is missing, shorter than 10 characters or unreadable.
 // Never throws.
 QCoro::Task<std::optional<QString>> readText(QString name);
+// The stored bytes (not checked as UTF-8), under the same rules as readText.
+QCoro::Task<std::optional<QByteArray>> readBytes(QString name);
 
 } // namespace CacheFile

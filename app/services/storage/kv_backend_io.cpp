@@ -80,19 +80,25 @@ void writeFile(const QString &name, const QByteArray &bytes, quint64 sequence)
     guard->newestWritten = sequence;
 }
 
-std::optional<QString> readFile(const QString &name)
+std::optional<QByteArray> readFileBytes(const QString &name)
 {
     const QString path = storeFilePath(name);
     if (!QFile::exists(path))
         return std::nullopt;
-    QByteArray bytes;
     try {
-        bytes = readLocalFile(path, kStoreFileMaxBytes);
+        return readLocalFile(path, kStoreFileMaxBytes);
     } catch (const LocalFileError &e) {
         throw StoreIoError(e.message());
     }
+}
+
+std::optional<QString> readFile(const QString &name)
+{
+    const std::optional<QByteArray> bytes = readFileBytes(name);
+    if (!bytes)
+        return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
+    QString text = decoder(*bytes);
     if (decoder.hasError())
         throw StoreIoError(QStringLiteral("Malformed UTF-8 in ") + name);
     return text;
@@ -153,6 +159,14 @@ QCoro::Task<std::optional<QString>> readBackend(QString name)
     if (!isValidStoreName(name))
         throw StoreNameError(name);
     auto job = [name] { return readFile(name); };
+    co_return co_await runInBackground(std::move(job));
+}
+
+QCoro::Task<std::optional<QByteArray>> readBackendBytes(QString name)
+{
+    if (!isValidStoreName(name))
+        throw StoreNameError(name);
+    auto job = [name] { return readFileBytes(name); };
     co_return co_await runInBackground(std::move(job));
 }
 

@@ -45,6 +45,9 @@ QString storeFilePath(const QString &name);
 // The file's text decoded as UTF-8, or nullopt when the file does not exist. Read errors, a file
 // over kStoreFileMaxBytes and malformed UTF-8 are thrown.
 QCoro::Task<std::optional<QString>> readBackend(QString name);
+// The file's bytes as they are, or nullopt when the file does not exist; for readers that check
+// the UTF-8 themselves. Read errors and a file over kStoreFileMaxBytes are thrown.
+QCoro::Task<std::optional<QByteArray>> readBackendBytes(QString name);
 
 // Queues a write of the whole text (UTF-8); completes when this write has finished and fails
 // with this write's own error.
