@@ -9,6 +9,7 @@
 #include <QHash>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -47,7 +48,7 @@ void skip(Scanner &scan, int depth)
 }
 
 // The texts of one cache file, one copy each: channel references, titles, descriptions and
-// categories repeat across thousands of rows. Keyed by their spans in the file's text.
+// lists of categories repeat across thousands of rows. Keyed by their spans in the file's text.
 class TextTable
 {
 public:
@@ -63,8 +64,36 @@ public:
         return *m_known.insert(s.raw(), JsonScan::decodeString(s));
     }
 
+    // A list of texts at its opening bracket.
+    QStringList texts(Scanner &scan, int depth)
+    {
+        if (scan.peek() != '[')
+            throw Refused{};
+        m_items.clear();
+        m_key.clear();
+        scan.list(depth, [&] {
+            const Scalar s = scan.value(depth + 1);
+            if (s.type != Scalar::String)
+                throw Refused{};
+            m_items.push_back(s);
+            // No text holds a raw control character, so a 0 byte ends each one.
+            m_key.append(s.raw()).append('\0');
+        });
+        if (const auto it = m_lists.constFind(m_key); it != m_lists.cend())
+            return *it;
+        QStringList list;
+        list.reserve(qsizetype(m_items.size()));
+        for (const Scalar &s : m_items)
+            list.append(text(s));
+        m_lists.insert(m_key, list);
+        return list;
+    }
+
 private:
     QHash<QByteArrayView, QString> m_known;
+    QHash<QByteArray, QStringList> m_lists;
+    std::vector<Scalar> m_items; // the list being read
+    QByteArray m_key;            // its spans
 };
 
 // One row, [channel, title, desc, start, stop, cats, ...], at its opening bracket.
@@ -96,9 +125,7 @@ GProg readRow(Scanner &scan, TextTable &texts)
             stop = exactInteger(scan.value(4));
             break;
         case 5:
-            if (scan.peek() != '[')
-                throw Refused{};
-            scan.list(4, [&] { prog.cats.append(texts.text(scan.value(5))); });
+            prog.cats = texts.texts(scan, 4);
             break;
         default:
             skip(scan, 4);
@@ -113,11 +140,13 @@ GProg readRow(Scanner &scan, TextTable &texts)
 }
 
 // The rows of a "p" list, at its opening bracket, without those that end by the window start.
-GProgList readRows(Scanner &scan, qint64 windowStart)
+GProgList readRows(Scanner &scan, qint64 windowStart, qsizetype textSize)
 {
     if (scan.peek() != '[')
         throw Refused{};
     GProgList rows;
+    // About the rows of a guide of that size, so that the list seldom grows.
+    rows.reserve(textSize / 100);
     TextTable texts;
     scan.list(1, [&] {
         GProg prog = readRow(scan, texts);
@@ -142,7 +171,7 @@ CachedGuide readGuide(QByteArrayView text, qint64 windowStart)
         } else if (name.is("at")) {
             at = exactInteger(scan.value(1));
         } else if (name.is("p")) {
-            rows = readRows(scan, windowStart);
+            rows = readRows(scan, windowStart, text.size());
         } else {
             skip(scan, 1);
         }
