@@ -663,8 +663,9 @@ MediaItem MediaItem::fromJson(const QJsonValue &json)
 
 bool EpgProgramme::isOnAt(const QDateTime &t) const
 {
-    const qint64 now = t.toMSecsSinceEpoch();
-    return start.toMSecsSinceEpoch() <= now && end.toMSecsSinceEpoch() > now;
+    // Compared as date-times: two local times compare without looking up the time zone, which
+    // turning each into milliseconds since 1970 does.
+    return start <= t && t < end;
 }
 
 double EpgProgramme::progressAt(const QDateTime &t) const

@@ -474,6 +474,10 @@ private Q_SLOTS:
         f.index.setOffset(60min);
         QCOMPARE(f.index.listingsFor(plain)->first().start, at(kNow + 3600));
         QCOMPARE(f.index.progs().constFirst().start, kNow + 3600); // "Second" came first from the source
+        f.index.setOffset(-30min);
+        QCOMPARE(f.index.listingsFor(plain)->last().end, at(kNow + 7200 - 1800));
+        f.index.setOffset(0min);
+        QCOMPARE(f.index.listingsFor(plain)->first().start, at(kNow));
         f.index.clear();
         QVERIFY(!f.index.listingsFor(plain));
     }

@@ -37,11 +37,31 @@ struct GuideBuckets
     bool indexes(const GProgList &other) const { return list.constData() == other.constData() && list.size() == other.size(); }
 };
 
+GuideLocalTimes GuideLocalTimes::of(const GProgList &list, qint64 shift)
+{
+    GuideLocalTimes out;
+    for (const GProg &prog : list) {
+        out.at(prog.start + shift);
+        out.at(prog.stop + shift);
+    }
+    return out;
+}
+
+const QDateTime &GuideLocalTimes::at(qint64 secs)
+{
+    auto it = m_times.constFind(secs);
+    if (it == m_times.cend())
+        it = m_times.insert(secs, QDateTime::fromSecsSinceEpoch(secs));
+    return *it;
+}
+
 // What a worker computed for one programme list.
 struct GuideAnalysis
 {
     std::optional<GuideClassification> classes;
     std::shared_ptr<const GuideBuckets> buckets;
+    GuideLocalTimes times;
+    qint64 timesShift = 0; // the correction, in seconds, the times were made for
 };
 
 namespace {
@@ -54,34 +74,41 @@ struct CacheRead
     GuideAnalysis analysis;
 };
 
-QCoro::Task<GuideAnalysis> analyse(GProgList list, GuideNames names, bool classify)
+// Indexes the list and makes its local times; classifies it too unless `classify` is false.
+GuideAnalysis analysed(const GProgList &list, const GuideNames &names, bool classify, qint64 shift)
 {
-    auto job = [list = std::move(list), names = std::move(names), classify] {
-        GuideAnalysis out;
-        if (classify)
-            out.classes = classifyGuide(list, names);
-        out.buckets = GuideBuckets::build(list);
-        return out;
+    GuideAnalysis out;
+    if (classify)
+        out.classes = classifyGuide(list, names);
+    out.buckets = GuideBuckets::build(list);
+    out.times = GuideLocalTimes::of(list, shift);
+    out.timesShift = shift;
+    return out;
+}
+
+QCoro::Task<GuideAnalysis> analyse(GProgList list, GuideNames names, bool classify, qint64 shift)
+{
+    auto job = [list = std::move(list), names = std::move(names), classify, shift] {
+        return analysed(list, names, classify, shift);
     };
     QCoro::Task<GuideAnalysis> running = runInBackground(std::move(job));
     co_return co_await std::move(running);
 }
 
-QCoro::Task<std::optional<CacheRead>> readCache(QString name, qint64 windowStart, GuideNames names)
+QCoro::Task<std::optional<CacheRead>> readCache(QString name, qint64 windowStart, GuideNames names, qint64 shift)
 {
-    QCoro::Task<std::optional<QString>> reading = GuideCache::readText(std::move(name));
-    const std::optional<QString> text = co_await std::move(reading);
+    QCoro::Task<std::optional<QByteArray>> reading = GuideCache::readBytes(std::move(name));
+    std::optional<QByteArray> text = co_await std::move(reading);
     if (!text)
         co_return std::nullopt;
-    auto job = [text = *text, windowStart, names = std::move(names)]() -> std::optional<CacheRead> {
-        std::optional<CachedGuide> cached = GuideCache::decode(text.toUtf8(), windowStart);
+    auto job = [text = std::move(*text), windowStart, names = std::move(names), shift]() -> std::optional<CacheRead> {
+        std::optional<CachedGuide> cached = GuideCache::decode(text, windowStart);
         if (!cached)
             return std::nullopt;
         CacheRead out;
         out.progs = std::move(cached->progs);
         out.atMs = cached->atMs;
-        out.analysis.classes = classifyGuide(out.progs, names);
-        out.analysis.buckets = GuideBuckets::build(out.progs);
+        out.analysis = analysed(out.progs, names, true, shift);
         return out;
     };
     try {
@@ -158,12 +185,12 @@ QCoro::Task<GProgList> perChannel(std::shared_ptr<CatalogProvider> source, QList
 
 QDateTime GuideHit::start() const
 {
-    return QDateTime::fromSecsSinceEpoch(prog.start).addSecs(offset.count() * 60);
+    return QDateTime::fromSecsSinceEpoch(prog.start + offset.count() * 60);
 }
 
 QDateTime GuideHit::end() const
 {
-    return QDateTime::fromSecsSinceEpoch(prog.stop).addSecs(offset.count() * 60);
+    return QDateTime::fromSecsSinceEpoch(prog.stop + offset.count() * 60);
 }
 
 QString GuideIndex::noGuideText()
@@ -249,7 +276,7 @@ QCoro::Task<void> GuideIndex::load(std::shared_ptr<CatalogProvider> source, QLis
         const GuideNames names = m_map.names();
 
         if (!force && !same) {
-            QCoro::Task<std::optional<CacheRead>> reading = readCache(cacheName, windowStart, names);
+            QCoro::Task<std::optional<CacheRead>> reading = readCache(cacheName, windowStart, names, shiftSecs());
             std::optional<CacheRead> cached = co_await std::move(reading);
             if (!self || !isCurrent(loadingFor))
                 co_return;
@@ -322,7 +349,7 @@ QCoro::Task<void> GuideIndex::takeList(GProgList list, std::optional<GuideClassi
         m_sportIdx.clear();
     }
     QPointer<GuideIndex> self(this);
-    QCoro::Task<GuideAnalysis> analysing = analyse(list, m_map.names(), !classified);
+    QCoro::Task<GuideAnalysis> analysing = analyse(list, m_map.names(), !classified, shiftSecs());
     GuideAnalysis analysis = co_await std::move(analysing);
     if (self)
         adoptAnalysis(list, std::move(analysis));
@@ -359,6 +386,8 @@ void GuideIndex::adoptAnalysis(const GProgList &list, GuideAnalysis analysis)
         adopt(std::move(*analysis.classes));
     if (analysis.buckets)
         m_buckets = std::move(analysis.buckets);
+    if (analysis.timesShift == shiftSecs())
+        m_localTimes = std::move(analysis.times);
 }
 
 void GuideIndex::writeCache(const QString &name, GProgList list)
@@ -389,6 +418,14 @@ void GuideIndex::wakeSettled()
         wake->start(0);
 }
 
+void GuideIndex::setOffset(std::chrono::minutes offset)
+{
+    // The times made for the old correction would only pile up.
+    if (offset != m_offset)
+        m_localTimes = {};
+    m_offset = offset;
+}
+
 std::optional<QList<EpgProgramme>> GuideIndex::listingsFor(const MediaItem &channel)
 {
     if (!m_loadedAt || m_progs.isEmpty())
@@ -403,7 +440,7 @@ std::optional<QList<EpgProgramme>> GuideIndex::listingsFor(const MediaItem &chan
         it = byChannel.constFind(GuideChannelMap::keyReference(channel));
     if (it == byChannel.cend())
         return std::nullopt;
-    const qint64 shift = m_offset.count() * 60;
+    const qint64 shift = shiftSecs();
     QList<EpgProgramme> out;
     out.reserve(it->size());
     for (const qsizetype i : *it) {
@@ -411,8 +448,8 @@ std::optional<QList<EpgProgramme>> GuideIndex::listingsFor(const MediaItem &chan
         EpgProgramme programme;
         programme.title = prog.title;
         programme.description = prog.desc;
-        programme.start = QDateTime::fromSecsSinceEpoch(prog.start + shift);
-        programme.end = QDateTime::fromSecsSinceEpoch(prog.stop + shift);
+        programme.start = m_localTimes.at(prog.start + shift);
+        programme.end = m_localTimes.at(prog.stop + shift);
         out.append(std::move(programme));
     }
     return out;
@@ -427,6 +464,7 @@ void GuideIndex::clear()
     ++m_revision;
     m_map.clear();
     m_buckets.reset();
+    m_localTimes = {};
     m_loadedAt.reset();
     m_provider.reset();
     emit changed();

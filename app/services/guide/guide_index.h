@@ -32,6 +32,20 @@ struct GuideIndexLimits
     std::chrono::milliseconds channelGuide{20'000}; // one short-guide request of the fallback
 };
 
+// Local date-times by seconds since 1970, each made once: a guide's times repeat across its
+// channels, and making a local date-time reads the time zone. A plain value; one thread at a time.
+class GuideLocalTimes
+{
+public:
+    // Every start and stop of the list, moved by `shift` seconds.
+    static GuideLocalTimes of(const GProgList &list, qint64 shift);
+    // Made on first use.
+    const QDateTime &at(qint64 secs);
+
+private:
+    QHash<qint64, QDateTime> m_times;
+};
+
 // One programme found by a guide query, with its channel, the guide correction in force when it
 // was found and its sport kind's name. Its start and end are the record's times plus the offset.
 struct GuideHit
@@ -112,7 +126,7 @@ public:
 
     std::chrono::minutes offset() const { return m_offset; }
     // Applies at once to every time handed out; nothing is reloaded.
-    void setOffset(std::chrono::minutes offset) { m_offset = offset; }
+    void setOffset(std::chrono::minutes offset);
 
     // The user agent the source's guide is downloaded with.
     static QString userAgentFor(const CatalogProvider &source);
@@ -134,6 +148,7 @@ private:
     // A load runs and nothing has been loaded yet: settled() waits.
     bool unsettled() const { return m_loading && !m_loadedAt; }
     void wakeSettled();
+    qint64 shiftSecs() const { return qint64(m_offset.count()) * 60; }
 
     std::function<bool()> m_allowBadHomeCertificates;
     const Clock &m_clock;
@@ -146,6 +161,7 @@ private:
     quint64 m_revision = 0;
     GuideChannelMap m_map;
     std::shared_ptr<const GuideBuckets> m_buckets; // built from m_progs, or from an older list
+    GuideLocalTimes m_localTimes; // the handed-out times under the current correction
     std::optional<QDateTime> m_loadedAt;
     bool m_loading = false;
     std::optional<QString> m_error;

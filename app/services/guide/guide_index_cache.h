@@ -30,15 +30,17 @@ public:
     // without leading zeros ("abc" gives "guide_1a47e90b"). Any thread.
     static QString cacheName(const QString &cacheId);
 
-    // The file text, keys in the order v, at, p. Any thread.
+    // The file text, keys in the order v, at, p, byte for byte as a compact JSON document
+    // writes it. Any thread.
     static QByteArray encode(const GProgList &progs, qint64 atMs);
     // The programmes whose stop is after windowStart, or none for anything that is not a
-    // version-1 guide text with well-formed rows. Any thread.
+    // version-1 guide text (UTF-8, a byte-order mark allowed) with well-formed rows. Read as it
+    // is scanned, without a JSON document. Any thread.
     static std::optional<CachedGuide> decode(const QByteArray &text, qint64 windowStart);
 
-    // The stored text, or none when there is no file, it is shorter than 10 characters or it
-    // cannot be read. Never throws. UI thread.
-    static QCoro::Task<std::optional<QString>> readText(QString name);
+    // The stored bytes (checked as UTF-8 by decode), or none when there is no file, it is
+    // shorter than 10 bytes or it cannot be read. Never throws. UI thread.
+    static QCoro::Task<std::optional<QByteArray>> readBytes(QString name);
     // Writes the text; a failure is swallowed and leaves the old file. UI thread.
     static QCoro::Task<void> writeText(QString name, QByteArray text);
 };
