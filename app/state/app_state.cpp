@@ -38,6 +38,11 @@ void DueReminder::setValue(std::optional<Reminder> value)
         Q_EMIT changed();
 }
 
+AppStateParts::AppStateParts() = default;
+AppStateParts::~AppStateParts() = default;
+AppStateParts::AppStateParts(AppStateParts &&) noexcept = default;
+AppStateParts &AppStateParts::operator=(AppStateParts &&) noexcept = default;
+
 namespace {
 
 std::shared_ptr<SecureStore> programSecureStore()
@@ -283,6 +288,19 @@ QCoro::Task<void> AppState::initTmdb()
     m_tmdb = !key.isEmpty() && m_makeTmdb ? m_makeTmdb(key) : nullptr;
     auto init = m_metadata->init(m_tmdb);
     co_await std::move(init);
+}
+
+QCoro::Task<void> AppState::loadAccounts()
+{
+    const CancelToken alive = m_life.token();
+    auto saved = m_settings->signIns().loadAccounts();
+    QList<SavedAccount> accounts = co_await std::move(saved);
+    alive.throwIfCancelled();
+    auto extras = m_settings->signIns().loadLiveExtras();
+    QList<SavedAccount> live = co_await std::move(extras);
+    alive.throwIfCancelled();
+    m_savedAccounts = std::move(accounts);
+    m_liveExtras = std::move(live);
 }
 
 // ---- Start and failure ---------------------------------------------------------------------

@@ -84,6 +84,11 @@ private:
 // services whose subsystems come later.
 struct AppStateParts
 {
+    AppStateParts();
+    ~AppStateParts();
+    AppStateParts(AppStateParts &&) noexcept;
+    AppStateParts &operator=(AppStateParts &&) noexcept;
+
     std::shared_ptr<SecureStore> secure;  // the secure store; none: the device has none
     QString preferencesPath;              // empty: PreferencesStore::defaultPath()
     const Clock *clock = nullptr;
@@ -190,6 +195,9 @@ public:
     // language, the current profile (or the first) made current, its library opened, and the
     // backup armed by their changes. profileChosen follows.
     QCoro::Task<void> openProfileStores();
+
+    // Reads the saved accounts and the extra TV accounts from the secure store.
+    QCoro::Task<void> loadAccounts();
 
     // The preference "kidsMode".
     bool kidsMode() const;

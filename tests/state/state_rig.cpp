@@ -1,0 +1,33 @@
+#include "state_rig.h"
+
+#include "services/settings/settings_store.h"
+
+#include <QDir>
+
+StateRig::StateRig()
+{
+    AppStateParts parts;
+    parts.secure = secure;
+    parts.preferencesPath = QDir::homePath() + QStringLiteral("/preferences.json");
+    parts.clock = &clock;
+    parts.timers = &timers;
+    auto crash = std::make_unique<StandInCrashReporter>();
+    reporter = crash.get();
+    parts.crashReporter = std::move(crash);
+    auto meta = std::make_unique<StandInMetadata>();
+    metadata = meta.get();
+    parts.metadata = std::move(meta);
+    state = std::make_unique<AppState>(std::move(parts));
+    awaitTask(state->settings().init());
+}
+
+StateRig::~StateRig()
+{
+    state.reset();
+    ManualTimers::settle();
+}
+
+bool StateRig::activate(std::shared_ptr<CatalogProvider> source)
+{
+    return awaitTask(state->activate(std::move(source), false)).ok();
+}
