@@ -4,7 +4,7 @@
 
 #include <QDir>
 
-StateRig::StateRig()
+StateRig::StateRig(const std::function<void(AppStateParts &)> &customise)
 {
     AppStateParts parts;
     parts.secure = secure;
@@ -17,6 +17,8 @@ StateRig::StateRig()
     auto meta = std::make_unique<StandInMetadata>();
     metadata = meta.get();
     parts.metadata = std::move(meta);
+    if (customise)
+        customise(parts);
     state = std::make_unique<AppState>(std::move(parts));
     awaitTask(state->settings().init());
 }

@@ -8,6 +8,7 @@
 #include "state/app_state.h"
 #include "state/stand_in_services.h"
 
+#include <functional>
 #include <memory>
 
 // One state object over a fresh HOME, an in-memory secure store, a manual clock and manual
@@ -21,7 +22,8 @@ struct StateRig
     StandInMetadata *metadata = nullptr;
     std::unique_ptr<AppState> state;
 
-    StateRig();
+    // customise may add or replace parts before the state is made.
+    explicit StateRig(const std::function<void(AppStateParts &)> &customise = {});
     ~StateRig();
 
     AppState &operator*() const { return *state; }
