@@ -25,6 +25,8 @@ StateRig::StateRig(const std::function<void(AppStateParts &)> &customise)
 
 StateRig::~StateRig()
 {
+    // The backup lives as long as the program does: a save still running ends first.
+    awaitTask(state->backup().waitForSaves());
     state.reset();
     ManualTimers::settle();
 }
