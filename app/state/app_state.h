@@ -256,6 +256,10 @@ public:
     QCoro::Task<void> activate(std::shared_ptr<CatalogProvider> source, bool checkAccount = true);
     // Sets the stored description of the main source (none for the examples and the empty one).
     void setConfig(std::optional<ProviderConfig> config) { m_config = std::move(config); }
+    // The examples with their start flags written, checked through their account.
+    QCoro::Task<void> activateExamples();
+    // The empty source with its start flags written; no account check.
+    QCoro::Task<void> activateEmpty();
     QCoro::Task<void> startDemo();
     // Throws StateError "Unlock the household before starting." while the household is locked.
     QCoro::Task<void> startWithoutSource();
@@ -394,6 +398,8 @@ private:
     static QCoro::Task<QStringList> searchTexts(QList<MediaItem> items);
     QCoro::Task<void> buildIndex(MediaKind kind, quint64 version, QList<MediaItem> items, quint64 id,
                                  SharedOutcome<SearchIndexPtr> outcome);
+
+    QCoro::Task<void> writeStartFlags(bool examples);
 
     // ---- Steps of the state object ----
     bool backupAllowed() const;
