@@ -23,6 +23,8 @@ QCoro::Task<bool> SetupPreferences::setNoSourceMode(bool on) { return put(QStrin
 QCoro::Task<bool> SetupPreferences::markLiveOffMain() { return put(QStringLiteral("liveUsesMain"), false); }
 QString SetupPreferences::vodMode() const { return textOr(QStringLiteral("vodMode"), QString()); }
 QCoro::Task<bool> SetupPreferences::setVodMode(QString mode) { return put(QStringLiteral("vodMode"), std::move(mode)); }
+bool SetupPreferences::keepMasterBackup() const { return boolOr(QStringLiteral("keepMasterBackup"), false); }
+QCoro::Task<bool> SetupPreferences::setKeepMasterBackup(bool keep) { return put(QStringLiteral("keepMasterBackup"), keep); }
 bool SetupPreferences::savedAccountsLocked() const { return boolOr(kLocked, false); }
 
 QCoro::Task<bool> SetupPreferences::unlockSavedAccounts()

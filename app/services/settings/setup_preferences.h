@@ -27,6 +27,9 @@ public:
     // "", "same", "separate", "library" or "off".
     QString vodMode() const;
     QCoro::Task<bool> setVodMode(QString mode);
+    // The automatic backup file is frozen: nothing rewrites it until a backup is restored.
+    bool keepMasterBackup() const;
+    QCoro::Task<bool> setKeepMasterBackup(bool keep);
     // The household lock.
     bool savedAccountsLocked() const;
     // Only ever unlocks: writes false; when that write is not stored, the earlier value is

@@ -1,0 +1,6 @@
+#include "services/metadata/tmdb_client.h"
+
+QCoro::Task<QList<TmdbInfo>> TmdbClient::upcoming()
+{
+    co_return QList<TmdbInfo>();
+}

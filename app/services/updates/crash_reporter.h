@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <functional>
+
+// The crash reporter of the process. Every report and feedback text has the secrets of the
+// secrets hook removed first; the hook is asked afresh each time and its answer never kept.
+// UI thread only.
+class CrashReporter
+{
+public:
+    // Groups of texts to remove (a login's user name, password and host; a token; a key). A
+    // hook that throws drops the report it was asked for.
+    using Secrets = std::function<QList<QStringList>()>;
+
+    virtual ~CrashReporter() = default;
+    virtual void setSecrets(Secrets secrets) = 0;
+    // Loads its preferences and queues what was recorded before.
+    virtual QCoro::Task<void> start() = 0;
+    // Never throws.
+    virtual void record(std::exception_ptr error, QString stack, QString kind) = 0;
+};

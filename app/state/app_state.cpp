@@ -1,0 +1,359 @@
+#include "state/app_state.h"
+
+#include "i18n.h"
+#include "platform/clock.h"
+#include "platform/detach.h"
+#include "platform/platform_services.h"
+#include "platform/prefs/preferences_store.h"
+#include "platform/secure/memory_secure_store.h"
+#include "platform/secure/secure_storage_service.h"
+#include "platform/timers.h"
+#include "services/guide/epg_service.h"
+#include "services/guide/guide_index.h"
+#include "services/link/luro_link.h"
+#include "services/metadata/metadata_service.h"
+#include "services/metadata/tmdb_client.h"
+#include "services/recording/desktop_recorder.h"
+#include "services/settings/settings_store.h"
+#include "services/sources/demo_provider.h"
+#include "services/sources/empty_provider.h"
+#include "services/sources/xtream_provider.h"
+#include "services/storage/kv_store.h"
+#include "services/storage/library_store.h"
+#include "services/storage/profile_store.h"
+#include "services/storage/storage_health.h"
+#include "services/updates/crash_reporter.h"
+#include "services/updates/update_service.h"
+#include "state/sign_in_secrets.h"
+#include "state/stand_in_services.h"
+#include "state/title_search.h"
+
+#include <QTimer>
+
+void DueReminder::setValue(std::optional<Reminder> value)
+{
+    const bool same = (!value && !m_value) || (value && m_value && value->id == m_value->id);
+    m_value = std::move(value);
+    if (!same)
+        Q_EMIT changed();
+}
+
+AppStateParts::AppStateParts() = default;
+AppStateParts::~AppStateParts() = default;
+AppStateParts::AppStateParts(AppStateParts &&) noexcept = default;
+AppStateParts &AppStateParts::operator=(AppStateParts &&) noexcept = default;
+
+namespace {
+
+std::shared_ptr<SecureStore> programSecureStore()
+{
+    auto *service = PlatformServices::get<SecureStorageService>(PlatformServices::Slot::SecureStorage);
+    return service ? service->store() : nullptr;
+}
+
+template<typename T, typename StandIn>
+std::unique_ptr<T> orStandIn(std::unique_ptr<T> given)
+{
+    if (given)
+        return given;
+    return std::make_unique<StandIn>();
+}
+
+} // namespace
+
+AppState::AppState(AppStateParts parts, QObject *parent)
+    : QObject(parent),
+      m_clock(parts.clock ? parts.clock : &Clock::system()),
+      m_timers(parts.timers ? parts.timers : &Timers::system())
+{
+    std::shared_ptr<SecureStore> secure = parts.secure ? parts.secure : programSecureStore();
+    m_storageHealth = std::make_unique<StorageHealth>();
+    // Without a secure store sign-ins live for this run only; the backup then counts as
+    // unsupported, as it is given none.
+    m_settings = std::make_unique<SettingsStore>(
+        secure ? secure : std::make_shared<MemorySecureStore>(), *m_clock,
+        parts.preferencesPath.isEmpty() ? PreferencesStore::defaultPath() : parts.preferencesPath);
+    m_metadata = orStandIn<MetadataService, StandInMetadata>(std::move(parts.metadata));
+    m_library = std::make_unique<LibraryStore>(*m_clock, LibraryStore::Options{});
+    m_profiles = std::make_unique<ProfileStore>(*m_clock);
+    SettingsStore *settings = m_settings.get();
+    m_backup = std::make_unique<ProfileBackup>(
+        secure, [settings] { return settings->preferences(); }, *m_clock, std::move(parts.backupPlatform));
+    m_link = orStandIn<LuroLink, StandInLink>(std::move(parts.link));
+    m_epg = std::make_unique<EpgService>(*m_clock);
+    m_updates = orStandIn<UpdateService, StandInUpdates>(std::move(parts.updates));
+    m_crashReporter = orStandIn<CrashReporter, StandInCrashReporter>(std::move(parts.crashReporter));
+    m_recorder = orStandIn<DesktopRecorder, StandInRecorder>(std::move(parts.recorder));
+    m_reminderScheduler = orStandIn<ReminderScheduler, StandInReminderScheduler>(std::move(parts.reminderScheduler));
+    m_makeParentRequests = std::move(parts.parentRequests);
+    m_makeFamilyRemote = std::move(parts.familyRemote);
+    m_makeFamilyPush = std::move(parts.familyPush);
+    m_makeTmdb = std::move(parts.tmdbClient);
+    m_reminderStore = std::make_unique<KvStore>(QStringLiteral("reminders_v1"));
+    m_smartRecordingStore = std::make_unique<KvStore>(QStringLiteral("smart_rec_v1"));
+    m_dueReminder = std::make_unique<DueReminder>();
+
+    connect(m_updates.get(), &UpdateService::offerChanged, this, &AppState::notifyListeners);
+    // Asked afresh for every report: the values of the sign-ins in use at that moment.
+    m_crashReporter->setSecrets([this] { return loginSecrets(); });
+}
+
+AppState::~AppState()
+{
+    m_life.cancel();
+}
+
+// ---- Owned services made on first use ------------------------------------------------------
+
+namespace {
+
+// The service in the slot, made on first use by its maker or else as a stand-in.
+template<typename StandIn, typename T, typename Arg>
+T &madeOnce(std::unique_ptr<T> &slot, const std::function<std::unique_ptr<T>(Arg &)> &make, Arg &arg)
+{
+    if (!slot) {
+        slot = make ? make(arg) : nullptr;
+        if (!slot)
+            slot = std::make_unique<StandIn>();
+    }
+    return *slot;
+}
+
+} // namespace
+
+ParentRemoteRequests &AppState::parentRequests()
+{
+    const bool made = m_parentRequests != nullptr;
+    ParentRemoteRequests &requests = madeOnce<StandInParentRequests>(m_parentRequests, m_makeParentRequests, *m_settings);
+    if (!made) {
+        requests.setRequestHook([this](const QString &id) {
+            if (kidsMode() && !householdLocked())
+                familyPush().request(id);
+        });
+    }
+    return requests;
+}
+
+FamilyRemote &AppState::familyRemote()
+{
+    return madeOnce<StandInFamilyRemote>(m_familyRemote, m_makeFamilyRemote, *m_link);
+}
+
+FamilyPush &AppState::familyPush()
+{
+    return madeOnce<StandInFamilyPush>(m_familyPush, m_makeFamilyPush, *m_link);
+}
+
+GuideIndex &AppState::guide()
+{
+    if (!m_guide) {
+        SettingsStore *settings = m_settings.get();
+        m_guide = std::make_unique<GuideIndex>(
+            [settings] { return settings->playback().allowInvalidHomeCertificates(); }, *m_clock);
+    }
+    return *m_guide;
+}
+
+// ---- Reads of the settings -----------------------------------------------------------------
+
+bool AppState::kidsMode() const
+{
+    return m_settings->kids().kidsMode();
+}
+
+std::optional<Profile> AppState::currentProfile() const
+{
+    const std::optional<QString> id = m_settings->currentProfile();
+    if (!id)
+        return std::nullopt;
+    return m_profiles->byId(*id);
+}
+
+bool AppState::householdLocked() const
+{
+    return m_settings->setup().savedAccountsLocked();
+}
+
+// ---- Notices and the automatic backup ------------------------------------------------------
+
+void AppState::notifyListeners()
+{
+    Q_EMIT changed();
+    backupSoon();
+}
+
+bool AppState::mainSourceIsStandIn() const
+{
+    return dynamic_cast<const DemoProvider *>(m_provider.get()) || dynamic_cast<const EmptyProvider *>(m_provider.get());
+}
+
+bool AppState::backupAllowed() const
+{
+    return !m_restoring && !m_keepMasterBackup && !householdLocked() && m_phase == AppPhase::ready
+        && !mainSourceIsStandIn();
+}
+
+void AppState::backupSoon()
+{
+    if (m_backupTimer || !m_backup->supported() || !backupAllowed())
+        return;
+    const quint64 id = ++m_backupTimers;
+    m_backupTimer = id;
+    detach(backupLater(id), QStringLiteral("Automatic backup"));
+}
+
+QCoro::Task<void> AppState::backupLater(quint64 id)
+{
+    const CancelToken alive = m_life.token();
+    auto wait = m_timers->sleep(kBackupDelay);
+    co_await std::move(wait);
+    if (alive.cancelled() || m_backupTimer != id)
+        co_return;
+    m_backupTimer.reset();
+    if (!backupAllowed())
+        co_return;
+    auto flush = m_library->flush();
+    co_await std::move(flush);
+    if (alive.cancelled() || !backupAllowed())
+        co_return;
+    auto save = m_backup->save();
+    co_await std::move(save);
+}
+
+QCoro::Task<void> AppState::preserveMasterBackup()
+{
+    const CancelToken alive = m_life.token();
+    m_backupTimer.reset();
+    auto saves = m_backup->waitForSaves();
+    co_await std::move(saves);
+    alive.throwIfCancelled();
+    auto keep = m_settings->setup().setKeepMasterBackup(true);
+    const bool stored = co_await std::move(keep);
+    alive.throwIfCancelled();
+    if (!stored)
+        throw StateError(QStringLiteral("Could not keep the master profile. Try again."));
+    m_keepMasterBackup = true;
+}
+
+QCoro::Task<bool> AppState::removeAutomaticBackup()
+{
+    const CancelToken alive = m_life.token();
+    m_backupTimer.reset();
+    auto saves = m_backup->waitForSaves();
+    co_await std::move(saves);
+    alive.throwIfCancelled();
+    auto removal = m_backup->remove();
+    const bool removed = co_await std::move(removal);
+    alive.throwIfCancelled();
+    if (!removed)
+        co_return false;
+    auto keep = m_settings->setup().setKeepMasterBackup(true);
+    const bool stored = co_await std::move(keep);
+    alive.throwIfCancelled();
+    if (stored)
+        m_keepMasterBackup = true;
+    co_return stored;
+}
+
+// ---- Crash-report secrets and the movie-database client ------------------------------------
+
+AppState::LoginSecrets AppState::loginSecrets() const
+{
+    LoginSecrets out;
+    auto add = [&out](QStringList group) {
+        group.removeAll(QString());
+        if (!group.isEmpty())
+            out << group;
+    };
+    if (m_provider)
+        add(SignInSecrets::ofSource(*m_provider));
+    if (m_config)
+        add(SignInSecrets::ofConfig(*m_config));
+    if (m_vodProvider && m_vodProvider != m_provider)
+        add(SignInSecrets::ofSource(*m_vodProvider));
+    for (const QList<SavedAccount> *accounts : {&m_savedAccounts, &m_liveExtras}) {
+        for (const SavedAccount &account : *accounts) {
+            add(SignInSecrets::ofConfig(account.source()));
+            if (account.vodLogin())
+                add(SignInSecrets::ofXtream(*account.vodLogin()));
+            if (account.vodSource())
+                add(SignInSecrets::ofConfig(*account.vodSource()));
+        }
+    }
+    if (!m_tmdbKey.isEmpty())
+        out << QStringList{m_tmdbKey};
+    return out;
+}
+
+QCoro::Task<void> AppState::initTmdb()
+{
+    const CancelToken alive = m_life.token();
+    auto read = m_settings->signIns().tmdbToken();
+    const QString key = co_await std::move(read);
+    alive.throwIfCancelled();
+    m_tmdbKey = key;
+    m_tmdb = !key.isEmpty() && m_makeTmdb ? m_makeTmdb(key) : nullptr;
+    auto init = m_metadata->init(m_tmdb);
+    co_await std::move(init);
+}
+
+QCoro::Task<void> AppState::loadAccounts()
+{
+    const CancelToken alive = m_life.token();
+    auto saved = m_settings->signIns().loadAccounts();
+    QList<SavedAccount> accounts = co_await std::move(saved);
+    alive.throwIfCancelled();
+    auto extras = m_settings->signIns().loadLiveExtras();
+    QList<SavedAccount> live = co_await std::move(extras);
+    alive.throwIfCancelled();
+    m_savedAccounts = std::move(accounts);
+    m_liveExtras = std::move(live);
+}
+
+// ---- Start and failure ---------------------------------------------------------------------
+
+void AppState::failBoot(std::exception_ptr error)
+{
+    Q_UNUSED(error);
+    m_phase = AppPhase::loggedOut;
+    notifyListeners();
+}
+
+QCoro::Task<void> AppState::openProfileStores()
+{
+    const CancelToken alive = m_life.token();
+    m_keepMasterBackup = m_settings->setup().keepMasterBackup();
+    auto init = m_profiles->init(Luro::tr(QStringLiteral("Me")));
+    co_await std::move(init);
+    alive.throwIfCancelled();
+
+    std::optional<Profile> profile = currentProfile();
+    if (!profile && !m_profiles->all().isEmpty())
+        profile = m_profiles->all().constFirst();
+    if (!profile)
+        co_return;
+    if (!profile->palette() && !profile->kids()) {
+        ProfileChanges changes;
+        changes.palette = m_settings->looks().palette();
+        auto save = m_profiles->save(profile->copyWith(changes, *m_clock));
+        co_await std::move(save);
+        alive.throwIfCancelled();
+        profile = m_profiles->byId(profile->id()).value_or(*profile);
+    }
+    auto current = m_settings->setCurrentProfile(profile->id());
+    co_await std::move(current);
+    alive.throwIfCancelled();
+    auto use = m_library->useProfile(profile->storeSuffix());
+    co_await std::move(use);
+    alive.throwIfCancelled();
+    auto open = m_library->init();
+    co_await std::move(open);
+    alive.throwIfCancelled();
+
+    if (!m_followingStores) {
+        m_followingStores = true;
+        connect(m_library.get(), &LibraryStore::changed, this, &AppState::backupSoon);
+        connect(m_profiles.get(), &ProfileStore::changed, this, &AppState::backupSoon);
+    }
+    m_profileChosen = kidsMode() || m_profiles->all().size() < 2;
+}

@@ -1,0 +1,497 @@
+#pragma once
+
+#include "models/media.h"
+#include "platform/async_wait.h"
+#include "platform/cancel_token.h"
+#include "services/backup/profile_backup.h"
+#include "services/settings/browse_preferences.h"
+#include "services/settings/saved_account.h"
+#include "services/settings/text_set.h"
+#include "services/sources/catalog_provider.h"
+#include "services/sources/catalog_views.h"
+#include "services/sources/provider_config.h"
+#include "state/programme_marks.h"
+#include "state/title_search.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Clock;
+struct ConnectionCheckResult;
+class CrashReporter;
+class DesktopRecorder;
+class EpgService;
+class FamilyPush;
+class FamilyRemote;
+class GuideIndex;
+class KvStore;
+class LibraryStore;
+class LuroLink;
+class MetadataService;
+class ParentRemoteRequests;
+class Profile;
+class ProfileStore;
+class QTimer;
+class ReminderScheduler;
+class SecureStore;
+class SettingsStore;
+class StorageHealth;
+class Timers;
+class TmdbClient;
+class UpdateService;
+class XtreamProvider;
+struct XtreamCredentials;
+
+// The phases of the program, in this order: starting, signed out, a source active.
+enum class AppPhase { booting, loggedOut, ready };
+
+// The load state of one media kind's catalogue.
+enum class LoadState { idle, loading, loaded, failed };
+
+// The reminder that is due now, or none; the reminder pop-up listens to it. UI thread only.
+class DueReminder final : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    const std::optional<Reminder> &value() const { return m_value; }
+    // Notifies when the value changes.
+    void setValue(std::optional<Reminder> value);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    std::optional<Reminder> m_value;
+};
+
+// What the state object is made over. Empty members take the program's own: the system clock
+// and timers, the preferences file of the application-support folder, and stand-ins for the
+// services whose subsystems come later.
+struct AppStateParts
+{
+    AppStateParts();
+    ~AppStateParts();
+    AppStateParts(AppStateParts &&) noexcept;
+    AppStateParts &operator=(AppStateParts &&) noexcept;
+
+    std::shared_ptr<SecureStore> secure;  // the secure store; none: the device has none
+    QString preferencesPath;              // empty: PreferencesStore::defaultPath()
+    const Clock *clock = nullptr;
+    Timers *timers = nullptr;
+    ProfileBackupPlatform backupPlatform{};
+    std::unique_ptr<MetadataService> metadata;
+    std::unique_ptr<LuroLink> link;
+    std::unique_ptr<UpdateService> updates;
+    std::unique_ptr<CrashReporter> crashReporter;
+    std::unique_ptr<DesktopRecorder> recorder;
+    std::unique_ptr<ReminderScheduler> reminderScheduler;
+    // Made on first use.
+    std::function<std::unique_ptr<ParentRemoteRequests>(SettingsStore &)> parentRequests;
+    std::function<std::unique_ptr<FamilyRemote>(LuroLink &)> familyRemote;
+    std::function<std::unique_ptr<FamilyPush>(LuroLink &)> familyPush;
+    // The movie-database client for a key or token; none gives no client.
+    std::function<std::shared_ptr<TmdbClient>(const QString &key)> tmdbClient;
+};
+
+// The one state object of the program: it owns the stores and services, holds the phase, the
+// active sources with their catalogues, the accounts, reminders, smart recordings and profile
+// state, and tells every change a screen must see through changed() (notifyListeners).
+//
+// Its operations are grouped by concern, each group in a file of its own (app_state_*.cpp).
+// Asynchronous operations interleave at their waits; each tests after every wait that what it
+// works for is still current (the source, the profile pick), and work still running when the
+// state goes ends at its next wait.
+//
+// UI thread only.
+class AppState final : public QObject
+{
+    Q_OBJECT
+public:
+    // The pause before the automatic backup, after the last change.
+    static constexpr std::chrono::milliseconds kBackupDelay{20'000};
+    // A cached catalogue older than this is refreshed in the background.
+    static constexpr std::chrono::seconds kStaleAge{28'800};
+    // The pause before the background refresh of a stale or merged cached catalogue.
+    static constexpr std::chrono::milliseconds kRefreshDelay{6'000};
+    // The pause before try i (from 0) of a catalogue fetch is i times this.
+    static constexpr std::chrono::milliseconds kRetryStep{2'000};
+    // The pause between a catalogue arriving and its search index being built.
+    static constexpr std::chrono::milliseconds kSearchIndexDelay{12'000};
+    // The pause between the live catalogue arriving and the full-guide load.
+    static constexpr std::chrono::milliseconds kGuideDelay{8'000};
+    // Upcoming films are fetched again after this.
+    static constexpr std::chrono::seconds kUpcomingAge{21'600};
+    // The number of extra TV accounts used beside the main one.
+    static constexpr int kMaxActiveExtras = 3;
+
+    // Login values for the crash reporter: groups of texts to remove from reports.
+    using LoginSecrets = QList<QStringList>;
+    // The film and series views per kind, keyed by the film order.
+    using KindViews = CatalogViews<VodSort>;
+
+    explicit AppState(AppStateParts parts = {}, QObject *parent = nullptr);
+    ~AppState() override;
+
+    // ---- Owned stores and services -----------------------------------------------------------
+    SettingsStore &settings() const { return *m_settings; }
+    ParentRemoteRequests &parentRequests();
+    MetadataService &metadata() const { return *m_metadata; }
+    LibraryStore &library() const { return *m_library; }
+    ProfileStore &profiles() const { return *m_profiles; }
+    ProfileBackup &backup() const { return *m_backup; }
+    LuroLink &link() const { return *m_link; }
+    FamilyRemote &familyRemote();
+    FamilyPush &familyPush();
+    EpgService &epg() const { return *m_epg; }
+    GuideIndex &guide();
+    UpdateService &updates() const { return *m_updates; }
+    CrashReporter &crashReporter() const { return *m_crashReporter; }
+    DesktopRecorder &recorder() const { return *m_recorder; }
+    ReminderScheduler &reminderScheduler() const { return *m_reminderScheduler; }
+    StorageHealth &storageHealth() const { return *m_storageHealth; }
+    KvStore &reminderStore() const { return *m_reminderStore; }
+    KvStore &smartRecordingStore() const { return *m_smartRecordingStore; }
+    DueReminder &dueReminder() const { return *m_dueReminder; }
+    const Clock &clock() const { return *m_clock; }
+    Timers &timers() const { return *m_timers; }
+
+    // ---- State object ------------------------------------------------------------------------
+    AppPhase phase() const { return m_phase; }
+    bool restoring() const { return m_restoring; }
+    bool keepMasterBackup() const { return m_keepMasterBackup; }
+    bool profileChosen() const { return m_profileChosen; }
+    bool backupPending() const { return m_backupTimer.has_value(); }
+
+    // Tells every listener, then arms the automatic backup when one is due.
+    void notifyListeners();
+    // Arms the automatic backup when one is due (see the conditions in the .cpp).
+    void backupSoon();
+    // Freezes the automatic backup file. Throws StateError when the keep flag is not stored.
+    QCoro::Task<void> preserveMasterBackup();
+    // Deletes the automatic backup file and freezes it; false when either fails.
+    QCoro::Task<bool> removeAutomaticBackup();
+    // The login values of every source and account in use, made afresh on each call.
+    LoginSecrets loginSecrets() const;
+    // Builds the movie-database client from the stored key and hands it to the metadata.
+    QCoro::Task<void> initTmdb();
+    // Ends a failed boot: signed out.
+    void failBoot(std::exception_ptr error);
+    // Opens the profile stores at start: the first profile named "Me" in the interface
+    // language, the current profile (or the first) made current, its library opened, and the
+    // backup armed by their changes. profileChosen follows.
+    QCoro::Task<void> openProfileStores();
+
+    // Reads the saved accounts and the extra TV accounts from the secure store.
+    QCoro::Task<void> loadAccounts();
+
+    // The preference "kidsMode".
+    bool kidsMode() const;
+    // The profile of the preference "profile", or none.
+    std::optional<Profile> currentProfile() const;
+    // The household lock, read afresh.
+    bool householdLocked() const;
+
+    // ---- Sources (activation) ----------------------------------------------------------------
+    const std::shared_ptr<CatalogProvider> &provider() const { return m_provider; }
+    const std::optional<ProviderConfig> &config() const { return m_config; }
+    const std::optional<AccountInfo> &accountInfo() const { return m_accountInfo; }
+    const std::shared_ptr<TmdbClient> &tmdb() const { return m_tmdb; }
+    const std::shared_ptr<CatalogProvider> &liveProvider() const { return m_liveProvider; }
+    const std::shared_ptr<CatalogProvider> &liveBase() const { return m_liveBase; }
+    const std::shared_ptr<CatalogProvider> &vodProvider() const { return m_vodProvider; }
+    const std::optional<AccountInfo> &vodAccountInfo() const { return m_vodAccountInfo; }
+    const QList<SavedAccount> &liveExtras() const { return m_liveExtras; }
+    const QHash<QString, std::optional<AccountInfo>> &extraInfo() const { return m_extraInfo; }
+    const QSet<QString> &extrasDown() const { return m_extrasDown; }
+    int extrasInUse() const { return m_extrasInUse; }
+    const QList<SavedAccount> &savedAccounts() const { return m_savedAccounts; }
+    bool signingOut() const { return m_signingOut; }
+    int profileGeneration() const { return m_profileGeneration; }
+
+    // The live source in use; the examples or the empty source themselves; else none.
+    std::shared_ptr<CatalogProvider> live() const;
+    // The films-and-series source: the examples, the film source, the empty source, or none.
+    std::shared_ptr<CatalogProvider> vod() const;
+    bool vodEnabled() const { return vod() != nullptr; }
+    // The active account's id in the form of SavedAccount::id; none without a description.
+    std::optional<QString> activeAccountId() const;
+    std::optional<QString> username() const;
+    QString displayName() const;
+    // The extra TV accounts in use: none while the household is locked, else the first three.
+    QList<SavedAccount> activeExtras() const;
+    bool extrasOn() const { return !activeExtras().isEmpty(); }
+
+    // The scope of per-account preferences: the profile id, "|" and a digest of the account id
+    // (the id itself may hold a password or a MAC address and never goes into a key name);
+    // just the profile id and "|" without an account.
+    static QString accountScope(const QString &profileId, const std::optional<QString> &accountId);
+    // The digest of an account id used in preference key names.
+    static QString accountDigest(const QString &accountId);
+    // Moves per-account preferences still named by a raw account id to the digest's name.
+    QCoro::Task<void> moveRawAccountScopes();
+
+    // A new, unconnected source for a description. Throws UnsupportedOperationError for a
+    // library kind this version cannot open.
+    std::shared_ptr<CatalogProvider> providerFor(const ProviderConfig &config) const;
+    std::shared_ptr<XtreamProvider> xtream(const XtreamCredentials &credentials) const;
+    // The connection check of a source built for the description; nothing is activated.
+    QCoro::Task<QList<ConnectionCheckResult>> checkSource(ProviderConfig config) const;
+    // Makes the source the main one and enters ready: the only way there. A failure leaves the
+    // source replaced and the catalogues forgotten, with the phase unchanged.
+    QCoro::Task<void> activate(std::shared_ptr<CatalogProvider> source, bool checkAccount = true);
+    // Sets the stored description of the main source (none for the examples and the empty one).
+    void setConfig(std::optional<ProviderConfig> config) { m_config = std::move(config); }
+    // The examples with their start flags written, checked through their account.
+    QCoro::Task<void> activateExamples();
+    // The empty source with its start flags written; no account check.
+    QCoro::Task<void> activateEmpty();
+    QCoro::Task<void> startDemo();
+    // Throws StateError "Unlock the household before starting." while the household is locked.
+    QCoro::Task<void> startWithoutSource();
+    QCoro::Task<void> leaveExamples();
+    QCoro::Task<void> startFree();
+    bool examplesByDefault() const;
+    // The extra TV account a merged channel comes from; "" otherwise.
+    QString accountOf(const MediaItem &channel) const;
+    // The channel and its copies in the other accounts.
+    QList<MediaItem> sourcesFor(const MediaItem &channel) const;
+
+    // Steps of the activation that account operations use on their own.
+    void reset();
+    void clearKind(MediaKind kind);
+    QCoro::Task<void> restoreLive();
+    void setLive(std::shared_ptr<CatalogProvider> base);
+    std::shared_ptr<CatalogProvider> withExtras(std::shared_ptr<CatalogProvider> base) const;
+    QCoro::Task<void> restoreVod();
+    QCoro::Task<void> carryKidsVideos();
+    void lockNewExtraGroups(const QList<Category> &categories);
+
+    // ---- Catalogue loading -------------------------------------------------------------------
+    // Loads the kind when needed. Returns at once while it loads or is loaded (unless forced);
+    // otherwise once the load has settled. A forced load (a refresh the user asked for) that
+    // fails throws its error after the state is updated; the catalogue it had stays.
+    QCoro::Task<void> ensureLoaded(MediaKind kind, bool force = false);
+    LoadState stateOf(MediaKind kind) const { return m_loadStates.value(kind, LoadState::idle); }
+    std::optional<QString> errorOf(MediaKind kind) const;
+    void refresh() { notifyListeners(); }
+    // The kind's items with the Kids rule for films and series: a shared copy of the same list
+    // (same constData()) while its inputs stay the same.
+    QList<MediaItem> itemsOf(MediaKind kind);
+    QList<Category> categoriesOf(MediaKind kind) const;
+    std::optional<MediaItem> byKey(const QString &key) const;
+    QList<MediaItem> parentCatalogue(MediaKind kind) const { return m_items.value(kind); }
+    QList<Category> parentCategories(MediaKind kind) const { return m_categories.value(kind); }
+    // A number that changes whenever the kind's unfiltered items are replaced or cleared.
+    quint64 catalogVersion(MediaKind kind) const { return m_catalogVersion.value(kind); }
+    QCoro::Task<void> clearCache();
+    QCoro::Task<void> ensureUpcoming();
+    const QList<MediaItem> &upcoming() const { return m_upcoming; }
+    bool upcomingLoading() const { return m_upcomingLoading; }
+    const std::optional<QDateTime> &upcomingAt() const { return m_upcomingAt; }
+    bool nothingAddedYet() const;
+    QString remoteContentScope() const;
+    TextSet remoteVodPicks() const;
+    TextSet remoteCategoryPicks() const;
+    // The channels Kids mode allows, in catalogue order.
+    QList<MediaItem> kidChannels() const;
+    // Puts a catalogue into the state (does not notify).
+    void applyCatalog(MediaKind kind, QList<Category> categories, QList<MediaItem> items);
+
+    // ---- Full guide ----------------------------------------------------------------------------
+    // Loads or refreshes the full guide for the live source's channels.
+    QCoro::Task<void> ensureGuide(bool force = false);
+
+    // ---- Title search ------------------------------------------------------------------------
+    // Items whose name matches the query, kind after kind: matches at the start of the cleaned
+    // title first, at most perKind per kind.
+    QCoro::Task<QList<MediaItem>> search(QString query, QList<MediaKind> kinds, int perKind = 60);
+    // Starts the index of each listed kind that is loaded.
+    void prepareSearch(const QList<MediaKind> &kinds);
+    bool hasSearchIndex(MediaKind kind) const { return m_searchIndex.contains(kind); }
+
+    // ---- Fields other operations keep (lists, reminders, playables) ---------------------------
+    bool groupsUnlocked() const { return m_groupsUnlocked; }
+    const QList<Reminder> &reminders() const { return m_reminders; }
+    const QList<SmartRecording> &smartRecordings() const { return m_smartRecordings; }
+
+Q_SIGNALS:
+    // The state changed in a way a screen shows.
+    void changed();
+
+private:
+    struct LiveChannelsCache
+    {
+        quint64 version = 0; // of the unfiltered channel list
+        TextSet hiddenGroups;
+        TextSet hiddenChannels;
+        QList<MediaItem> channels;
+    };
+    struct KidsVodEntry
+    {
+        quint64 sourceVersion = 0; // of the unfiltered list
+        TextSet allowed;
+        QList<MediaItem> result;
+        quint64 version = 0; // of result
+    };
+    struct KidsLiveEntry
+    {
+        quint64 sourceVersion = 0;
+        TextSet keys;
+        TextSet groups;
+        QList<MediaItem> result;
+        quint64 version = 0;
+    };
+    using SearchIndexPtr = std::shared_ptr<const TitleSearchIndex>;
+    struct SearchIndexEntry
+    {
+        quint64 listVersion = 0;
+        SearchIndexPtr index;
+    };
+    struct SearchIndexBuild
+    {
+        quint64 listVersion = 0;
+        quint64 id = 0;
+        SharedOutcome<SearchIndexPtr> outcome;
+    };
+
+    // ---- Steps of catalogue loading ----
+    struct Fetched
+    {
+        QList<Category> categories;
+        QList<MediaItem> items;
+    };
+    QCoro::Task<Fetched> fetchWithRetry(MediaKind kind, std::shared_ptr<CatalogProvider> source, int attempts = 3);
+    QCoro::Task<void> refreshInBackground(MediaKind kind, std::shared_ptr<CatalogProvider> source);
+    QCoro::Task<void> refreshLater(MediaKind kind, std::shared_ptr<CatalogProvider> source);
+    QCoro::Task<void> indexLater(MediaKind kind, quint64 version);
+    QCoro::Task<void> guideLater(quint64 version);
+    QCoro::Task<void> backupLater(quint64 id);
+    bool isCurrent(MediaKind kind, const CatalogProvider *source) const;
+    std::shared_ptr<CatalogProvider> sourceOf(MediaKind kind) const;
+    static QString loadErrorText(const std::exception_ptr &error);
+    bool kidsVod(MediaKind kind) const;
+    void writeCache(MediaKind kind, const CatalogProvider &source, const QList<Category> &categories,
+                    const QList<MediaItem> &items) const;
+    quint64 nextVersion() { return ++m_versions; }
+    // The list a search of the kind covers (its version and items).
+    QPair<quint64, QList<MediaItem>> searchList(MediaKind kind);
+    const KidsLiveEntry &kidsLive();
+
+    // ---- Steps of title search ----
+    QCoro::Task<SearchIndexPtr> indexFor(MediaKind kind);
+    // The search texts of the items' names, made on background workers.
+    static QCoro::Task<QList<TitleSearchIndex::Piece>> searchTexts(QList<MediaItem> items);
+    QCoro::Task<void> buildIndex(MediaKind kind, quint64 version, QList<MediaItem> items, quint64 id,
+                                 SharedOutcome<SearchIndexPtr> outcome);
+
+    QCoro::Task<void> writeStartFlags(bool examples);
+
+    // ---- Steps of the state object ----
+    bool backupAllowed() const;
+    bool mainSourceIsStandIn() const;
+
+    const Clock *m_clock;
+    Timers *m_timers;
+    CancelSource m_life; // cancelled when the state goes
+
+    // Owned stores and services, in the order they are declared in the state's table.
+    std::unique_ptr<StorageHealth> m_storageHealth;
+    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<ParentRemoteRequests> m_parentRequests;
+    std::unique_ptr<MetadataService> m_metadata;
+    std::unique_ptr<LibraryStore> m_library;
+    std::unique_ptr<ProfileStore> m_profiles;
+    std::unique_ptr<ProfileBackup> m_backup;
+    std::unique_ptr<LuroLink> m_link;
+    std::unique_ptr<FamilyRemote> m_familyRemote;
+    std::unique_ptr<FamilyPush> m_familyPush;
+    std::optional<quint64> m_backupTimer; // the pending automatic backup's number
+    quint64 m_backupTimers = 0;
+    bool m_restoring = false;
+    bool m_keepMasterBackup = false;
+    bool m_profileChosen = true;
+    std::unique_ptr<EpgService> m_epg;
+    std::unique_ptr<GuideIndex> m_guide;
+    std::unique_ptr<UpdateService> m_updates;
+    std::unique_ptr<CrashReporter> m_crashReporter;
+    std::unique_ptr<DesktopRecorder> m_recorder;
+    std::unique_ptr<ReminderScheduler> m_reminderScheduler;
+    std::function<std::unique_ptr<ParentRemoteRequests>(SettingsStore &)> m_makeParentRequests;
+    std::function<std::unique_ptr<FamilyRemote>(LuroLink &)> m_makeFamilyRemote;
+    std::function<std::unique_ptr<FamilyPush>(LuroLink &)> m_makeFamilyPush;
+    std::function<std::shared_ptr<TmdbClient>(const QString &)> m_makeTmdb;
+
+    AppPhase m_phase = AppPhase::booting;
+    std::shared_ptr<CatalogProvider> m_provider;
+    std::optional<ProviderConfig> m_config;
+    std::optional<AccountInfo> m_accountInfo;
+    std::shared_ptr<TmdbClient> m_tmdb;
+    QString m_tmdbKey; // for the crash reporter's secrets
+    bool m_followingStores = false;
+    QHash<MediaKind, QList<Category>> m_categories;
+    QHash<MediaKind, QList<MediaItem>> m_items;
+    QHash<MediaKind, LoadState> m_loadStates;
+    QHash<MediaKind, QString> m_loadErrors;
+    // Item keys to items: one map per kind from the item id to its place in the kind's items
+    // (the last of equal ids wins); upcoming films apart.
+    QHash<MediaKind, QHash<QString, qsizetype>> m_itemsByKey;
+    QHash<QString, MediaItem> m_upcomingByKey; // by item key
+    QHash<MediaKind, SearchIndexEntry> m_searchIndex;
+    std::shared_ptr<CatalogProvider> m_liveProvider;
+    std::shared_ptr<CatalogProvider> m_liveBase;
+    QList<SavedAccount> m_liveExtras;
+    QHash<QString, std::optional<AccountInfo>> m_extraInfo;
+    QSet<QString> m_extrasDown;
+    int m_extrasInUse = 0;
+    std::shared_ptr<CatalogProvider> m_vodProvider;
+    std::optional<AccountInfo> m_vodAccountInfo;
+    QList<SavedAccount> m_savedAccounts;
+    bool m_signingOut = false;
+    QList<SharedOutcome<>> m_accountOperations;
+    int m_profileGeneration = 0;
+    std::optional<LiveChannelsCache> m_liveChannelsCache;
+    QList<Reminder> m_reminders;
+    std::unique_ptr<KvStore> m_reminderStore;
+    std::unique_ptr<DueReminder> m_dueReminder;
+    std::unique_ptr<QTimer> m_reminderTimer;
+    QList<SmartRecording> m_smartRecordings;
+    std::unique_ptr<KvStore> m_smartRecordingStore;
+    bool m_groupsUnlocked = false;
+    QList<MediaItem> m_upcoming;
+    bool m_upcomingLoading = false;
+    std::optional<QDateTime> m_upcomingAt;
+    QHash<MediaKind, KidsVodEntry> m_kidsVodCache;
+    std::optional<QHash<QString, QList<MediaItem>>> m_dupes;
+    QHash<MediaKind, KindViews> m_catalogViews;
+    QHash<MediaKind, QPair<QString, QList<MediaItem>>> m_recentlyAddedCache;
+    QHash<MediaKind, QHash<QString, int>> m_yearCache; // per kind, by item key
+    QHash<MediaKind, SearchIndexBuild> m_searchIndexBuilds;
+
+    // Versions of the item lists (see catalogVersion); never reused.
+    QHash<MediaKind, quint64> m_catalogVersion;
+    quint64 m_versions = 0;
+    quint64 m_searchBuilds = 0;
+    std::optional<KidsLiveEntry> m_kidsLive;
+};
+
+// A failure of a state operation the user started; the message is the sentence shown.
+class StateError : public LuroError
+{
+public:
+    using LuroError::LuroError;
+};

@@ -1,0 +1,470 @@
+// Source activation: from a stored description to the main, live and film-and-series sources.
+#include "state/app_state.h"
+
+#include "platform/clock.h"
+#include "platform/detach.h"
+#include "platform/prefs/preferences_store.h"
+#include "services/guide/epg_service.h"
+#include "services/guide/guide_index.h"
+#include "services/settings/settings_store.h"
+#include "services/sources/connection_check.h"
+#include "services/sources/demo_provider.h"
+#include "services/sources/empty_provider.h"
+#include "services/sources/m3u_provider.h"
+#include "services/sources/media_server_provider.h"
+#include "services/sources/merged_live_provider.h"
+#include "services/sources/source_errors.h"
+#include "services/sources/stalker_provider.h"
+#include "services/sources/xtream_provider.h"
+#include "services/storage/library_store.h"
+#include "services/storage/profile_store.h"
+
+#include <QCryptographicHash>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+
+const QString kUnsupportedLibrary = QStringLiteral("This kind of library is not available in this version of Luro.");
+
+bool isSignedInSource(const CatalogProvider *source)
+{
+    return dynamic_cast<const XtreamProvider *>(source) || dynamic_cast<const StalkerProvider *>(source)
+        || dynamic_cast<const M3uProvider *>(source) || dynamic_cast<const JellyfinProvider *>(source);
+}
+
+// The login that the live source's stream and catch-up addresses carry: an Xtream login, or
+// the one in the query of an Xtream-style playlist address.
+std::optional<SourceLogin> sourceLoginOf(const CatalogProvider *source)
+{
+    if (const auto *x = dynamic_cast<const XtreamProvider *>(source)) {
+        const XtreamCredentials &login = x->credentials();
+        return SourceLogin{login.server, login.username, login.password};
+    }
+    if (const auto *m = dynamic_cast<const M3uProvider *>(source)) {
+        const QUrl url(m->config().address());
+        const QUrlQuery query(url);
+        const QString user = query.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded);
+        const QString password = query.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded);
+        if (url.isValid() && !url.host().isEmpty() && !user.isEmpty() && !password.isEmpty())
+            return SourceLogin{url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
+                                            | QUrl::RemoveUserInfo)
+                                   .toString(QUrl::FullyEncoded),
+                               user, password};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// ---- Derived values ------------------------------------------------------------------------
+
+std::shared_ptr<CatalogProvider> AppState::live() const
+{
+    if (m_liveProvider)
+        return m_liveProvider;
+    return mainSourceIsStandIn() ? m_provider : nullptr;
+}
+
+std::shared_ptr<CatalogProvider> AppState::vod() const
+{
+    if (dynamic_cast<const DemoProvider *>(m_provider.get()))
+        return m_provider;
+    if (m_vodProvider)
+        return m_vodProvider;
+    if (dynamic_cast<const EmptyProvider *>(m_provider.get()))
+        return m_provider;
+    return nullptr;
+}
+
+std::optional<QString> AppState::activeAccountId() const
+{
+    if (!m_config)
+        return std::nullopt;
+    if (m_config->kind() == ProviderKind::xtream)
+        return m_config->address() + u'|' + m_config->username();
+    return m_config->id();
+}
+
+std::optional<QString> AppState::username() const
+{
+    if (!m_config)
+        return std::nullopt;
+    if (m_config->kind() == ProviderKind::xtream)
+        return m_config->username();
+    return m_config->defaultName();
+}
+
+QString AppState::displayName() const
+{
+    if (dynamic_cast<const DemoProvider *>(m_provider.get()))
+        return QStringLiteral("Demo");
+    const std::optional<QString> id = activeAccountId();
+    if (id) {
+        for (const SavedAccount &account : m_savedAccounts) {
+            if (account.id() == *id)
+                return account.name();
+        }
+    }
+    return username().value_or(QString());
+}
+
+QList<SavedAccount> AppState::activeExtras() const
+{
+    if (householdLocked())
+        return {};
+    return m_liveExtras.mid(0, kMaxActiveExtras);
+}
+
+// ---- Per-account preference scopes ---------------------------------------------------------
+
+QString AppState::accountDigest(const QString &accountId)
+{
+    const QByteArray hash = QCryptographicHash::hash(accountId.toUtf8(), QCryptographicHash::Sha256);
+    return QString::fromLatin1(hash.left(16).toHex());
+}
+
+QString AppState::accountScope(const QString &profileId, const std::optional<QString> &accountId)
+{
+    QString scope = profileId + u'|';
+    if (accountId && !accountId->isEmpty())
+        scope += accountDigest(*accountId);
+    return scope;
+}
+
+QCoro::Task<void> AppState::moveRawAccountScopes()
+{
+    const std::shared_ptr<PreferencesStore> prefs = m_settings->preferences();
+    if (!prefs)
+        co_return;
+    const CancelToken alive = m_life.token();
+    // A raw account id always holds "|" (its kind or address and user are joined by it); a
+    // digest never does.
+    const QStringList keys = prefs->keys();
+    for (const QString &key : keys) {
+        for (const QString &prefix : SettingsStore::scopePrefixes()) {
+            if (!key.startsWith(prefix))
+                continue;
+            const QString scope = key.mid(prefix.size());
+            const qsizetype bar = scope.indexOf(u'|');
+            if (bar < 0)
+                break;
+            const QString rest = scope.mid(bar + 1);
+            if (!rest.contains(u'|'))
+                break;
+            const QString moved = prefix + scope.left(bar + 1) + accountDigest(rest);
+            const std::optional<PreferenceValue> value = prefs->value(key);
+            if (value && !prefs->containsKey(moved)) {
+                auto put = prefs->setValue(moved, *value);
+                co_await std::move(put);
+                alive.throwIfCancelled();
+            }
+            auto drop = prefs->remove(key);
+            co_await std::move(drop);
+            alive.throwIfCancelled();
+            break;
+        }
+    }
+}
+
+// ---- Sources for descriptions --------------------------------------------------------------
+
+std::shared_ptr<XtreamProvider> AppState::xtream(const XtreamCredentials &credentials) const
+{
+    return std::make_shared<XtreamProvider>(credentials, m_settings->playback().liveFormat(),
+                                            m_settings->playback().userAgent(), *m_clock);
+}
+
+std::shared_ptr<CatalogProvider> AppState::providerFor(const ProviderConfig &config) const
+{
+    switch (config.kind()) {
+    case ProviderKind::xtream:
+        return xtream(XtreamCredentials{config.address(), config.username(), config.password()});
+    case ProviderKind::m3u:
+        return std::make_shared<M3uProvider>(config, m_settings->playback().userAgent());
+    case ProviderKind::stalker:
+        return std::make_shared<StalkerProvider>(config, *m_clock);
+    case ProviderKind::jellyfin:
+    case ProviderKind::emby:
+        return std::make_shared<JellyfinProvider>(config);
+    case ProviderKind::plex:
+    case ProviderKind::local:
+        break;
+    }
+    throw UnsupportedOperationError(kUnsupportedLibrary);
+}
+
+QCoro::Task<QList<ConnectionCheckResult>> AppState::checkSource(ProviderConfig config) const
+{
+    const std::shared_ptr<CatalogProvider> source = providerFor(config);
+    const ConnectionChecker checker;
+    auto run = checker.run(source, m_tmdb.get());
+    co_return co_await std::move(run);
+}
+
+// ---- Activation ----------------------------------------------------------------------------
+
+QCoro::Task<void> AppState::activate(std::shared_ptr<CatalogProvider> source, bool checkAccount)
+{
+    const CancelToken alive = m_life.token();
+    m_provider = std::move(source);
+    const CatalogProvider *activated = m_provider.get();
+    reset();
+    auto live = restoreLive();
+    co_await std::move(live);
+    alive.throwIfCancelled();
+    auto vod = restoreVod();
+    co_await std::move(vod);
+    alive.throwIfCancelled();
+    if (checkAccount && m_provider) {
+        const std::shared_ptr<CatalogProvider> checked = m_provider;
+        auto account = checked->account();
+        std::optional<AccountInfo> info = co_await std::move(account);
+        alive.throwIfCancelled();
+        if (m_provider.get() == activated)
+            m_accountInfo = std::move(info);
+    }
+    auto scopes = moveRawAccountScopes();
+    co_await std::move(scopes);
+    alive.throwIfCancelled();
+    auto carry = carryKidsVideos();
+    co_await std::move(carry);
+    alive.throwIfCancelled();
+    m_phase = AppPhase::ready;
+    notifyListeners();
+}
+
+void AppState::reset()
+{
+    m_categories.clear();
+    m_items.clear();
+    m_catalogViews.clear();
+    m_kidsVodCache.clear();
+    m_recentlyAddedCache.clear();
+    m_yearCache.clear();
+    m_loadStates.clear();
+    m_loadErrors.clear();
+    m_itemsByKey.clear();
+    m_upcomingByKey.clear();
+    m_searchIndex.clear();
+    m_searchIndexBuilds.clear();
+    m_catalogVersion.clear();
+    m_liveChannelsCache.reset();
+    m_kidsLive.reset();
+    m_dupes.reset();
+    m_upcomingAt.reset();
+}
+
+void AppState::clearKind(MediaKind kind)
+{
+    m_items.remove(kind);
+    m_catalogViews.remove(kind);
+    m_kidsVodCache.remove(kind);
+    m_categories.remove(kind);
+    m_loadStates.remove(kind);
+    m_loadErrors.remove(kind);
+    m_searchIndex.remove(kind);
+    m_searchIndexBuilds.remove(kind);
+    m_itemsByKey.remove(kind); // upcoming films are kept apart and stay
+    m_catalogVersion.remove(kind);
+    if (kind == MediaKind::live) {
+        m_liveChannelsCache.reset();
+        m_kidsLive.reset();
+    }
+}
+
+QCoro::Task<void> AppState::restoreLive()
+{
+    const bool none = householdLocked() || mainSourceIsStandIn();
+    setLive(none ? nullptr : m_provider);
+    co_return;
+}
+
+void AppState::setLive(std::shared_ptr<CatalogProvider> base)
+{
+    m_liveBase = std::move(base);
+    m_liveProvider = withExtras(m_liveBase);
+    m_extrasInUse = m_liveProvider && m_liveProvider != m_liveBase ? int(activeExtras().size()) : 0;
+    m_epg->setProvider(live());
+    clearKind(MediaKind::live);
+    m_dupes.reset();
+    guide().clear();
+    m_library->setSourceLogin(sourceLoginOf(m_liveBase.get()));
+}
+
+std::shared_ptr<CatalogProvider> AppState::withExtras(std::shared_ptr<CatalogProvider> base) const
+{
+    if (!base || dynamic_cast<const DemoProvider *>(base.get()))
+        return base;
+    const QList<SavedAccount> extras = activeExtras();
+    if (extras.isEmpty())
+        return base;
+    QList<MergedLiveExtra> merged;
+    for (qsizetype i = 0; i < extras.size(); ++i) {
+        const SavedAccount &account = extras.at(i);
+        merged << MergedLiveExtra{account.liveNumber().value_or(int(i) + 1), account.name(),
+                                  providerFor(account.source())};
+    }
+    return std::make_shared<MergedLiveProvider>(std::move(base), std::move(merged), displayName(), *m_clock);
+}
+
+QCoro::Task<void> AppState::restoreVod()
+{
+    const CancelToken alive = m_life.token();
+    std::shared_ptr<CatalogProvider> source;
+    if (!householdLocked()) {
+        const QString mode = m_settings->setup().vodMode();
+        if (mode == QLatin1String("same")) {
+            if (isSignedInSource(m_provider.get()))
+                source = m_provider;
+        } else if (mode == QLatin1String("separate")) {
+            auto load = m_settings->signIns().loadVodCredentials();
+            const std::optional<XtreamCredentials> login = co_await std::move(load);
+            alive.throwIfCancelled();
+            if (login)
+                source = xtream(*login);
+        } else if (mode == QLatin1String("library")) {
+            auto load = m_settings->signIns().loadVodSource();
+            const std::optional<ProviderConfig> library = co_await std::move(load);
+            alive.throwIfCancelled();
+            if (library)
+                source = providerFor(*library);
+        }
+    }
+    m_vodProvider = std::move(source);
+    clearKind(MediaKind::movie);
+    clearKind(MediaKind::series);
+}
+
+QCoro::Task<void> AppState::carryKidsVideos()
+{
+    const std::optional<QString> account = activeAccountId();
+    if (!account || account->isEmpty())
+        co_return;
+    const CancelToken alive = m_life.token();
+    KidsPreferences &kids = m_settings->kids();
+    for (const Profile &profile : m_profiles->all()) {
+        const QString without = accountScope(profile.id(), std::nullopt);
+        const QString with = accountScope(profile.id(), account);
+        const QStringList picks = kids.kidsPlaylistPicks(without);
+        if (picks.isEmpty() || !kids.kidsPlaylistPicks(with).isEmpty())
+            continue;
+        auto movePicks = kids.setKidsPlaylistPicks(with, picks);
+        co_await std::move(movePicks);
+        auto emptyPicks = kids.setKidsPlaylistPicks(without, {});
+        co_await std::move(emptyPicks);
+        auto starters = kids.setKidsStartersSeen(with, kids.kidsStartersSeen(without));
+        co_await std::move(starters);
+        auto hidden = kids.setKidsHiddenShows(with, kids.kidsHiddenShows(without));
+        co_await std::move(hidden);
+        auto shows = kids.setKidsVideoShows(with, kids.kidsVideoShows(without));
+        co_await std::move(shows);
+        alive.throwIfCancelled();
+    }
+}
+
+// ---- Start paths without an account --------------------------------------------------------
+
+QCoro::Task<void> AppState::writeStartFlags(bool examples)
+{
+    const CancelToken alive = m_life.token();
+    SetupPreferences &setup = m_settings->setup();
+    auto demo = setup.setDemoMode(examples);
+    co_await std::move(demo);
+    auto kept = setup.setExamplesKept(examples);
+    co_await std::move(kept);
+    if (!examples) {
+        auto noSource = setup.setNoSourceMode(true);
+        co_await std::move(noSource);
+    }
+    alive.throwIfCancelled();
+}
+
+QCoro::Task<void> AppState::activateExamples()
+{
+    auto flags = writeStartFlags(true);
+    co_await std::move(flags);
+    m_config.reset();
+    auto start = activate(std::make_shared<DemoProvider>(m_tmdb, DemoProvider::demoStream(), *m_clock), true);
+    co_await std::move(start);
+}
+
+QCoro::Task<void> AppState::activateEmpty()
+{
+    auto flags = writeStartFlags(false);
+    co_await std::move(flags);
+    m_config.reset();
+    m_accountInfo.reset();
+    auto start = activate(std::make_shared<EmptyProvider>(), false);
+    co_await std::move(start);
+}
+
+QCoro::Task<void> AppState::startDemo()
+{
+    const CancelToken alive = m_life.token();
+    auto shown = m_settings->setup().setExamplesHidden(false);
+    co_await std::move(shown);
+    alive.throwIfCancelled();
+    auto start = activateExamples();
+    co_await std::move(start);
+}
+
+QCoro::Task<void> AppState::startWithoutSource()
+{
+    if (householdLocked())
+        throw StateError(QStringLiteral("Unlock the household before starting."));
+    auto start = activateEmpty();
+    co_await std::move(start);
+}
+
+QCoro::Task<void> AppState::leaveExamples()
+{
+    const CancelToken alive = m_life.token();
+    auto hide = m_settings->setup().setExamplesHidden(true);
+    co_await std::move(hide);
+    alive.throwIfCancelled();
+    auto start = startWithoutSource();
+    co_await std::move(start);
+}
+
+QCoro::Task<void> AppState::startFree()
+{
+    auto start = examplesByDefault() ? startDemo() : startWithoutSource();
+    co_await std::move(start);
+}
+
+bool AppState::examplesByDefault() const
+{
+    if (m_settings->setup().examplesHidden())
+        return false;
+    const QString mode = m_settings->setup().vodMode();
+    return mode != QLatin1String("library") && mode != QLatin1String("separate");
+}
+
+// ---- Merged live operations ----------------------------------------------------------------
+
+QString AppState::accountOf(const MediaItem &channel) const
+{
+    const auto *merged = dynamic_cast<const MergedLiveProvider *>(live().get());
+    return merged ? merged->accountOf(channel) : QString();
+}
+
+QList<MediaItem> AppState::sourcesFor(const MediaItem &channel) const
+{
+    QList<MediaItem> sources{channel};
+    if (const auto *merged = dynamic_cast<const MergedLiveProvider *>(live().get()))
+        sources << merged->sparesFor(channel);
+    return sources;
+}
+
+void AppState::lockNewExtraGroups(const QList<Category> &categories)
+{
+    BrowsePreferences &browse = m_settings->browse();
+    const TextSet locked = browse.lockedGroups();
+    const TextSet seen = browse.seenExtraGroups();
+    const MergedLiveProvider::GroupLocks next = MergedLiveProvider::lockNewGroups(categories, locked, seen);
+    if (!(next.locked == locked))
+        detach(browse.setLockedGroups(next.locked), QStringLiteral("Locked groups"));
+    if (!(next.seen == seen))
+        detach(browse.setSeenExtraGroups(next.seen), QStringLiteral("Seen extra groups"));
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "services/link/luro_link.h"
+#include "services/metadata/metadata_service.h"
+#include "services/recording/desktop_recorder.h"
+#include "services/updates/crash_reporter.h"
+#include "services/updates/update_service.h"
+
+#include <QHash>
+#include <QStringList>
+
+// Stand-ins for the services whose own subsystems come later: each does nothing beyond keeping
+// what it is given, and writes every call it gets into `calls` ("start", "request:<id>", ...),
+// so that the state's use of them can be followed. UI thread only.
+
+class StandInMetadata final : public MetadataService
+{
+public:
+    QStringList calls;
+
+    QCoro::Task<void> init(std::shared_ptr<TmdbClient> client) override;
+    std::shared_ptr<TmdbClient> client() const override { return m_client; }
+    std::optional<TmdbInfo> peek(const MediaItem &item) const override;
+    void save(const MediaItem &item, const TmdbInfo &info) override;
+    QCoro::Task<void> clear() override;
+
+private:
+    std::shared_ptr<TmdbClient> m_client;
+    QHash<QString, TmdbInfo> m_known;
+};
+
+class StandInLink final : public LuroLink
+{
+};
+
+class StandInFamilyRemote final : public FamilyRemote
+{
+};
+
+class StandInFamilyPush final : public FamilyPush
+{
+public:
+    QStringList calls;
+    void request(const QString &requestId) override { calls << QStringLiteral("request:") + requestId; }
+};
+
+class StandInParentRequests final : public ParentRemoteRequests
+{
+public:
+    void setRequestHook(RequestHook hook) override { m_hook = std::move(hook); }
+    // Opens a request as the real registry would: its id goes to the hook.
+    void open(const QString &requestId) const
+    {
+        if (m_hook)
+            m_hook(requestId);
+    }
+
+private:
+    RequestHook m_hook;
+};
+
+class StandInUpdates final : public UpdateService
+{
+public:
+    QStringList calls;
+    QCoro::Task<void> start() override;
+};
+
+class StandInCrashReporter final : public CrashReporter
+{
+public:
+    QStringList calls;
+    void setSecrets(Secrets secrets) override { m_secrets = std::move(secrets); }
+    const Secrets &secrets() const { return m_secrets; }
+    QCoro::Task<void> start() override;
+    void record(std::exception_ptr error, QString stack, QString kind) override;
+
+private:
+    Secrets m_secrets;
+};
+
+class StandInRecorder final : public DesktopRecorder
+{
+public:
+    QStringList calls;
+    void setUrlFor(UrlFor urlFor) override { m_urlFor = std::move(urlFor); }
+    const UrlFor &urlFor() const { return m_urlFor; }
+    QCoro::Task<void> restore() override;
+
+private:
+    UrlFor m_urlFor;
+};
+
+class StandInReminderScheduler final : public ReminderScheduler
+{
+public:
+    QStringList calls;
+    QCoro::Task<bool> schedule(QString channelKey, QString id, QDateTime start, QString title) override;
+    QCoro::Task<bool> cancel(QString id) override;
+};
