@@ -75,7 +75,9 @@ QCoro::Task<LivePlaylist> StandInShellServices::resolveLivePlaylist(AppState &st
             url = c.url().value_or(QString());
         out.items.append(playableOf(state, c, url));
     }
-    const QString resolved = live ? co_await live->resolveLiveUrl(channels[out.index]) : QString();
+    QString resolved;
+    if (live)
+        resolved = co_await live->resolveLiveUrl(channels[out.index]);
     if (resolved.isEmpty())
         throw StateError(QStringLiteral("The provider did not return a play link."));
     out.items[out.index].url = resolved;
