@@ -6,10 +6,13 @@
 #include "ui/shell/live_request.h"
 #include "ui/shell/nav_surfaces.h"
 #include "ui/shell/stand_in_page.h"
+#include "ui/widgets/look_icon.h"
 #include "ui/widgets/overlay_dialog.h"
+#include "ui/widgets/theme_backdrop.h"
 
 #include <QDir>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
@@ -343,5 +346,58 @@ private Q_SLOTS:
     }
 };
 
+// The application background and the destination icon under the looks.
+class ShellLooks : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void backdropByLook()
+    {
+        KitTest::Environment kit;
+        const auto render = [] {
+            QImage img(200, 200, QImage::Format_ARGB32);
+            img.fill(Qt::magenta);
+            QPainter p(&img);
+            ThemeBackdropPainter::current().paint(p, QSizeF(200, 200));
+            return img;
+        };
+        kit.theme().use("luro_carbon");
+        kit.theme().setFlat(true);
+        QImage flat = render();
+        QCOMPARE(flat.pixelColor(10, 10), N3::bg());
+        QCOMPARE(flat.pixelColor(190, 190), N3::bg());
+        kit.theme().setFlat(false);
+        QVERIFY(render().pixelColor(100, 190) != N3::bg()); // the carbon shade
+        // The glass scheme in the classic look: the gradient and glows, no picture.
+        kit.theme().use("luro_glass_carbon");
+        QCOMPARE(ThemeBackdropPainter::current().style, PanelStyle::glass);
+        QVERIFY(!ThemeBackdropPainter::current().glassy);
+        const QImage glass = render();
+        QVERIFY(glass.pixelColor(100, 2) != glass.pixelColor(100, 197));
+        QVERIFY(glass.pixelColor(100, 100) != QColor(Qt::magenta));
+    }
+
+    void plainIconsDoNotMove()
+    {
+        KitTest::Environment kit;
+        LookIcon icon;
+        icon.setIcon({"live_tv", GlyphStyle::outlined});
+        icon.setIconSize(32);
+        icon.setActive(true);
+        QVERIFY(!icon.isMoving());
+        QVERIFY(!icon.drawsPicture());
+        // In the glass look a glyph without a picture file stays the plain glyph.
+        kit.theme().use("luro_glass_carbon");
+        kit.theme().setGlass(true);
+        LookIcon mic;
+        mic.setIcon({"mic", GlyphStyle::rounded});
+        mic.setActive(true);
+        QVERIFY(!mic.isMoving());
+        QVERIFY(!mic.drawsPicture());
+        QVERIFY(IconGlyphs::available());
+    }
+};
+
+LURO_TEST(ShellLooks)
 LURO_TEST(ShellFrame)
 #include "tst_shell.moc"

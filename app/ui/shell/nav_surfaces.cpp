@@ -128,7 +128,7 @@ void RailItem::setSelected(bool selected)
 void RailItem::setSide(double size)
 {
     m_size = size;
-    setFixedSize(qRound(size), qRound(size + 2 * Ui::u(3)));
+    setFixedSize(qRound(Ui::u(76)), qRound(size + 2 * Ui::u(3)));
     changed();
 }
 
@@ -161,13 +161,13 @@ void RailItem::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF square(0, (height() - m_size) / 2, m_size, m_size);
+    const QRectF square((width() - m_size) / 2, (height() - m_size) / 2, m_size, m_size);
     const double radius = 0.28 * m_size;
     QColor fill = Qt::transparent;
     if (m_selected)
         fill = N3::withOpacity(N3::accent(), 0.16);
     else
-        fill = N3::withOpacity(N3::ink(0.08), m_lit);
+        fill = N3::ink(0.08 * m_lit);
     BorderSide border;
     if (m_focused)
         border = {N3::accent(), Ui::isTv() ? 3.0 : 1.25};
@@ -177,9 +177,12 @@ void RailItem::paintEvent(QPaintEvent *)
         border = {N3::line(), 1.5};
     if (m_focused && !N3::flat()) {
         p.setPen(Qt::NoPen);
-        for (int i = 4; i > 0; --i) {
+        // A soft glow of blur 10, kept inside the button's room around the square.
+        const double reach = qMin(5.0, (width() - m_size) / 2);
+        for (int i = 5; i > 0; --i) {
+            const double grow = reach * i / 5;
             p.setBrush(N3::withOpacity(N3::accent(), 0.3 * m_lit / 5));
-            p.drawRoundedRect(square.adjusted(-i * 2.5, -i * 2.5, i * 2.5, i * 2.5), radius + i * 2.5, radius + i * 2.5);
+            p.drawRoundedRect(square.adjusted(-grow, -grow, grow, grow), radius + grow, radius + grow);
         }
     }
     p.setBrush(fill);
@@ -319,7 +322,7 @@ void SideRail::place()
     const double u = Ui::scale();
     const int panel = width();
     const double s = m_layout.size;
-    const int left = qRound((panel - s) / 2);
+    const int left = 0;
 
     for (RailItem *item : std::as_const(m_items))
         item->hide();
@@ -374,7 +377,8 @@ void SideRail::showBubble(RailItem *item, bool lit)
     m_bubble->setText(item->label());
     m_bubble->adjustSize();
     const QPoint centre = item->mapTo(m_bubbleHost, QPoint(0, item->height() / 2));
-    const double start = (76 * Ui::scale() + item->width()) / 2 + 12 * Ui::scale();
+    // The square is centred in the rail: its start plus (76 u + size) / 2 + 12 u is the rail end + 12 u.
+    const double start = item->width() + 12 * Ui::scale();
     m_bubble->move(centre.x() + qRound(start), centre.y() - m_bubble->height() / 2);
     m_bubble->show();
     m_bubble->raise();
