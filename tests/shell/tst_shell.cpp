@@ -1,5 +1,6 @@
 #include "shell_rig.h"
 
+#include "support/screenshots.h"
 #include "support/test_registry.h"
 
 #include "services/settings/settings_store.h"
@@ -33,19 +34,6 @@ std::shared_ptr<PortalSource> portal()
     return source;
 }
 
-QString shotDir()
-{
-    const QString given = qEnvironmentVariable("LURO_SHOT_DIR");
-    const QString dir = given.isEmpty() ? QDir::tempPath() + QStringLiteral("/luro-ui-shots") : given;
-    QDir().mkpath(dir);
-    return dir;
-}
-
-bool near(QColor a, QColor b, int tolerance = 30)
-{
-    return std::abs(a.red() - b.red()) < tolerance && std::abs(a.green() - b.green()) < tolerance
-        && std::abs(a.blue() - b.blue()) < tolerance;
-}
 
 QString pageName(Shell *shell, int position)
 {
@@ -326,19 +314,19 @@ private Q_SLOTS:
         }
         QTest::qWait(250);
         const QImage shot = rig.scope->grab().toImage();
-        QVERIFY(shot.save(shotDir() + "/" + file));
+        QVERIFY(shot.save(Screenshots::dir() + "/" + file));
         QCOMPARE(shot.size(), window * shot.devicePixelRatio());
         if (rig.shell->railShown()) {
             // The page area starts beside the rail; the rail's selected Live TV button is tinted.
             RailItem *live = rig.shell->rail()->items().at(1);
             QVERIFY(live->isSelected());
             const QPoint inLive = live->mapTo(rig.scope.get(), QPoint(4, live->height() / 2));
-            QVERIFY(!near(shot.pixelColor(inLive), N3::bg(), 6));
+            QVERIFY(!Screenshots::near(shot.pixelColor(inLive), N3::bg(), 6));
             const QPoint page(rig.shell->width() - 20, rig.shell->height() - 20);
-            QVERIFY(near(shot.pixelColor(page), N3::bg()));
+            QVERIFY(Screenshots::near(shot.pixelColor(page), N3::bg()));
         } else {
             const QPoint bar(4, rig.shell->height() - 4);
-            QVERIFY(near(shot.pixelColor(bar), N3::surface(), 8));
+            QVERIFY(Screenshots::near(shot.pixelColor(bar), N3::surface(), 8));
             QCOMPARE(rig.shell->bar()->labels(),
                      (QStringList{"Home", "Live", "Movies", "Series", "Search", "Remote"}));
             QCOMPARE(rig.shell->bar()->selectedEntry(), 1);
