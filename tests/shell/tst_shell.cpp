@@ -254,6 +254,32 @@ private Q_SLOTS:
         QCOMPARE(rig.services.played.first().items.first().key, QStringLiteral("live:3"));
     }
 
+    void kidsModeSwapsTheFrame()
+    {
+        ShellRig rig(FormFactor::desktop, QSizeF(1280, 720));
+        rig.open();
+        rig.shell->select(2);
+        awaitTask(rig.state->settings().kids().setKidsMode(true));
+        rig.state->notifyListeners();
+        // One frame of plain background, then the Kids frame.
+        QVERIFY(!rig.shell->railShown());
+        QVERIFY(!rig.shell->findChild<StandInPage *>("Kids"));
+        rig.settle();
+        auto *kids = rig.shell->findChild<StandInPage *>("Kids");
+        QVERIFY(kids && kids->isVisibleTo(rig.shell));
+        QVERIFY(rig.shell->destinations().isEmpty());
+        liveRequest().post("guide"); // ignored while the Kids frame is shown
+        QCOMPARE(rig.shell->index(), 0);
+        liveRequest().clear();
+
+        awaitTask(rig.state->settings().kids().setKidsMode(false));
+        rig.state->notifyListeners();
+        rig.settle();
+        QCOMPARE(rig.shell->destinations().size(), 8);
+        QCOMPARE(rig.shell->index(), 0);
+        QVERIFY(rig.shell->railShown());
+    }
+
     void guideOfferOnceAndWhileUncovered()
     {
         ShellRig rig(FormFactor::desktop, QSizeF(1280, 720));
