@@ -13,7 +13,7 @@ ShellRig::ShellRig(FormFactor form, QSizeF window) : kit(form, window)
 {
     AppStateParts parts;
     parts.secure = std::make_shared<MemorySecureStore>();
-    parts.preferencesPath = QDir::homePath() + QStringLiteral("/preferences.json");
+    parts.preferencesPath = preferences.filePath(QStringLiteral("preferences.json"));
     parts.clock = &clock;
     parts.timers = &timers;
     parts.crashReporter = std::make_unique<StandInCrashReporter>();

@@ -16,6 +16,7 @@
 #include <QList>
 #include <QSet>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -87,6 +88,7 @@ public:
 struct ShellRig
 {
     KitTest::Environment kit;
+    QTemporaryDir preferences; // each rig starts from no settings
     ManualClock clock;
     ManualTimers timers{clock};
     std::unique_ptr<AppState> state;
