@@ -1,5 +1,6 @@
 #include "support/kit_test.h"
 #include "support/manual_animation_clock.h"
+#include "support/screenshots.h"
 #include "support/test_registry.h"
 
 #include "ui/theme/n3.h"
@@ -61,20 +62,6 @@ private:
     QString m_title;
     QColor m_art;
 };
-
-QString shotDir()
-{
-    const QString given = qEnvironmentVariable("LURO_SHOT_DIR");
-    const QString dir = given.isEmpty() ? QDir::tempPath() + QStringLiteral("/luro-ui-shots") : given;
-    QDir().mkpath(dir);
-    return dir;
-}
-
-bool near(QColor a, QColor b, int tolerance = 40)
-{
-    return std::abs(a.red() - b.red()) < tolerance && std::abs(a.green() - b.green()) < tolerance
-        && std::abs(a.blue() - b.blue()) < tolerance;
-}
 
 } // namespace
 
@@ -146,7 +133,7 @@ private Q_SLOTS:
         clock.advance(85ms); // past the theme's 80 ms ring and glow animation, within the 90 ms flash
         QVERIFY(pressed->isPressed());
         const QImage shot = window.grab().toImage();
-        const QString file = shotDir() + QStringLiteral("/tiles-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+        const QString file = Screenshots::dir() + QStringLiteral("/tiles-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
         QVERIFY(shot.save(file));
 
         const QColor ring = N3::accent();
@@ -157,10 +144,10 @@ private Q_SLOTS:
             return shot.pixelColor(r.left() - outside, r.center().y());
         };
         // Ring on the focused and the pressed tile only, drawn outside the content.
-        QVERIFY2(near(leftEdge(focused, 1), ring), qPrintable(leftEdge(focused, 1).name()));
-        QVERIFY2(near(leftEdge(pressed, 1), ring), qPrintable(leftEdge(pressed, 1).name()));
-        QVERIFY2(near(leftEdge(idle, 1), bg, 8), qPrintable(leftEdge(idle, 1).name()));
-        QVERIFY2(near(leftEdge(hovered, 1), bg, 8), qPrintable(leftEdge(hovered, 1).name()));
+        QVERIFY2(Screenshots::near(leftEdge(focused, 1), ring), qPrintable(leftEdge(focused, 1).name()));
+        QVERIFY2(Screenshots::near(leftEdge(pressed, 1), ring), qPrintable(leftEdge(pressed, 1).name()));
+        QVERIFY2(Screenshots::near(leftEdge(idle, 1), bg, 8), qPrintable(leftEdge(idle, 1).name()));
+        QVERIFY2(Screenshots::near(leftEdge(hovered, 1), bg, 8), qPrintable(leftEdge(hovered, 1).name()));
         // A glow beyond the ring, except in the flat look: compared with the idle tile's surroundings.
         const QColor beyond = leftEdge(focused, ringWidth + 1);
         const QColor plain = leftEdge(idle, ringWidth + 1);

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+
+#include <vector>
+
+class QStackedLayout;
+
+// The one page stack of the window: the first page is the shell; pages pushed above it cover it
+// until they are popped. push() completes with the value the page was popped with (none when
+// it was closed by Back or taken away). Overlays (dialogs) lie above the top page and count as
+// covering it. UI thread only.
+class Navigator final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Navigator(QWidget *parent = nullptr);
+    ~Navigator() override;
+
+    // The navigator above the widget, or null.
+    static Navigator *of(const QWidget *widget);
+
+    // Shows the first page (owned from now on).
+    void setRoot(QWidget *page);
+    // Shows a page above the others (owned until it is popped) and waits until it is popped.
+    QCoro::Task<QVariant> push(QWidget *page);
+    // Pops the top page (never the first) with a value.
+    void pop(const QVariant &value = {});
+    // Pops every page above the first.
+    void popToFirst();
+
+    QWidget *top() const;
+    int depth() const { return int(m_pages.size()); }
+    // Whether the page is on top and nothing covers it.
+    bool isTop(const QWidget *page) const;
+
+    // An overlay covering the top page (a dialog); it is laid over the whole navigator.
+    void addOverlay(QWidget *overlay);
+    void removeOverlay(QWidget *overlay);
+    bool hasOverlay() const { return !m_overlays.empty(); }
+
+Q_SIGNALS:
+    // The top page or the overlays changed.
+    void topChanged();
+    void popped(QWidget *page, const QVariant &value);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void removePage(QWidget *page, const QVariant &value);
+
+    QStackedLayout *m_stack;
+    std::vector<QPointer<QWidget>> m_pages;
+    std::vector<QPointer<QWidget>> m_overlays;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ui/shell/shell_services.h"
+
+// The shell's services until the state operations and the pages they stand for exist: pages
+// are stand-in pages with their names; the state operations do the least that keeps the shell
+// whole (the visible channels are the loaded ones, the resolved link comes straight from the
+// live source, leaving Kids mode only clears the setting). UI thread only.
+class StandInShellServices : public ShellServices
+{
+public:
+    QList<MediaItem> liveChannels(AppState &state) override;
+    bool isLockedGroup(AppState &state, const std::optional<QString> &groupId) override;
+    QCoro::Task<LivePlaylist> resolveLivePlaylist(AppState &state, QList<MediaItem> channels,
+                                                  MediaItem channel) override;
+    std::optional<int> guideTimeOffer(AppState &state) override;
+    QCoro::Task<void> acceptGuideTimeOffer(AppState &state, int minutes) override;
+    QCoro::Task<void> declineGuideTimeOffer(AppState &state, int minutes) override;
+    QCoro::Task<bool> dropGuideCorrectionIfMended(AppState &state) override;
+    QCoro::Task<void> exitKidsMode(AppState &state) override;
+
+    QWidget *makePage(DestPage page, const ShellPageOps &ops) override;
+    QWidget *makeKidsShell(std::function<void()> leave) override;
+    QCoro::Task<void> openPlayer(QWidget *context, LivePlaylist playlist) override;
+    QCoro::Task<bool> vodLogin(QWidget *context) override;
+    QCoro::Task<void> startKidsMode(QWidget *context) override;
+    QCoro::Task<bool> confirmExitKids(QWidget *context) override;
+    QCoro::Task<void> openRemote(QWidget *context) override;
+    bool settingsBack() override { return false; }
+    bool liveGroupOpen() override { return false; }
+    bool cascadeBack(MediaKind) override { return false; }
+    void exitProgram() override;
+
+    // The name of a destination's page.
+    static QString pageName(DestPage page);
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+// The two drawing styles a glyph is named in; the icon font in use draws both alike.
+enum class GlyphStyle { outlined, rounded };
+
+// One icon of the icon font, named by its ligature ("live_tv") and style.
+struct Glyph
+{
+    QString name;
+    GlyphStyle style = GlyphStyle::outlined;
+
+    bool isNull() const { return name.isEmpty(); }
+    bool operator==(const Glyph &) const = default;
+};
+
+// The one layer between the screens and the icon font: every glyph is drawn through here.
+// UI thread only.
+class IconGlyphs
+{
+public:
+    IconGlyphs() = delete;
+
+    // The icon font at a pixel size.
+    static QFont font(double pixelSize);
+    // Whether the icon font is installed.
+    static bool available();
+    // Draws the glyph centred in the box at the box's smaller side.
+    static void paint(QPainter &painter, const QRectF &box, const Glyph &glyph, const QColor &colour);
+};

@@ -1,0 +1,153 @@
+#include "ui/widgets/overlay_dialog.h"
+
+#include "ui/navigation/navigator.h"
+#include "ui/theme/n3.h"
+#include "ui/ui_scale.h"
+#include "ui/widgets/tv_focus.h"
+
+#include <QCoro/QCoroSignal>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+class DialogPanel final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(N3::line(), 1));
+        p.setBrush(N3::surface());
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+    }
+};
+
+QString buttonSheet(bool filled)
+{
+    const QColor accent = N3::accent();
+    const QString fill = filled ? accent.name() : QStringLiteral("transparent");
+    const QString text = filled ? N3::onAccent().name() : accent.name();
+    return QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:18px;"
+                          "padding:8px 18px;font-weight:700;}"
+                          "QPushButton:focus{border:3px solid %4;}")
+        .arg(fill, text, accent.name(), N3::text().name());
+}
+
+} // namespace
+
+OverlayDialog::OverlayDialog(QString title, QString text, const QList<DialogChoice> &choices, QWidget *parent)
+    : QWidget(parent), m_panel(new DialogPanel(this))
+{
+    TvFocusPolicy::markScope(this);
+    setFocusPolicy(Qt::StrongFocus);
+    auto *outer = new QVBoxLayout(this);
+    outer->addStretch();
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(m_panel);
+    row->addStretch();
+    outer->addLayout(row);
+    outer->addStretch();
+    m_panel->setMaximumWidth(qRound(Ui::u(520)));
+    m_panel->setMinimumWidth(qMin(qRound(Ui::u(420)), qRound(Ui::screen().width() * 0.9)));
+
+    auto *column = new QVBoxLayout(m_panel);
+    column->setContentsMargins(24, 22, 24, 18);
+    column->setSpacing(14);
+    auto *titleLabel = new QLabel(title, m_panel);
+    titleLabel->setObjectName(QStringLiteral("dialog-title"));
+    titleLabel->setWordWrap(true);
+    titleLabel->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;font-weight:800;")
+                                  .arg(N3::text().name())
+                                  .arg(qRound(Ui::u(20))));
+    auto *textLabel = new QLabel(text, m_panel);
+    textLabel->setObjectName(QStringLiteral("dialog-text"));
+    textLabel->setWordWrap(true);
+    textLabel->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;").arg(N3::muted().name()).arg(qRound(Ui::u(15))));
+    column->addWidget(titleLabel);
+    column->addWidget(textLabel);
+
+    auto *buttons = new QWidget(m_panel);
+    auto *buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(0, 6, 0, 0);
+    buttonRow->addStretch();
+    QPushButton *first = nullptr;
+    for (const DialogChoice &c : choices) {
+        auto *b = new QPushButton(c.label, buttons);
+        b->setObjectName(c.key);
+        b->setStyleSheet(buttonSheet(c.filled));
+        b->setFocusPolicy(Qt::StrongFocus);
+        const QString id = c.id;
+        connect(b, &QPushButton::clicked, this, [this, id] { close(id); });
+        buttonRow->addWidget(b);
+        if (c.focused || !first)
+            first = b;
+    }
+    column->addWidget(new TvGroup(buttons, m_panel));
+    if (first)
+        setFocusProxy(first);
+}
+
+QCoro::Task<std::optional<QString>> OverlayDialog::ask(QWidget *context, QString title, QString text,
+                                                       QList<DialogChoice> choices, QString key)
+{
+    Navigator *nav = Navigator::of(context);
+    QWidget *host = nav ? static_cast<QWidget *>(nav) : context->window();
+    QPointer<OverlayDialog> dialog = new OverlayDialog(std::move(title), std::move(text), choices, host);
+    if (!key.isEmpty())
+        dialog->setObjectName(key);
+    if (nav) {
+        nav->addOverlay(dialog);
+    } else {
+        dialog->setGeometry(host->rect());
+        dialog->show();
+        dialog->raise();
+    }
+    if (QWidget *proxy = dialog->focusProxy())
+        proxy->setFocus(Qt::OtherFocusReason);
+    const auto answer = co_await qCoro(dialog.data(), &OverlayDialog::answered);
+    co_return answer;
+}
+
+void OverlayDialog::close(std::optional<QString> id)
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    hide();
+    if (Navigator *nav = Navigator::of(this))
+        nav->removeOverlay(this);
+    deleteLater();
+    Q_EMIT answered(std::move(id));
+}
+
+void OverlayDialog::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 140));
+}
+
+void OverlayDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
+        close(std::nullopt);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void OverlayDialog::mousePressEvent(QMouseEvent *event)
+{
+    if (!m_panel->geometry().contains(event->position().toPoint()))
+        close(std::nullopt);
+}
