@@ -94,6 +94,8 @@ AppState::AppState(AppStateParts parts, QObject *parent)
     m_dueReminder = std::make_unique<DueReminder>();
 
     connect(m_updates.get(), &UpdateService::offerChanged, this, &AppState::notifyListeners);
+    // Asked afresh for every report: the values of the sign-ins in use at that moment.
+    m_crashReporter->setSecrets([this] { return loginSecrets(); });
 }
 
 AppState::~AppState()

@@ -295,9 +295,9 @@ public:
     LoadState stateOf(MediaKind kind) const { return m_loadStates.value(kind, LoadState::idle); }
     std::optional<QString> errorOf(MediaKind kind) const;
     void refresh() { notifyListeners(); }
-    // The kind's items with the Kids rule for films and series. The same list object while its
-    // inputs stay the same.
-    const QList<MediaItem> &itemsOf(MediaKind kind);
+    // The kind's items with the Kids rule for films and series: a shared copy of the same list
+    // (same constData()) while its inputs stay the same.
+    QList<MediaItem> itemsOf(MediaKind kind);
     QList<Category> categoriesOf(MediaKind kind) const;
     std::optional<MediaItem> byKey(const QString &key) const;
     QList<MediaItem> parentCatalogue(MediaKind kind) const { return m_items.value(kind); }
@@ -503,6 +503,8 @@ private:
 
     // ---- Steps of title search ----
     QCoro::Task<SearchIndexPtr> indexFor(MediaKind kind);
+    // The search texts of the items' names, made on background workers.
+    static QCoro::Task<QStringList> searchTexts(QList<MediaItem> items);
     QCoro::Task<void> buildIndex(MediaKind kind, quint64 version, QList<MediaItem> items, quint64 id,
                                  SharedOutcome<SearchIndexPtr> outcome);
 
@@ -584,8 +586,9 @@ private:
     QHash<MediaKind, QList<MediaItem>> m_items;
     QHash<MediaKind, LoadState> m_loadStates;
     QHash<MediaKind, QString> m_loadErrors;
-    // Item keys to items, one map per kind keyed by the item id; upcoming films apart.
-    QHash<MediaKind, QHash<QString, MediaItem>> m_itemsByKey;
+    // Item keys to items: one map per kind from the item id to its place in the kind's items
+    // (the last of equal ids wins); upcoming films apart.
+    QHash<MediaKind, QHash<QString, qsizetype>> m_itemsByKey;
     QHash<QString, MediaItem> m_upcomingByKey; // by item key
     QHash<MediaKind, SearchIndexEntry> m_searchIndex;
     std::shared_ptr<CatalogProvider> m_liveProvider;

@@ -103,20 +103,18 @@ QString TitleSearchIndex::searchText(const QString &name)
     return fold(cleanTitle(name).title) + u'|' + fold(name);
 }
 
-QStringList TitleSearchIndex::searchTexts(const QStringList &names)
+QStringList TitleSearchIndex::searchTexts(const QList<MediaItem> &items, qsizetype from, qsizetype to)
 {
     QStringList texts;
-    texts.reserve(names.size());
-    for (const QString &name : names)
-        texts << searchText(name);
+    texts.reserve(std::max<qsizetype>(0, to - from));
+    for (qsizetype i = from; i < to && i < items.size(); ++i)
+        texts << searchText(items.at(i).name());
     return texts;
 }
 
-TitleSearchIndex::TitleSearchIndex(QList<MediaItem> items) : m_items(std::move(items))
+TitleSearchIndex::TitleSearchIndex(QList<MediaItem> items)
+    : m_items(std::move(items)), m_texts(searchTexts(m_items, 0, m_items.size()))
 {
-    m_texts.reserve(m_items.size());
-    for (const MediaItem &item : std::as_const(m_items))
-        m_texts << searchText(item.name());
 }
 
 TitleSearchIndex::TitleSearchIndex(QList<MediaItem> items, QStringList texts)

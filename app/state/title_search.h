@@ -25,8 +25,8 @@ public:
     static QString fold(const QString &text);
     // The search text of one name.
     static QString searchText(const QString &name);
-    // The search texts of the names, in order.
-    static QStringList searchTexts(const QStringList &names);
+    // The search texts of the items' names from..to-1, in order.
+    static QStringList searchTexts(const QList<MediaItem> &items, qsizetype from, qsizetype to);
 
     TitleSearchIndex() = default;
     explicit TitleSearchIndex(QList<MediaItem> items);
