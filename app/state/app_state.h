@@ -371,6 +371,8 @@ public:
     bool channelKeptAway(const MediaItem &channel);
 
     // ---- Playables and backup streams --------------------------------------------------------
+    // Makes the source the film-and-series source as it is, without loading anything.
+    void setVodSource(std::shared_ptr<CatalogProvider> source) { m_vodProvider = std::move(source); }
     static constexpr auto kCatchupWindow = std::chrono::minutes(3);
     // The channel with the live source's address (or resolvedUrl); does not wait.
     Playable livePlayable(const MediaItem &channel, const std::optional<QString> &resolvedUrl = std::nullopt) const;

@@ -1,6 +1,7 @@
 #include "playback_source.h"
 
 #include "luro_error.h"
+#include "platform/timers.h"
 
 namespace {
 
@@ -13,6 +14,10 @@ QString linkOr(const QStringList &noLink, const QString &id, const QString &url)
 
 QCoro::Task<QList<Episode>> PlaybackSource::episodes(MediaItem series)
 {
+    if (slowEpisodes) {
+        auto later = Timers::system().sleep(std::chrono::milliseconds(10));
+        co_await std::move(later);
+    }
     if (failingSeries.contains(series.id()))
         throw LuroError(QStringLiteral("The episodes could not be read."));
     co_return seriesEpisodes.value(series.id());

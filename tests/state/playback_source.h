@@ -35,5 +35,6 @@ public:
 
     QHash<QString, QList<Episode>> seriesEpisodes; // by series id
     QStringList failingSeries;                      // episodes() throws for these ids
+    bool slowEpisodes = false;                      // episodes() answers on a later turn
 };
 

@@ -125,6 +125,9 @@ private Q_SLOTS:
         QCOMPARE(names(rig->liveChannels()), (QStringList{"Sport 1", "Sport 2"}));
         QCOMPARE(names(rig->liveIn(QStringLiteral("sport"))), (QStringList{"Sport 1", "Sport 2"}));
         QCOMPARE(groupIds(rig->liveGroups()), QStringList{"sport"});
+        // The recent list keeps the parent lock; it shows only allowed channels.
+        QVERIFY(rig->recentChannels().isEmpty());
+        QVERIFY(ok(rig->settings().browse().setLockedGroups(TextSet{QStringLiteral("adult")})));
         QCOMPARE(names(rig->recentChannels()), QStringList{"Sport 2"});
     }
 
@@ -225,7 +228,7 @@ private Q_SLOTS:
         rig.clock.advance(61s);
         QVERIFY(rig->recentlyAdded(MediaKind::movie).constData() != rated.constData());
         const QList<MediaItem> again = rig->recentlyAdded(MediaKind::movie);
-        rig->applyCatalog(MediaKind::movie, {}, films);
+        rig->applyCatalog(MediaKind::movie, {}, QList<MediaItem>(films.cbegin(), films.cend()));
         QVERIFY(rig->recentlyAdded(MediaKind::movie).constData() != again.constData());
     }
 

@@ -30,6 +30,7 @@ struct NavRig
     NavRig()
     {
         rig.activate(source);
+        rig->setVodSource(source);
         scope = std::make_unique<AppScope>(*rig);
         host = new StandInPageHost;
         host->setParent(scope.get());
@@ -216,6 +217,7 @@ private Q_SLOTS:
 
         // The view leaves the tree while the episodes load: nothing opens.
         nav.source->seriesEpisodes.insert(QStringLiteral("s"), episodes(9));
+        nav.source->slowEpisodes = true;
         auto left = startTask(Nav::openResume(nav.view, entry));
         delete nav.view;
         QTRY_VERIFY(left->finished);

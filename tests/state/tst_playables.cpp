@@ -161,6 +161,7 @@ private Q_SLOTS:
         auto source = std::make_shared<PlaybackSource>();
         source->noLink = {QStringLiteral("1")};
         QVERIFY(rig.activate(source));
+        rig->setVodSource(source);
         const MediaItem dead = channel(QStringLiteral("1"), QStringLiteral("One"));
         const QString sentence = QStringLiteral("The provider did not return a play link.");
         QCOMPARE(StateRig::run(rig->resolveLivePlayable(dead)).errorMessage(), sentence);
@@ -185,6 +186,7 @@ private Q_SLOTS:
         StateRig rig;
         auto source = std::make_shared<PlaybackSource>();
         QVERIFY(rig.activate(source));
+        rig->setVodSource(source);
         const MediaItem film({.id = QStringLiteral("7"), .kind = MediaKind::movie, .name = QStringLiteral("EN - The Heist (2019) 1080p"),
                               .icon = QStringLiteral("http://127.0.0.1/cover/7")});
         Playable plain = rig->moviePlayable(film);

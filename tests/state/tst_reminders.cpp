@@ -274,6 +274,7 @@ private Q_SLOTS:
         QVERIFY(rec.recordings.first().file.startsWith(QStringLiteral("QUIZ-Night-News-")));
 
         rec.calls.clear();
+        QVERIFY(rig->epg().peek(news).has_value());
         QVERIFY(StateRig::run(rig->refreshSeriesRecordings()).ok());
         QCOMPARE(rec.calls, QStringList{"schedule:" + firstId + "@" + url});
         QCOMPARE(rec.recordings.size(), 2);
