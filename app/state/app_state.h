@@ -11,6 +11,7 @@
 #include "services/sources/catalog_views.h"
 #include "services/sources/provider_config.h"
 #include "state/programme_marks.h"
+#include "state/title_search.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -52,7 +53,6 @@ class SecureStore;
 class SettingsStore;
 class StorageHealth;
 class Timers;
-class TitleSearchIndex;
 class TmdbClient;
 class UpdateService;
 class XtreamProvider;
@@ -266,6 +266,10 @@ public:
     QCoro::Task<void> activate(std::shared_ptr<CatalogProvider> source, bool checkAccount = true);
     // Sets the stored description of the main source (none for the examples and the empty one).
     void setConfig(std::optional<ProviderConfig> config) { m_config = std::move(config); }
+    // The examples with their start flags written, checked through their account.
+    QCoro::Task<void> activateExamples();
+    // The empty source with its start flags written; no account check.
+    QCoro::Task<void> activateEmpty();
     QCoro::Task<void> startDemo();
     // Throws StateError "Unlock the household before starting." while the household is locked.
     QCoro::Task<void> startWithoutSource();
@@ -506,9 +510,11 @@ private:
     // ---- Steps of title search ----
     QCoro::Task<SearchIndexPtr> indexFor(MediaKind kind);
     // The search texts of the items' names, made on background workers.
-    static QCoro::Task<QStringList> searchTexts(QList<MediaItem> items);
+    static QCoro::Task<QList<TitleSearchIndex::Piece>> searchTexts(QList<MediaItem> items);
     QCoro::Task<void> buildIndex(MediaKind kind, quint64 version, QList<MediaItem> items, quint64 id,
                                  SharedOutcome<SearchIndexPtr> outcome);
+
+    QCoro::Task<void> writeStartFlags(bool examples);
 
     // ---- Steps of channel lists and film ordering ----
     struct SortKeys
