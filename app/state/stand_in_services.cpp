@@ -53,12 +53,13 @@ QCoro::Task<void> StandInRecorder::restore()
 
 QCoro::Task<QList<ScheduledRecording>> StandInRecorder::scheduled()
 {
-    co_return recordings;
+    // A copy: co_return would move the member away.
+    co_return QList<ScheduledRecording>(recordings);
 }
 
 QCoro::Task<QList<SeriesRecordingRule>> StandInRecorder::seriesRules()
 {
-    co_return rules;
+    co_return QList<SeriesRecordingRule>(rules);
 }
 
 QCoro::Task<RecordOutcome> StandInRecorder::schedule(ScheduledRecording recording, int, Resolver, QString url)
