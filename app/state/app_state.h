@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QMap>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -38,6 +39,7 @@ class EpgService;
 class FamilyPush;
 class FamilyRemote;
 class GuideIndex;
+struct GuideHit;
 class KvStore;
 class LibraryStore;
 class LuroLink;
@@ -141,8 +143,16 @@ public:
 
     // Login values for the crash reporter: groups of texts to remove from reports.
     using LoginSecrets = QList<QStringList>;
+    // What a sorted copy of films or series is kept under.
+    struct VodSortKey
+    {
+        std::optional<QString> categoryId;
+        VodSort sort = VodSort::newest;
+        qint64 minute = 0; // the minute of a rating sort, else 0
+        bool operator==(const VodSortKey &) const = default;
+    };
     // The film and series views per kind, keyed by the film order.
-    using KindViews = CatalogViews<VodSort>;
+    using KindViews = CatalogViews<VodSortKey>;
 
     explicit AppState(AppStateParts parts = {}, QObject *parent = nullptr);
     ~AppState() override;
@@ -324,6 +334,111 @@ public:
     void prepareSearch(const QList<MediaKind> &kinds);
     bool hasSearchIndex(MediaKind kind) const { return m_searchIndex.contains(kind); }
 
+    // ---- Channel lists, groups and film ordering ---------------------------------------------
+    // The channels live views may show, in catalogue order: in Kids mode the allowed ones, else
+    // all but the hidden ones and those of locked groups.
+    QList<MediaItem> liveChannels();
+    // The shown channels of one group in the user's order (locked groups are the views' test).
+    QList<MediaItem> liveIn(const QString &groupId);
+    // Every channel of one group in the user's order.
+    QList<MediaItem> channelsInOrder(const QString &groupId);
+    // The groups live views offer: not hidden; in Kids mode only those with an allowed channel.
+    QList<Category> liveGroups();
+    // Every live group: the region's own groups, then the nearby ones, then the rest, and the
+    // saved group order over that.
+    QList<Category> allLiveGroupsOrdered();
+    QList<MediaItem> favouriteChannels();
+    QList<MediaItem> recentChannels();
+    QList<MediaItem> catchupChannels();
+    bool isLockedGroup(const std::optional<QString> &groupId) const;
+    // The caller asks for the parent PIN first.
+    void unlockGroups();
+    QCoro::Task<void> hideChannel(MediaItem channel);
+    QCoro::Task<void> unhideAllChannels();
+    // Names of the TV accounts whose channels failed to load; empty without extra accounts.
+    QStringList liveDown() const;
+    QList<MediaItem> itemsIn(MediaKind kind, const std::optional<QString> &categoryId);
+    // The kind's items (or one category's) in the stored film order; kept per order until the
+    // catalogue changes (the rating order at most a minute).
+    QList<MediaItem> sortedVod(MediaKind kind, const std::optional<QString> &categoryId = std::nullopt);
+    void sortVod(QList<MediaItem> &items, VodSort sort);
+    // The first 30 of sortedVod(kind); the same list object while its inputs stay the same.
+    QList<MediaItem> recentlyAdded(MediaKind kind);
+    // The year field, else the year in the name; 0 when none.
+    int yearOf(const MediaItem &item);
+    // Whether the title and year keys of the kind's current catalogue are ready.
+    bool sortKeysReady(MediaKind kind) const
+    {
+        return m_sortKeys.contains(kind) && m_sortKeys.value(kind).version == catalogVersion(kind);
+    }
+    // Whether Kids mode's allowed set or the parent lock keeps a channel from being played now.
+    bool channelKeptAway(const MediaItem &channel);
+
+    // ---- Playables and backup streams --------------------------------------------------------
+    // Makes the source the film-and-series source as it is, without loading anything.
+    void setVodSource(std::shared_ptr<CatalogProvider> source) { m_vodProvider = std::move(source); }
+    static constexpr auto kCatchupWindow = std::chrono::minutes(3);
+    // The channel with the live source's address (or resolvedUrl); does not wait.
+    Playable livePlayable(const MediaItem &channel, const std::optional<QString> &resolvedUrl = std::nullopt) const;
+    // Throws StateError "The provider did not return a play link." when there is no address.
+    QCoro::Task<Playable> resolveLivePlayable(MediaItem channel);
+    // A freshly asked address (a backup copy, a preview retry); the same error.
+    QCoro::Task<Playable> refreshLivePlayable(MediaItem channel);
+    // Every channel as a playable and the start's index; only the start entry is resolved.
+    QCoro::Task<QPair<QList<Playable>, int>> resolveLivePlaylist(QList<MediaItem> channels, MediaItem start);
+    Playable moviePlayable(const MediaItem &film) const;
+    Playable episodePlayable(const MediaItem &series, const Episode &episode) const;
+    QCoro::Task<Playable> resolveVodPlayable(Playable playable);
+    // None when the source gives no archive address.
+    QCoro::Task<std::optional<Playable>> resolveCatchupPlayable(MediaItem channel, EpgProgramme programme);
+    // The archive of a past guide hit's programme, or none; never fails.
+    QCoro::Task<std::optional<Playable>> catchupForHit(GuideHit hit);
+    QCoro::Task<QString> resolveRecordingUrl(MediaItem channel);
+    std::optional<QMap<QString, QString>> recordingResolver(const MediaItem &channel) const;
+    // Records the channel as watched and as the last channel (not awaited).
+    void markWatched(const MediaItem &channel);
+    // The item key of a resume or history key: the series of an episode key, else the key.
+    static QString itemKeyForResume(const QString &key);
+    // 4 full HD, 3 ultra HD, 2 HD, 1 no mark, 0 SD.
+    static int channelQuality(const QString &name);
+    // The name reduced to what copies of one channel share ("UK: BBC One FHD" -> "bbc one").
+    static QString channelBaseName(const QString &name);
+    // The channel's copies in other accounts, then its duplicates best quality first; only
+    // channels that may be played now (the Kids set, the locked groups).
+    QList<MediaItem> backupsFor(const MediaItem &channel);
+    // Duplicate keys (base names, "epg:" guide ids) to the channels sharing them, for a list.
+    using DuplicateMap = QHash<QString, QList<MediaItem>>;
+    static DuplicateMap buildDuplicates(const QList<MediaItem> &channels);
+    // Whether the duplicate map of the current live catalogue is ready.
+    bool duplicatesReady() const { return m_dupes.has_value(); }
+
+    // ---- Reminders and smart recordings ------------------------------------------------------
+    static constexpr std::chrono::milliseconds kReminderCheck{20'000};
+    static constexpr auto kReminderLead = std::chrono::seconds(60);
+    static constexpr auto kReminderLate = std::chrono::seconds(900);
+    // Loads the reminders and starts the 20-second check (once, at boot).
+    QCoro::Task<void> initReminders();
+    // Publishes due reminders and removes them; notifies only dueReminder's listeners.
+    void checkReminders();
+    bool hasReminder(const MediaItem &channel, const EpgProgramme &programme) const;
+    void toggleReminder(const MediaItem &channel, const EpgProgramme &programme);
+    // When a reminder goes off: its start under the guide correction in force now.
+    QDateTime reminderTime(const Reminder &reminder) const;
+    // Loads the smart recordings, dropping the expired and unreadable ones (once, at boot).
+    QCoro::Task<void> initSmartRecordings();
+    bool isSmartRecorded(const MediaItem &channel, const EpgProgramme &programme) const;
+    bool canSmartRecord(const MediaItem &channel, const EpgProgramme &programme) const;
+    void toggleSmartRecording(const MediaItem &channel, const EpgProgramme &programme);
+    void removeSmartRecording(const QString &id);
+    // The archive playable of a finished smart recording, or none.
+    QCoro::Task<std::optional<Playable>> smartPlayable(SmartRecording recording);
+    // Schedules recordings for the series rules from the programmes now known.
+    QCoro::Task<void> refreshSeriesRecordings();
+    // The id of a programme's smart recording: channel key "@" start in ms (as shown).
+    static QString programmeId(const MediaItem &channel, const EpgProgramme &programme);
+    // A recording id: "rec-", the channel key's hash, "-", the start in ms.
+    static QString recordingId(const QString &channelKey, const QDateTime &start);
+
     // ---- Fields other operations keep (lists, reminders, playables) ---------------------------
     bool groupsUnlocked() const { return m_groupsUnlocked; }
     const QList<Reminder> &reminders() const { return m_reminders; }
@@ -400,6 +515,38 @@ private:
                                  SharedOutcome<SearchIndexPtr> outcome);
 
     QCoro::Task<void> writeStartFlags(bool examples);
+
+    // ---- Steps of channel lists and film ordering ----
+    struct SortKeys
+    {
+        quint64 version = 0; // of the list they were made for
+        QHash<QString, int> years;     // by item key
+        QHash<QString, QString> titles; // lower-cased clean titles, by item key
+    };
+    struct GroupsCache
+    {
+        quint64 version = 0; // of the unfiltered channel list
+        QString inputs;      // region, orders, hidden groups, Kids set
+        QList<Category> groups;
+    };
+    static SortKeys makeSortKeys(const QList<MediaItem> &items);
+    // Starts the duplicate map and the sort keys of a new catalogue on a worker.
+    void prepareLists(MediaKind kind, quint64 version);
+    QCoro::Task<void> prepareListsLater(MediaKind kind, quint64 version, QList<MediaItem> items);
+    const SortKeys &sortKeys(MediaKind kind);
+    QList<MediaItem> withoutLocked(const QList<MediaItem> &channels) const;
+    bool lockedAway(const MediaItem &channel) const;
+    KindViews &views(MediaKind kind) { return m_catalogViews[kind]; }
+    qint64 ratingMinute(VodSort sort) const;
+
+    // ---- Steps of reminders ----
+    QCoro::Task<void> reminderLoop(quint64 generation);
+    // The id a programme's reminder is kept under: channel key "@" start before the guide
+    // correction, so that changing the correction keeps it.
+    QString reminderId(const MediaItem &channel, const EpgProgramme &programme) const;
+    // The id older versions kept a reminder under (start as shown).
+    QString shownId(const MediaItem &channel, const EpgProgramme &programme) const;
+    std::chrono::minutes guideCorrection() const;
 
     // ---- Steps of the state object ----
     bool backupAllowed() const;
@@ -481,6 +628,11 @@ private:
     QHash<MediaKind, QPair<QString, QList<MediaItem>>> m_recentlyAddedCache;
     QHash<MediaKind, QHash<QString, int>> m_yearCache; // per kind, by item key
     QHash<MediaKind, SearchIndexBuild> m_searchIndexBuilds;
+
+    // Channel lists, playables and reminders.
+    QHash<MediaKind, SortKeys> m_sortKeys;
+    std::optional<GroupsCache> m_groupsCache;
+    quint64 m_reminderLoops = 0;
 
     // Versions of the item lists (see catalogVersion); never reused.
     QHash<MediaKind, quint64> m_catalogVersion;

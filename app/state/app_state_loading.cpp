@@ -261,6 +261,7 @@ void AppState::applyCatalog(MediaKind kind, QList<Category> categories, QList<Me
     m_searchIndexBuilds.remove(kind);
     detach(indexLater(kind, version), QStringLiteral("Search index"));
     m_dupes.reset();
+    prepareLists(kind, version);
     m_loadStates.insert(kind, LoadState::loaded);
     m_loadErrors.remove(kind);
     if (kind == MediaKind::live)

@@ -13,6 +13,10 @@ struct Reminder
     QString channelKey{};
     QString title{};
     QDateTime start{};
+    // start is the time as shown under the guide correction of its day (entries written before
+    // reminders were kept by the source's time); else the source's time, and the reminder goes
+    // off at start plus the correction in force.
+    bool shownTime = false;
 };
 
 // A programme of a catch-up channel kept for watching from the source's archive. An immutable

@@ -51,6 +51,26 @@ QCoro::Task<void> StandInRecorder::restore()
     co_return;
 }
 
+QCoro::Task<QList<ScheduledRecording>> StandInRecorder::scheduled()
+{
+    // A copy: co_return would move the member away.
+    co_return QList<ScheduledRecording>(recordings);
+}
+
+QCoro::Task<QList<SeriesRecordingRule>> StandInRecorder::seriesRules()
+{
+    co_return QList<SeriesRecordingRule>(rules);
+}
+
+QCoro::Task<RecordOutcome> StandInRecorder::schedule(ScheduledRecording recording, int, Resolver, QString url)
+{
+    calls << QStringLiteral("schedule:") + recording.id + QLatin1Char('@') + url;
+    const RecordOutcome outcome = outcomes.isEmpty() ? RecordOutcome::scheduled : outcomes.takeFirst();
+    if (outcome == RecordOutcome::scheduled)
+        recordings << recording;
+    co_return outcome;
+}
+
 QCoro::Task<bool> StandInReminderScheduler::schedule(QString, QString id, QDateTime, QString)
 {
     calls << QStringLiteral("schedule:") + id;

@@ -82,10 +82,18 @@ private:
 class StandInRecorder final : public DesktopRecorder
 {
 public:
-    QStringList calls;
+    QStringList calls; // "schedule:<id>@<url>" for each schedule
+    QList<ScheduledRecording> recordings; // what scheduled() answers; schedule adds to it
+    QList<SeriesRecordingRule> rules;
+    QList<RecordOutcome> outcomes; // the answers of the next schedule calls; scheduled when empty
+
     void setUrlFor(UrlFor urlFor) override { m_urlFor = std::move(urlFor); }
     const UrlFor &urlFor() const { return m_urlFor; }
     QCoro::Task<void> restore() override;
+    QCoro::Task<QList<ScheduledRecording>> scheduled() override;
+    QCoro::Task<QList<SeriesRecordingRule>> seriesRules() override;
+    QCoro::Task<RecordOutcome> schedule(ScheduledRecording recording, int allowedAtOnce, Resolver resolver,
+                                        QString url) override;
 
 private:
     UrlFor m_urlFor;

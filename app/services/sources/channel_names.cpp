@@ -1,0 +1,77 @@
+#include "services/sources/channel_names.h"
+
+#include "platform/ecma_regex.h"
+
+namespace {
+
+// Compiled once per thread: names are read on workers too.
+struct NamePatterns
+{
+    QRegularExpression ultraHd = Ecma::regex(u"\\b(4k|uhd|2160p)\\b");
+    QRegularExpression fullHd = Ecma::regex(u"\\b(fhd|1080)");
+    QRegularExpression hd = Ecma::regex(u"\\bhd\\b|720p");
+    QRegularExpression sd = Ecma::regex(u"\\bsd\\b");
+    QRegularExpression superscripts = Ecma::regex(u"[ᴴᴰᶠᵁᴿᴬᵂˢ]+");
+    QRegularExpression bracketed = Ecma::regex(u"[\\(\\[]\\s*(f?u?hd|sd|4k|backup|raw)\\s*[\\)\\]]");
+    QRegularExpression prefix = Ecma::regex(u"^\\s*(\\[[^\\]]{1,6}\\]|\\|[^|]{1,6}\\||[a-z]{2,3}\\s*[:|\\-]+)\\s*");
+    QRegularExpression qualityWords = Ecma::regex(
+        u"\\b(f?u?hd|sd|4k|8k|uhd|hevc|h\\.?26[45]|1080[pi]?|720p|2160p|50 ?fps|60 ?fps|raw|backup|alt|vip|plus|multi|low|hq|lq)\\b");
+
+    static const NamePatterns &here()
+    {
+        thread_local const NamePatterns patterns;
+        return patterns;
+    }
+};
+
+bool keptChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'+' || u == u'&';
+}
+
+} // namespace
+
+namespace ChannelNames {
+
+int quality(const QString &name)
+{
+    const NamePatterns &p = NamePatterns::here();
+    const QString lower = name.toLower();
+    if (lower.contains(p.ultraHd))
+        return 3;
+    if (lower.contains(p.fullHd) || lower.contains(QStringLiteral("ᶠᴴᴰ")))
+        return 4;
+    if (lower.contains(p.hd) || lower.contains(QStringLiteral("ᴴᴰ")))
+        return 2;
+    if (lower.contains(p.sd))
+        return 0;
+    return 1;
+}
+
+QString baseName(const QString &name)
+{
+    const NamePatterns &p = NamePatterns::here();
+    QString text = name.toLower();
+    text.replace(p.superscripts, QStringLiteral(" "));
+    text.replace(p.bracketed, QStringLiteral(" "));
+    for (int i = 0; i < 2; ++i)
+        text.replace(p.prefix, QString());
+    text.replace(p.qualityWords, QStringLiteral(" "));
+    QString out;
+    out.reserve(text.size());
+    bool gap = false;
+    for (const QChar c : std::as_const(text)) {
+        if (keptChar(c)) {
+            if (gap && !out.isEmpty())
+                out += QLatin1Char(' ');
+            out += c;
+            gap = false;
+        } else {
+            gap = true;
+        }
+    }
+    return out;
+}
+
+} // namespace ChannelNames

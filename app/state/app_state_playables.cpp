@@ -1,0 +1,314 @@
+// Playables for every kind of entry the player plays, the addresses the recorder uses, and the
+// backup streams of a channel that drops.
+#include "state/app_state.h"
+
+#include "platform/background.h"
+#include "platform/detach.h"
+#include "services/guide/epg_service.h"
+#include "services/guide/guide_index.h"
+#include "services/metadata/metadata_service.h"
+#include "services/metadata/tmdb_client.h"
+#include "services/settings/settings_store.h"
+#include "services/sources/channel_names.h"
+#include "services/sources/merged_live_provider.h"
+#include "services/sources/title_cleaner.h"
+#include "services/storage/library_store.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kNoPlayLink = QStringLiteral("The provider did not return a play link.");
+
+QString imageOf(const std::shared_ptr<TmdbClient> &client, const std::optional<TmdbInfo> &info,
+                const QString &size, bool backdrop)
+{
+    if (!client || !info)
+        return {};
+    return client->img(backdrop ? info->backdropPath : info->posterPath, size).value_or(QString());
+}
+
+std::optional<QString> nonEmpty(const QString &text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+} // namespace
+
+// ---- Live channels ---------------------------------------------------------------------------
+
+Playable AppState::livePlayable(const MediaItem &channel, const std::optional<QString> &resolvedUrl) const
+{
+    const std::shared_ptr<CatalogProvider> source = live();
+    QString url;
+    if (resolvedUrl)
+        url = *resolvedUrl;
+    else if (source)
+        url = source->liveUrl(channel);
+    if (url.isEmpty() && !resolvedUrl)
+        url = channel.url().value_or(QString());
+    return Playable{.url = url,
+                    .title = channel.name(),
+                    .subtitle = std::nullopt,
+                    .key = channel.key(),
+                    .isLive = true,
+                    .image = channel.icon(),
+                    .backdrop = std::nullopt,
+                    .headers = source ? source->playbackHeaders() : QMap<QString, QString>()};
+}
+
+QCoro::Task<Playable> AppState::resolveLivePlayable(MediaItem channel)
+{
+    const std::shared_ptr<CatalogProvider> source = live();
+    QString url;
+    if (source) {
+        auto resolve = source->resolveLiveUrl(channel);
+        url = co_await std::move(resolve);
+    } else {
+        url = channel.url().value_or(QString());
+    }
+    if (url.isEmpty())
+        throw StateError(kNoPlayLink);
+    co_return livePlayable(channel, url);
+}
+
+QCoro::Task<Playable> AppState::refreshLivePlayable(MediaItem channel)
+{
+    const std::shared_ptr<CatalogProvider> source = live();
+    if (!source) {
+        auto plain = resolveLivePlayable(channel);
+        co_return co_await std::move(plain);
+    }
+    auto refresh = source->refreshLiveUrl(channel);
+    const QString url = co_await std::move(refresh);
+    if (url.isEmpty())
+        throw StateError(kNoPlayLink);
+    co_return livePlayable(channel, url);
+}
+
+QCoro::Task<QPair<QList<Playable>, int>> AppState::resolveLivePlaylist(QList<MediaItem> channels, MediaItem start)
+{
+    int index = 0;
+    const QString startKey = start.key();
+    for (qsizetype i = 0; i < channels.size(); ++i) {
+        if (channels[i].key() == startKey) {
+            index = int(i);
+            break;
+        }
+    }
+    QList<Playable> playlist;
+    playlist.reserve(channels.size());
+    for (const MediaItem &channel : std::as_const(channels))
+        playlist << livePlayable(channel);
+    if (!playlist.isEmpty()) {
+        auto resolve = resolveLivePlayable(channels[index]);
+        playlist[index] = co_await std::move(resolve);
+    }
+    co_return qMakePair(playlist, index);
+}
+
+// ---- Films and episodes ----------------------------------------------------------------------
+
+Playable AppState::moviePlayable(const MediaItem &film) const
+{
+    const std::optional<TmdbInfo> info = m_metadata->peek(film);
+    const std::shared_ptr<TmdbClient> client = m_metadata->client();
+    const std::shared_ptr<CatalogProvider> source = vod();
+    QString url = source ? source->movieUrl(film) : QString();
+    if (url.isEmpty())
+        url = film.url().value_or(QString());
+    const QString title = info && !info->title.isEmpty() ? info->title : cleanTitle(film.name()).title;
+    const QString poster = imageOf(client, info, QStringLiteral("w342"), false);
+    return Playable{.url = url,
+                    .title = title,
+                    .subtitle = std::nullopt,
+                    .key = film.key(),
+                    .isLive = false,
+                    .image = poster.isEmpty() ? film.icon() : std::optional<QString>(poster),
+                    .backdrop = nonEmpty(imageOf(client, info, QStringLiteral("w1280"), true)),
+                    .headers = source ? source->playbackHeaders() : QMap<QString, QString>()};
+}
+
+Playable AppState::episodePlayable(const MediaItem &series, const Episode &episode) const
+{
+    const std::optional<TmdbInfo> info = m_metadata->peek(series);
+    const std::shared_ptr<TmdbClient> client = m_metadata->client();
+    const std::shared_ptr<CatalogProvider> source = vod();
+    QString url = source ? source->episodeUrl(episode) : QString();
+    if (url.isEmpty())
+        url = episode.url.value_or(QString());
+    const QString title = info && !info->title.isEmpty() ? info->title : cleanTitle(series.name()).title;
+    const QString poster = imageOf(client, info, QStringLiteral("w342"), false);
+    std::optional<QString> backdrop = episode.image;
+    if (!backdrop || backdrop->isEmpty())
+        backdrop = nonEmpty(imageOf(client, info, QStringLiteral("w1280"), true));
+    return Playable{.url = url,
+                    .title = title,
+                    .subtitle = QStringLiteral("S%1 E%2 · %3").arg(episode.season).arg(episode.number).arg(episode.title),
+                    .key = episodeResumeKey(series.key(), episode.id),
+                    .isLive = false,
+                    .image = poster.isEmpty() ? series.icon() : std::optional<QString>(poster),
+                    .backdrop = backdrop,
+                    .headers = source ? source->playbackHeaders() : QMap<QString, QString>()};
+}
+
+QCoro::Task<Playable> AppState::resolveVodPlayable(Playable playable)
+{
+    const std::shared_ptr<CatalogProvider> source = vod();
+    Playable resolved = playable;
+    if (source) {
+        auto resolve = source->resolveVodUrl(playable);
+        resolved.url = co_await std::move(resolve);
+        resolved.headers = source->playbackHeaders();
+    }
+    if (resolved.url.isEmpty())
+        throw StateError(kNoPlayLink);
+    co_return resolved;
+}
+
+// ---- Catch-up and recordings -----------------------------------------------------------------
+
+QCoro::Task<std::optional<Playable>> AppState::resolveCatchupPlayable(MediaItem channel, EpgProgramme programme)
+{
+    const std::shared_ptr<CatalogProvider> source = live();
+    if (!source)
+        co_return std::nullopt;
+    auto resolve = source->resolveCatchupUrl(channel, programme);
+    const std::optional<QString> url = co_await std::move(resolve);
+    if (!url || url->isEmpty())
+        co_return std::nullopt;
+    const QString day = prettyDate(programme.start.date().toString(Qt::ISODate), false).value_or(QString());
+    co_return Playable{.url = *url,
+                       .title = programme.title,
+                       .subtitle = channel.name() + QStringLiteral(" · ") + day + QLatin1Char(' ') + hhmm(programme.start),
+                       .key = catchupResumeKey(channel.key(), programme.start.toMSecsSinceEpoch()),
+                       .isLive = false,
+                       .image = channel.icon(),
+                       .backdrop = std::nullopt,
+                       .headers = source->playbackHeaders()};
+}
+
+QCoro::Task<std::optional<Playable>> AppState::catchupForHit(GuideHit hit)
+{
+    const std::shared_ptr<CatalogProvider> source = live();
+    if (!source || !hit.channel.hasCatchup())
+        co_return std::nullopt;
+    try {
+        auto fetch = source->epg(hit.channel);
+        const QList<EpgProgramme> programmes = co_await std::move(fetch);
+        const QDateTime target = hit.start().addSecs(-std::chrono::seconds(m_epg->offset()).count());
+        for (const EpgProgramme &programme : programmes) {
+            const qint64 minutes = programme.start.secsTo(target) / 60;
+            if (qAbs(minutes) <= kCatchupWindow.count()) {
+                auto resolve = resolveCatchupPlayable(hit.channel, programme);
+                co_return co_await std::move(resolve);
+            }
+        }
+    } catch (...) {
+        // No archive for this hit.
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<QString> AppState::resolveRecordingUrl(MediaItem channel)
+{
+    const std::shared_ptr<CatalogProvider> source = live();
+    if (!source)
+        co_return livePlayable(channel).url;
+    auto resolve = source->resolveRecordingUrl(channel);
+    co_return co_await std::move(resolve);
+}
+
+std::optional<QMap<QString, QString>> AppState::recordingResolver(const MediaItem &channel) const
+{
+    const std::shared_ptr<CatalogProvider> source = live();
+    return source ? source->recordingResolver(channel) : std::nullopt;
+}
+
+void AppState::markWatched(const MediaItem &channel)
+{
+    m_library->markChannelWatched(channel.key(), kidsMode());
+    detach(m_settings->playback().setLastChannel(channel.key()), QStringLiteral("Last channel"));
+}
+
+// ---- Keys and names --------------------------------------------------------------------------
+
+QString AppState::itemKeyForResume(const QString &key)
+{
+    if (!key.startsWith(QLatin1String("ep:")))
+        return key;
+    const QStringList parts = key.split(QLatin1Char(':'));
+    if (parts.size() < 3)
+        return key;
+    return parts[1] + QLatin1Char(':') + parts[2];
+}
+
+int AppState::channelQuality(const QString &name)
+{
+    return ChannelNames::quality(name);
+}
+
+QString AppState::channelBaseName(const QString &name)
+{
+    return ChannelNames::baseName(name);
+}
+
+// ---- Backup streams --------------------------------------------------------------------------
+
+AppState::DuplicateMap AppState::buildDuplicates(const QList<MediaItem> &channels)
+{
+    DuplicateMap map;
+    for (const MediaItem &channel : channels) {
+        const QString base = ChannelNames::baseName(channel.name());
+        if (base.size() > 1)
+            map[base].append(channel);
+        const std::optional<QString> guideId = channel.epgChannelId();
+        if (guideId && !guideId->isEmpty())
+            map[QStringLiteral("epg:") + guideId->toLower()].append(channel);
+    }
+    for (auto it = map.begin(); it != map.end();) {
+        if (it->size() < 2)
+            it = map.erase(it);
+        else
+            ++it;
+    }
+    return map;
+}
+
+QList<MediaItem> AppState::backupsFor(const MediaItem &channel)
+{
+    if (!m_dupes)
+        m_dupes = buildDuplicates(m_items.value(MediaKind::live));
+
+    QList<MediaItem> result;
+    QSet<QString> taken{channel.key()};
+    if (const auto *merged = dynamic_cast<const MergedLiveProvider *>(live().get())) {
+        for (const MediaItem &spare : merged->sparesFor(channel)) {
+            if (!channelKeptAway(spare) && !taken.contains(spare.key())) {
+                taken.insert(spare.key());
+                result << spare;
+            }
+        }
+    }
+
+    QStringList keys{channelBaseName(channel.name())};
+    const std::optional<QString> guideId = channel.epgChannelId();
+    if (guideId && !guideId->isEmpty())
+        keys << QStringLiteral("epg:") + guideId->toLower();
+    QList<QPair<int, MediaItem>> duplicates;
+    for (const QString &key : std::as_const(keys)) {
+        const auto it = m_dupes->constFind(key);
+        if (it == m_dupes->cend())
+            continue;
+        for (const MediaItem &copy : *it) {
+            if (taken.contains(copy.key()) || channelKeptAway(copy))
+                continue;
+            taken.insert(copy.key());
+            duplicates.append({channelQuality(copy.name()), copy});
+        }
+    }
+    std::stable_sort(duplicates.begin(), duplicates.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (const auto &entry : std::as_const(duplicates))
+        result << entry.second;
+    return result;
+}

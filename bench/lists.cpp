@@ -1,0 +1,170 @@
+// Times the lists the screens read from a large catalogue in memory: 200,000 films sorted A to Z
+// and by rating, the live groups and the Kids channels of 150,000 channels read during a screen
+// rebuild, and the first backup lookup once the catalogue is applied. Prints
+// {"sort_az_ms","sort_rating_ms","groups_ms","kids_list_ms","failover_ms"}; the build of the
+// title keys and the duplicate map on their workers goes to stderr.
+
+#include "platform/clock.h"
+#include "platform/secure/memory_secure_store.h"
+#include "platform/timers.h"
+#include "services/settings/settings_store.h"
+#include "state/app_state.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <optional>
+
+namespace {
+
+constexpr int kFilms = 200'000;
+constexpr int kChannels = 150'000;
+constexpr int kGroups = 1'500;
+constexpr int kKidsChannels = 2'000;
+
+const char *const kPrefixes[] = {"EN - ", "UK: ", "", "4K | ", "[MULTI] "};
+const char *const kWords[] = {"Night", "Harbour", "Zero", "Abyss", "The", "Last", "Train", "Summer", "Quiet", "River"};
+
+QList<MediaItem> makeFilms()
+{
+    QList<MediaItem> films;
+    films.reserve(kFilms);
+    for (int n = 0; n < kFilms; ++n) {
+        const QString name = QString::fromLatin1(kPrefixes[n % 5]) + QString::fromLatin1(kWords[(n * 7) % 10]) + QLatin1Char(' ')
+                             + QString::fromLatin1(kWords[(n / 10) % 10]) + QStringLiteral(" %1 (%2)").arg(n).arg(1950 + n % 75);
+        films.append(MediaItem({.id = QString::number(n),
+                                .kind = MediaKind::movie,
+                                .name = name,
+                                .categoryId = QString::number(n % 300),
+                                .added = 1'600'000'000 + (n * 7919) % 100'000'000,
+                                .rating = double((n * 31) % 100) / 10.0}));
+    }
+    return films;
+}
+
+QList<Category> makeGroups()
+{
+    QList<Category> groups;
+    for (int g = 0; g < kGroups; ++g)
+        groups.append(Category{QString::number(g), QStringLiteral("%1 | Group %2").arg(g % 3 ? "UK" : "DE").arg(g), MediaKind::live});
+    return groups;
+}
+
+QList<MediaItem> makeChannels()
+{
+    const char *const marks[] = {" HD", " FHD", " 4K", "", " SD"};
+    QList<MediaItem> channels;
+    channels.reserve(kChannels);
+    for (int n = 0; n < kChannels; ++n) {
+        // Every base name has five copies of different quality.
+        channels.append(MediaItem({.id = QString::number(n),
+                                   .kind = MediaKind::live,
+                                   .name = QStringLiteral("UK: Channel %1").arg(n / 5) + QString::fromLatin1(marks[n % 5]),
+                                   .categoryId = QString::number(n % kGroups),
+                                   .epgChannelId = QStringLiteral("channel%1.uk").arg(n / 5)}));
+    }
+    return channels;
+}
+
+double msOf(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// The median of several runs of the work.
+double medianMs(const std::function<void()> &work, int runs = 9)
+{
+    QList<double> times;
+    for (int i = 0; i < runs; ++i)
+        times << msOf(work);
+    std::sort(times.begin(), times.end());
+    return times[runs / 2];
+}
+
+QCoro::Task<void> waitUntil(std::function<bool()> ready)
+{
+    while (!ready()) {
+        auto pause = Timers::system().sleep(std::chrono::milliseconds(5));
+        co_await std::move(pause);
+    }
+}
+
+QCoro::Task<void> run(QString home)
+{
+    int exitCode = 1;
+    try {
+        AppStateParts parts;
+        parts.secure = std::make_shared<MemorySecureStore>();
+        parts.preferencesPath = home + QStringLiteral("/preferences.json");
+        AppState state(std::move(parts));
+        co_await state.settings().init();
+
+        QElapsedTimer timer;
+        timer.start();
+        state.applyCatalog(MediaKind::movie, {}, makeFilms());
+        co_await waitUntil([&] { return state.sortKeysReady(MediaKind::movie); });
+        std::fprintf(stderr, "film keys on a worker: %.1f ms\n", timer.nsecsElapsed() / 1e6);
+
+        co_await state.settings().browse().setVodSort(VodSort::az);
+        const double az = msOf([&] { state.sortedVod(MediaKind::movie); });
+        co_await state.settings().browse().setVodSort(VodSort::rating);
+        const double rating = msOf([&] { state.sortedVod(MediaKind::movie); });
+
+        co_await state.settings().looks().setRegion(QStringLiteral("GB"));
+        TextSet kids;
+        for (int n = 0; n < kKidsChannels; ++n)
+            kids.insert(QStringLiteral("live:") + QString::number(n * 70));
+        co_await state.settings().kids().setKidChannels(kids);
+        timer.restart();
+        state.applyCatalog(MediaKind::live, makeGroups(), makeChannels());
+        const MediaItem dropped = state.itemsOf(MediaKind::live).at(1000);
+        co_await waitUntil([&] { return state.duplicatesReady(); });
+        std::fprintf(stderr, "duplicate map on a worker: %.1f ms\n", timer.nsecsElapsed() / 1e6);
+        QList<MediaItem> backups;
+        const double failover = msOf([&] { backups = state.backupsFor(dropped); });
+
+        std::fprintf(stderr, "first group list: %.1f ms\n", msOf([&] { state.liveGroups(); }));
+        const double groups = medianMs([&] { state.liveGroups(); });
+        co_await state.settings().kids().setKidsMode(true);
+        std::fprintf(stderr, "first Kids list: %.1f ms\n", msOf([&] { state.liveChannels(); }));
+        qsizetype kidsCount = 0;
+        const double kidsList = medianMs([&] { kidsCount = state.liveChannels().size(); });
+
+        if (backups.size() == 4 && kidsCount == kKidsChannels) {
+            std::printf("{\"sort_az_ms\":%.1f,\"sort_rating_ms\":%.1f,\"groups_ms\":%.2f,\"kids_list_ms\":%.2f,\"failover_ms\":%.2f}\n",
+                        az, rating, groups, kidsList, failover);
+            exitCode = 0;
+        } else {
+            std::fprintf(stderr, "unexpected lists: %lld backups, %lld Kids channels\n", qint64(backups.size()),
+                         qint64(kidsCount));
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
+    QCoreApplication::exit(exitCode);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    QCoreApplication app(argc, argv);
+    std::optional<QCoro::Task<void>> task;
+    QTimer::singleShot(0, &app, [&task, &home] { task.emplace(run(home.path())); });
+    return QCoreApplication::exec();
+}
