@@ -196,7 +196,12 @@ private Q_SLOTS:
         QVERIFY(StateRig::run(settings.setup().setVodMode(QStringLiteral("same"))).ok());
         QVERIFY(StateRig::run(settings.browse().setDashboardLayout(QStringLiteral("rows"))).ok());
         QVERIFY(StateRig::run(rig->backup().save(true)).ok());
-        QVERIFY(QFile::exists(BackupPlatformIo::automaticFilePath()));
+        QByteArray before;
+        {
+            QFile file(BackupPlatformIo::automaticFilePath());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            before = file.readAll();
+        }
 
         const auto result = StateRig::run(rig->signOutAndForget(keep));
         QVERIFY(result.ok());
@@ -215,9 +220,10 @@ private Q_SLOTS:
         QVERIFY(rig->keepMasterBackup());
         QCOMPARE(QFile::exists(BackupPlatformIo::automaticFilePath()), keep);
         if (keep) {
-            const std::optional<FoundBackup> found = *StateRig::run(rig->backup().find()).value;
-            QVERIFY(found);
-            QCOMPARE(found->profileNames().size(), 2);
+            // Untouched: it still holds the household as it was.
+            QFile file(BackupPlatformIo::automaticFilePath());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), before);
         }
     }
 

@@ -31,6 +31,7 @@ int paletteIndex(const QString &id)
 // Signs in to a panel whose clock is `behind` behind the device's.
 bool signInWithClockBehind(StateRig &rig, FakeXtreamServer &server, std::chrono::minutes behind)
 {
+    rig.clock.set(QDateTime::fromSecsSinceEpoch(1'767'000'000)); // panels' clocks read from 2023 on
     server.setTimestampNow((rig.clock.nowMs() - std::chrono::milliseconds(behind).count()) / 1000);
     return StateRig::run(rig->loginSource(
                              ProviderConfig::xtream(server.server(), server.username(), server.password())))
