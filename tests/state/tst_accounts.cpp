@@ -8,6 +8,7 @@
 #include "platform/http/tls_probe.h"
 #include "platform/secure/keychain_secure_store.h"
 #include "services/backup/backup_platform_io.h"
+#include "services/guide/guide_index.h"
 #include "services/settings/settings_store.h"
 #include "services/sources/merged_live_provider.h"
 #include "services/sources/xtream_auth_exception.h"
@@ -324,6 +325,9 @@ private Q_SLOTS:
         QVERIFY(StateRig::run(rig->removeLiveExtra(rig->liveExtras().constFirst())).ok());
         QCOMPARE(namesOf(rig->liveExtras()), (QStringList{"Home 2", "Account 4"}));
         QVERIFY(!rig->extraInfo().contains(QStringLiteral("Account 2")));
+        // Each change started the live list and then the guide; both end before the state goes.
+        QTRY_VERIFY(rig->stateOf(MediaKind::live) != LoadState::loading);
+        QTRY_VERIFY(!rig->guide().loading());
     }
 
     // Editing an account: a name alone reaches nothing; a new password of the active account
