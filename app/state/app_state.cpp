@@ -95,6 +95,8 @@ AppState::AppState(AppStateParts parts, QObject *parent)
     m_dueReminder = std::make_unique<DueReminder>();
 
     connect(m_updates.get(), &UpdateService::offerChanged, this, &AppState::notifyListeners);
+    // Asked afresh for every report: the values of the sign-ins in use at that moment.
+    m_crashReporter->setSecrets([this] { return loginSecrets(); });
 }
 
 AppState::~AppState()
@@ -104,38 +106,43 @@ AppState::~AppState()
 
 // ---- Owned services made on first use ------------------------------------------------------
 
+namespace {
+
+// The service in the slot, made on first use by its maker or else as a stand-in.
+template<typename StandIn, typename T, typename Arg>
+T &madeOnce(std::unique_ptr<T> &slot, const std::function<std::unique_ptr<T>(Arg &)> &make, Arg &arg)
+{
+    if (!slot) {
+        slot = make ? make(arg) : nullptr;
+        if (!slot)
+            slot = std::make_unique<StandIn>();
+    }
+    return *slot;
+}
+
+} // namespace
+
 ParentRemoteRequests &AppState::parentRequests()
 {
-    if (!m_parentRequests) {
-        m_parentRequests = m_makeParentRequests ? m_makeParentRequests(*m_settings) : nullptr;
-        if (!m_parentRequests)
-            m_parentRequests = std::make_unique<StandInParentRequests>();
-        m_parentRequests->setRequestHook([this](const QString &id) {
+    const bool made = m_parentRequests != nullptr;
+    ParentRemoteRequests &requests = madeOnce<StandInParentRequests>(m_parentRequests, m_makeParentRequests, *m_settings);
+    if (!made) {
+        requests.setRequestHook([this](const QString &id) {
             if (kidsMode() && !householdLocked())
                 familyPush().request(id);
         });
     }
-    return *m_parentRequests;
+    return requests;
 }
 
 FamilyRemote &AppState::familyRemote()
 {
-    if (!m_familyRemote) {
-        m_familyRemote = m_makeFamilyRemote ? m_makeFamilyRemote(*m_link) : nullptr;
-        if (!m_familyRemote)
-            m_familyRemote = std::make_unique<StandInFamilyRemote>();
-    }
-    return *m_familyRemote;
+    return madeOnce<StandInFamilyRemote>(m_familyRemote, m_makeFamilyRemote, *m_link);
 }
 
 FamilyPush &AppState::familyPush()
 {
-    if (!m_familyPush) {
-        m_familyPush = m_makeFamilyPush ? m_makeFamilyPush(*m_link) : nullptr;
-        if (!m_familyPush)
-            m_familyPush = std::make_unique<StandInFamilyPush>();
-    }
-    return *m_familyPush;
+    return madeOnce<StandInFamilyPush>(m_familyPush, m_makeFamilyPush, *m_link);
 }
 
 GuideIndex &AppState::guide()

@@ -259,6 +259,10 @@ public:
     QCoro::Task<void> activate(std::shared_ptr<CatalogProvider> source, bool checkAccount = true);
     // Sets the stored description of the main source (none for the examples and the empty one).
     void setConfig(std::optional<ProviderConfig> config) { m_config = std::move(config); }
+    // The examples with their start flags written, checked through their account.
+    QCoro::Task<void> activateExamples();
+    // The empty source with its start flags written; no account check.
+    QCoro::Task<void> activateEmpty();
     QCoro::Task<void> startDemo();
     // Throws StateError "Unlock the household before starting." while the household is locked.
     QCoro::Task<void> startWithoutSource();
@@ -288,9 +292,9 @@ public:
     LoadState stateOf(MediaKind kind) const { return m_loadStates.value(kind, LoadState::idle); }
     std::optional<QString> errorOf(MediaKind kind) const;
     void refresh() { notifyListeners(); }
-    // The kind's items with the Kids rule for films and series. The same list object while its
-    // inputs stay the same.
-    const QList<MediaItem> &itemsOf(MediaKind kind);
+    // The kind's items with the Kids rule for films and series: a shared copy of the same list
+    // (same constData()) while its inputs stay the same.
+    QList<MediaItem> itemsOf(MediaKind kind);
     QList<Category> categoriesOf(MediaKind kind) const;
     std::optional<MediaItem> byKey(const QString &key) const;
     QList<MediaItem> parentCatalogue(MediaKind kind) const { return m_items.value(kind); }
@@ -535,8 +539,12 @@ private:
 
     // ---- Steps of title search ----
     QCoro::Task<SearchIndexPtr> indexFor(MediaKind kind);
+    // The search texts of the items' names, made on background workers.
+    static QCoro::Task<QStringList> searchTexts(QList<MediaItem> items);
     QCoro::Task<void> buildIndex(MediaKind kind, quint64 version, QList<MediaItem> items, quint64 id,
                                  SharedOutcome<SearchIndexPtr> outcome);
+
+    QCoro::Task<void> writeStartFlags(bool examples);
 
     // ---- Steps of the state object ----
     bool backupAllowed() const;
@@ -584,8 +592,9 @@ private:
     QHash<MediaKind, QList<MediaItem>> m_items;
     QHash<MediaKind, LoadState> m_loadStates;
     QHash<MediaKind, QString> m_loadErrors;
-    // Item keys to items, one map per kind keyed by the item id; upcoming films apart.
-    QHash<MediaKind, QHash<QString, MediaItem>> m_itemsByKey;
+    // Item keys to items: one map per kind from the item id to its place in the kind's items
+    // (the last of equal ids wins); upcoming films apart.
+    QHash<MediaKind, QHash<QString, qsizetype>> m_itemsByKey;
     QHash<QString, MediaItem> m_upcomingByKey; // by item key
     QHash<MediaKind, SearchIndexEntry> m_searchIndex;
     std::shared_ptr<CatalogProvider> m_liveProvider;

@@ -365,19 +365,47 @@ QCoro::Task<void> AppState::carryKidsVideos()
 
 // ---- Start paths without an account --------------------------------------------------------
 
-QCoro::Task<void> AppState::startDemo()
+QCoro::Task<void> AppState::writeStartFlags(bool examples)
 {
     const CancelToken alive = m_life.token();
     SetupPreferences &setup = m_settings->setup();
-    auto demo = setup.setDemoMode(true);
+    auto demo = setup.setDemoMode(examples);
     co_await std::move(demo);
-    auto kept = setup.setExamplesKept(true);
+    auto kept = setup.setExamplesKept(examples);
     co_await std::move(kept);
-    auto shown = setup.setExamplesHidden(false);
-    co_await std::move(shown);
+    if (!examples) {
+        auto noSource = setup.setNoSourceMode(true);
+        co_await std::move(noSource);
+    }
     alive.throwIfCancelled();
+}
+
+QCoro::Task<void> AppState::activateExamples()
+{
+    auto flags = writeStartFlags(true);
+    co_await std::move(flags);
     m_config.reset();
     auto start = activate(std::make_shared<DemoProvider>(m_tmdb, DemoProvider::demoStream(), *m_clock), true);
+    co_await std::move(start);
+}
+
+QCoro::Task<void> AppState::activateEmpty()
+{
+    auto flags = writeStartFlags(false);
+    co_await std::move(flags);
+    m_config.reset();
+    m_accountInfo.reset();
+    auto start = activate(std::make_shared<EmptyProvider>(), false);
+    co_await std::move(start);
+}
+
+QCoro::Task<void> AppState::startDemo()
+{
+    const CancelToken alive = m_life.token();
+    auto shown = m_settings->setup().setExamplesHidden(false);
+    co_await std::move(shown);
+    alive.throwIfCancelled();
+    auto start = activateExamples();
     co_await std::move(start);
 }
 
@@ -385,18 +413,7 @@ QCoro::Task<void> AppState::startWithoutSource()
 {
     if (householdLocked())
         throw StateError(QStringLiteral("Unlock the household before starting."));
-    const CancelToken alive = m_life.token();
-    SetupPreferences &setup = m_settings->setup();
-    auto demo = setup.setDemoMode(false);
-    co_await std::move(demo);
-    auto kept = setup.setExamplesKept(false);
-    co_await std::move(kept);
-    auto noSource = setup.setNoSourceMode(true);
-    co_await std::move(noSource);
-    alive.throwIfCancelled();
-    m_config.reset();
-    m_accountInfo.reset();
-    auto start = activate(std::make_shared<EmptyProvider>(), false);
+    auto start = activateEmpty();
     co_await std::move(start);
 }
 

@@ -244,10 +244,10 @@ void AppState::applyCatalog(MediaKind kind, QList<Category> categories, QList<Me
     m_kidsVodCache.remove(kind);
     m_catalogViews.remove(kind);
     m_yearCache.remove(kind);
-    QHash<QString, MediaItem> byId;
+    QHash<QString, qsizetype> byId;
     byId.reserve(items.size());
-    for (const MediaItem &item : std::as_const(items))
-        byId.insert(item.id(), item);
+    for (qsizetype i = 0; i < items.size(); ++i)
+        byId.insert(items.at(i).id(), i);
     m_itemsByKey.insert(kind, std::move(byId));
     m_items.insert(kind, std::move(items));
     const quint64 version = nextVersion();
@@ -303,12 +303,11 @@ std::optional<QString> AppState::errorOf(MediaKind kind) const
     return *it;
 }
 
-const QList<MediaItem> &AppState::itemsOf(MediaKind kind)
+QList<MediaItem> AppState::itemsOf(MediaKind kind)
 {
-    static const QList<MediaItem> kNothing;
     const auto it = m_items.constFind(kind);
     if (it == m_items.cend())
-        return kNothing;
+        return {};
     if (!kidsVod(kind))
         return *it;
 
@@ -366,8 +365,9 @@ std::optional<MediaItem> AppState::byKey(const QString &key) const
             const auto kindMap = m_itemsByKey.constFind(*kind);
             if (kindMap != m_itemsByKey.cend()) {
                 const auto it = kindMap->constFind(key.mid(colon + 1));
-                if (it != kindMap->cend())
-                    return *it;
+                const QList<MediaItem> items = m_items.value(*kind);
+                if (it != kindMap->cend() && *it < items.size())
+                    return items.at(*it);
             }
         }
     }

@@ -6,6 +6,8 @@
 #include "services/settings/settings_store.h"
 #include "state/title_search.h"
 
+#include <vector>
+
 QCoro::Task<QList<MediaItem>> AppState::search(QString query, QList<MediaKind> kinds, int perKind)
 {
     const QString folded = TitleSearchIndex::fold(query);
@@ -64,9 +66,35 @@ QPair<quint64, QList<MediaItem>> AppState::searchList(MediaKind kind)
         const KidsLiveEntry &entry = kidsLive();
         return {entry.version, entry.result};
     }
-    const QList<MediaItem> &items = itemsOf(kind);
+    const QList<MediaItem> items = itemsOf(kind);
     const quint64 version = kidsVod(kind) ? m_kidsVodCache.value(kind).version : catalogVersion(kind);
     return {version, items};
+}
+
+QCoro::Task<QStringList> AppState::searchTexts(QList<MediaItem> items)
+{
+    // Large lists are cut into pieces made side by side on the background workers.
+    constexpr qsizetype kPiece = 8192;
+    std::vector<QCoro::Task<QStringList>> pieces;
+    for (qsizetype from = 0; from < items.size(); from += kPiece) {
+        const qsizetype to = std::min(items.size(), from + kPiece);
+        pieces.push_back(runInBackground([items, from, to] { return TitleSearchIndex::searchTexts(items, from, to); }));
+    }
+    QStringList texts;
+    texts.reserve(items.size());
+    std::exception_ptr failure;
+    for (QCoro::Task<QStringList> &piece : pieces) {
+        try {
+            QStringList part = co_await std::move(piece);
+            texts << part;
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return texts;
 }
 
 QCoro::Task<AppState::SearchIndexPtr> AppState::indexFor(MediaKind kind)
@@ -96,9 +124,10 @@ QCoro::Task<void> AppState::buildIndex(MediaKind kind, quint64 version, QList<Me
     const CancelToken alive = m_life.token();
     try {
         for (;;) {
-            auto job = runInBackground([items] { return std::make_shared<const TitleSearchIndex>(items); });
-            SearchIndexPtr index = co_await std::move(job);
+            auto texts = searchTexts(items);
+            QStringList made = co_await std::move(texts);
             alive.throwIfCancelled();
+            auto index = std::make_shared<const TitleSearchIndex>(items, std::move(made));
             const auto [nowVersion, nowItems] = searchList(kind);
             if (nowVersion == version) {
                 m_searchIndex.insert(kind, SearchIndexEntry{version, index});

@@ -2,6 +2,8 @@
 
 #include "services/sources/title_cleaner.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isAsciiOnly(const QString &text)
@@ -103,25 +105,40 @@ QString TitleSearchIndex::searchText(const QString &name)
     return fold(cleanTitle(name).title) + u'|' + fold(name);
 }
 
-QStringList TitleSearchIndex::searchTexts(const QStringList &names)
+QStringList TitleSearchIndex::searchTexts(const QList<MediaItem> &items, qsizetype from, qsizetype to)
 {
     QStringList texts;
-    texts.reserve(names.size());
-    for (const QString &name : names)
-        texts << searchText(name);
+    texts.reserve(std::max<qsizetype>(0, to - from));
+    for (qsizetype i = from; i < to && i < items.size(); ++i)
+        texts << searchText(items.at(i).name());
     return texts;
 }
 
 TitleSearchIndex::TitleSearchIndex(QList<MediaItem> items) : m_items(std::move(items))
 {
-    m_texts.reserve(m_items.size());
-    for (const MediaItem &item : std::as_const(m_items))
-        m_texts << searchText(item.name());
+    join(searchTexts(m_items, 0, m_items.size()));
 }
 
-TitleSearchIndex::TitleSearchIndex(QList<MediaItem> items, QStringList texts)
-    : m_items(std::move(items)), m_texts(std::move(texts))
+TitleSearchIndex::TitleSearchIndex(QList<MediaItem> items, QStringList texts) : m_items(std::move(items))
 {
+    join(texts);
+}
+
+void TitleSearchIndex::join(const QStringList &texts)
+{
+    const qsizetype n = std::min(m_items.size(), texts.size());
+    m_items.resize(n);
+    qsizetype length = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        length += texts.at(i).size() + 1;
+    m_joined.reserve(length);
+    m_starts.reserve(n + 1);
+    for (qsizetype i = 0; i < n; ++i) {
+        m_starts << m_joined.size();
+        m_joined += texts.at(i);
+        m_joined += u'\n';
+    }
+    m_starts << m_joined.size();
 }
 
 QList<MediaItem> TitleSearchIndex::find(const QString &foldedQuery, int perKind,
@@ -129,19 +146,28 @@ QList<MediaItem> TitleSearchIndex::find(const QString &foldedQuery, int perKind,
 {
     QList<MediaItem> prefix;
     QList<MediaItem> contains;
-    if (perKind <= 0 || foldedQuery.isEmpty())
+    // A folded query holds no line break, so every place it is found lies within one text; the
+    // first place in a text decides: at its start, or inside it.
+    if (perKind <= 0 || foldedQuery.isEmpty() || foldedQuery.contains(u'\n'))
         return prefix;
-    const qsizetype n = std::min(m_items.size(), m_texts.size());
-    for (qsizetype i = 0; i < n && prefix.size() < perKind; ++i) {
-        const QString &text = m_texts.at(i);
-        const bool atStart = text.startsWith(foldedQuery);
-        const bool wanted = atStart || (contains.size() < perKind && text.contains(foldedQuery));
-        if (!wanted || (skip && skip(m_items.at(i))))
+    const QStringView all(m_joined);
+    qsizetype from = 0;
+    while (prefix.size() < perKind) {
+        const qsizetype at = all.indexOf(foldedQuery, from);
+        if (at < 0)
+            break;
+        const qsizetype entry = std::upper_bound(m_starts.cbegin(), m_starts.cend(), at) - m_starts.cbegin() - 1;
+        from = m_starts.at(entry + 1);
+        const bool atStart = at == m_starts.at(entry);
+        if (!atStart && contains.size() >= perKind)
+            continue;
+        const MediaItem &item = m_items.at(entry);
+        if (skip && skip(item))
             continue;
         if (atStart)
-            prefix << m_items.at(i);
+            prefix << item;
         else
-            contains << m_items.at(i);
+            contains << item;
     }
     prefix << contains;
     if (prefix.size() > perKind)

@@ -8,8 +8,9 @@
 
 #include <functional>
 
-// The search texts of one catalogue list, one per item in list order, and the matching of a
-// typed query against them. An item's search text is its cleaned title folded, "|", and its
+// The search texts of one catalogue list, one per item in list order (kept as one text, each
+// ending in a line break, so that a query is found by one scan), and the matching of a typed
+// query against them. An item's search text is its cleaned title folded, "|", and its
 // raw name folded; the query cannot hold "|", so a match never spans both halves and a match
 // at the start is one at the start of the cleaned title.
 //
@@ -25,15 +26,14 @@ public:
     static QString fold(const QString &text);
     // The search text of one name.
     static QString searchText(const QString &name);
-    // The search texts of the names, in order.
-    static QStringList searchTexts(const QStringList &names);
+    // The search texts of the items' names from..to-1, in order.
+    static QStringList searchTexts(const QList<MediaItem> &items, qsizetype from, qsizetype to);
 
     TitleSearchIndex() = default;
     explicit TitleSearchIndex(QList<MediaItem> items);
     TitleSearchIndex(QList<MediaItem> items, QStringList texts);
 
     qsizetype size() const { return m_items.size(); }
-    const QStringList &texts() const { return m_texts; }
     const QList<MediaItem> &items() const { return m_items; }
 
     // The items whose text holds the folded query: those where it stands at the start first,
@@ -43,6 +43,9 @@ public:
                           const std::function<bool(const MediaItem &)> &skip = {}) const;
 
 private:
+    void join(const QStringList &texts);
+
     QList<MediaItem> m_items;
-    QStringList m_texts;
+    QString m_joined;           // every search text followed by "\n"
+    QList<qsizetype> m_starts;  // where text i begins; one more entry past the end
 };

@@ -292,7 +292,7 @@ private Q_SLOTS:
         QCOMPARE(rig->itemsOf(MediaKind::movie).size(), 3);
         QVERIFY(StateRig::run(rig->settings().kids().setKidsMode(true)).ok());
 
-        const QList<MediaItem> &kids = rig->itemsOf(MediaKind::movie);
+        const QList<MediaItem> kids = rig->itemsOf(MediaKind::movie);
         QCOMPARE(kids.size(), 2);
         QCOMPARE(kids[0].id(), QStringLiteral("1"));
         QCOMPARE(kids[1].id(), QStringLiteral("3"));

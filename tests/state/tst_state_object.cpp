@@ -164,8 +164,9 @@ private Q_SLOTS:
         // As the main source...
         rig->setConfig(config);
         QVERIFY(rig.activate(rig->providerFor(config)));
+        // ...and through the crash reporter's hook, asked afresh for each report.
         for (const QString &secret : secrets)
-            QVERIFY2(anyGroupHolds(rig->loginSecrets(), secret), qPrintable(secret));
+            QVERIFY2(anyGroupHolds(rig.reporter->secrets()(), secret), qPrintable(secret));
     }
 
     void savedAccountsOfOtherKindsStillGiveTheirFilmLogin()

@@ -27,9 +27,9 @@ public:
     virtual QCoro::Task<QList<QJsonObject>> season(qint64 seriesId, int seasonNumber) = 0;
     // The full address of a picture at a width such as "w300"; none for a missing or empty path.
     virtual std::optional<QString> img(const std::optional<QString> &path, const QString &size) const = 0;
+    // One read of "/configuration" with the client's key: yes when it succeeds. Never fails.
+    virtual QCoro::Task<bool> testCredential() = 0;
     // Films released from tomorrow to twelve months ahead, most popular first, each once, only
     // those with a poster. A failed request raises its error. Default: none.
     virtual QCoro::Task<QList<TmdbInfo>> upcoming();
-    // One read of "/configuration" with the client's key: yes when it succeeds. Never fails.
-    virtual QCoro::Task<bool> testCredential() = 0;
 };

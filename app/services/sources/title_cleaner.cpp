@@ -30,6 +30,34 @@ const Patterns &patterns()
     return compiled;
 }
 
+// What a text holds that the patterns need, found in one pass, so that a pattern that cannot
+// match is not run: most titles hold no bracket, digit or bar.
+struct Marks
+{
+    bool digit = false;      // \d
+    bool openParen = false;  // (
+    bool bracket = false;    // [ or {
+    bool bar = false;        // | or the bullet
+    bool closer = false;     // ] ) | : or - (every prefix form ends in one of them)
+    bool doubleSpace = false;
+
+    explicit Marks(const QString &text)
+    {
+        bool lastSpace = false;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            const bool space = c.isSpace() || u == 0xFEFF;
+            doubleSpace = doubleSpace || (space && lastSpace);
+            lastSpace = space;
+            digit = digit || (u >= '0' && u <= '9');
+            openParen = openParen || u == '(';
+            bracket = bracket || u == '[' || u == '{';
+            bar = bar || u == '|' || u == 0x2022;
+            closer = closer || u == ']' || u == ')' || u == '|' || u == ':' || u == '-';
+        }
+    }
+};
+
 // Replaces the first match only; gives the match.
 QRegularExpressionMatch replaceFirst(QString &text, const QRegularExpression &re, const QString &with)
 {
@@ -54,18 +82,24 @@ CleanTitle cleanTitle(const QString &text)
     QString s = text;
     s.replace(u'_', u' ');
     s = s.trimmed();
-    replaceFirst(s, re.prefix, QString());
-    replaceFirst(s, re.sxe, QString());
+    const Marks marks(s);
+    if (marks.closer)
+        replaceFirst(s, re.prefix, QString());
+    if (marks.digit)
+        replaceFirst(s, re.sxe, QString());
 
     std::optional<QString> year;
-    const QRegularExpressionMatch inBrackets = replaceFirst(s, re.yearAny, QStringLiteral(" "));
-    if (inBrackets.hasMatch())
-        year = inBrackets.captured(1);
+    if (marks.openParen && marks.digit) {
+        const QRegularExpressionMatch inBrackets = replaceFirst(s, re.yearAny, QStringLiteral(" "));
+        if (inBrackets.hasMatch())
+            year = inBrackets.captured(1);
+    }
 
     s.replace(re.tags, QStringLiteral(" "));
-    s.replace(re.brackets, QStringLiteral(" "));
+    if (marks.bracket)
+        s.replace(re.brackets, QStringLiteral(" "));
 
-    if (!year) {
+    if (!year && marks.digit) {
         const QRegularExpressionMatch atEnd = re.year.match(s);
         if (atEnd.hasMatch()) {
             year = atEnd.captured(1);
@@ -73,11 +107,17 @@ CleanTitle cleanTitle(const QString &text)
         }
     }
 
-    s.replace(re.bars, QStringLiteral(" "));
-    s.replace(re.emptyParens, QStringLiteral(" "));
-    s.replace(re.spaces, QStringLiteral(" "));
+    if (marks.bar)
+        s.replace(re.bars, QStringLiteral(" "));
+    if (marks.openParen)
+        s.replace(re.emptyParens, QStringLiteral(" "));
+    // Removals above leave spaces behind; only a text untouched so far can skip this one.
+    if (marks.doubleSpace || s.size() != text.size() || marks.closer || marks.bar)
+        s.replace(re.spaces, QStringLiteral(" "));
     s = s.trimmed();
-    s.remove(re.edgePunct);
+    const auto edge = [](QChar c) { return c == u'-' || c == u':' || c == QChar(0xFEFF); };
+    if (!s.isEmpty() && (edge(s.front()) || edge(s.back())))
+        s.remove(re.edgePunct);
 
     if (s.isEmpty())
         return CleanTitle{.title = text.trimmed(), .year = year};
