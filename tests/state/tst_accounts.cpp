@@ -41,6 +41,17 @@ QStringList namesOf(const QList<SavedAccount> &accounts)
     return names;
 }
 
+// A change of the TV accounts starts the live list and then the guide without waiting; both
+// end before the next step, so nothing of this state runs on after it.
+bool settleLive(StateRig &rig)
+{
+    if (!QTest::qWaitFor([&] { return rig->stateOf(MediaKind::live) != LoadState::loading; }))
+        return false;
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    return QTest::qWaitFor([&] { return !rig->guide().loading(); });
+}
+
 // A loopback port where nothing listens.
 quint16 closedPort()
 {
@@ -190,6 +201,7 @@ private Q_SLOTS:
         QVERIFY(StateRig::run(rig->openProfileStores()).ok());
         QVERIFY(signIn(rig, server, QStringLiteral("Home")));
         QVERIFY(StateRig::run(rig->addLiveExtraSource(loginOf(extra), QString())).ok());
+        QVERIFY(settleLive(rig));
         QVERIFY(StateRig::run(rig->addProfile(3, false, QStringLiteral("Sam"))).ok());
         SettingsStore &settings = rig->settings();
         QVERIFY(StateRig::run(settings.grownUpsPin().setPin(QStringLiteral("2468"))).ok());
@@ -305,14 +317,18 @@ private Q_SLOTS:
         QCOMPARE(StateRig::run(rig->addLiveExtraSource(loginOf(main), QString())).errorMessage(),
                  QStringLiteral("That is the account you are already signed in with."));
         QVERIFY(StateRig::run(rig->addLiveExtraSource(loginOf(a), QString())).ok());
+        QVERIFY(settleLive(rig));
         QVERIFY(StateRig::run(rig->addLiveExtraSource(loginOf(b), QString())).ok());
+        QVERIFY(settleLive(rig));
         QCOMPARE(namesOf(rig->liveExtras()), (QStringList{"Account 2", "Account 3"}));
         QVERIFY(dynamic_cast<MergedLiveProvider *>(rig->live().get()));
         QCOMPARE(rig->extrasInUse(), 2);
 
         QVERIFY(StateRig::run(rig->addLiveExtraSource(loginOf(b), QStringLiteral("Home"))).ok());
+        QVERIFY(settleLive(rig));
         QCOMPARE(namesOf(rig->liveExtras()), (QStringList{"Account 2", "Home 2"}));
         QVERIFY(StateRig::run(rig->addLiveExtraSource(loginOf(c), QString())).ok());
+        QVERIFY(settleLive(rig));
         QCOMPARE(rig->liveExtras().size(), 3);
         QCOMPARE(StateRig::run(rig->addLiveExtraSource(loginOf(c), QString())).errorMessage(),
                  QStringLiteral("You can have up to 4 TV accounts."));
@@ -323,11 +339,9 @@ private Q_SLOTS:
         QCOMPARE(rig->extrasDown(), QSet<QString>{rig->liveExtras().constLast().name()});
 
         QVERIFY(StateRig::run(rig->removeLiveExtra(rig->liveExtras().constFirst())).ok());
+        QVERIFY(settleLive(rig));
         QCOMPARE(namesOf(rig->liveExtras()), (QStringList{"Home 2", "Account 4"}));
         QVERIFY(!rig->extraInfo().contains(QStringLiteral("Account 2")));
-        // Each change started the live list and then the guide; both end before the state goes.
-        QTRY_VERIFY(rig->stateOf(MediaKind::live) != LoadState::loading);
-        QTRY_VERIFY(!rig->guide().loading());
     }
 
     // Editing an account: a name alone reaches nothing; a new password of the active account
