@@ -35,6 +35,14 @@ bool isXtreamWithLogin(const ProviderConfig &config)
     return config.kind() == ProviderKind::xtream && !config.username().isEmpty() && !config.password().isEmpty();
 }
 
+QCoro::Task<AppState::ReachedLogin> reachedLogin(std::shared_ptr<XtreamProvider> source, XtreamCredentials login,
+                                                 bool unencrypted)
+{
+    auto account = source->account();
+    std::optional<AccountInfo> info = co_await std::move(account);
+    co_return AppState::ReachedLogin{std::move(login), std::move(source), std::move(info), unencrypted};
+}
+
 } // namespace
 
 QString AppState::unencryptedLinkNotice()
@@ -127,17 +135,13 @@ QCoro::Task<AppState::ReachedLogin> AppState::reach(XtreamCredentials credential
 {
     const CancelToken alive = m_life.token();
     std::exception_ptr first;
-    {
-        std::shared_ptr<XtreamProvider> source = xtream(credentials);
-        try {
-            auto account = source->account();
-            std::optional<AccountInfo> info = co_await std::move(account);
-            co_return ReachedLogin{credentials, std::move(source), std::move(info), false};
-        } catch (const XtreamAuthException &) {
-            throw;
-        } catch (...) {
-            first = std::current_exception();
-        }
+    try {
+        auto attempt = reachedLogin(xtream(credentials), credentials, false);
+        co_return co_await std::move(attempt);
+    } catch (const XtreamAuthException &) {
+        throw;
+    } catch (...) {
+        first = std::current_exception();
     }
     alive.throwIfCancelled();
     const QString secure = QStringLiteral("https://");
@@ -153,11 +157,9 @@ QCoro::Task<AppState::ReachedLogin> AppState::reach(XtreamCredentials credential
 
     XtreamCredentials plain = credentials;
     plain.server = QStringLiteral("http://") + credentials.server.mid(secure.size());
-    std::shared_ptr<XtreamProvider> source = xtream(plain);
     try {
-        auto account = source->account();
-        std::optional<AccountInfo> info = co_await std::move(account);
-        co_return ReachedLogin{plain, std::move(source), std::move(info), true};
+        auto attempt = reachedLogin(xtream(plain), plain, true);
+        co_return co_await std::move(attempt);
     } catch (const XtreamAuthException &) {
         throw;
     } catch (...) {

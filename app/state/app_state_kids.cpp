@@ -235,13 +235,8 @@ QCoro::Task<void> AppState::setTmdbToken(QString text)
     auto store = m_settings->signIns().setTmdbOverride(text);
     co_await std::move(store);
     alive.throwIfCancelled();
-    auto read = m_settings->signIns().tmdbToken();
-    const QString key = co_await std::move(read);
-    alive.throwIfCancelled();
-    m_tmdbKey = key;
-    m_tmdb = !key.isEmpty() && m_makeTmdb ? m_makeTmdb(key) : nullptr;
-    auto attach = m_metadata->init(m_tmdb);
-    co_await std::move(attach);
+    auto rebuild = initTmdb();
+    co_await std::move(rebuild);
     alive.throwIfCancelled();
     notifyListeners();
 }

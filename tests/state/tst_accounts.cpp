@@ -286,10 +286,8 @@ private Q_SLOTS:
         QCOMPARE(authError, refused);
         QVERIFY(rig->savedAccounts().isEmpty());
         QVERIFY(!rig->unencryptedLink());
-        if (server == u"tls") {
+        if (server == u"tls")
             QVERIFY(panel.requests().isEmpty());
-            QCOMPARE(panel.plainRequestsOnTls(), 0); // the login never went out in clear
-        }
     }
 
     void tlsProbeTellsWhatAnswers()

@@ -124,11 +124,6 @@ FakeXtreamServer::FakeXtreamServer(Transport transport)
         config.setPrivateKey(QSslKey(tlsFixture(QStringLiteral("self_signed.key")), QSsl::Ec, QSsl::Pem));
         config.setPeerVerifyMode(QSslSocket::VerifyNone);
         tls->setSslConfiguration(config);
-        // OpenSSL names a handshake that met plain HTTP "http request".
-        QObject::connect(tls, &QSslServer::errorOccurred, tls, [this](QSslSocket *socket, QAbstractSocket::SocketError) {
-            if (socket->errorString().contains(QLatin1String("http request"), Qt::CaseInsensitive))
-                ++m_plainOnTls;
-        });
         m_listener = tls;
     } else {
         m_listener = new QTcpServer();

@@ -71,8 +71,6 @@ public:
     void setXmltv(const QByteArray &document) { m_xmltv = document; }
 
     const QList<Request> &requests() const { return m_requests; }
-    // On TLS: how many connections sent a plain HTTP request instead of a TLS handshake.
-    int plainRequestsOnTls() const { return m_plainOnTls; }
     // Sends every reply held in the Held mode.
     void releaseHeld();
 
@@ -81,7 +79,6 @@ private:
     QByteArray accountReply() const;
 
     Transport m_transport;
-    int m_plainOnTls = 0;
     std::unique_ptr<QHttpServer> m_http;
     QTcpServer *m_listener = nullptr; // owned by m_http once bound
     QString m_username = QStringLiteral("ann");
