@@ -12,6 +12,7 @@
 #include "services/sources/provider_config.h"
 #include "services/sources/xtream_credentials.h"
 #include "state/programme_marks.h"
+#include "state/title_search.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -53,7 +54,6 @@ class SettingsStore;
 class StorageHealth;
 class ThemeState;
 class Timers;
-class TitleSearchIndex;
 class TmdbClient;
 class UpdateService;
 class XtreamProvider;
@@ -540,7 +540,7 @@ private:
     // ---- Steps of title search ----
     QCoro::Task<SearchIndexPtr> indexFor(MediaKind kind);
     // The search texts of the items' names, made on background workers.
-    static QCoro::Task<QStringList> searchTexts(QList<MediaItem> items);
+    static QCoro::Task<QList<TitleSearchIndex::Piece>> searchTexts(QList<MediaItem> items);
     QCoro::Task<void> buildIndex(MediaKind kind, quint64 version, QList<MediaItem> items, quint64 id,
                                  SharedOutcome<SearchIndexPtr> outcome);
 

@@ -71,22 +71,22 @@ QPair<quint64, QList<MediaItem>> AppState::searchList(MediaKind kind)
     return {version, items};
 }
 
-QCoro::Task<QStringList> AppState::searchTexts(QList<MediaItem> items)
+QCoro::Task<QList<TitleSearchIndex::Piece>> AppState::searchTexts(QList<MediaItem> items)
 {
     // Large lists are cut into pieces made side by side on the background workers.
     constexpr qsizetype kPiece = 8192;
-    std::vector<QCoro::Task<QStringList>> pieces;
+    std::vector<QCoro::Task<TitleSearchIndex::Piece>> pieces;
     for (qsizetype from = 0; from < items.size(); from += kPiece) {
         const qsizetype to = std::min(items.size(), from + kPiece);
         pieces.push_back(runInBackground([items, from, to] { return TitleSearchIndex::searchTexts(items, from, to); }));
     }
-    QStringList texts;
-    texts.reserve(items.size());
+    QList<TitleSearchIndex::Piece> texts;
+    texts.reserve(qsizetype(pieces.size()));
     std::exception_ptr failure;
-    for (QCoro::Task<QStringList> &piece : pieces) {
+    for (QCoro::Task<TitleSearchIndex::Piece> &piece : pieces) {
         try {
-            QStringList part = co_await std::move(piece);
-            texts << part;
+            TitleSearchIndex::Piece part = co_await std::move(piece);
+            texts << std::move(part);
         } catch (...) {
             if (!failure)
                 failure = std::current_exception();
@@ -125,9 +125,9 @@ QCoro::Task<void> AppState::buildIndex(MediaKind kind, quint64 version, QList<Me
     try {
         for (;;) {
             auto texts = searchTexts(items);
-            QStringList made = co_await std::move(texts);
+            const QList<TitleSearchIndex::Piece> made = co_await std::move(texts);
             alive.throwIfCancelled();
-            auto index = std::make_shared<const TitleSearchIndex>(items, std::move(made));
+            auto index = std::make_shared<const TitleSearchIndex>(items, made);
             const auto [nowVersion, nowItems] = searchList(kind);
             if (nowVersion == version) {
                 m_searchIndex.insert(kind, SearchIndexEntry{version, index});

@@ -15,10 +15,8 @@ bool isAsciiOnly(const QString &text)
     return true;
 }
 
-QString foldAscii(const QString &text)
+void foldAscii(QString &out, const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         if (u >= 'A' && u <= 'Z')
@@ -26,7 +24,6 @@ QString foldAscii(const QString &text)
         else if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == ' ')
             out.append(c);
     }
-    return out;
 }
 
 // Letters that lower-case and decompose to themselves although readers take them for a base
@@ -55,11 +52,9 @@ bool isMark(QChar::Category category)
         || category == QChar::Mark_Enclosing;
 }
 
-QString foldUnicode(const QString &text)
+void foldUnicode(QString &out, const QString &text)
 {
     const QString decomposed = text.toLower().normalized(QString::NormalizationForm_KD);
-    QString out;
-    out.reserve(decomposed.size());
     for (qsizetype i = 0; i < decomposed.size(); ++i) {
         const QChar c = decomposed.at(i);
         const char16_t u = c.unicode();
@@ -90,55 +85,86 @@ QString foldUnicode(const QString &text)
             continue;
         out.append(c);
     }
-    return out;
+}
+
+void foldInto(QString &out, const QString &text)
+{
+    if (isAsciiOnly(text))
+        foldAscii(out, text);
+    else
+        foldUnicode(out, text);
 }
 
 } // namespace
 
 QString TitleSearchIndex::fold(const QString &text)
 {
-    return isAsciiOnly(text) ? foldAscii(text) : foldUnicode(text);
+    QString out;
+    out.reserve(text.size());
+    foldInto(out, text);
+    return out;
 }
 
 QString TitleSearchIndex::searchText(const QString &name)
 {
-    return fold(cleanTitle(name).title) + u'|' + fold(name);
+    QString out;
+    out.reserve(2 * name.size() + 1);
+    foldInto(out, cleanTitle(name).title);
+    out += u'|';
+    foldInto(out, name);
+    return out;
 }
 
-QStringList TitleSearchIndex::searchTexts(const QList<MediaItem> &items, qsizetype from, qsizetype to)
+TitleSearchIndex::Piece TitleSearchIndex::searchTexts(const QList<MediaItem> &items, qsizetype from, qsizetype to)
 {
-    QStringList texts;
-    texts.reserve(std::max<qsizetype>(0, to - from));
-    for (qsizetype i = from; i < to && i < items.size(); ++i)
-        texts << searchText(items.at(i).name());
-    return texts;
+    Piece piece;
+    to = std::min(to, items.size());
+    qsizetype length = 0;
+    for (qsizetype i = from; i < to; ++i)
+        length += 2 * items.at(i).name().size() + 2;
+    piece.text.reserve(length);
+    piece.starts.reserve(std::max<qsizetype>(0, to - from));
+    for (qsizetype i = from; i < to; ++i) {
+        const QString &name = items.at(i).name();
+        piece.starts << piece.text.size();
+        foldInto(piece.text, cleanTitle(name).title);
+        piece.text += u'|';
+        foldInto(piece.text, name);
+        piece.text += u'\n';
+    }
+    return piece;
 }
 
 TitleSearchIndex::TitleSearchIndex(QList<MediaItem> items) : m_items(std::move(items))
 {
-    join(searchTexts(m_items, 0, m_items.size()));
+    join({searchTexts(m_items, 0, m_items.size())});
 }
 
-TitleSearchIndex::TitleSearchIndex(QList<MediaItem> items, QStringList texts) : m_items(std::move(items))
+TitleSearchIndex::TitleSearchIndex(QList<MediaItem> items, const QList<Piece> &pieces) : m_items(std::move(items))
 {
-    join(texts);
+    join(pieces);
 }
 
-void TitleSearchIndex::join(const QStringList &texts)
+void TitleSearchIndex::join(const QList<Piece> &pieces)
 {
-    const qsizetype n = std::min(m_items.size(), texts.size());
-    m_items.resize(n);
     qsizetype length = 0;
-    for (qsizetype i = 0; i < n; ++i)
-        length += texts.at(i).size() + 1;
-    m_joined.reserve(length);
-    m_starts.reserve(n + 1);
-    for (qsizetype i = 0; i < n; ++i) {
-        m_starts << m_joined.size();
-        m_joined += texts.at(i);
-        m_joined += u'\n';
+    qsizetype count = 0;
+    for (const Piece &piece : pieces) {
+        length += piece.text.size();
+        count += piece.starts.size();
     }
-    m_starts << m_joined.size();
+    m_joined.reserve(length);
+    m_starts.reserve(count + 1);
+    for (const Piece &piece : pieces) {
+        const qsizetype offset = m_joined.size();
+        for (const qsizetype start : piece.starts)
+            m_starts << offset + start;
+        m_joined += piece.text;
+    }
+    m_items.resize(std::min(m_items.size(), m_starts.size()));
+    const qsizetype end = m_starts.size() > m_items.size() ? m_starts.at(m_items.size()) : m_joined.size();
+    m_starts.resize(m_items.size());
+    m_starts << end;
 }
 
 QList<MediaItem> TitleSearchIndex::find(const QString &foldedQuery, int perKind,

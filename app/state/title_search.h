@@ -26,12 +26,19 @@ public:
     static QString fold(const QString &text);
     // The search text of one name.
     static QString searchText(const QString &name);
-    // The search texts of the items' names from..to-1, in order.
-    static QStringList searchTexts(const QList<MediaItem> &items, qsizetype from, qsizetype to);
+    // The search texts of some items, each followed by "\n", and where each begins.
+    struct Piece
+    {
+        QString text;
+        QList<qsizetype> starts;
+    };
+    // The piece of the items from..to-1.
+    static Piece searchTexts(const QList<MediaItem> &items, qsizetype from, qsizetype to);
 
     TitleSearchIndex() = default;
     explicit TitleSearchIndex(QList<MediaItem> items);
-    TitleSearchIndex(QList<MediaItem> items, QStringList texts);
+    // The items with the pieces made for them, in order.
+    TitleSearchIndex(QList<MediaItem> items, const QList<Piece> &pieces);
 
     qsizetype size() const { return m_items.size(); }
     const QList<MediaItem> &items() const { return m_items; }
@@ -43,7 +50,7 @@ public:
                           const std::function<bool(const MediaItem &)> &skip = {}) const;
 
 private:
-    void join(const QStringList &texts);
+    void join(const QList<Piece> &pieces);
 
     QList<MediaItem> m_items;
     QString m_joined;           // every search text followed by "\n"
