@@ -27,6 +27,7 @@
 #include "state/sign_in_secrets.h"
 #include "state/stand_in_services.h"
 #include "state/title_search.h"
+#include "ui/theme/n3.h"
 
 #include <QTimer>
 

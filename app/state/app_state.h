@@ -10,6 +10,7 @@
 #include "services/sources/catalog_provider.h"
 #include "services/sources/catalog_views.h"
 #include "services/sources/provider_config.h"
+#include "services/sources/xtream_credentials.h"
 #include "state/programme_marks.h"
 #include "state/title_search.h"
 
@@ -40,6 +41,7 @@ class FamilyPush;
 class FamilyRemote;
 class GuideIndex;
 struct GuideHit;
+class I18n;
 class KvStore;
 class LibraryStore;
 class LuroLink;
@@ -52,6 +54,7 @@ class ReminderScheduler;
 class SecureStore;
 class SettingsStore;
 class StorageHealth;
+class ThemeState;
 class Timers;
 class TmdbClient;
 class UpdateService;
@@ -439,6 +442,148 @@ public:
     // A recording id: "rec-", the channel key's hash, "-", the start in ms.
     static QString recordingId(const QString &channelKey, const QDateTime &start);
 
+    // ---- Accounts and sign-in ----------------------------------------------------------------
+    // A login received from another device, to be remembered under its name.
+    struct ExtraLogin
+    {
+        ProviderConfig source;
+        QString name;
+    };
+    // A reached source: its description (an Xtream one rebuilt from the login reached), the
+    // source and its account state; unencrypted when an https address was reached over http.
+    struct Reached
+    {
+        ProviderConfig config;
+        std::shared_ptr<CatalogProvider> source;
+        std::optional<AccountInfo> account;
+        bool unencrypted = false;
+    };
+    struct ReachedLogin
+    {
+        XtreamCredentials credentials;
+        std::shared_ptr<XtreamProvider> source;
+        std::optional<AccountInfo> account;
+        bool unencrypted = false;
+    };
+    // How long an extra account's check and the film-offer questions may take.
+    static constexpr std::chrono::milliseconds kAccountCheckLimit{20'000};
+    // How long each step of the look at an https server's secure link may take.
+    static constexpr std::chrono::milliseconds kTlsProbeLimit{10'000};
+    // What the screens say while the main source runs over plain http after its https address
+    // offered no secure link.
+    static QString unencryptedLinkNotice();
+
+    // Signs in and makes the source the main one (tracked). Throws StateError while locked.
+    QCoro::Task<void> loginSource(ProviderConfig config, std::optional<QString> name = std::nullopt);
+    QCoro::Task<Reached> reachSource(ProviderConfig config);
+    // Reaches an Xtream login. An https address is tried over http only when its server offers
+    // no TLS at all (the port is closed to it or answers plain HTTP); a certificate that does not
+    // verify, a time-out or any other failure is passed on, so a password never goes out in
+    // clear because a link was intercepted.
+    QCoro::Task<ReachedLogin> reach(XtreamCredentials credentials);
+    QCoro::Task<void> rememberSource(ProviderConfig config, std::optional<QString> name);
+    // Runs an operation that a sign-out waits for; throws StateError "Sign-out is in progress."
+    // while one runs.
+    QCoro::Task<void> accountOperation(std::function<QCoro::Task<void>()> operation);
+    QCoro::Task<void> logout();
+    QCoro::Task<void> switchAccount(SavedAccount account);
+    QCoro::Task<void> removeAccount(SavedAccount account);
+    QCoro::Task<void> updateSourceAccount(SavedAccount account, QString name, ProviderConfig config);
+    QCoro::Task<void> addLiveExtraSource(ProviderConfig config, QString name);
+    QCoro::Task<void> removeLiveExtra(SavedAccount account);
+    QCoro::Task<void> checkLiveExtras();
+    QCoro::Task<void> retryLive();
+    QCoro::Task<void> setVod(QString mode, std::optional<XtreamCredentials> creds = std::nullopt);
+    QCoro::Task<void> setVodSource(ProviderConfig config);
+    QCoro::Task<void> rememberVodOnAccount(QString mode, std::optional<XtreamCredentials> creds,
+                                           std::optional<ProviderConfig> library = std::nullopt);
+    QCoro::Task<bool> mainLoginHasVod();
+    std::optional<XtreamCredentials> copyableLogin() const;
+    QList<SavedAccount> copyableAccounts() const;
+    QCoro::Task<void> rememberCopiedUsers(QString name, QList<ExtraLogin> logins);
+    // The main source was reached over http after its https address offered no secure link.
+    bool unencryptedLink() const { return m_unencryptedLink; }
+    int accountOperationsRunning() const;
+
+private:
+    QCoro::Task<void> loginSteps(ProviderConfig config, std::optional<QString> name);
+    QCoro::Task<void> switchSteps(SavedAccount account);
+    QCoro::Task<void> updateSteps(SavedAccount account, QString name, ProviderConfig config);
+    QCoro::Task<void> copiedUsersSteps(QString name, QList<ExtraLogin> logins);
+    QCoro::Task<void> saveSavedAccounts();
+    bool m_unencryptedLink = false;
+
+public:
+    // ---- Profiles and backup ------------------------------------------------------------------
+    // The most viewer profiles that can exist.
+    static constexpr int kProfileLimit = 6;
+    int profileLimit() const { return kProfileLimit; }
+    bool profileUsable(const Profile &profile) const;
+    // Makes the profile current and shows the shell; of overlapping picks only the latest acts.
+    QCoro::Task<void> pickProfile(Profile profile);
+    // None when no more profiles may be added.
+    QCoro::Task<std::optional<Profile>> addProfile(int colour, bool kids, QString name);
+    QCoro::Task<void> saveProfile(Profile profile);
+    // False for the current or the only profile. Freezes the automatic backup first.
+    QCoro::Task<bool> deleteProfile(Profile profile);
+    // One fresh profile instead of all. Throws StateError when the automatic backup stays.
+    QCoro::Task<Profile> deleteAllProfiles();
+    void switchProfile();
+    // Wipes accounts, profiles, Kids settings and the PIN; false (nothing wiped) when the
+    // automatic backup or the household lock cannot be cleared.
+    QCoro::Task<bool> signOutAndForget(bool keepMasterBackup = false);
+    // Restores a found backup and starts the program again; this run then writes no store.
+    QCoro::Task<void> restoreBackup(FoundBackup found);
+
+private:
+    QCoro::Task<Profile> replaceProfilesWithFresh();
+    QCoro::Task<void> forgetProfile(Profile profile);
+    bool pickCurrent(int generation, const QString &profileId) const;
+
+public:
+    // ---- Kids mode, appearance and guide time -------------------------------------------------
+    // The colour scheme used while none is stored.
+    static QString defaultPalette() { return QStringLiteral("luro_onyx"); }
+    QCoro::Task<void> enterKidsMode();
+    QCoro::Task<void> exitKidsMode();
+    // Applies the device lock of Kids mode; not awaited.
+    void syncKidsLock();
+    // The per-item Kids rule: outside Kids mode and for channels always true.
+    bool kidsAllows(const MediaItem &item) const;
+    QCoro::Task<void> setKidsYoutube(bool on);
+    QCoro::Task<void> setPalette(QString id);
+    QCoro::Task<void> setLook(QString look);
+    QCoro::Task<void> setFlatMode(bool on);
+    QCoro::Task<void> setHighContrast(bool on);
+    QCoro::Task<void> setColourSafe(bool on);
+    QCoro::Task<void> setHighlight(QString id);
+    QCoro::Task<void> setClock24(bool on);
+    QCoro::Task<void> applyRegion(QString region, QString language, bool rebuild = false);
+    QCoro::Task<void> setTmdbToken(QString text);
+    QCoro::Task<void> setEpgOffset(int minutes, bool byLuro = false);
+    QCoro::Task<void> setNoSpoilers(bool on);
+    // Rebuilds the Xtream sources after the user agent or the live format changed.
+    QCoro::Task<void> applyPlaybackSettings();
+    // The whole-hour guide correction to offer, in minutes, or none.
+    std::optional<int> guideTimeOffer() const;
+    QCoro::Task<void> acceptGuideTimeOffer(int minutes);
+    QCoro::Task<void> declineGuideTimeOffer(int minutes);
+    // True when an automatic correction was removed because the source's clock is right again.
+    QCoro::Task<bool> dropGuideCorrectionIfMended();
+    // The owners of the theme switches and of the interface language the state writes: the
+    // program's when it has made them, else the state's own, made on first use.
+    ThemeState &theme();
+    I18n &language();
+
+private:
+    void applyLookSwitches();
+    std::unique_ptr<ThemeState> m_ownTheme;
+    std::unique_ptr<I18n> m_ownLanguage;
+    I18n *m_language = nullptr;
+
+public:
+    // The interface language owner to load languages into (the program's one).
+    void useLanguage(I18n &owner) { m_language = &owner; }
     // ---- Fields other operations keep (lists, reminders, playables) ---------------------------
     bool groupsUnlocked() const { return m_groupsUnlocked; }
     const QList<Reminder> &reminders() const { return m_reminders; }

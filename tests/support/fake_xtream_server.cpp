@@ -6,6 +6,9 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QPointer>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -34,9 +37,11 @@ struct FakeXtreamServer::Held
     QHttpServerResponder responder;
     QPointer<QTcpSocket> socket;
     QTimer timer;
+    QByteArray body; // the reply sent on releaseHeld (Held mode)
 };
 
-FakeXtreamServer::FakeXtreamServer() : m_http(std::make_unique<QHttpServer>())
+FakeXtreamServer::FakeXtreamServer(Transport transport)
+    : m_transport(transport), m_http(std::make_unique<QHttpServer>())
 {
     m_http->route(QStringLiteral("/player_api.php"), [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
         const QUrlQuery query = request.query();
@@ -84,6 +89,13 @@ FakeXtreamServer::FakeXtreamServer() : m_http(std::make_unique<QHttpServer>())
             m_held.push_back(std::move(held));
             return;
         }
+        case Mode::Held: {
+            auto held = std::make_shared<Held>(std::move(responder));
+            held->socket = held->responder.socket();
+            held->body = replyFor(action);
+            m_held.push_back(std::move(held));
+            return;
+        }
         case Mode::RefusedLogin:
         case Mode::Normal:
             break;
@@ -99,7 +111,23 @@ FakeXtreamServer::FakeXtreamServer() : m_http(std::make_unique<QHttpServer>())
         return QHttpServerResponse("application/xml", m_xmltv ? *m_xmltv : fixture(QStringLiteral("xmltv.xml")));
     });
 
-    m_listener = new QTcpServer();
+    if (transport == Transport::SelfSignedTls) {
+        auto tlsFixture = [](const QString &name) {
+            QFile file(QStringLiteral(LURO_FIXTURES_DIR "/tls/") + name);
+            if (!file.open(QIODevice::ReadOnly))
+                qFatal("missing fixture %s", qPrintable(name));
+            return file.readAll();
+        };
+        auto *tls = new QSslServer();
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setLocalCertificate(QSslCertificate(tlsFixture(QStringLiteral("self_signed.crt")), QSsl::Pem));
+        config.setPrivateKey(QSslKey(tlsFixture(QStringLiteral("self_signed.key")), QSsl::Ec, QSsl::Pem));
+        config.setPeerVerifyMode(QSslSocket::VerifyNone);
+        tls->setSslConfiguration(config);
+        m_listener = tls;
+    } else {
+        m_listener = new QTcpServer();
+    }
     if (!m_listener->listen(QHostAddress::LocalHost, 0))
         qFatal("the fake Xtream server cannot listen");
     m_http->bind(m_listener);
@@ -113,7 +141,23 @@ FakeXtreamServer::~FakeXtreamServer()
 
 QString FakeXtreamServer::server() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+    return m_transport == Transport::SelfSignedTls ? httpsServer() : QStringLiteral("http://127.0.0.1:%1").arg(port());
+}
+
+QString FakeXtreamServer::httpsServer() const
+{
+    return QStringLiteral("https://127.0.0.1:%1").arg(port());
+}
+
+void FakeXtreamServer::releaseHeld()
+{
+    for (const std::shared_ptr<Held> &reply : m_held) {
+        if (reply->body.isEmpty())
+            continue; // a slow reply: its timer sends it
+        if (reply->socket && reply->socket->state() == QAbstractSocket::ConnectedState)
+            reply->responder.write(reply->body, "application/json");
+        reply->body.clear();
+    }
 }
 
 quint16 FakeXtreamServer::port() const

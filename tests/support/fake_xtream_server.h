@@ -28,6 +28,11 @@ public:
         ServerError,  // status 500
         Slow,         // the reply comes only after slowDelay
         Oversized,    // a valid JSON list of oversizedBytes bytes
+        Held,         // every reply waits for releaseHeld()
+    };
+    enum class Transport {
+        Plain,
+        SelfSignedTls, // TLS with the fixture certificate for 127.0.0.1, which no client trusts
     };
 
     struct Request
@@ -38,13 +43,16 @@ public:
         QString action() const { return query.queryItemValue(QStringLiteral("action"), QUrl::FullyDecoded); }
     };
 
-    FakeXtreamServer();
+    explicit FakeXtreamServer(Transport transport = Transport::Plain);
     ~FakeXtreamServer();
     FakeXtreamServer(const FakeXtreamServer &) = delete;
     FakeXtreamServer &operator=(const FakeXtreamServer &) = delete;
 
-    // "http://127.0.0.1:<port>".
+    // "http://127.0.0.1:<port>", "https://" on TLS.
     QString server() const;
+    // "https://127.0.0.1:<port>" on either transport; on the plain one, an https address whose
+    // port answers plain HTTP.
+    QString httpsServer() const;
     quint16 port() const;
 
     // The login the panel accepts; "ann" and "p@ss w/rd&+" until set.
@@ -63,11 +71,14 @@ public:
     void setXmltv(const QByteArray &document) { m_xmltv = document; }
 
     const QList<Request> &requests() const { return m_requests; }
+    // Sends every reply held in the Held mode.
+    void releaseHeld();
 
 private:
     QByteArray replyFor(const QString &action) const;
     QByteArray accountReply() const;
 
+    Transport m_transport;
     std::unique_ptr<QHttpServer> m_http;
     QTcpServer *m_listener = nullptr; // owned by m_http once bound
     QString m_username = QStringLiteral("ann");
