@@ -118,7 +118,11 @@ private Q_SLOTS:
             QVERIFY(StateRig::run(rig->addProfile(i, false, QStringLiteral("P%1").arg(i))).value.value());
         QCOMPARE(*StateRig::run(rig->addProfile(0, false, QStringLiteral("Seventh"))).value, std::nullopt);
 
-        const Profile other = rig->profiles().all().constLast();
+        // Profiles come in the store's order, which is not the order they were added in.
+        const QList<Profile> all = rig->profiles().all();
+        const auto notCurrent = std::find_if(all.crbegin(), all.crend(), [&me](const Profile &p) { return p.id() != me.id(); });
+        QVERIFY(notCurrent != all.crend());
+        const Profile other = *notCurrent;
         QVERIFY(rig->settings().preferences()->containsKey(QStringLiteral("profile")));
         QVERIFY(StateRig::run(rig->settings().preferences()->setBool(QStringLiteral("myTeams_") + other.id(), true)).ok());
         QCOMPARE(*StateRig::run(rig->deleteProfile(other)).value, true);
