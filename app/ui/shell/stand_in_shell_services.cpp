@@ -1,8 +1,5 @@
 #include "ui/shell/stand_in_shell_services.h"
 
-#include "platform/clock.h"
-#include "services/guide/epg_service_clock.h"
-#include "services/settings/settings_store.h"
 #include "state/app_state.h"
 #include "ui/navigation/navigator.h"
 #include "ui/shell/stand_in_page.h"
@@ -11,13 +8,6 @@
 #include <QPointer>
 
 namespace {
-
-Playable playableOf(const AppState &state, const MediaItem &channel, const QString &url)
-{
-    const auto live = state.live();
-    return Playable{url, channel.name(), std::nullopt, channel.key(), true, channel.icon(), std::nullopt,
-                    live ? live->playbackHeaders() : QMap<QString, QString>()};
-}
 
 QCoro::Task<QVariant> pushStandIn(QWidget *context, const QString &name)
 {
@@ -48,81 +38,47 @@ QString StandInShellServices::pageName(DestPage page)
 
 QList<MediaItem> StandInShellServices::liveChannels(AppState &state)
 {
-    return state.itemsOf(MediaKind::live);
+    return state.liveChannels();
 }
 
 bool StandInShellServices::isLockedGroup(AppState &state, const std::optional<QString> &groupId)
 {
-    return groupId && !state.groupsUnlocked() && state.settings().browse().lockedGroups().contains(*groupId);
+    return state.isLockedGroup(groupId);
 }
 
 QCoro::Task<LivePlaylist> StandInShellServices::resolveLivePlaylist(AppState &state, QList<MediaItem> channels,
                                                                     MediaItem channel)
 {
-    LivePlaylist out;
     if (channels.isEmpty())
-        co_return out;
-    const auto live = state.live();
-    for (int i = 0; i < channels.size(); ++i) {
-        if (channels[i].key() == channel.key()) {
-            out.index = i;
-            break;
-        }
-    }
-    for (const MediaItem &c : channels) {
-        QString url = live ? live->liveUrl(c) : QString();
-        if (url.isEmpty())
-            url = c.url().value_or(QString());
-        out.items.append(playableOf(state, c, url));
-    }
-    QString resolved;
-    if (live)
-        resolved = co_await live->resolveLiveUrl(channels[out.index]);
-    if (resolved.isEmpty())
-        throw StateError(QStringLiteral("The provider did not return a play link."));
-    out.items[out.index].url = resolved;
-    co_return out;
+        co_return LivePlaylist{};
+    auto resolving = state.resolveLivePlaylist(std::move(channels), std::move(channel));
+    QPair<QList<Playable>, int> resolved = co_await std::move(resolving);
+    co_return LivePlaylist{std::move(resolved.first), resolved.second};
 }
 
 std::optional<int> StandInShellServices::guideTimeOffer(AppState &state)
 {
-    if (state.kidsMode() || !state.accountInfo())
-        return std::nullopt;
-    const GuidePreferences &guide = state.settings().guide();
-    return guideCorrectionOffer(state.clock().now(), state.accountInfo()->clockOffset, guide.epgOffsetMins(),
-                                guide.epgOfferDeclined());
+    return state.guideTimeOffer();
 }
 
 QCoro::Task<void> StandInShellServices::acceptGuideTimeOffer(AppState &state, int minutes)
 {
-    QPointer<AppState> alive = &state;
-    co_await state.settings().guide().setEpgOffsetMins(minutes);
-    if (!alive)
-        co_return;
-    co_await state.settings().guide().setEpgOffsetByLuro(minutes != 0);
-    if (alive)
-        alive->notifyListeners();
+    return state.acceptGuideTimeOffer(minutes);
 }
 
 QCoro::Task<void> StandInShellServices::declineGuideTimeOffer(AppState &state, int minutes)
 {
-    QPointer<AppState> alive = &state;
-    co_await state.settings().guide().setEpgOfferDeclined(minutes);
-    if (alive)
-        alive->notifyListeners();
+    return state.declineGuideTimeOffer(minutes);
 }
 
-QCoro::Task<bool> StandInShellServices::dropGuideCorrectionIfMended(AppState &)
+QCoro::Task<bool> StandInShellServices::dropGuideCorrectionIfMended(AppState &state)
 {
-    co_return false;
+    return state.dropGuideCorrectionIfMended();
 }
 
 QCoro::Task<void> StandInShellServices::exitKidsMode(AppState &state)
 {
-    QPointer<AppState> alive = &state;
-    co_await state.settings().kids().setKidsMode(false);
-    if (alive)
-        alive->notifyListeners();
+    return state.exitKidsMode();
 }
 
 QWidget *StandInShellServices::makePage(DestPage page, const ShellPageOps &)

@@ -2,10 +2,9 @@
 
 #include "ui/shell/shell_services.h"
 
-// The shell's services until the state operations and the pages they stand for exist: pages
-// are stand-in pages with their names; the state operations do the least that keeps the shell
-// whole (the visible channels are the loaded ones, the resolved link comes straight from the
-// live source, leaving Kids mode only clears the setting). UI thread only.
+// The shell's services while the pages and flows of other subsystems do not exist yet: pages are
+// stand-in pages with their names; the state operations are the application state's own.
+// UI thread only.
 class StandInShellServices : public ShellServices
 {
 public:
