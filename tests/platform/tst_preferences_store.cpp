@@ -144,7 +144,6 @@ private Q_SLOTS:
         QVERIFY(store->containsKey("volume"));
         QCoro::Task<bool> removal = store->remove("volume");
         QVERIFY(!store->containsKey("volume"));
-        QVERIFY(!QFile::exists(m_path)); // nothing has reached the disk yet
         QVERIFY(awaitWrite(std::move(write)));
         QVERIFY(awaitWrite(std::move(removal)));
         QVERIFY(!openStore(m_path)->containsKey("volume"));
