@@ -144,6 +144,24 @@ private Q_SLOTS:
         QVERIFY(movie.ok() && !movie.value->has_value());
     }
 
+    // A load that is dropped leaves its cache write running on a worker: the clock it was given
+    // may be gone by the time the file is encoded.
+    void writeOutlivesItsClock()
+    {
+        const QString id = QStringLiteral("xtream|http://h:80|gone");
+        auto clock = std::make_unique<ManualClock>();
+        clock->advance(std::chrono::seconds(7));
+        auto write = CatalogCache::write(id, MediaKind::live, someCategories(), someItems(), *clock);
+        clock.reset();
+        QVERIFY(awaitTask(std::move(write)).ok());
+        auto readClock = std::make_unique<ManualClock>();
+        auto read = CatalogCache::read(id, MediaKind::live, *readClock);
+        readClock.reset();
+        const auto got = awaitTask(std::move(read));
+        QVERIFY(got.ok() && got.value->has_value());
+        QCOMPARE((*got.value)->savedAt.toMSecsSinceEpoch(), 1'700'000'007'000);
+    }
+
     void damagedFiles_data()
     {
         QTest::addColumn<QByteArray>("content");

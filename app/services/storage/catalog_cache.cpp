@@ -396,16 +396,17 @@ std::optional<CachedCatalog> CatalogCache::decode(const QByteArray &text)
 QCoro::Task<void> CatalogCache::write(QString cacheId, MediaKind kind, QList<Category> categories,
                                       QList<MediaItem> items, const Clock &clock)
 {
+    // The clock is read before the first suspension: the caller's clock need not outlive the write.
+    const qint64 savedAt = clock.nowMs();
     try {
         // Encoded straight into the file on the writing worker: the text is never held whole.
-        const Clock *source = &clock;
         StoreWriter encodeInto = [categories = std::move(categories), items = std::move(items),
-                                  source](QIODevice &file) mutable {
+                                  savedAt](QIODevice &file) mutable {
             // Released here on the worker, not whenever the last copy of this job goes.
             const QList<Category> ownCategories = std::exchange(categories, {});
             const QList<MediaItem> ownItems = std::exchange(items, {});
             JsonWriter out(&file);
-            writeCatalog(out, ownCategories, ownItems, source->nowMs());
+            writeCatalog(out, ownCategories, ownItems, savedAt);
             out.flush();
         };
         co_await writeBackendStream(cacheName(cacheId, kind), std::move(encodeInto));
@@ -422,6 +423,8 @@ QCoro::Task<void> CatalogCache::write(QString cacheId, MediaKind kind, QList<Cat
 
 QCoro::Task<std::optional<CachedCatalog>> CatalogCache::read(QString cacheId, MediaKind kind, const Clock &clock)
 {
+    // Ages count from the call, and the caller's clock need not outlive the read.
+    const qint64 now = clock.nowMs();
     std::optional<CachedCatalog> result;
     try {
         const std::optional<QByteArray> bytes = co_await CacheFile::readBytes(cacheName(cacheId, kind));
@@ -433,7 +436,7 @@ QCoro::Task<std::optional<CachedCatalog>> CatalogCache::read(QString cacheId, Me
         result.reset();
     }
     if (result)
-        result->age = std::chrono::milliseconds(clock.nowMs() - result->savedAt.toMSecsSinceEpoch());
+        result->age = std::chrono::milliseconds(now - result->savedAt.toMSecsSinceEpoch());
     co_return result;
 }
 
