@@ -1,5 +1,7 @@
 #include "services/recording/desktop_recorder.h"
 
+#include "platform/word_runs.h"
+
 namespace {
 
 bool asciiAlnum(QChar c)
@@ -12,37 +14,14 @@ bool asciiAlnum(QChar c)
 
 QString SeriesRecordingRule::normalizeSeriesTitle(const QString &title)
 {
-    QString out;
-    bool gap = false;
-    for (const QChar c : title.toLower()) {
-        if (c.isLetterOrNumber()) {
-            if (gap && !out.isEmpty())
-                out += QLatin1Char(' ');
-            out += c;
-            gap = false;
-        } else {
-            gap = true;
-        }
-    }
-    return out;
+    return joinWordRuns(title.toLower(), [](QChar c) { return c.isLetterOrNumber(); }, QLatin1Char(' '));
 }
 
 QString DesktopRecorder::fileName(const QString &text, const QDateTime &start)
 {
-    QString name;
-    bool gap = false;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\'') || c == QChar(0x2019))
-            continue;
-        if (asciiAlnum(c)) {
-            if (gap && !name.isEmpty())
-                name += QLatin1Char('-');
-            name += c;
-            gap = false;
-        } else {
-            gap = true;
-        }
-    }
+    QString words = text;
+    words.remove(QLatin1Char('\'')).remove(QChar(0x2019));
+    QString name = joinWordRuns(words, asciiAlnum, QLatin1Char('-'));
     name = name.left(40);
     while (name.endsWith(QLatin1Char('-')))
         name.chop(1);

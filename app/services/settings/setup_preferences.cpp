@@ -20,6 +20,16 @@ bool SetupPreferences::examplesHidden() const { return boolOr(QStringLiteral("ex
 QCoro::Task<bool> SetupPreferences::setExamplesHidden(bool hidden) { return put(QStringLiteral("examplesHidden"), hidden); }
 bool SetupPreferences::noSourceMode() const { return boolOr(QStringLiteral("noSourceMode"), false); }
 QCoro::Task<bool> SetupPreferences::setNoSourceMode(bool on) { return put(QStringLiteral("noSourceMode"), on); }
+QCoro::Task<bool> SetupPreferences::leaveStartModes()
+{
+    auto demo = setDemoMode(false);
+    const bool demoStored = co_await std::move(demo);
+    auto kept = setExamplesKept(false);
+    const bool keptStored = co_await std::move(kept);
+    auto noSource = setNoSourceMode(false);
+    const bool noSourceStored = co_await std::move(noSource);
+    co_return demoStored && keptStored && noSourceStored;
+}
 QCoro::Task<bool> SetupPreferences::markLiveOffMain() { return put(QStringLiteral("liveUsesMain"), false); }
 QString SetupPreferences::vodMode() const { return textOr(QStringLiteral("vodMode"), QString()); }
 QCoro::Task<bool> SetupPreferences::setVodMode(QString mode) { return put(QStringLiteral("vodMode"), std::move(mode)); }

@@ -22,6 +22,9 @@ public:
     QCoro::Task<bool> setExamplesHidden(bool hidden);
     bool noSourceMode() const;
     QCoro::Task<bool> setNoSourceMode(bool on);
+    // Turns the demo, the kept examples and the no-source mode off, as a real source takes over;
+    // true when all three were stored.
+    QCoro::Task<bool> leaveStartModes();
     // Writes "liveUsesMain" false (nothing reads it).
     QCoro::Task<bool> markLiveOffMain();
     // "", "same", "separate", "library" or "off".

@@ -1,6 +1,7 @@
 #include "services/sources/channel_names.h"
 
 #include "platform/ecma_regex.h"
+#include "platform/word_runs.h"
 
 namespace {
 
@@ -58,20 +59,7 @@ QString baseName(const QString &name)
     for (int i = 0; i < 2; ++i)
         text.replace(p.prefix, QString());
     text.replace(p.qualityWords, QStringLiteral(" "));
-    QString out;
-    out.reserve(text.size());
-    bool gap = false;
-    for (const QChar c : std::as_const(text)) {
-        if (keptChar(c)) {
-            if (gap && !out.isEmpty())
-                out += QLatin1Char(' ');
-            out += c;
-            gap = false;
-        } else {
-            gap = true;
-        }
-    }
-    return out;
+    return joinWordRuns(text, keptChar, QLatin1Char(' '));
 }
 
 } // namespace ChannelNames
