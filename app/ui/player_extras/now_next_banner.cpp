@@ -2,6 +2,7 @@
 
 #include "i18n.h"
 #include "platform/clock.h"
+#include "platform/timers.h"
 #include "services/guide/epg_service.h"
 #include "state/app_state.h"
 #include "ui/theme/n3.h"
@@ -28,6 +29,21 @@ NowNextBanner::NowNextBanner(AppState &state, MediaItem channel, int number, boo
         m_logo->setPlaceholder(nothing);
         m_logo->setUrl(logo);
     }
+}
+
+void NowNextBanner::flash(Timers &timers, std::chrono::milliseconds duration)
+{
+    show();
+    raise();
+    [[maybe_unused]] QCoro::Task<void> hiding = hideLater(timers, duration, ++m_flash);
+}
+
+QCoro::Task<void> NowNextBanner::hideLater(Timers &timers, std::chrono::milliseconds duration, int generation)
+{
+    QPointer<NowNextBanner> self(this);
+    co_await timers.sleep(duration);
+    if (self && self->m_flash == generation)
+        self->hide();
 }
 
 void NowNextBanner::setPausedLive(bool on)

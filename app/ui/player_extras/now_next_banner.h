@@ -5,7 +5,12 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+
 class AppState;
+class Timers;
 class ListingNotifier;
 class NetImage;
 
@@ -17,7 +22,13 @@ class NowNextBanner final : public QWidget
 {
     Q_OBJECT
 public:
+    // How long the banner stays after a live channel opens or the user asks for it.
+    static constexpr std::chrono::milliseconds kShowFor{6000};
+
     NowNextBanner(AppState &state, MediaItem channel, int number, bool pausedLive, QWidget *parent = nullptr);
+
+    // Shows the banner and hides it again after the time, counted afresh on every call.
+    void flash(Timers &timers, std::chrono::milliseconds duration = kShowFor);
 
     void setPausedLive(bool on);
     bool pausedLive() const { return m_pausedLive; }
@@ -33,10 +44,13 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QCoro::Task<void> hideLater(Timers &timers, std::chrono::milliseconds duration, int generation);
+
     AppState &m_state;
     MediaItem m_channel;
     int m_number;
     bool m_pausedLive;
     QPointer<ListingNotifier> m_listing;
     NetImage *m_logo = nullptr;
+    int m_flash = 0;
 };
