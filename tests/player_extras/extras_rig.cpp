@@ -208,3 +208,11 @@ QWidget *waitForDialog(QWidget *window, const QString &name)
         3000);
     return found;
 }
+
+void fillBackground(QWidget &page, const QColor &colour)
+{
+    QPalette palette = page.palette();
+    palette.setColor(QPalette::Window, colour);
+    page.setPalette(palette);
+    page.setAutoFillBackground(true);
+}

@@ -151,6 +151,8 @@ private:
     QWidget *m_page;
 };
 
+// Paints the page in one colour (through its palette: a style sheet would reach every child).
+void fillBackground(QWidget &page, const QColor &colour);
 // An engine for tests: null sound output.
 MediaEngineConfig testEngineConfig();
 // Opens a local file of the fixtures and waits until it plays.

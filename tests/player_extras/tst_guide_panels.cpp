@@ -55,7 +55,7 @@ struct GuideRig
         rig.source->guides.insert("2", {programme("Quiz Night", now.addSecs(-1800), 60)});
         rig.activate(list);
         page.resize(size);
-        page.setStyleSheet("background:#2a3b4c;");
+        fillBackground(page, QColor("#2a3b4c"));
         guide = new PlayerMiniGuide(*rig, playlistOf(list), current, [this](int i) { picks << i; },
                                     [this] { ++closes; }, &page);
         guide->setGeometry(0, 0, qRound(Ui::u(380)), size.height());
@@ -258,7 +258,7 @@ private Q_SLOTS:
         rig.activate(channels(1));
         QWidget page;
         page.resize(size);
-        page.setStyleSheet("background:#3a5a3a;");
+        fillBackground(page, QColor("#3a5a3a"));
         auto *banner = new NowNextBanner(*rig, liveChannel("1", "Channel 1"), 1, paused, &page);
         const QSize hint = banner->sizeHint();
         banner->setGeometry((size.width() - hint.width()) / 2, size.height() - hint.height() - qRound(Ui::u(32)),

@@ -468,7 +468,7 @@ private Q_SLOTS:
         TracksRig t;
         t.env.ui().pretend(FormFactor::desktop, scale, QSizeF(size));
         t.page.resize(size);
-        t.page.setStyleSheet(QStringLiteral("background:#203040;"));
+        fillBackground(t.page, QColor("#203040"));
         QVERIFY(openLocal(t.engine, ExtrasMedia::files().twoAudio));
         QVERIFY(awaitTask(t.engine.command({"sub-add", ExtrasMedia::files().srt, "select", "English", "eng"},
                                            MediaOrigin::local))

@@ -63,12 +63,22 @@ PlayerDialog::PlayerDialog(const QString &title, double width, QWidget *parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;border:none;}"
+                                           "QWidget#dialog-viewport,QWidget#dialog-body{background:transparent;}"
+                                           "QScrollBar:vertical{width:%1px;background:transparent;margin:0;}"
+                                           "QScrollBar::handle:vertical{background:%2;border-radius:%3px;min-height:24px;}"
+                                           "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0;}"
+                                           "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:none;}")
+                                .arg(qRound(Ui::u(6)))
+                                .arg(N3::line().name())
+                                .arg(qRound(Ui::u(3))));
     m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->viewport()->setObjectName(QStringLiteral("dialog-viewport"));
     m_bodyWidget = new QWidget;
+    m_bodyWidget->setObjectName(QStringLiteral("dialog-body"));
     m_bodyWidget->setAutoFillBackground(false);
     m_body = new QVBoxLayout(m_bodyWidget);
-    m_body->setContentsMargins(0, 0, 0, 0);
+    m_body->setContentsMargins(0, 0, qRound(Ui::u(10)), 0);
     m_body->setSpacing(qRound(Ui::u(4)));
     m_scroll->setWidget(m_bodyWidget);
     column->addWidget(m_scroll, 1);

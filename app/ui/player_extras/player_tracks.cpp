@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCoro/QCoroSignal>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -180,8 +181,9 @@ public:
 
         if (!m_live) {
             column->addWidget(dialogHeading(Luro::tr(QStringLiteral("PLAYBACK SPEED")), m_content));
-            auto *chips = new QHBoxLayout;
+            auto *chips = new QGridLayout;
             chips->setSpacing(qRound(Ui::u(6)));
+            int chipAt = 0;
             for (double rate : PlayerTracks::speeds()) {
                 QAbstractButton *chip = dialogChip(Luro::tr(speedLabel(rate)), rate == m_tracks.speed(), m_content);
                 chip->setObjectName(QStringLiteral("tracks-speed-") + QString::number(rate));
@@ -189,9 +191,10 @@ public:
                     m_tracks.setSpeed(rate);
                     rebuild(key);
                 });
-                chips->addWidget(chip);
+                chips->addWidget(chip, chipAt / 3, chipAt % 3);
+                ++chipAt;
             }
-            chips->addStretch();
+            chips->setColumnStretch(3, 1);
             column->addLayout(chips);
         }
         if (!focusKey.isEmpty())
