@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const Fuzz::Split input = Fuzz::takeOptions(data, size);
-    const QByteArray bytes = input.rest;
+    const QByteArray bytes = input.rest.toByteArray();
     const QString text = QString::fromUtf8(bytes);
 
     try {

@@ -1,5 +1,6 @@
 #include "extras_rig.h"
 
+#include "support/media_fixtures.h"
 #include "support/test_env.h"
 
 #include "services/guide/epg_service.h"
@@ -18,17 +19,6 @@ using namespace std::chrono_literals;
 namespace ExtrasMedia {
 
 namespace {
-
-bool run(const QString &ffmpeg, const QStringList &arguments, QString *why)
-{
-    QProcess p;
-    p.start(ffmpeg, QStringList{"-v", "error", "-nostdin", "-y"} + arguments);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        *why = QStringLiteral("ffmpeg could not make a test stream: ") + QString::fromLocal8Bit(p.readAllStandardError());
-        return false;
-    }
-    return true;
-}
 
 bool write(const QString &path, const QByteArray &bytes)
 {
@@ -50,7 +40,7 @@ Files make()
     f.silent = dir.filePath(QStringLiteral("silent.ts"));
     f.srt = dir.filePath(QStringLiteral("film.srt"));
     f.ass = dir.filePath(QStringLiteral("film.ass"));
-    if (!run(ffmpeg,
+    if (!MediaFixtures::runFfmpeg(ffmpeg,
              QStringList{"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25:duration=6", "-f", "lavfi", "-i",
                          "sine=frequency=440:duration=6", "-f", "lavfi", "-i", "sine=frequency=880:duration=6",
                          "-map", "0:v", "-map", "1:a", "-map", "2:a"}
@@ -60,7 +50,7 @@ Files make()
                                "-f", "mpegts", f.twoAudio},
              &f.missing))
         return f;
-    if (!run(ffmpeg,
+    if (!MediaFixtures::runFfmpeg(ffmpeg,
              QStringList{"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25:duration=6"} + h264
                  + QStringList{"-f", "mpegts", f.silent},
              &f.missing))
