@@ -6,6 +6,7 @@
 #include "platform/media/video_controller.h"
 #include "services/playback/engine_tuning.h"
 #include "services/playback/sleep_timer.h"
+#include "services/sources/merged_live_provider.h"
 #include "services/playback/stream_info.h"
 #include "services/settings/settings_store.h"
 #include "ui/player_extras/player_dialog.h"
@@ -370,6 +371,57 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_VERIFY(run->finished);
         QCOMPARE(session.bumps, 1);
+    }
+
+    // Another account's copy of the channel: the playing copy is marked and focused; choosing
+    // the other switches and says from where; choosing the playing one changes nothing.
+    void watchFromAnotherAccount()
+    {
+        KitTest::Environment env(FormFactor::desktop, QSizeF(1280, 720));
+        ExtrasRig rig;
+        auto backup = std::make_shared<GuideSource>();
+        backup->channels = {liveChannel("1", "Channel 1")};
+        backup->addresses.insert("1", "http://127.0.0.1:9/backup/1");
+        rig.source->channels = {liveChannel("1", "Channel 1"), liveChannel("2", "Channel 2")};
+        auto merged = std::make_shared<MergedLiveProvider>(
+            rig.source, QList<MergedLiveExtra>{MergedLiveExtra{1, "Backup TV", backup}}, "Main", rig.clock);
+        QVERIFY(awaitTask(rig->activate(merged, false)).ok());
+        QVERIFY(awaitTask(rig->ensureLoaded(MediaKind::live)).ok());
+        const std::optional<MediaItem> channel = rig->byKey("live:1");
+        QVERIFY(channel);
+        QCOMPARE(rig->sourcesFor(*channel).size(), 2);
+
+        QWidget page;
+        page.resize(1280, 720);
+        KitTest::activate(&page);
+        FakeSession session(&page);
+        session.list = {entry("live:1", true, rig->livePlayable(*channel).url)};
+        session.opening = "live:1";
+        PlayerMenus menus(*rig, session);
+        QVERIFY(labels(menus.entries(false)).contains("Watch from another account"));
+
+        auto run = startTask(menus.pickSource());
+        QWidget *dialog = waitForDialog(&page, QStringLiteral("player-watch-from"));
+        QVERIFY(dialog);
+        auto *first = dialog->findChild<DialogRow *>("player-source-0");
+        auto *second = dialog->findChild<DialogRow *>("player-source-1");
+        QCOMPARE(first->mark(), DialogRow::Mark::radioOn);
+        QCOMPARE(second->mark(), DialogRow::Mark::radioOff);
+        QCOMPARE(second->text(), QStringLiteral("Backup TV"));
+        QCOMPARE(QApplication::focusWidget(), first);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(run->finished);
+        QCOMPARE(session.sourcesUsed.size(), 1);
+        QCOMPARE(session.sourcesUsed.first().first, QStringLiteral("live:1"));
+        QCOMPARE(session.toasts, QStringList{"Now playing from Backup TV"});
+
+        auto same = startTask(menus.pickSource());
+        QVERIFY(waitForDialog(&page, QStringLiteral("player-watch-from")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(same->finished);
+        QCOMPARE(session.sourcesUsed.size(), 1);
+        QCOMPARE(session.toasts.size(), 1);
     }
 
     // The menu runs the chosen row's action; dismissed, it only restarts the hide timer.
