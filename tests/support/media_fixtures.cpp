@@ -12,8 +12,6 @@
 
 namespace MediaFixtures {
 
-namespace {
-
 bool runFfmpeg(const QString &program, const QStringList &arguments, QString *why)
 {
     QProcess ffmpeg;
@@ -24,6 +22,8 @@ bool runFfmpeg(const QString &program, const QStringList &arguments, QString *wh
     }
     return true;
 }
+
+namespace {
 
 Files make()
 {

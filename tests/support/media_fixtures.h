@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class ScriptedHttpServer;
 
@@ -25,6 +26,9 @@ struct Files
 
 // Made on the first call.
 const Files &files();
+
+// Runs ffmpeg quietly with the arguments; false with the reason when it fails.
+bool runFfmpeg(const QString &program, const QStringList &arguments, QString *why);
 
 // Scripts the playlist at prefix + "/index.m3u8" and its segments next to it.
 void serveHls(ScriptedHttpServer &server, const QByteArray &prefix);
