@@ -368,7 +368,12 @@ private Q_SLOTS:
         QVERIFY(awaitTask(rig.state->loginSource(ProviderConfig::xtream(main.server(), main.username(), main.password()))).ok());
         LoginScreen::Flags live;
         live.addingLiveAccount = true;
-        LoginScreen *page = rig.openPage(live);
+        rig.nav->setRoot(new QWidget);
+        auto *page = new LoginScreen(rig.services, live, rig.nav);
+        QCoro::Task<QVariant> pushed = rig.nav->push(page);
+        rig.scope->show();
+        KitTest::activate(rig.scope.get());
+        SignInRig::settle();
         QCOMPARE(page->view(), LoginScreen::View::form);
         QCOMPARE(page->form()->signIn->text(), QStringLiteral("Add account"));
         QVERIFY(page->form()->name->isVisible());
@@ -380,7 +385,8 @@ private Q_SLOTS:
         typeInto(page->form()->password, QStringLiteral("pw2"));
         QPointer<LoginScreen> watched(page);
         QTest::mouseClick(page->form()->signIn, Qt::LeftButton);
-        QVERIFY(SignInRig::waitFor([&] { return !watched; }, 15'000));
+        QVERIFY(awaitTask(std::move(pushed)).ok()); // the page closed itself
+        QCOMPARE(rig.nav->depth(), 1);
         QCOMPARE(rig.state->liveExtras().size(), 1);
         QCOMPARE(rig.state->liveExtras().first().name(), QStringLiteral("Sports"));
     }
