@@ -90,17 +90,11 @@ void typeInto(QWidget *field, const QString &text)
 
 QCoro::Task<void> acceptNotice(AppState &state)
 {
-    SetupPreferences &setup = state.settings().setup();
-    auto accept = setup.acceptNotice();
+    auto accept = state.acceptFirstRunNotice();
     co_await std::move(accept);
-    auto guide = setup.setRemoteGuidePending(true);
-    co_await std::move(guide);
-    auto owed = setup.markFirstSetupOwed();
-    co_await std::move(owed);
-    state.notifyListeners();
 }
 
 bool noticeAccepted(const AppState &state)
 {
-    return state.settings().setup().noticeAccepted();
+    return state.noticeAccepted();
 }

@@ -28,17 +28,8 @@ AddSourceOffer::AddSourceOffer(SignInServices &services, Options options, QWidge
         return;
     }
     auto *content = new QWidget;
-    auto *row = new QHBoxLayout(content);
-    const int margin = qRound(Ui::u(options.compact ? 10 : 20));
-    row->setContentsMargins(margin, margin, margin, margin);
-    auto *column = new QWidget(content);
-    column->setMaximumWidth(qRound(Ui::u(460)));
-    row->addStretch();
-    row->addWidget(column, 1);
-    row->addStretch();
-    auto *lines = new QVBoxLayout(column);
-    lines->setContentsMargins(0, 0, 0, 0);
-    lines->setSpacing(qRound(Ui::u(12)));
+    QVBoxLayout *lines = SignInLook::centredColumn(content, 460, options.compact ? 10 : 20, 12);
+    QWidget *column = lines->parentWidget();
     lines->addStretch();
     QLabel *sentence = SignInLook::text(
         Luro::tr(QStringLiteral("Nothing to show here yet. Add your TV service or home media server and it will appear here.")),

@@ -26,10 +26,10 @@ ProviderKindSelector::ProviderKindSelector(QWidget *parent)
         {ProviderKind::m3u, "source-type-m3u", "playlist_play", "Playlist link or file"},
         {ProviderKind::stalker, "source-type-stalker", "tv", "Portal and device ID"},
     };
-    auto *row = new QHBoxLayout(m_chips);
+    // The chips wrap: in the form's narrow column each takes a line of its own.
+    auto *row = new QVBoxLayout(m_chips);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(qRound(Ui::u(8)));
-    row->addStretch();
     for (const Entry &e : entries) {
         auto *chip = new PageButton(Luro::tr(QString::fromLatin1(e.label)), PageButton::Look::outlined, m_chips,
                                     Glyph{QString::fromLatin1(e.icon)});
@@ -42,7 +42,6 @@ ProviderKindSelector::ProviderKindSelector(QWidget *parent)
         row->addWidget(chip);
         m_chipList.append({kind, chip});
     }
-    row->addStretch();
     m_more->setObjectName(QStringLiteral("source-type-more"));
     connect(m_more, &QPushButton::clicked, this, [this] {
         if (m_active && m_onMore)

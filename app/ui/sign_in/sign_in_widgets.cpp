@@ -6,7 +6,9 @@
 #include "ui/widgets/scroll_behavior.h"
 #include "ui/widgets/theme_backdrop.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QVBoxLayout>
 #include <QScrollArea>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -211,6 +213,22 @@ void PageBackdrop::paintEvent(QPaintEvent *)
 }
 
 namespace SignInLook {
+
+QVBoxLayout *centredColumn(QWidget *owner, double maxWidth, double margin, double gap)
+{
+    auto *row = new QHBoxLayout(owner);
+    const int m = qRound(Ui::u(margin));
+    row->setContentsMargins(m, m, m, m);
+    auto *column = new QWidget(owner);
+    column->setMaximumWidth(qRound(Ui::u(maxWidth)));
+    row->addStretch();
+    row->addWidget(column, 1);
+    row->addStretch();
+    auto *lines = new QVBoxLayout(column);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(qRound(Ui::u(gap)));
+    return lines;
+}
 
 QScrollArea *scrollArea(QWidget *content, QWidget *parent)
 {

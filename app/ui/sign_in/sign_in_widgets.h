@@ -89,8 +89,12 @@ private:
 };
 
 class QScrollArea;
+class QVBoxLayout;
 
 namespace SignInLook {
+// A centred column at most maxWidth design units wide inside owner, with a margin around it;
+// the column's lines go into the layout handed back, spaced by gap.
+QVBoxLayout *centredColumn(QWidget *owner, double maxWidth, double margin, double gap);
 // A frameless scroll area over the content, with the application's scroll behaviour.
 QScrollArea *scrollArea(QWidget *content, QWidget *parent);
 // A word-wrapped label in the theme's text colour (muted when asked) at a size in design units.

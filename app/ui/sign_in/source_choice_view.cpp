@@ -12,17 +12,8 @@
 
 SourceChoiceView::SourceChoiceView(LoginScreen &page) : QWidget(&page), m_page(page)
 {
-    auto *row = new QHBoxLayout(this);
-    const int margin = qRound(Ui::u(24));
-    row->setContentsMargins(margin, margin, margin, margin);
-    auto *column = new QWidget(this);
-    column->setMaximumWidth(qRound(Ui::u(440)));
-    row->addStretch();
-    row->addWidget(column, 1);
-    row->addStretch();
-    auto *lines = new QVBoxLayout(column);
-    lines->setContentsMargins(0, 0, 0, 0);
-    lines->setSpacing(qRound(Ui::u(12)));
+    QVBoxLayout *lines = SignInLook::centredColumn(this, 440, 24, 12);
+    QWidget *column = lines->parentWidget();
     lines->addStretch();
     lines->addWidget(new BrandMark(Ui::u(40), column), 0, Qt::AlignHCenter);
     QLabel *title = SignInLook::text(Luro::tr(QStringLiteral("What would you like to add?")), 24, column, false, 800);
