@@ -15,6 +15,7 @@
 #include "services/metadata/tmdb_client.h"
 #include "services/recording/desktop_recorder.h"
 #include "services/settings/settings_store.h"
+#include "services/signin/login_file_fetch.h"
 #include "services/sources/demo_provider.h"
 #include "services/sources/empty_provider.h"
 #include "services/sources/xtream_provider.h"

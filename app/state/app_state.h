@@ -589,6 +589,37 @@ public:
     const QList<Reminder> &reminders() const { return m_reminders; }
     const QList<SmartRecording> &smartRecordings() const { return m_smartRecordings; }
 
+    // ---- sign-in ----
+    // The first-run notice's accept: "noticeAccepted", "remoteGuidePending" and "firstSetupOwed"
+    // are set, then every listener is told. Accepting twice leaves the same settings.
+    QCoro::Task<void> acceptFirstRunNotice();
+    bool noticeAccepted() const;
+    // Whether the examples may be offered: no household lock, no saved account, and no main
+    // source yet or nothing added yet.
+    bool examplesAllowed() const;
+    // Whether the main source is the built-in examples.
+    bool showingExamples() const;
+    // Whether a sign-in now runs the first set-up: the profile set-up is not done and the
+    // first-run notice left it owed.
+    bool firstSetupDue() const;
+    // Whether automatic profile backups exist on this device.
+    bool backupsSupported() const;
+    // The household PIN; none when there is none or it cannot be read.
+    QCoro::Task<std::optional<QString>> householdPin();
+    // Clears the household lock; false when that was not stored.
+    QCoro::Task<bool> clearHouseholdLock();
+    // The first login of the JSON login file at an https ".json" address, or none; a login file
+    // with an incomplete entry raises its FormatError.
+    QCoro::Task<std::optional<ProviderConfig>> loginFromJsonAddress(QString text);
+    // True while the sign-in page runs a first set-up; the update notices wait meanwhile.
+    bool firstSetupBusy() const { return m_firstSetupBusy; }
+    void setFirstSetupBusy(bool on);
+
+private:
+    std::unique_ptr<class LoginFileFetch> m_loginFiles;
+    bool m_firstSetupBusy = false;
+
+public:
 Q_SIGNALS:
     // The state changed in a way a screen shows.
     void changed();

@@ -246,17 +246,34 @@ QByteArray fixture(const QString &name)
 
 ScriptedHttpServer::ScriptedHttpServer(Transport transport, QObject *parent) : QObject(parent), m_transport(transport)
 {
-    if (transport == Transport::SelfSignedTls) {
-        auto *tls = new QSslServer(this);
-        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-        config.setLocalCertificate(QSslCertificate(fixture(QStringLiteral("self_signed.crt")), QSsl::Pem));
-        config.setPrivateKey(QSslKey(fixture(QStringLiteral("self_signed.key")), QSsl::Ec, QSsl::Pem));
-        config.setPeerVerifyMode(QSslSocket::VerifyNone);
-        tls->setSslConfiguration(config);
-        m_server = tls;
-    } else {
+    if (transport == Transport::Plain)
         m_server = new QTcpServer(this);
-    }
+    else
+        listenTls(QSslCertificate(fixture(QStringLiteral("self_signed.crt")), QSsl::Pem),
+                  QSslKey(fixture(QStringLiteral("self_signed.key")), QSsl::Ec, QSsl::Pem));
+    listen();
+}
+
+ScriptedHttpServer::ScriptedHttpServer(const QSslCertificate &certificate, const QSslKey &key, QObject *parent)
+    : QObject(parent), m_transport(Transport::Tls)
+{
+    listenTls(certificate, key);
+    listen();
+}
+
+void ScriptedHttpServer::listenTls(const QSslCertificate &certificate, const QSslKey &key)
+{
+    auto *tls = new QSslServer(this);
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(certificate);
+    config.setPrivateKey(key);
+    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+    tls->setSslConfiguration(config);
+    m_server = tls;
+}
+
+void ScriptedHttpServer::listen()
+{
     if (!m_server->listen(QHostAddress::LocalHost, 0))
         qWarning("ScriptedHttpServer: cannot listen: %s", qPrintable(m_server->errorString()));
     connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &ScriptedHttpServer::onNewConnection);
@@ -271,7 +288,7 @@ quint16 ScriptedHttpServer::port() const
 
 QUrl ScriptedHttpServer::url(const QString &pathAndQuery) const
 {
-    const QString scheme = m_transport == Transport::SelfSignedTls ? QStringLiteral("https") : QStringLiteral("http");
+    const QString scheme = m_transport == Transport::Plain ? QStringLiteral("http") : QStringLiteral("https");
     return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(port()).arg(pathAndQuery));
 }
 

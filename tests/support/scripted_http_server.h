@@ -10,6 +10,8 @@
 #include <chrono>
 #include <functional>
 
+class QSslCertificate;
+class QSslKey;
 class QTcpServer;
 class QTcpSocket;
 
@@ -72,10 +74,13 @@ public:
     enum class Transport {
         Plain,
         SelfSignedTls, // TLS with a certificate for 127.0.0.1 that no client trusts
+        Tls,           // TLS with the certificate a test gives (one its own authority signed)
     };
 
     explicit ScriptedHttpServer(QObject *parent = nullptr) : ScriptedHttpServer(Transport::Plain, parent) {}
     explicit ScriptedHttpServer(Transport transport, QObject *parent = nullptr);
+    // TLS with the given certificate and key.
+    ScriptedHttpServer(const QSslCertificate &certificate, const QSslKey &key, QObject *parent = nullptr);
     ~ScriptedHttpServer() override;
 
     quint16 port() const;
@@ -92,6 +97,8 @@ public:
 private:
     class Connection;
     void onNewConnection();
+    void listenTls(const QSslCertificate &certificate, const QSslKey &key);
+    void listen();
 
     const Transport m_transport;
     QTcpServer *m_server = nullptr;

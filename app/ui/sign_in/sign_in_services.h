@@ -1,0 +1,74 @@
+#pragma once
+
+#include "services/sources/connection_check.h"
+#include "services/sources/provider_config.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class AppState;
+class LoginScreen;
+class QWidget;
+
+// What the sign-in page uses of the flows and pages that live elsewhere: the PIN prompt, the
+// snack bar, the welcome view with its backup restore, the phone set-up panel, reading pictures
+// and files, the connection check page, the film-and-series step and the first set-up. The
+// program's one implementation forwards to them; the stand-in serves until they exist.
+// UI thread only.
+class SignInServices
+{
+public:
+    virtual ~SignInServices() = default;
+
+    // The PIN prompt for the household PIN; true when the right PIN was typed.
+    virtual QCoro::Task<bool> askPin(QWidget *context, QString pin) = 0;
+    // A short notice at the foot of the window.
+    virtual void showSnack(QWidget *context, const QString &text) = 0;
+    // The welcome view of a page not opened to add something; showSourceChoice is its start
+    // button's way on to the source choice.
+    virtual QWidget *makeWelcomeView(LoginScreen &page, std::function<void()> showSourceChoice) = 0;
+    // The form's "Load master profile".
+    virtual QCoro::Task<void> loadMasterProfile(LoginScreen &page) = 0;
+    // The phone set-up panel beside a wide Xtream form, or null when there is none.
+    virtual QWidget *makePhoneSetupPanel(LoginScreen &page, bool featured, bool offerHomeWifi) = 0;
+    // "Use a picture of your details or a set-up code".
+    virtual QCoro::Task<void> chooseCodePicture(LoginScreen &page) = 0;
+    // "Choose a playlist or login file".
+    virtual QCoro::Task<void> pickPlaylist(LoginScreen &page) = 0;
+    // The connection check page for the source whose sign-in failed.
+    virtual QCoro::Task<void> openConnectionHealth(QWidget *context, ConnectionChecker::Limits limits,
+                                                   ProviderConfig config) = 0;
+    // The film-and-series step; true when it answered that a source was set up.
+    enum class VodStep { libraryOnly, afterSignIn };
+    virtual QCoro::Task<bool> vodLogin(QWidget *context, VodStep step) = 0;
+    // The home of the first run (basic quick set-up values and the pathway layout).
+    virtual QCoro::Task<void> applyFirstRunHome(AppState &state) = 0;
+    // The steps of the first set-up after a first sign-in.
+    virtual QCoro::Task<void> firstSetupSteps(QWidget *context) = 0;
+    // The message a failed start-up left, or none.
+    virtual std::optional<QString> bootError(const AppState &state) = 0;
+};
+
+// Until the pages and flows above exist: no PIN prompt (the household stays locked), a snack
+// bar of its own, a welcome view with only its start button, no phone panel, no picture or file
+// reading, no connection page, no film-and-series step and no further first set-up.
+class StandInSignInServices : public SignInServices
+{
+public:
+    QCoro::Task<bool> askPin(QWidget *context, QString pin) override;
+    void showSnack(QWidget *context, const QString &text) override;
+    QWidget *makeWelcomeView(LoginScreen &page, std::function<void()> showSourceChoice) override;
+    QCoro::Task<void> loadMasterProfile(LoginScreen &page) override;
+    QWidget *makePhoneSetupPanel(LoginScreen &page, bool featured, bool offerHomeWifi) override;
+    QCoro::Task<void> chooseCodePicture(LoginScreen &page) override;
+    QCoro::Task<void> pickPlaylist(LoginScreen &page) override;
+    QCoro::Task<void> openConnectionHealth(QWidget *context, ConnectionChecker::Limits limits,
+                                           ProviderConfig config) override;
+    QCoro::Task<bool> vodLogin(QWidget *context, VodStep step) override;
+    QCoro::Task<void> applyFirstRunHome(AppState &state) override;
+    QCoro::Task<void> firstSetupSteps(QWidget *context) override;
+    std::optional<QString> bootError(const AppState &state) override;
+};

@@ -1,0 +1,100 @@
+#include "sign_in_rig.h"
+
+#include "platform/detach.h"
+#include "services/settings/settings_store.h"
+#include "state/stand_in_services.h"
+#include "ui/widgets/tv_text_field.h"
+
+#include <QElapsedTimer>
+#include <QLayout>
+#include <QTest>
+
+SignInRig::SignInRig(FormFactor form, QSize window) : kit(form, QSizeF(window))
+{
+    kit.ui().pretend(form, window.width() >= 1920 ? 1.5 : 1.0, QSizeF(window));
+    AppStateParts parts;
+    parts.secure = secure;
+    parts.preferencesPath = preferences.filePath(QStringLiteral("preferences.json"));
+    parts.clock = &clock;
+    parts.timers = &timers;
+    parts.crashReporter = std::make_unique<StandInCrashReporter>();
+    parts.metadata = std::make_unique<StandInMetadata>();
+    state = std::make_unique<AppState>(std::move(parts));
+    awaitTask(state->settings().init());
+    awaitTask(state->loadAccounts()); // as the boot does before anything signs in
+    scope = std::make_unique<AppScope>(*state);
+    scope->resize(window);
+    nav = new Navigator(scope.get());
+    scope->layout()->addWidget(nav);
+}
+
+SignInRig::~SignInRig()
+{
+    // Pushed pages are popped one by one so that their pushes end.
+    for (int i = 0; i < 8 && nav->depth() > 1; ++i) {
+        nav->pop();
+        settle();
+    }
+    scope.reset();
+    awaitTask(state->backup().waitForSaves());
+    state.reset();
+    settle();
+}
+
+LoginScreen *SignInRig::openPage(LoginScreen::Flags flags)
+{
+    const bool pushed = flags.addingSource || flags.addingLiveAccount;
+    auto *page = new LoginScreen(services, flags, nav);
+    if (pushed) {
+        auto *root = new QWidget;
+        nav->setRoot(root);
+        // The test reads the page's closing from the navigator.
+        detach(nav->push(page), QStringLiteral("test page"));
+    } else {
+        nav->setRoot(page);
+    }
+    scope->show();
+    KitTest::activate(scope.get());
+    settle();
+    return page;
+}
+
+bool SignInRig::waitFor(const std::function<bool()> &condition, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+void SignInRig::settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        ManualTimers::settle();
+        QCoreApplication::processEvents();
+    }
+}
+
+void typeInto(QWidget *field, const QString &text)
+{
+    QWidget *target = field;
+    if (auto *tv = qobject_cast<TvTextField *>(field))
+        target = tv->editor();
+    target->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(target, text);
+}
+
+QCoro::Task<void> acceptNotice(AppState &state)
+{
+    auto accept = state.acceptFirstRunNotice();
+    co_await std::move(accept);
+}
+
+bool noticeAccepted(const AppState &state)
+{
+    return state.noticeAccepted();
+}

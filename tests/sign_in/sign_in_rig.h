@@ -1,0 +1,98 @@
+#pragma once
+
+#include "support/await.h"
+#include "support/kit_test.h"
+#include "support/manual_timers.h"
+
+#include "platform/clock.h"
+#include "platform/secure/memory_secure_store.h"
+#include "state/app_scope.h"
+#include "state/app_state.h"
+#include "ui/navigation/navigator.h"
+#include "ui/sign_in/login_screen.h"
+#include "ui/sign_in/sign_in_services.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+// The stand-in services with what a test wants to see and steer: the PIN prompt's answer, the
+// snack bars, the connection checks and film steps asked for.
+class RecordingSignInServices final : public StandInSignInServices
+{
+public:
+    std::optional<bool> pinAnswer; // none: no prompt is expected
+    QStringList askedPins;
+    QStringList snacks;
+    QList<ProviderConfig> checked;
+    QList<VodStep> vodSteps;
+    bool vodAnswer = false;
+    int firstRunHomes = 0;
+    int firstSetups = 0;
+
+    QCoro::Task<bool> askPin(QWidget *, QString pin) override
+    {
+        askedPins << pin;
+        co_return pinAnswer.value_or(false);
+    }
+    void showSnack(QWidget *context, const QString &text) override
+    {
+        snacks << text;
+        StandInSignInServices::showSnack(context, text);
+    }
+    QCoro::Task<void> openConnectionHealth(QWidget *, ConnectionChecker::Limits, ProviderConfig config) override
+    {
+        checked << config;
+        co_return;
+    }
+    QCoro::Task<bool> vodLogin(QWidget *, VodStep step) override
+    {
+        vodSteps << step;
+        co_return vodAnswer;
+    }
+    QCoro::Task<void> applyFirstRunHome(AppState &) override
+    {
+        ++firstRunHomes;
+        co_return;
+    }
+    QCoro::Task<void> firstSetupSteps(QWidget *) override
+    {
+        ++firstSetups;
+        co_return;
+    }
+};
+
+// A state object over fresh settings with an in-memory secure store, under an AppScope with a
+// Navigator, in a window of the given size.
+struct SignInRig
+{
+    KitTest::Environment kit;
+    QTemporaryDir preferences;
+    ManualClock clock;
+    ManualTimers timers{clock};
+    std::shared_ptr<MemorySecureStore> secure = std::make_shared<MemorySecureStore>();
+    std::unique_ptr<AppState> state;
+    RecordingSignInServices services;
+    std::unique_ptr<AppScope> scope;
+    Navigator *nav = nullptr;
+
+    explicit SignInRig(FormFactor form = FormFactor::desktop, QSize window = QSize(1280, 720));
+    ~SignInRig();
+
+    // The page as the root view shows it (no flags) or pushed with flags; shown and settled.
+    LoginScreen *openPage(LoginScreen::Flags flags = {});
+    // Lets queued work and the fake servers' replies run until the condition holds (at most a
+    // few seconds of real time).
+    static bool waitFor(const std::function<bool()> &condition, int ms = 8000);
+    static void settle();
+};
+
+// What the root view does when the first-run notice is accepted: "noticeAccepted",
+// "remoteGuidePending" and "firstSetupOwed" set, then the state's listeners told.
+QCoro::Task<void> acceptNotice(AppState &state);
+bool noticeAccepted(const AppState &state);
+
+// Types text into a field's editor as keys.
+void typeInto(QWidget *field, const QString &text);
