@@ -370,6 +370,19 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(BackupPlatformIo::automaticFilePath()));
     }
 
+    void savesRunningWhenTheBackupGoesStop()
+    {
+        Household h;
+        furnish(h);
+        auto running = h.backup->save(); // waits on the secure store
+        auto waiting = h.backup->save(); // waits for its turn
+        h.backup.reset();
+        const Awaited<bool> first = awaitTask(std::move(running));
+        const Awaited<bool> second = awaitTask(std::move(waiting));
+        QVERIFY(first.ok() && !*first.value);
+        QVERIFY(second.ok() && !*second.value);
+    }
+
     void askOnceWritesTheFirstSaveOfTheDevice()
     {
         Household h;

@@ -91,13 +91,18 @@ QCoro::Task<bool> ProfileBackup::save(bool ask, bool askOnce)
 {
     if (!m_supported)
         co_return false;
+    const CancelToken alive = m_lifetime.token();
     ++m_savesInProgress;
     bool written = false;
     {
         AsyncLane::Turn turn = co_await m_saves.enter();
+        if (alive.cancelled())
+            co_return false;
         try {
-            auto saving = saveInTurn(ask, askOnce);
+            auto saving = saveInTurn(ask, askOnce, alive);
             written = co_await std::move(saving);
+        } catch (const CancelledError &) {
+            co_return false;
         } catch (const std::exception &error) {
             qWarning().noquote() << "ProfileBackup: the backup was not saved:" << error.what();
         }
@@ -106,12 +111,14 @@ QCoro::Task<bool> ProfileBackup::save(bool ask, bool askOnce)
     co_return written;
 }
 
-QCoro::Task<bool> ProfileBackup::saveInTurn(bool ask, bool askOnce)
+QCoro::Task<bool> ProfileBackup::saveInTurn(bool ask, bool askOnce, CancelToken alive)
 {
+    const std::shared_ptr<SecureStore> secure = m_secure;
     bool signedIn = false;
     for (const QString &entry : kSignInEntries) {
-        auto reading = m_secure->read(entry);
+        auto reading = secure->read(entry);
         const SecureRead read = co_await std::move(reading);
+        alive.throwIfCancelled();
         signedIn = signedIn || read.found();
     }
     if (!signedIn)
@@ -121,22 +128,27 @@ QCoro::Task<bool> ProfileBackup::saveInTurn(bool ask, bool askOnce)
     if (askOnce && preferences && preferences->getBool(kAskedStorage) != true) {
         auto marking = preferences->setBool(kAskedStorage, true);
         co_await std::move(marking);
+        alive.throwIfCancelled();
         ask = true;
     }
 
     auto collecting = collect();
     const QJsonObject content = co_await std::move(collecting);
+    alive.throwIfCancelled();
     const QByteArray fingerprint = BackupContent::fingerprint(content);
     if (!ask && m_lastWritten == fingerprint)
         co_return true;
 
-    auto sealing = BackupFormats::sealAutomatic(content, *m_platform.seal);
+    const std::shared_ptr<UserSeal> seal = m_platform.seal;
+    auto sealing = BackupFormats::sealAutomatic(content, *seal);
     const std::optional<QByteArray> sealed = co_await std::move(sealing);
+    alive.throwIfCancelled();
     if (!sealed)
         co_return false;
     auto job = [bytes = *sealed] { return BackupPlatformIo::writeAutomatic(bytes); };
     auto writing = runInBackground(std::move(job));
     const bool written = co_await std::move(writing);
+    alive.throwIfCancelled();
     if (written)
         m_lastWritten = fingerprint;
     co_return written;

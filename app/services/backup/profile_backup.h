@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/cancel_token.h"
+
 #include "services/async_lane.h"
 #include "services/backup/backup_exception.h"
 #include "services/backup/backup_restore.h"
@@ -100,7 +102,7 @@ public:
     QCoro::Task<QJsonObject> collect();
 
 private:
-    QCoro::Task<bool> saveInTurn(bool ask, bool askOnce);
+    QCoro::Task<bool> saveInTurn(bool ask, bool askOnce, CancelToken alive);
     QCoro::Task<std::optional<FoundBackup>> openBytes(QByteArray bytes);
 
     std::shared_ptr<SecureStore> m_secure;
@@ -111,4 +113,5 @@ private:
     std::optional<QByteArray> m_lastWritten; // fingerprint of the content last written
     AsyncLane m_saves;
     int m_savesInProgress = 0;
+    CancelSource m_lifetime; // a save still running when the object goes stops at its next step
 };
