@@ -716,6 +716,12 @@ bool LiveGuide::snackShown() const
     return m_snack->isVisible();
 }
 
+void LiveGuide::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), N3::bg());
+}
+
 void LiveGuide::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
