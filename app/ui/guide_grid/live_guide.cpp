@@ -556,20 +556,30 @@ QCoro::Task<void> LiveGuide::watchLive(MediaItem channel)
         playlist = co_await std::move(resolving);
     } catch (...) {
         const QString text = friendlyError(std::current_exception());
-        if (self) {
-            self->m_watching = false;
-            self->snack(text);
-            self->resumePreview(channel);
-        }
+        if (self)
+            self->watchFailed(text, channel);
         co_return;
     }
     if (!self)
         co_return;
+    auto playing = playThenResume(LivePlaylist{playlist.first, std::max(0, playlist.second)}, channel);
+    co_await std::move(playing);
+}
+
+void LiveGuide::watchFailed(const QString &text, const MediaItem &channel)
+{
+    m_watching = false;
+    snack(text);
+    resumePreview(channel);
+}
+
+QCoro::Task<void> LiveGuide::playThenResume(LivePlaylist playlist, MediaItem channel)
+{
+    QPointer<LiveGuide> self = this;
     if (m_services.openPlayer) {
         auto open = m_services.openPlayer;
         try {
-            const LivePlaylist list{playlist.first, std::max(0, playlist.second)};
-            auto playing = open(this, list);
+            auto playing = open(this, playlist);
             co_await std::move(playing);
         } catch (...) {
             if (self)
@@ -632,11 +642,8 @@ QCoro::Task<void> LiveGuide::activate(MediaItem channel, std::optional<EpgProgra
             playable = co_await std::move(resolving);
         } catch (...) {
             const QString text = friendlyError(std::current_exception());
-            if (self) {
-                self->m_watching = false;
-                self->snack(text);
-                self->resumePreview(channel);
-            }
+            if (self)
+                self->watchFailed(text, channel);
             co_return;
         }
         if (!self)
@@ -649,21 +656,8 @@ QCoro::Task<void> LiveGuide::activate(MediaItem channel, std::optional<EpgProgra
             co_await std::move(released);
             if (!self)
                 co_return;
-            if (m_services.openPlayer) {
-                auto open = m_services.openPlayer;
-                try {
-                    const LivePlaylist list = onePlayable(*playable);
-                    auto playing = open(this, list);
-                    co_await std::move(playing);
-                } catch (...) {
-                    if (self)
-                        self->snack(friendlyError(std::current_exception()));
-                }
-            }
-            if (!self)
-                co_return;
-            m_watching = false;
-            resumePreview(channel);
+            auto playing = playThenResume(onePlayable(*playable), channel);
+            co_await std::move(playing);
             co_return;
         }
     }

@@ -104,7 +104,11 @@ protected:
 private:
     QCoro::Task<std::optional<QString>> remindOrRecord(MediaItem channel, EpgProgramme programme, bool toFile);
     QCoro::Task<void> hideSnackLater(quint64 ticket);
+    // Opens the player, waits until it has closed, then plays the preview again.
+    QCoro::Task<void> playThenResume(LivePlaylist playlist, MediaItem channel);
     void resumePreview(const MediaItem &fallback);
+    // A play link could not be had: the user is told and the preview plays again.
+    void watchFailed(const QString &text, const MediaItem &channel);
     void pickChannels();
     void rebuildChips();
     void layoutParts();
