@@ -620,6 +620,23 @@ private:
     bool m_firstSetupBusy = false;
 
 public:
+    // ---- guide grid ----
+    // The largest catch-up days of the loaded live channels with catch-up (0 without any);
+    // worked out once per live catalogue.
+    int guideCatchupDays();
+    // Whether the main source is the examples catalogue (its programmes all have catch-up).
+    bool mainSourceIsExamples() const;
+
+private:
+    struct CatchupDaysCache
+    {
+        quint64 version = 0; // of the live items it was made from
+        int days = 0;
+    };
+    std::optional<CatchupDaysCache> m_guideCatchupDays;
+
+public:
+
 Q_SIGNALS:
     // The state changed in a way a screen shows.
     void changed();

@@ -1,0 +1,571 @@
+#include "ui/guide_grid/guide_grid_view.h"
+
+#include "i18n.h"
+#include "services/guide/epg_service.h"
+#include "state/app_state.h"
+#include "ui/guide_grid/guide_paint.h"
+#include "ui/guide_grid/guide_services.h"
+#include "ui/theme/layout.h"
+#include "ui/theme/n3.h"
+#include "ui/ui_scale.h"
+#include "ui/widgets/icon_glyph.h"
+#include "ui/widgets/tv_focus.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kFreeBelow = 40; // scaled room under the last row
+
+double s(double v)
+{
+    return Ui::u(v);
+}
+
+bool isOk(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select || key == Qt::Key_Space;
+}
+
+} // namespace
+
+QString channelCellId(const QString &channelKey)
+{
+    return QStringLiteral("chan:") + channelKey;
+}
+
+GuideGridView::GuideGridView(AppState &state, GuideRecorder *recorder, Hooks hooks, QWidget *parent)
+    : QWidget(parent), m_state(state), m_recorder(recorder), m_hooks(std::move(hooks))
+{
+    setObjectName(QStringLiteral("guide-rows"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void GuideGridView::setFrame(GuideFrame frame)
+{
+    const bool newChannels = frame.channels.size() != m_frame.channels.size()
+        || (!frame.channels.isEmpty() && frame.channels.first().key() != m_frame.channels.first().key());
+    const QString focusedKey = m_focusRow < m_frame.channels.size() ? m_frame.channels.at(m_focusRow).key() : QString();
+    m_frame = std::move(frame);
+    m_followed.clear();
+    if (newChannels) {
+        // Keep the focused channel's row when it is still listed; else start at the top.
+        const auto it = std::find_if(m_frame.channels.cbegin(), m_frame.channels.cend(),
+                                     [&](const MediaItem &c) { return c.key() == focusedKey; });
+        if (it == m_frame.channels.cend()) {
+            m_focusRow = 0;
+            m_focusId.clear();
+        } else {
+            m_focusRow = int(it - m_frame.channels.cbegin());
+        }
+    }
+    setScrollY(m_scrollY);
+    applyFocusRequest();
+    repairFocus();
+    update();
+}
+
+void GuideGridView::requestFocus(const QString &id)
+{
+    m_focusRequest = id;
+    applyFocusRequest();
+}
+
+int GuideGridView::rowHeight() const
+{
+    return qRound(s(m_frame.compact ? 58 : 66));
+}
+
+int GuideGridView::rulerHeight() const
+{
+    return qRound(s(30));
+}
+
+int GuideGridView::maxScroll() const
+{
+    const int content = int(m_frame.channels.size()) * rowHeight() + qRound(s(kFreeBelow));
+    return std::max(0, content - (height() - rulerHeight()));
+}
+
+void GuideGridView::setScrollY(int y)
+{
+    const int clamped = std::clamp(y, 0, maxScroll());
+    if (clamped == m_scrollY)
+        return;
+    m_scrollY = clamped;
+    update();
+}
+
+int GuideGridView::rowAt(double y) const
+{
+    const double inList = y - rulerHeight() + m_scrollY;
+    if (inList < 0)
+        return -1;
+    const int row = int(inList / rowHeight());
+    return row < m_frame.channels.size() ? row : -1;
+}
+
+void GuideGridView::reveal(int row)
+{
+    const int margin = 24;
+    const int top = row * rowHeight();
+    const int bottom = top + rowHeight();
+    const int view = height() - rulerHeight();
+    if (top - margin < m_scrollY)
+        setScrollY(top - margin);
+    else if (bottom + margin > m_scrollY + view)
+        setScrollY(bottom + margin - view);
+}
+
+bool GuideGridView::pastDay() const
+{
+    return m_frame.windowStart < QDateTime(m_frame.now.date(), QTime(0, 0), m_frame.now.timeSpec());
+}
+
+ListingNotifier *GuideGridView::listingOf(const MediaItem &channel)
+{
+    const QString key = channel.key();
+    if (m_followed.contains(key))
+        return m_notifiers.value(key);
+    // Rows ask for their listing once per frame, and only while they are laid out.
+    EpgService &epg = m_state.epg();
+    ListingNotifier *notifier = pastDay() && channel.hasCatchup()
+        ? epg.watchArchive(channel, m_frame.windowStart.date())
+        : epg.watch(channel);
+    m_followed.insert(key);
+    if (!m_notifiers.contains(key)) {
+        // One connection per channel for the life of the grid; the service keeps its notifiers.
+        connect(notifier, &ListingNotifier::changed, this, [this] {
+            repairFocus();
+            update();
+        });
+    }
+    m_notifiers.insert(key, notifier);
+    return notifier;
+}
+
+QString GuideGridView::emptyMessage(int row)
+{
+    const MediaItem &channel = m_frame.channels.at(row);
+    if (pastDay()) {
+        if (!channel.hasCatchup())
+            return Luro::tr(QStringLiteral("This channel doesn't have catch-up."));
+        switch (m_state.epg().archiveStatus(channel, m_frame.windowStart.date())) {
+        case ArchiveGuideStatus::idle:
+        case ArchiveGuideStatus::loading: return Luro::tr(QStringLiteral("Loading catch-up…"));
+        case ArchiveGuideStatus::unavailable:
+            return Luro::tr(QStringLiteral("Catch-up listings aren't available from this provider."));
+        case ArchiveGuideStatus::loaded: return Luro::tr(QStringLiteral("No catch-up listings for this day."));
+        }
+    }
+    const std::optional<QList<EpgProgramme>> &list = listingOf(channel)->value();
+    if (!list)
+        return Luro::tr(QStringLiteral("Loading…"));
+    if (list->isEmpty())
+        return Luro::tr(QStringLiteral("No guide information"));
+    return Luro::tr(QStringLiteral("No listings for this time"));
+}
+
+QList<GuideCell> GuideGridView::cellsOf(int row)
+{
+    QList<GuideCell> cells;
+    if (row < 0 || row >= m_frame.channels.size())
+        return cells;
+    const MediaItem channel = m_frame.channels.at(row);
+    const double rowH = rowHeight() - s(4);
+    const double label = m_frame.geometry.columnWidth;
+    GuideCell chan;
+    chan.kind = GuideCell::Kind::channel;
+    chan.id = channelCellId(channel.key());
+    chan.rect = QRectF(0, 0, std::min(label - 4, double(width())), rowH);
+    chan.title = channel.name();
+    cells << chan;
+    if (m_frame.geometry.channelOnly)
+        return cells;
+
+    const double areaX = label - 4 + s(4);
+    const double areaW = std::max(0.0, width() - areaX);
+    ListingNotifier *notifier = listingOf(channel);
+    const std::optional<QList<EpgProgramme>> &list = notifier->value();
+    if (!list && !pastDay())
+        return cells; // "Loading…": nothing to focus yet
+    const QList<EpgProgramme> shown = GuideWindow::visible(list.value_or(QList<EpgProgramme>()), m_frame.windowStart,
+                                                           m_frame.span);
+    if (shown.isEmpty()) {
+        GuideCell empty;
+        empty.kind = GuideCell::Kind::empty;
+        empty.id = GuideWindow::emptyId(channel.key());
+        empty.rect = QRectF(areaX, 0, areaW, rowH);
+        empty.title = emptyMessage(row);
+        empty.isNow = true;
+        cells << empty;
+        return cells;
+    }
+    const QDateTime &now = m_frame.now;
+    const bool examples = m_state.mainSourceIsExamples();
+    for (const EpgProgramme &p : shown) {
+        const GuideWindow::Cell geo = GuideWindow::cell(p, m_frame.windowStart, m_frame.span,
+                                                        m_frame.geometry.pxPerMinute, Ui::scale());
+        GuideCell c;
+        c.kind = GuideCell::Kind::programme;
+        c.id = GuideWindow::progId(channel.key(), p.start);
+        c.rect = QRectF(areaX + geo.x, 0, geo.width, rowH);
+        c.programme = p;
+        c.title = p.title;
+        if (geo.showsTimes)
+            c.times = Luro::ltrText(hhmm(p.start) + QStringLiteral(" – ") + hhmm(p.end));
+        c.isNow = p.isOnAt(now);
+        c.isPast = !(p.end > now);
+        c.catchup = c.isPast && channel.hasCatchup() && (p.hasArchive || examples);
+        c.reminder = p.start > now && m_state.hasReminder(channel, p);
+        c.recording = p.end > now
+            && (m_state.isSmartRecorded(channel, p) || (m_recorder && m_recorder->isScheduled(channel.key(), p.start)));
+        c.cutStart = geo.cutStart;
+        c.cutEnd = geo.cutEnd;
+        cells << c;
+    }
+    return cells;
+}
+
+void GuideGridView::applyFocusRequest()
+{
+    if (!m_focusRequest || m_frame.channels.isEmpty())
+        return;
+    const int row = std::clamp(m_focusRow, 0, int(m_frame.channels.size()) - 1);
+    const QList<GuideCell> cells = cellsOf(row);
+    for (const GuideCell &cell : cells) {
+        if (cell.id == *m_focusRequest) {
+            m_focusRequest.reset();
+            moveToCell(row, cell);
+            return;
+        }
+    }
+}
+
+void GuideGridView::repairFocus()
+{
+    if (m_focusId.isEmpty() || m_focusRow >= m_frame.channels.size())
+        return;
+    const QList<GuideCell> cells = cellsOf(m_focusRow);
+    QStringList ids;
+    for (const GuideCell &cell : cells) {
+        if (cell.kind != GuideCell::Kind::channel)
+            ids << cell.id;
+    }
+    const std::optional<QString> target
+        = GuideWindow::focusRepair(m_focusId, m_frame.channels.at(m_focusRow).key(), ids);
+    if (!target)
+        return;
+    m_focusRequest = *target;
+    applyFocusRequest();
+}
+
+void GuideGridView::focusCell(int row, const QString &id)
+{
+    if (row < 0 || row >= m_frame.channels.size())
+        return;
+    const QList<GuideCell> cells = cellsOf(row);
+    const auto it = std::find_if(cells.cbegin(), cells.cend(),
+                                 [&](const GuideCell &c) { return id.isEmpty() ? true : c.id == id; });
+    if (it != cells.cend())
+        moveToCell(row, *it);
+}
+
+void GuideGridView::moveToCell(int row, const GuideCell &cell)
+{
+    m_focusRow = row;
+    m_focusId = cell.id;
+    reveal(row);
+    update();
+    if (!m_hooks.onSelect)
+        return;
+    const MediaItem channel = m_frame.channels.at(row);
+    switch (cell.kind) {
+    case GuideCell::Kind::channel: m_hooks.onSelect(channel, m_state.epg().nowOn(channel, m_frame.now), false); break;
+    case GuideCell::Kind::programme: m_hooks.onSelect(channel, cell.programme, true); break;
+    case GuideCell::Kind::empty: m_hooks.onSelect(channel, std::nullopt, true); break;
+    }
+}
+
+void GuideGridView::keyPressEvent(QKeyEvent *event)
+{
+    if (m_frame.channels.isEmpty()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int key = event->key();
+    m_focusRow = std::clamp(m_focusRow, 0, int(m_frame.channels.size()) - 1);
+    const QList<GuideCell> cells = cellsOf(m_focusRow);
+    const auto at = std::find_if(cells.cbegin(), cells.cend(), [&](const GuideCell &c) { return c.id == m_focusId; });
+    const GuideCell current = at != cells.cend() ? *at : cells.first();
+    const qsizetype index = at != cells.cend() ? at - cells.cbegin() : 0;
+
+    if (isOk(key)) {
+        if (m_hooks.onActivate)
+            m_hooks.onActivate(m_frame.channels.at(m_focusRow), current.programme);
+        return;
+    }
+    if (key == Qt::Key_Left || key == Qt::Key_Right) {
+        if (current.kind != GuideCell::Kind::channel && m_hooks.onEdgeKey && m_hooks.onEdgeKey(key))
+            return;
+        const qsizetype next = index + (key == Qt::Key_Right ? 1 : -1);
+        if (next >= 0 && next < cells.size()) {
+            moveToCell(m_focusRow, cells.at(next));
+            return;
+        }
+        if (key == Qt::Key_Left)
+            TvFocusPolicy::inDirection(this, TvDirection::left);
+        return;
+    }
+    if (key == Qt::Key_Up || key == Qt::Key_Down) {
+        const int row = m_focusRow + (key == Qt::Key_Down ? 1 : -1);
+        if (row < 0) {
+            TvFocusPolicy::inDirection(this, TvDirection::up);
+            return;
+        }
+        if (row >= m_frame.channels.size())
+            return;
+        const QList<GuideCell> target = cellsOf(row);
+        const double x = current.rect.center().x();
+        const auto distance = [&](const GuideCell &c) {
+            if (x >= c.rect.left() && x <= c.rect.right())
+                return 0.0;
+            return std::min(std::abs(c.rect.left() - x), std::abs(c.rect.right() - x));
+        };
+        const auto best = std::min_element(target.cbegin(), target.cend(), [&](const GuideCell &a, const GuideCell &b) {
+            return distance(a) < distance(b);
+        });
+        moveToCell(row, *best);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void GuideGridView::mousePressEvent(QMouseEvent *event)
+{
+    const QPointF pos = event->position();
+    const int row = rowAt(pos.y());
+    if (row < 0)
+        return;
+    const double top = rulerHeight() + row * rowHeight() - m_scrollY;
+    const QPointF inRow(pos.x(), pos.y() - top);
+    for (const GuideCell &cell : cellsOf(row)) {
+        if (cell.rect.contains(inRow)) {
+            setFocus(Qt::MouseFocusReason);
+            moveToCell(row, cell);
+            if (m_hooks.onActivate)
+                m_hooks.onActivate(m_frame.channels.at(row), cell.programme);
+            return;
+        }
+    }
+}
+
+void GuideGridView::wheelEvent(QWheelEvent *event)
+{
+    setScrollY(m_scrollY - event->angleDelta().y() / 120 * rowHeight() * 3);
+}
+
+void GuideGridView::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    if (m_frame.channels.isEmpty())
+        return;
+    if (m_focusId.isEmpty()) {
+        const int first = std::clamp(m_scrollY / std::max(1, rowHeight()), 0, int(m_frame.channels.size()) - 1);
+        focusCell(first, {});
+    }
+    update();
+}
+
+void GuideGridView::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void GuideGridView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    setScrollY(m_scrollY);
+}
+
+void GuideGridView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    paintInto(p);
+}
+
+void GuideGridView::paintInto(QPainter &p)
+{
+    p.fillRect(rect(), N3::bg());
+    p.setRenderHint(QPainter::Antialiasing);
+    if (m_frame.channels.isEmpty())
+        return;
+    const int rowH = rowHeight();
+    const int ruler = rulerHeight();
+    p.save();
+    p.setClipRect(QRect(0, ruler, width(), height() - ruler));
+    const int first = m_scrollY / rowH;
+    const int last = std::min(int(m_frame.channels.size()) - 1, (m_scrollY + height() - ruler) / rowH);
+    for (int row = first; row <= last; ++row)
+        paintRow(p, row, ruler + row * rowH - m_scrollY);
+    p.restore();
+    paintRuler(p);
+}
+
+void GuideGridView::paintRuler(QPainter &p)
+{
+    const double label = m_frame.geometry.columnWidth;
+    const int ruler = rulerHeight();
+    p.fillRect(QRectF(0, 0, width(), ruler), N3::bg());
+    QString day;
+    if (m_frame.windowStart.date() == m_frame.now.date())
+        day = Luro::tr(QStringLiteral("Today"));
+    else
+        day = prettyDate(m_frame.windowStart.date().toString(Qt::ISODate), false).value_or(QString());
+    p.setFont(GuidePaint::font(13, QFont::Bold));
+    p.setPen(N3::accent());
+    p.drawText(QRectF(s(4), 0, label - s(8), ruler), Qt::AlignVCenter | Qt::AlignLeft, day);
+    if (m_frame.geometry.channelOnly)
+        return;
+    const double areaX = label - 4 + s(4);
+    const int ticks = int(m_frame.span.count() / 30);
+    p.setFont(GuidePaint::font(13, QFont::Bold));
+    for (int k = 0; k < ticks; ++k) {
+        const double x = areaX + k * 30 * m_frame.geometry.pxPerMinute;
+        p.fillRect(QRectF(x, s(6), 1, ruler - s(12)), N3::line());
+        p.setPen(N3::muted());
+        p.drawText(QRectF(x + s(6), 0, 30 * m_frame.geometry.pxPerMinute - s(8), ruler), Qt::AlignVCenter | Qt::AlignLeft,
+                   hhmm(m_frame.windowStart.addSecs(qint64(k) * 1800)));
+    }
+}
+
+void GuideGridView::paintRow(QPainter &p, int row, double top)
+{
+    const MediaItem &channel = m_frame.channels.at(row);
+    const QList<GuideCell> cells = cellsOf(row);
+    const bool gridFocus = hasFocus();
+    p.save();
+    p.translate(0, top);
+    paintChannelCell(p, channel, row + 1, cells.first(), gridFocus && row == m_focusRow && m_focusId == cells.first().id);
+    if (!m_frame.geometry.channelOnly) {
+        const double areaX = m_frame.geometry.columnWidth - 4 + s(4);
+        const double rowH = rowHeight() - s(4);
+        if (cells.size() == 1 && !pastDay()) {
+            // The listing has not arrived.
+            const QRectF box(areaX, 0, width() - areaX, rowH);
+            p.setPen(Qt::NoPen);
+            p.setBrush(N3::surface());
+            p.drawRoundedRect(box, s(8), s(8));
+            p.setPen(N3::muted());
+            p.setFont(GuidePaint::font(12.5));
+            p.drawText(box.adjusted(s(10), 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                       Luro::tr(QStringLiteral("Loading…")));
+        }
+        for (qsizetype i = 1; i < cells.size(); ++i)
+            paintProgrammeCell(p, cells.at(i), gridFocus && row == m_focusRow && m_focusId == cells.at(i).id);
+        if (const auto x = GuideWindow::nowLineX(m_frame.now, m_frame.windowStart, m_frame.span,
+                                                 m_frame.geometry.pxPerMinute)) {
+            p.fillRect(QRectF(areaX + *x, -2, s(2), rowH + 4), N3::accent());
+        }
+    }
+    p.restore();
+}
+
+void GuideGridView::paintChannelCell(QPainter &p, const MediaItem &channel, int number, const GuideCell &cell, bool lit)
+{
+    const QRectF box = cell.rect;
+    const bool selected = channel.key() == m_frame.selectedKey;
+    p.setPen(Qt::NoPen);
+    p.setBrush(selected ? N3::surface2() : N3::surface());
+    p.drawRoundedRect(box, s(8), s(8));
+    if (selected) {
+        p.setBrush(N3::accent());
+        p.drawRoundedRect(QRectF(box.left(), box.top() + s(8), s(3), box.height() - s(16)), s(1.5), s(1.5));
+    }
+    double x = box.left() + s(6);
+    const double numberW = s(m_frame.compact ? 22 : 30);
+    p.setPen(N3::muted());
+    p.setFont(GuidePaint::font(12.5, QFont::Bold));
+    p.drawText(QRectF(x, box.top(), numberW, box.height()), Qt::AlignCenter, QString::number(number));
+    x += numberW;
+    if (!m_frame.compact) {
+        const QRectF badgeBox(x, box.center().y() - s(17), s(52), s(34));
+        GuidePaint::badge(p, badgeBox.adjusted(s(8), s(4), -s(8), -s(4)), channel, false);
+        x += s(52) + s(6);
+    }
+    const double iconRoom = channel.hasCatchup() ? s(22) : 0;
+    p.setPen(N3::text());
+    p.setFont(GuidePaint::font(m_frame.compact ? 12 : 13.5, QFont::Bold));
+    const QRectF nameBox(x, box.top() + s(4), std::max(0.0, box.right() - x - iconRoom - s(6)), box.height() - s(8));
+    GuidePaint::textLines(p, nameBox, Luro::bidi(channel.name()), 2);
+    if (channel.hasCatchup())
+        IconGlyphs::paint(p, QRectF(box.right() - iconRoom - s(2), box.center().y() - s(9), s(18), s(18)),
+                          Glyph{QStringLiteral("history")}, N3::gold());
+    if (lit)
+        GuidePaint::ring(p, box, s(8));
+}
+
+void GuideGridView::paintProgrammeCell(QPainter &p, const GuideCell &cell, bool lit)
+{
+    QColor fill;
+    if (lit)
+        fill = N3::withOpacity(N3::accent(), 0.28);
+    else if (cell.isNow)
+        fill = N3::withOpacity(N3::accentDeep(), 0.45);
+    else if (cell.isPast)
+        fill = N3::surface();
+    else
+        fill = N3::surface2();
+    const double big = s(8), small = s(2);
+    const QPainterPath path = GuidePaint::roundedBox(cell.rect, cell.cutStart ? small : big, cell.cutEnd ? small : big);
+    p.fillPath(path, fill);
+    if (lit)
+        GuidePaint::ring(p, cell.rect, big);
+
+    const QRectF inner = cell.rect.adjusted(s(10), 0, -s(10), 0);
+    if (inner.width() <= 0)
+        return;
+    p.save();
+    p.setClipRect(cell.rect);
+    double x = inner.left();
+    const double lineH = cell.times ? inner.height() / 2 : inner.height();
+    const double firstTop = cell.times ? inner.top() + inner.height() * 0.12 : inner.top();
+    if (inner.width() >= s(44)) {
+        const auto mark = [&](const QString &name, double size, const QColor &colour) {
+            IconGlyphs::paint(p, QRectF(x, firstTop + (lineH - size) / 2, size, size), Glyph{name}, colour);
+            x += size + s(4);
+        };
+        if (cell.catchup)
+            mark(QStringLiteral("replay"), s(14), N3::gold());
+        if (cell.reminder)
+            mark(QStringLiteral("notifications"), s(14), N3::accent());
+        if (cell.recording) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(N3::danger());
+            p.drawEllipse(QRectF(x, firstTop + (lineH - s(12)) / 2, s(12), s(12)));
+            x += s(12) + s(4);
+        }
+    }
+    p.setFont(GuidePaint::font(13.5, QFont::Bold));
+    p.setPen(cell.isPast && !lit ? N3::muted() : N3::text());
+    const QRectF titleBox(x, firstTop, std::max(0.0, inner.right() - x), lineH);
+    p.drawText(titleBox, Qt::AlignVCenter | Qt::AlignLeft,
+               p.fontMetrics().elidedText(cell.title, Qt::ElideRight, int(titleBox.width())));
+    if (cell.times) {
+        p.setFont(GuidePaint::font(11.5));
+        p.setPen(N3::muted());
+        p.drawText(QRectF(inner.left(), firstTop + lineH - s(4), inner.width(), lineH), Qt::AlignTop | Qt::AlignLeft,
+                   *cell.times);
+    }
+    p.restore();
+}
