@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroSignal>
 #include <QDir>
+#include <QTest>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -224,6 +225,7 @@ PlayerScreen *PlayerRig::open(PlayerPage playerPage, QSize size)
 {
     close();
     scope->resize(size);
+    playerPage = playerPage.withDisposalObserver([this](EngineRelease release) { m_release = std::move(release); });
     page = new PlayerScreen(*state, std::move(playerPage), options(), scope);
     page->setGeometry(0, 0, size.width(), size.height());
     page->show();
@@ -240,5 +242,10 @@ void PlayerRig::close()
     page->dispose();
     delete page;
     page = nullptr;
-    QCoreApplication::processEvents();
+    // The engine is really gone before the next page or the end of the test.
+    if (m_release) {
+        awaitTask(m_release());
+        m_release = {};
+    }
+    QTest::qWait(20);
 }

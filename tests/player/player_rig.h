@@ -115,4 +115,7 @@ struct PlayerRig
     PlayerScreen *open(PlayerPage page, QSize size = QSize(1280, 720));
     void close();
     PlayerScreen *page = nullptr;
+
+private:
+    EngineRelease m_release;
 };

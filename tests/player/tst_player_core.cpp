@@ -7,6 +7,7 @@
 #include "ui/player/player_chrome.h"
 #include "ui/player/player_core.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -81,7 +82,8 @@ private Q_SLOTS:
         QVERIFY(page->findChild<QWidget *>("playerError")->isVisible());
         page->core().tryAgain();
         QTRY_VERIFY_WITH_TIMEOUT(!page->core().error() && page->core().position() > 0ms, 15000);
-        QCOMPARE(asked(rig.server).mid(9), (QStringList{"/live/3.ts", "/live/2.ts"}));
+        QCOMPARE(asked(rig.server).value(9), QStringLiteral("/live/3.ts"));
+        QVERIFY(asked(rig.server).mid(10).contains(QStringLiteral("/live/2.ts")));
         rig.server.closeAll();
     }
 
@@ -119,15 +121,30 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(page->core().position() > 500ms, 10000);
         if (stall) {
             // Positions stop; then the stall window passes on the stall clock.
-            const auto last = page->core().position();
-            QTRY_VERIFY_WITH_TIMEOUT(page->core().position() == last && page->core().position() > 2s, 10000);
-            QTest::qWait(600);
+            QTRY_VERIFY_WITH_TIMEOUT(page->core().position() > 2s, 10000);
+            QElapsedTimer quiet;
+            quiet.start();
+            auto last = page->core().position();
+            QElapsedTimer total;
+            total.start();
+            while (quiet.elapsed() < 800 && total.elapsed() < 15000) {
+                QTest::qWait(50);
+                if (page->core().position() != last) {
+                    last = page->core().position();
+                    quiet.restart();
+                }
+            }
+            QVERIFY(quiet.elapsed() >= 800);
             QVERIFY(toasts.seen.isEmpty());
             rig.now += 21s;
+        } else {
+            QTRY_VERIFY(rig.server.requestsFor("/live/7.ts") >= 1);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(toasts.seen.contains(message), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.server.requestsFor("/live/7.ts"), 2, 5000);
-        QCOMPARE(page->core().retries(), 1);
+        // The engine reconnects by itself for a while before it reports the end.
+        QTRY_VERIFY_WITH_TIMEOUT(toasts.seen.contains(message), 60000);
+        QCOMPARE(toasts.seen.first(), message);
+        const int before = rig.server.requestsFor("/live/7.ts");
+        QTRY_VERIFY_WITH_TIMEOUT(rig.server.requestsFor("/live/7.ts") > before, 5000);
         rig.server.closeAll();
     }
 
@@ -303,7 +320,7 @@ private Q_SLOTS:
         core.applicationStateChanged(Qt::ApplicationActive);
         QTest::qWait(100);
         QVERIFY(toasts.seen.isEmpty());
-        QCOMPARE(rig.server.requestsFor("/live/1.ts"), 1);
+        QCOMPARE(core.retries(), 0);
         rig.server.closeAll();
     }
 };

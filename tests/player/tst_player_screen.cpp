@@ -235,7 +235,9 @@ private Q_SLOTS:
         QCOMPARE(int(keys.handle(press)), outcome);
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
         QCOMPARE(keys.handle(release), PlayerKeys::Outcome::passed);
-        for (const QString &check : after.split(u' ', Qt::SkipEmptyParts)) {
+        if (after.startsWith(u"toast="))
+            QCOMPARE(chrome.toast().value_or(QString()), after.mid(6));
+        else for (const QString &check : after.split(u' ', Qt::SkipEmptyParts)) {
             const QString name = check.section(u'=', 0, 0);
             const QString value = check.section(u'=', 1);
             if (name == u"nav")
@@ -250,8 +252,6 @@ private Q_SLOTS:
                 QCOMPARE(chrome.digits(), value);
             else if (name == u"volume")
                 QCOMPARE(PlayerCore::volume(), value.toDouble());
-            else if (name == u"toast")
-                QCOMPARE(chrome.toast().value_or(QString()), value);
         }
         if (chrome.fullscreen())
             chrome.toggleFullscreen();

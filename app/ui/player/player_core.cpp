@@ -201,7 +201,11 @@ void PlayerCore::connectEngine(MediaEngine *engine)
         Q_EMIT changed();
     });
     connect(engine, &MediaEngine::bufferedPositionChanged, this, [this](ms b) { m_buffered = b; });
-    connect(engine, &MediaEngine::errorOccurred, this, &PlayerCore::onError);
+    // An error of an earlier opening arriving late is not this opening's.
+    connect(engine, &MediaEngine::errorOccurred, this, [this](const QString &text) {
+        if (m_engineGen == m_openGen)
+            onError(text);
+    });
     connect(engine, &MediaEngine::completedChanged, this, &PlayerCore::onCompleted);
 }
 
@@ -477,6 +481,8 @@ QCoro::Task<void> PlayerCore::openEngine(int gen, QString address, QList<QPair<Q
             request.play = false;
             auto open = engine->open(request);
             co_await std::move(open);
+            if (self && gen == m_openGen)
+                m_engineGen = gen;
             if (!self || m_disposed || gen != m_openGen || m_userPaused || !engine)
                 co_return;
             auto play = engine->play();
@@ -485,6 +491,8 @@ QCoro::Task<void> PlayerCore::openEngine(int gen, QString address, QList<QPair<Q
             auto open = engine->open(request);
             co_await std::move(open);
         }
+        if (self && gen == m_openGen)
+            m_engineGen = gen;
     } catch (const std::exception &e) {
         if (self && !m_disposed && gen == m_openGen)
             onError(QString::fromUtf8(e.what()));

@@ -236,6 +236,7 @@ private:
     std::optional<QString> m_lastInterruption;
     int m_openGen = 0;
     int m_resolveGen = 0;
+    int m_engineGen = 0; // the opening the engine has taken
     bool m_timeshiftOn = false;
     bool m_bannerVisible = false;
     bool m_sawFirstFrame = false;
