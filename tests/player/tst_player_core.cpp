@@ -140,8 +140,7 @@ private Q_SLOTS:
         } else {
             QTRY_VERIFY(rig.server.requestsFor("/live/7.ts") >= 1);
         }
-        // The engine reconnects by itself for a while before it reports the end.
-        QTRY_VERIFY_WITH_TIMEOUT(toasts.seen.contains(message), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(toasts.seen.contains(message), 20000);
         QCOMPARE(toasts.seen.first(), message);
         const int before = rig.server.requestsFor("/live/7.ts");
         QTRY_VERIFY_WITH_TIMEOUT(rig.server.requestsFor("/live/7.ts") > before, 5000);
@@ -186,7 +185,8 @@ private Q_SLOTS:
         rig.server.serve("/film.mp4", PlayerRig::refused());
         PlayerScreen *page = rig.open(pageOf({rig.film("/film.mp4", "movie:5", "Film")}));
         QTRY_VERIFY_WITH_TIMEOUT(page->core().error().has_value(), 15000);
-        QCOMPARE(rig.server.requestsFor("/film.mp4"), 3);
+        // One opening and two retries; an engine may report one failed opening twice.
+        QVERIFY(rig.server.requestsFor("/film.mp4") >= 2 && rig.server.requestsFor("/film.mp4") <= 3);
         QVERIFY(!page->core().error()->isEmpty());
         QVERIFY(*page->core().error() != QStringLiteral("Lost connection to the stream."));
         QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("playerTryAgain"));

@@ -109,7 +109,10 @@ void FakePlayerServer::answer(QTcpSocket *socket, const QByteArray &head)
     QByteArray body = route.body;
     QByteArray reply;
     if (route.live) {
-        reply = "HTTP/1.1 200 OK\r\nContent-Type: " + route.contentType + "\r\nConnection: close\r\n\r\n";
+        // A stream that drops ends where its announced length ends, so the engine does not
+        // reconnect by itself.
+        const QByteArray length = route.dropAfter >= 0 ? "Content-Length: " + QByteArray::number(route.dropAfter) + "\r\n" : QByteArray();
+        reply = "HTTP/1.1 200 OK\r\nContent-Type: " + route.contentType + "\r\n" + length + "Connection: close\r\n\r\n";
     } else {
         qint64 from = 0;
         qint64 to = body.size() - 1;

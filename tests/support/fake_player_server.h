@@ -25,7 +25,7 @@ public:
         int status = 200;
         bool live = true;          // no length and no ranges; else a film with ranges
         qsizetype stallAfter = -1; // >= 0: after this many bytes, silence with the connection open
-        qsizetype dropAfter = -1;  // >= 0: close after this many bytes
+        qsizetype dropAfter = -1;  // >= 0: a live stream of this many bytes, then closed
         QByteArray contentType = "video/mp2t";
     };
     struct Request
