@@ -13,6 +13,7 @@
 #include "services/sources/xtream_credentials.h"
 #include "state/programme_marks.h"
 #include "state/title_search.h"
+#include "services/playback/player_start_settings.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -37,6 +38,9 @@ struct ConnectionCheckResult;
 class CrashReporter;
 class DesktopRecorder;
 class EpgService;
+class ListingNotifier;
+struct ResumeEntry;
+struct WatchHistoryEntry;
 class FamilyPush;
 class FamilyRemote;
 class GuideIndex;
@@ -636,6 +640,26 @@ private:
     std::optional<CatchupDaysCache> m_guideCatchupDays;
 
 public:
+    // ---- Player page ----
+    // What a full-screen player page starts with, read once when it starts.
+    PlayerStartSettings playerStartSettings() const;
+    // The process-wide player sound ("playerVolume", "playerMuted").
+    PlayerVolumePreferences playerVolume() const;
+    // Stores the player sound; not awaited, a failed write changes nothing.
+    void storePlayerVolume(double volume, bool muted);
+    // Stores the picture size ("videoFit"); not awaited.
+    void storeVideoFit(QString fit);
+    void saveResumePoint(const ResumeEntry &entry);
+    std::optional<ResumeEntry> resumePoint(const QString &key) const;
+    void markPlayed(const WatchHistoryEntry &entry);
+    // Writes the current profile's library at once.
+    QCoro::Task<void> flushLibrary();
+    bool isFavouriteChannel(const QString &key) const;
+    // True when the key is a favourite afterwards.
+    bool toggleFavouriteChannel(const QString &key);
+    // The programme on now on the channel, or none; and the notifier of its listing.
+    std::optional<EpgProgramme> programmeNow(const MediaItem &channel) const;
+    ListingNotifier *watchListing(const MediaItem &channel);
 
 Q_SIGNALS:
     // The state changed in a way a screen shows.

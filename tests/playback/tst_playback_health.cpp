@@ -251,6 +251,29 @@ private Q_SLOTS:
         QCOMPARE(rig.recovery->health().lastProgressAt(), us(0)); // not begun by the old restart
         QVERIFY(rig.recovery->watching());
     }
+
+    // Restarts that never complete each count as failed after their time limit, so the
+    // recovery still gives up after the third.
+    void hangingRestartsStillGiveUp()
+    {
+        RecoveryRig rig;
+        rig.pendingRestart = std::make_shared<QPromise<void>>();
+        rig.pendingRestart->start();
+        rig.recovery->start();
+        rig.runTo(us(15500ms));
+        QCOMPARE(rig.restarts, 1);
+        rig.runTo(us(15500ms) + LiveRecovery::kRestartLimit - 500ms);
+        QVERIFY(rig.recovery->restarting()); // still within its limit
+        rig.runTo(us(15500ms) + LiveRecovery::kRestartLimit);
+        QVERIFY(!rig.recovery->restarting());
+        rig.runTo(us(200s));
+        QCOMPARE(rig.restarts, 3);
+        QCOMPARE(rig.giveUps, 1);
+        QVERIFY(!rig.recovery->watching());
+        rig.pendingRestart->finish(); // the hung restarts ending late change nothing
+        QTest::qWait(10);
+        QCOMPARE(rig.giveUps, 1);
+    }
 };
 LURO_TEST(TestPlaybackHealth)
 

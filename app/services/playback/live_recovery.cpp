@@ -83,8 +83,16 @@ void LiveRecovery::tick()
         m_dueAt.reset();
         return;
     }
-    if (m_restarting)
+    if (m_restarting) {
+        // A restart that hangs counts as failed once its time is up, so the give-up still comes.
+        if (!m_restartStartedAt || t - *m_restartStartedAt < kRestartLimit)
+            return;
+        ++m_generation;
+        m_restarting = false;
+        m_restartStartedAt.reset();
+        m_health.begin(t);
         return;
+    }
     if (m_health.progress(m_callbacks.position ? m_callbacks.position() : std::chrono::microseconds{0}, t))
         m_restarts = 0;
     if (!m_health.stalled(t, false)) {
@@ -103,6 +111,7 @@ void LiveRecovery::tick()
         m_dueAt.reset();
         ++m_restarts;
         m_restarting = true;
+        m_restartStartedAt = t;
         detach(runRestart(m_generation), QStringLiteral("Live stream restart"));
     }
 }
@@ -121,5 +130,6 @@ QCoro::Task<void> LiveRecovery::runRestart(int generation)
     if (alive.cancelled() || m_generation != generation)
         co_return;
     m_restarting = false;
+    m_restartStartedAt.reset();
     m_health.begin(now());
 }

@@ -47,6 +47,9 @@ public:
 
     static constexpr int kMaxRestarts = 3;
     static constexpr std::chrono::milliseconds kPeriod{500};
+    // The longest wait of a restart: the longest stall window (20 s) and a margin. A restart
+    // still running after it counts as failed.
+    static constexpr std::chrono::microseconds kRestartLimit{std::chrono::seconds(25)};
 
     explicit LiveRecovery(Callbacks callbacks, QObject *parent = nullptr);
     // Tests pass a stopwatch they move by hand and a timer period of their choice.
@@ -77,6 +80,7 @@ private:
     PlaybackHealth m_health;
     QTimer *m_timer = nullptr;
     std::optional<std::chrono::microseconds> m_dueAt;
+    std::optional<std::chrono::microseconds> m_restartStartedAt;
     int m_restarts = 0;
     int m_generation = 0;
     bool m_restarting = false;

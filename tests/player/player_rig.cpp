@@ -1,0 +1,251 @@
+#include "player_rig.h"
+
+#include "support/test_env.h"
+
+#include "platform/media/media_engine.h"
+#include "services/settings/settings_store.h"
+
+#include <QCoro/QCoroSignal>
+#include <QDir>
+#include <QTest>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using namespace std::chrono_literals;
+
+namespace PlayerFixtures {
+
+namespace {
+
+bool ffmpeg(const QStringList &arguments, QString *why)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (program.isEmpty()) {
+        *why = QStringLiteral("ffmpeg is not installed: the player tests need it to make their streams");
+        return false;
+    }
+    QProcess p;
+    p.start(program, QStringList{"-v", "error", "-nostdin", "-y"} + arguments);
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        *why = QStringLiteral("ffmpeg could not make a test stream: ") + QString::fromLocal8Bit(p.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
+QByteArray read(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+Files make()
+{
+    Files f;
+    static QTemporaryDir dir;
+    const QStringList h264{"-c:v", "libx264", "-preset", "ultrafast", "-tune", "zerolatency", "-pix_fmt", "yuv420p"};
+    const QString live = dir.filePath(QStringLiteral("live.ts"));
+    const QString film = dir.filePath(QStringLiteral("film.mp4"));
+    if (!ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=20"} + h264
+                    + QStringList{"-g", "5", "-f", "mpegts", live},
+                &f.missing))
+        return f;
+    if (!ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc=size=160x120:rate=5:duration=70"} + h264
+                    + QStringList{"-g", "5", "-movflags", "+faststart", film},
+                &f.missing))
+        return f;
+    f.live = read(live);
+    f.film = read(film);
+    f.ready = !f.live.isEmpty() && !f.film.isEmpty();
+    return f;
+}
+
+} // namespace
+
+const Files &files()
+{
+    static const Files made = make();
+    return made;
+}
+
+} // namespace PlayerFixtures
+
+// ---- ChannelSource ---------------------------------------------------------------------------
+
+QString ChannelSource::liveUrl(const MediaItem &c) const
+{
+    return m_server.url("/live/" + c.id().toUtf8() + ".ts").toString();
+}
+
+QCoro::Task<void> ChannelSource::gate()
+{
+    if (hold) {
+        auto opened = qCoro(this, &ChannelSource::released);
+        co_await std::move(opened);
+    }
+}
+
+QCoro::Task<QString> ChannelSource::resolveLiveUrl(MediaItem channel)
+{
+    asked << QStringLiteral("live:") + channel.id();
+    auto wait = gate();
+    co_await std::move(wait);
+    co_return liveUrl(channel);
+}
+
+QCoro::Task<QString> ChannelSource::refreshLiveUrl(MediaItem channel)
+{
+    asked << QStringLiteral("refresh:") + channel.id();
+    co_return liveUrl(channel);
+}
+
+QCoro::Task<std::optional<QString>> ChannelSource::resolveCatchupUrl(MediaItem channel, EpgProgramme)
+{
+    asked << QStringLiteral("catchup:") + channel.id();
+    co_return m_server.url("/archive/" + channel.id().toUtf8() + ".ts").toString();
+}
+
+// ---- PlayerRig -------------------------------------------------------------------------------
+
+PlayerRig::PlayerRig()
+{
+    TestEnv::freshHome();
+    AppStateParts parts;
+    parts.secure = secure;
+    parts.preferencesPath = QDir::homePath() + QStringLiteral("/preferences.json");
+    parts.clock = &clock;
+    parts.timers = &timers;
+    state = std::make_unique<AppState>(std::move(parts));
+    awaitTask(state->settings().init());
+    awaitTask(state->settings().playback().setHardwareDecoding(false));
+    source = std::make_shared<ChannelSource>(server);
+    scope = new AppScope(*state);
+    scope->resize(1280, 720);
+}
+
+PlayerRig::~PlayerRig()
+{
+    close();
+    delete scope;
+    awaitTask(state->backup().waitForSaves());
+    state.reset();
+    ManualTimers::settle();
+    MediaEngine::waitForReleases();
+}
+
+void PlayerRig::useChannels(QList<MediaItem> channels)
+{
+    source->channels = channels;
+    awaitTask(state->activate(source, false));
+    state->applyCatalog(MediaKind::live, {}, channels);
+    QTRY_VERIFY(state->duplicatesReady());
+}
+
+MediaItem PlayerRig::channel(const QString &id, const QString &name, bool catchup)
+{
+    return MediaItem({.id = id,
+                      .kind = MediaKind::live,
+                      .name = name,
+                      .categoryId = QStringLiteral("g1"),
+                      .hasCatchup = catchup,
+                      .catchupDays = catchup ? 3 : 0});
+}
+
+Playable PlayerRig::live(const QString &id, const QString &name) const
+{
+    Playable p;
+    p.url = server.url("/live/" + id.toUtf8() + ".ts").toString();
+    p.title = name;
+    p.key = QStringLiteral("live:") + id;
+    p.isLive = true;
+    p.headers = {{QStringLiteral("X-Token"), QStringLiteral("abc")}};
+    return p;
+}
+
+Playable PlayerRig::film(const QByteArray &path, const QString &key, const QString &title) const
+{
+    Playable p;
+    p.url = server.url(path).toString();
+    p.title = title;
+    p.key = key;
+    p.headers = {{QStringLiteral("X-Token"), QStringLiteral("film")}};
+    return p;
+}
+
+FakePlayerServer::Route PlayerRig::liveRoute()
+{
+    FakePlayerServer::Route r;
+    r.body = PlayerFixtures::files().live;
+    return r;
+}
+
+FakePlayerServer::Route PlayerRig::filmRoute()
+{
+    FakePlayerServer::Route r;
+    r.body = PlayerFixtures::files().film;
+    r.live = false;
+    r.contentType = "video/mp4";
+    return r;
+}
+
+FakePlayerServer::Route PlayerRig::refused()
+{
+    FakePlayerServer::Route r;
+    r.status = 403;
+    return r;
+}
+
+void PlayerRig::serveLive(const QString &id, FakePlayerServer::Route route)
+{
+    if (route.body.isEmpty() && route.status == 200)
+        route.body = PlayerFixtures::files().live;
+    server.serve("/live/" + id.toUtf8() + ".ts", std::move(route));
+}
+
+PlayerScreenOptions PlayerRig::options()
+{
+    PlayerScreenOptions o;
+    o.core.stopwatch = std::make_shared<ManualStopwatch>(&now);
+    o.core.clock = &clock;
+    o.core.audioOutput = QStringLiteral("null");
+    o.core.timings.watchdog = 20ms;
+    o.core.timings.firstPictureLive = 24h; // the stall stopwatch judges these tests
+    o.core.timings.firstPictureOther = 24h;
+    o.core.timings.errorCheck = 200ms;
+    o.core.timings.liveResolveLimit = 2s;
+    o.core.timings.save = 24h;
+    o.core.timings.retryDelay = [](int) { return 10ms; };
+    o.chrome.digits = 80ms;
+    return o;
+}
+
+PlayerScreen *PlayerRig::open(PlayerPage playerPage, QSize size)
+{
+    close();
+    scope->resize(size);
+    playerPage = playerPage.withDisposalObserver([this](EngineRelease release) { m_release = std::move(release); });
+    page = new PlayerScreen(*state, std::move(playerPage), options(), scope);
+    page->setGeometry(0, 0, size.width(), size.height());
+    page->show();
+    if (!scope->isVisible())
+        KitTest::activate(scope);
+    page->setFocus(Qt::OtherFocusReason);
+    return page;
+}
+
+void PlayerRig::close()
+{
+    if (!page)
+        return;
+    page->dispose();
+    delete page;
+    page = nullptr;
+    // The engine is really gone before the next page or the end of the test.
+    if (m_release) {
+        awaitTask(m_release());
+        m_release = {};
+    }
+    QTest::qWait(20);
+}
