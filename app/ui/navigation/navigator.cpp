@@ -87,7 +87,8 @@ QWidget *Navigator::top() const
 
 bool Navigator::isTop(const QWidget *page) const
 {
-    return m_overlays.empty() && top() == page;
+    const QWidget *topPage = top();
+    return m_overlays.empty() && topPage && (topPage == page || topPage->isAncestorOf(page));
 }
 
 void Navigator::addOverlay(QWidget *overlay)
