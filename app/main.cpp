@@ -50,10 +50,8 @@ public:
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         m_scope = new AppScope(*m_state, this);
-        auto *scopeLayout = new QVBoxLayout(m_scope);
-        scopeLayout->setContentsMargins(0, 0, 0, 0);
         m_root = new RootView(standInRootScreens(*m_shellServices), m_scope);
-        scopeLayout->addWidget(m_root);
+        m_scope->layout()->addWidget(m_root);
         layout->addWidget(m_scope);
 
         m_notice = new QLabel(this);

@@ -50,6 +50,7 @@ constexpr int kChannels = 200'000;
 constexpr int kGroups = 500;
 constexpr int kRuns = 5;
 
+
 double peakMegabytes()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -192,7 +193,16 @@ int runAsPlayer(int argc, char **argv)
     LivePageWatch watch(window);
     app.installEventFilter(&watch);
     QTimer::singleShot(0, &app, [&] { detach(startPlayer(secure, &window), QStringLiteral("Bench start")); });
-    QTimer::singleShot(30000, &app, [] { QCoreApplication::exit(2); });
+    QTimer::singleShot(30000, &app, [&window] {
+        // Tells where the start stood when it never reached the page.
+        if (auto *scope = window.findChild<AppScope *>()) {
+            const AppState &state = scope->state();
+            std::fprintf(stderr, "phase %d, source %s, live %d, shell %s\n", int(state.phase()),
+                         state.provider() ? "yes" : "no", int(state.stateOf(MediaKind::live)),
+                         window.findChild<Shell *>() ? "yes" : "no");
+        }
+        QCoreApplication::exit(2);
+    });
     return app.exec();
 }
 

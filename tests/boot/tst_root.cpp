@@ -230,16 +230,18 @@ private Q_SLOTS:
         RootView &root = rig.open();
         QTRY_COMPARE(root.appRoot()->page(), RootPage::signIn);
         Navigator *nav = root.navigator();
-        nav->push(new QWidget);
-        nav->push(new QWidget);
-        QCOMPARE(nav->depth(), 3);
-        sendKey(nav->top(), Qt::Key_Escape);
+        startTask(nav->push(new QWidget));
         QCOMPARE(nav->depth(), 2);
-        // Held down, Back keeps going; the first page stays.
+        sendKey(nav->top(), Qt::Key_Escape);
+        QCOMPARE(nav->depth(), 1);
+        // Held down, Back repeats; the first page stays.
+        startTask(nav->push(new QWidget));
         sendKey(nav->top(), Qt::Key_Escape, true);
+        QCOMPARE(nav->depth(), 1);
         sendKey(nav->top(), Qt::Key_Escape, true);
         QCOMPARE(nav->depth(), 1);
         QCOMPARE(root.appRoot()->page(), RootPage::signIn);
+        QTest::qWait(10); // the pushes' waits end on the loop
     }
 
     void selectOpensTheKeyboardInATextField()
@@ -250,7 +252,7 @@ private Q_SLOTS:
         RootView &root = rig.open();
         KitTest::activate(rig.scope.get());
         FormPage form;
-        root.navigator()->push(form.page);
+        startTask(root.navigator()->push(form.page));
         QSignalSpy keyboard(&root, &RootView::keyboardRequested);
 
         form.field->setFocus();
@@ -271,6 +273,8 @@ private Q_SLOTS:
         QTest::keyClick(form.button, Qt::Key_Enter);
         QCOMPARE(form.clicked, 2);
         QCOMPARE(keyboard.count(), 1);
+        root.navigator()->popToFirst();
+        QTest::qWait(10);
     }
 
     void helpKeyOpensTheOptionHelp_data()
@@ -292,13 +296,15 @@ private Q_SLOTS:
         rig.boot.start();
         RootView &root = rig.open();
         KitTest::activate(rig.scope.get());
-        auto *page = new QWidget;
+        // An option row on the first page.
+        auto *page = new QWidget(rig.page());
         auto *column = new QVBoxLayout(page);
         auto *option = new QPushButton(title, page);
         column->addWidget(option);
         QWidget *wrapped = OptionInfo::wrap(title, option);
         QVERIFY(qobject_cast<OptionInfo *>(wrapped));
-        root.navigator()->push(page);
+        page->setGeometry(0, 0, 400, 80);
+        page->show();
         option->setFocus();
         QTRY_VERIFY(option->hasFocus());
         QTest::keyClick(option, Qt::Key(key));
@@ -311,6 +317,7 @@ private Q_SLOTS:
             button(dialog, QStringLiteral("optionInfoOk"))->click();
             QTRY_VERIFY(!root.navigator()->hasOverlay());
             root.navigator()->popToFirst();
+            QTest::qWait(10);
             return;
         }
         const int depth = root.navigator()->depth();
@@ -320,6 +327,7 @@ private Q_SLOTS:
         QCOMPARE(root.navigator()->top()->property("guideId").toString(),
                  *OptionInfo::infoFor(title)->guide);
         root.navigator()->popToFirst();
+        QTest::qWait(10);
     }
 
     void optionsWithoutHelp()
