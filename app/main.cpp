@@ -23,7 +23,9 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -73,7 +75,17 @@ public:
     AppState &state() const { return *m_state; }
     QLabel *notice() const { return m_notice; }
 
+    // The boot starts once the window shows: a view that never shows never starts one.
+    void startWhenShown(std::function<void()> start) { m_start = std::move(start); }
+
 protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        if (m_start)
+            std::exchange(m_start, {})();
+    }
+
     void resizeEvent(QResizeEvent *event) override
     {
         QWidget::resizeEvent(event);
@@ -92,6 +104,7 @@ private:
     AppScope *m_scope = nullptr;
     RootView *m_root = nullptr;
     QLabel *m_notice = nullptr;
+    std::function<void()> m_start;
 };
 
 // Tells the user once, at start, when no credential store answers: the player keeps working,
@@ -144,7 +157,8 @@ QWidget *luroMain(QWidget *window, const QStringList &arguments)
     art->setParent(view);
     setProgramArtCache(art);
 
-    detach(startProgram(view), QStringLiteral("Start"));
+    QPointer<ProgramView> shown(view);
+    view->startWhenShown([shown] { detach(startProgram(shown), QStringLiteral("Start")); });
     detach(reportSecureStorage(view->notice()), QStringLiteral("Secure storage check"));
     return view;
 }
