@@ -5,15 +5,107 @@
 #include "platform/platform_services.h"
 #include "platform/secure/secure_storage_service.h"
 #include "services/device.h"
-#include "ui/friendly_error.h"
+#include "services/updates/crash_reporter.h"
+#include "state/app_scope.h"
+#include "state/app_state.h"
+#include "ui/root/error_hooks.h"
+#include "ui/root/root_stand_ins.h"
+#include "ui/root/root_view.h"
+#include "ui/shell/stand_in_shell_services.h"
+#include "ui/theme/n3.h"
+#include "ui/ui_scale.h"
 #include "ui/widgets/art_cache.h"
+#include "ui/widgets/tv_focus.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QVBoxLayout>
-#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <utility>
 
 namespace {
+
+// The whole program inside the window: the owners of the interface language, the screen scale
+// and the theme, the one state object, the error hooks and the view tree under the state's
+// scope. The view tree goes first, then the state, then the owners.
+class ProgramView final : public QWidget
+{
+public:
+    explicit ProgramView(QWidget *parent)
+        : QWidget(parent), m_language(std::make_unique<I18n>()), m_scale(std::make_unique<UiScale>()),
+          m_theme(std::make_unique<ThemeState>()), m_state(std::make_unique<AppState>()),
+          m_hooks(std::make_unique<ErrorHooks>(m_state->crashReporter())),
+          m_shellServices(std::make_unique<StandInShellServices>())
+    {
+        setObjectName(QStringLiteral("rootView"));
+        setAutoFillBackground(true);
+        QPalette colours = palette();
+        colours.setColor(QPalette::Window, N3::bg());
+        colours.setColor(QPalette::WindowText, N3::text());
+        setPalette(colours);
+        m_state->useLanguage(*m_language);
+        m_scale->followSettings(&m_state->settings());
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_scope = new AppScope(*m_state, this);
+        m_root = new RootView(standInRootScreens(*m_shellServices), m_scope);
+        m_scope->layout()->addWidget(m_root);
+        layout->addWidget(m_scope);
+
+        m_notice = new QLabel(this);
+        m_notice->setObjectName(QStringLiteral("secureStorageNotice"));
+        m_notice->setAlignment(Qt::AlignCenter);
+        m_notice->setWordWrap(true);
+        m_notice->setStyleSheet(QStringLiteral("color:%1;background:%2;padding:8px;")
+                                    .arg(N3::text().name(), N3::surface2().name()));
+        m_notice->hide();
+    }
+
+    ~ProgramView() override
+    {
+        delete m_scope;
+        m_hooks.reset();
+        m_state.reset();
+    }
+
+    AppState &state() const { return *m_state; }
+    QLabel *notice() const { return m_notice; }
+
+    // The boot starts once the window shows: a view that never shows never starts one.
+    void startWhenShown(std::function<void()> start) { m_start = std::move(start); }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        if (m_start)
+            std::exchange(m_start, {})();
+    }
+
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        const int h = m_notice->heightForWidth(width());
+        m_notice->setGeometry(0, height() - h, width(), h);
+        m_notice->raise();
+    }
+
+private:
+    std::unique_ptr<I18n> m_language;
+    std::unique_ptr<UiScale> m_scale;
+    std::unique_ptr<ThemeState> m_theme;
+    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<ErrorHooks> m_hooks;
+    std::unique_ptr<StandInShellServices> m_shellServices;
+    AppScope *m_scope = nullptr;
+    RootView *m_root = nullptr;
+    QLabel *m_notice = nullptr;
+    std::function<void()> m_start;
+};
 
 // Tells the user once, at start, when no credential store answers: the player keeps working,
 // it only cannot remember sign-ins.
@@ -29,7 +121,19 @@ QCoro::Task<void> reportSecureStorage(QPointer<QLabel> notice)
     if (!available && notice) {
         notice->setText(Luro::tr(secureStorageUnavailableMessage()));
         notice->show();
+        if (QWidget *view = notice->parentWidget())
+            notice->setGeometry(0, view->height() - notice->heightForWidth(view->width()), view->width(),
+                                notice->heightForWidth(view->width()));
     }
+}
+
+// The device is known before the boot starts, so the budget it reads is the device's.
+QCoro::Task<void> startProgram(QPointer<ProgramView> view)
+{
+    auto detect = Device::detect();
+    co_await std::move(detect);
+    if (view)
+        view->state().startBoot();
 }
 
 } // namespace
@@ -39,36 +143,22 @@ QWidget *luroMain(QWidget *window, const QStringList &arguments)
     Q_UNUSED(arguments);
     if (!window)
         return nullptr;
-    setDetachedErrorText([](const std::exception_ptr &error) { return friendlyError(error); });
-    auto *root = new QWidget(window);
-    root->setObjectName(QStringLiteral("rootView"));
-    root->setAutoFillBackground(true);
-    QPalette palette = root->palette();
-    palette.setColor(QPalette::Window, QColor(0x10, 0x12, 0x18));
-    palette.setColor(QPalette::WindowText, QColor(0xf0, 0xf0, 0xf0));
-    root->setPalette(palette);
-    auto *layout = new QVBoxLayout(root);
+    // An arrow key while nothing has focus focuses the first item of the screen.
+    static QPointer<FocusFromNothingFilter> focusFilter;
+    if (!focusFilter && qApp) {
+        focusFilter = new FocusFromNothingFilter(qApp);
+        qApp->installEventFilter(focusFilter);
+    }
 
+    auto *view = new ProgramView(window);
     // The artwork cache of the program, within the device's picture budget.
     auto *art = new ArtCache(programArtCacheConfig(Device::budget().imageCacheBytes),
                              std::make_unique<HttpArtFetcher>());
-    art->setParent(root);
+    art->setParent(view);
     setProgramArtCache(art);
 
-    auto *notice = new QLabel(root);
-    notice->setObjectName(QStringLiteral("secureStorageNotice"));
-    notice->setAlignment(Qt::AlignCenter);
-    notice->setWordWrap(true);
-    notice->hide();
-    layout->addWidget(notice);
-
-    auto *title = new QLabel(QStringLiteral("Luro Player"), root);
-    title->setAlignment(Qt::AlignCenter);
-    QFont font = title->font();
-    font.setPointSize(32);
-    title->setFont(font);
-    layout->addWidget(title, 1);
-
-    detach(reportSecureStorage(notice), QStringLiteral("Secure storage check"));
-    return root;
+    QPointer<ProgramView> shown(view);
+    view->startWhenShown([shown] { detach(startProgram(shown), QStringLiteral("Start")); });
+    detach(reportSecureStorage(view->notice()), QStringLiteral("Secure storage check"));
+    return view;
 }

@@ -5,6 +5,7 @@
 
 #include "platform/media/media_services.h"
 #include "platform/platform_services.h"
+#include "ui/root/error_hooks.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -40,7 +41,8 @@ int main(int argc, char **argv)
     Win32Console::attach();
     const ComApartment apartment;
 #endif
-    QApplication app(argc, argv);
+    // Errors thrown out of event handlers reach the program's error hooks, not the end of the process.
+    LuroApplication app(argc, argv);
 
     const EngineProject project = engineProjectFor(QCoreApplication::applicationDirPath(), programArguments());
     useProjectAssets(project);

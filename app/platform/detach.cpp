@@ -12,7 +12,18 @@ DetachedErrorText &errorText()
     return text;
 }
 
+DetachedErrorHandler &errorSink()
+{
+    static DetachedErrorHandler sink;
+    return sink;
+}
+
 } // namespace
+
+void setDetachedErrorSink(DetachedErrorHandler sink)
+{
+    errorSink() = std::move(sink);
+}
 
 void setDetachedErrorText(DetachedErrorText text)
 {
@@ -38,6 +49,8 @@ QCoro::Task<void> run(QCoro::Task<void> task, QString context, DetachedErrorHand
     qWarning().noquote() << context + QStringLiteral(": ") + (text ? text(failure) : QStringLiteral("failed"));
     if (onError)
         onError(failure);
+    if (const DetachedErrorHandler &sink = errorSink())
+        sink(failure);
 }
 
 } // namespace DetachDetail

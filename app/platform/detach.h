@@ -15,6 +15,9 @@ void setDetachedErrorText(DetachedErrorText text);
 
 // What the failure of a detached task is handed to, after it has been logged.
 using DetachedErrorHandler = std::function<void(const std::exception_ptr &)>;
+// Where every failure of a detached task goes after its own handler: the program's crash
+// reports. None by default. UI thread only.
+void setDetachedErrorSink(DetachedErrorHandler sink);
 
 namespace DetachDetail {
 

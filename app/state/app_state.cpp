@@ -28,6 +28,7 @@
 #include "state/sign_in_secrets.h"
 #include "state/stand_in_services.h"
 #include "state/title_search.h"
+#include "ui/friendly_error.h"
 #include "ui/theme/n3.h"
 
 #include <QTimer>
@@ -87,6 +88,7 @@ AppState::AppState(AppStateParts parts, QObject *parent)
     m_crashReporter = orStandIn<CrashReporter, StandInCrashReporter>(std::move(parts.crashReporter));
     m_recorder = orStandIn<DesktopRecorder, StandInRecorder>(std::move(parts.recorder));
     m_reminderScheduler = orStandIn<ReminderScheduler, StandInReminderScheduler>(std::move(parts.reminderScheduler));
+    m_kidsCatalogue = orStandIn<KidsCatalogue, StandInKidsCatalogue>(std::move(parts.kidsCatalogue));
     m_makeParentRequests = std::move(parts.parentRequests);
     m_makeFamilyRemote = std::move(parts.familyRemote);
     m_makeFamilyPush = std::move(parts.familyPush);
@@ -316,7 +318,9 @@ QCoro::Task<void> AppState::loadAccounts()
 
 void AppState::failBoot(std::exception_ptr error)
 {
-    Q_UNUSED(error);
+    // Signed out, but held at the failure: the stores that did not open would drop every change.
+    m_bootRunning = false;
+    m_bootError = friendlyError(error);
     m_phase = AppPhase::loggedOut;
     notifyListeners();
 }

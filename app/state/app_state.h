@@ -46,6 +46,7 @@ class FamilyRemote;
 class GuideIndex;
 struct GuideHit;
 class I18n;
+class KidsCatalogue;
 class KvStore;
 class LibraryStore;
 class LuroLink;
@@ -115,6 +116,7 @@ struct AppStateParts
     std::function<std::unique_ptr<FamilyPush>(LuroLink &)> familyPush;
     // The movie-database client for a key or token; none gives no client.
     std::function<std::shared_ptr<TmdbClient>(const QString &key)> tmdbClient;
+    std::unique_ptr<KidsCatalogue> kidsCatalogue;
 };
 
 // The one state object of the program: it owns the stores and services, holds the phase, the
@@ -660,6 +662,42 @@ public:
     // The programme on now on the channel, or none; and the notifier of its listing.
     std::optional<EpgProgramme> programmeNow(const MediaItem &channel) const;
     ListingNotifier *watchListing(const MediaItem &channel);
+    // ---- boot ----------------------------------------------------------------------------------
+    // Brings the state from booting to loggedOut or ready: settings, backup device, services,
+    // region, language, profiles and library, Kids lock, theme, accounts, reminders, recordings
+    // and the movie-database client, then the stored source, the examples, the empty source or
+    // the sign-in path. Steps that start services run on the first boot only; a boot that runs
+    // again after a failure picks up the rest.
+    QCoro::Task<void> boot();
+    // Runs boot() without waiting for it and hands a failure to failBoot(). Does nothing while a
+    // boot runs or once one has ended well.
+    void startBoot();
+    // The text of the failure that ended the last boot; none when it did not fail.
+    const std::optional<QString> &bootError() const { return m_bootError; }
+    // Runs the boot again after a failure (the "Try again" of the failed start); nothing otherwise.
+    void retryBoot();
+    // Whether the settings and the current profile's library are open, so that what the user
+    // changes is kept: signing in is offered only then.
+    bool storesOpen() const;
+    // The first-run questions: whether the language was asked ("languageAsked", or the notice
+    // accepted before it existed) and whether the notice was accepted; false before the
+    // settings are open.
+    bool languageAsked() const;
+    // Keeps the interface language as it is and goes on to the notice.
+    QCoro::Task<void> confirmLanguageAsked();
+    // The stored region's code once the settings are open ("OTHER" for none of the list).
+    std::optional<QString> regionCode() const;
+    KidsCatalogue &kidsCatalogue() const { return *m_kidsCatalogue; }
+
+private:
+    QCoro::Task<void> startServices();
+    void applyStoredTheme();
+    QCoro::Task<void> chooseStart();
+    QCoro::Task<void> checkAccountAfterBoot(std::shared_ptr<CatalogProvider> source);
+    std::unique_ptr<KidsCatalogue> m_kidsCatalogue;
+    std::optional<QString> m_bootError;
+    bool m_bootRunning = false;
+    bool m_servicesStarted = false;
 
 Q_SIGNALS:
     // The state changed in a way a screen shows.

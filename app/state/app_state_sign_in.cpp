@@ -7,23 +7,6 @@
 #include "services/signin/login_file_fetch.h"
 #include "services/sources/demo_provider.h"
 
-QCoro::Task<void> AppState::acceptFirstRunNotice()
-{
-    SetupPreferences &setup = m_settings->setup();
-    auto accepted = setup.acceptNotice();
-    co_await std::move(accepted);
-    auto guide = setup.setRemoteGuidePending(true);
-    co_await std::move(guide);
-    auto owed = setup.markFirstSetupOwed();
-    co_await std::move(owed);
-    notifyListeners();
-}
-
-bool AppState::noticeAccepted() const
-{
-    return m_settings->setup().noticeAccepted();
-}
-
 bool AppState::examplesAllowed() const
 {
     if (householdLocked() || !m_savedAccounts.isEmpty())

@@ -82,3 +82,9 @@ QCoro::Task<bool> StandInReminderScheduler::cancel(QString id)
     calls << QStringLiteral("cancel:") + id;
     co_return false;
 }
+
+QCoro::Task<void> StandInKidsCatalogue::start()
+{
+    calls << QStringLiteral("start");
+    co_return;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/kids/kids_catalogue.h"
 #include "services/link/luro_link.h"
 #include "services/metadata/metadata_service.h"
 #include "services/recording/desktop_recorder.h"
@@ -105,4 +106,11 @@ public:
     QStringList calls;
     QCoro::Task<bool> schedule(QString channelKey, QString id, QDateTime start, QString title) override;
     QCoro::Task<bool> cancel(QString id) override;
+};
+
+class StandInKidsCatalogue final : public KidsCatalogue
+{
+public:
+    QStringList calls;
+    QCoro::Task<void> start() override;
 };

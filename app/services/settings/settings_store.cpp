@@ -1,5 +1,7 @@
 #include "services/settings/settings_store.h"
 
+#include <QPointer>
+
 #include "platform/clock.h"
 #include "platform/secure/secure_store.h"
 
@@ -42,10 +44,16 @@ void SettingsStore::notePreferenceChanged(const QString &key)
 
 QCoro::Task<void> SettingsStore::init()
 {
+    // The file opens on a worker: the store may be gone (the program closing) when it is back.
+    const QPointer<SettingsStore> self(this);
     auto opening = PreferencesStore::open(m_preferencesPath);
-    m_access.open(co_await std::move(opening));
+    std::shared_ptr<PreferencesStore> opened = co_await std::move(opening);
+    if (!self)
+        co_return;
+    m_access.open(std::move(opened));
     co_await runStartupMigrations();
-    m_ready = true;
+    if (self)
+        m_ready = true;
 }
 
 QCoro::Task<void> SettingsStore::runStartupMigrations()

@@ -1,5 +1,8 @@
 #include "ui/navigation/navigator.h"
 
+#include "platform/async_wait.h"
+#include "platform/cancel_token.h"
+
 #include <QCoro/QCoroSignal>
 #include <QResizeEvent>
 #include <QStackedLayout>
@@ -35,24 +38,29 @@ void Navigator::setRoot(QWidget *page)
 QCoro::Task<QVariant> Navigator::push(QWidget *page)
 {
     QPointer<QWidget> watched = page;
-    QPointer<Navigator> self = this;
     m_pages.emplace_back(page);
     m_stack->addWidget(page);
     m_stack->setCurrentWidget(page);
     page->setFocus();
     Q_EMIT topChanged();
-    QVariant result;
-    while (self) {
-        auto outcome = co_await qCoro(this, &Navigator::popped);
-        if (!self)
-            break;
-        const auto &[which, value] = outcome;
-        if (which == watched.data() || !watched) {
-            result = value;
-            break;
-        }
+    // The outcome is owned by the connection alone: when the navigator goes first, the wait ends
+    // as cancelled and the push completes with none. Waiters resume on a later turn of the loop,
+    // never inside the pop that ended them.
+    SharedOutcome<QVariant> outcome;
+    auto popped = outcome.wait();
+    auto *listener = new QObject(this);
+    connect(this, &Navigator::popped, listener, [outcome, watched, listener](QWidget *which, const QVariant &value) mutable {
+        if (which != watched.data() && watched)
+            return;
+        outcome.succeed(value);
+        listener->deleteLater();
+    });
+    outcome = SharedOutcome<QVariant>();
+    try {
+        co_return co_await popped;
+    } catch (const CancelledError &) {
+        co_return QVariant();
     }
-    co_return result;
 }
 
 void Navigator::removePage(QWidget *page, const QVariant &value)
@@ -87,7 +95,8 @@ QWidget *Navigator::top() const
 
 bool Navigator::isTop(const QWidget *page) const
 {
-    return m_overlays.empty() && top() == page;
+    const QWidget *topPage = top();
+    return m_overlays.empty() && topPage && (topPage == page || topPage->isAncestorOf(page));
 }
 
 void Navigator::addOverlay(QWidget *overlay)

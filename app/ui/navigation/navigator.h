@@ -34,7 +34,8 @@ public:
 
     QWidget *top() const;
     int depth() const { return int(m_pages.size()); }
-    // Whether the page is on top and nothing covers it.
+    // Whether the page (or a view inside the top page, such as the one the first page shows)
+    // is on top and nothing covers it.
     bool isTop(const QWidget *page) const;
 
     // An overlay covering the top page (a dialog); it is laid over the whole navigator.

@@ -32,7 +32,9 @@ protected:
     }
 };
 
-QString buttonSheet(bool filled)
+} // namespace
+
+QString dialogButtonSheet(bool filled)
 {
     const QColor accent = N3::accent();
     const QString fill = filled ? accent.name() : QStringLiteral("transparent");
@@ -42,8 +44,6 @@ QString buttonSheet(bool filled)
                           "QPushButton:focus{border:3px solid %4;}")
         .arg(fill, text, accent.name(), N3::text().name());
 }
-
-} // namespace
 
 OverlayDialog::OverlayDialog(QString title, QString text, const QList<DialogChoice> &choices, QWidget *parent)
     : QWidget(parent), m_panel(new DialogPanel(this))
@@ -85,7 +85,7 @@ OverlayDialog::OverlayDialog(QString title, QString text, const QList<DialogChoi
     for (const DialogChoice &c : choices) {
         auto *b = new QPushButton(c.label, buttons);
         b->setObjectName(c.key);
-        b->setStyleSheet(buttonSheet(c.filled));
+        b->setStyleSheet(dialogButtonSheet(c.filled));
         b->setFocusPolicy(Qt::StrongFocus);
         const QString id = c.id;
         connect(b, &QPushButton::clicked, this, [this, id] { close(id); });

@@ -47,3 +47,7 @@ private:
     QWidget *m_panel;
     bool m_closed = false;
 };
+
+// The style sheet of a dialog button (filled: the main one) under the active theme, for pages
+// that show the same buttons outside a dialog.
+QString dialogButtonSheet(bool filled);

@@ -1,0 +1,86 @@
+#include "ui/root/app_root.h"
+
+#include "platform/detach.h"
+#include "state/app_scope.h"
+#include "state/app_state.h"
+#include "ui/root/boot_failed_page.h"
+#include "ui/root/splash.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+RootPage rootPageFor(const AppState &state)
+{
+    switch (state.phase()) {
+    case AppPhase::booting:
+        return RootPage::splash;
+    case AppPhase::loggedOut:
+        // A start that failed is held here: its stores may not be open, and a sign-in on them
+        // would lose every change.
+        if (state.bootError() || !state.storesOpen())
+            return RootPage::bootFailed;
+        if (!state.languageAsked())
+            return RootPage::languageQuestion;
+        if (!state.noticeAccepted())
+            return RootPage::firstRunNotice;
+        return RootPage::signIn;
+    case AppPhase::ready:
+        return state.profileChosen() ? RootPage::shell : RootPage::whoIsWatching;
+    }
+    return RootPage::splash;
+}
+
+AppRoot::AppRoot(const RootScreens &screens, QWidget *parent) : QWidget(parent), m_screens(screens)
+{
+    setObjectName(QStringLiteral("appRoot"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    AppScope::of(this);
+    refresh();
+}
+
+QWidget *AppRoot::make(RootPage page)
+{
+    switch (page) {
+    case RootPage::splash:
+        return new Splash(this);
+    case RootPage::bootFailed:
+        return new BootFailedPage(this);
+    case RootPage::languageQuestion:
+        return m_screens.languageQuestion(this);
+    case RootPage::firstRunNotice: {
+        QPointer<AppRoot> self(this);
+        return m_screens.firstRunNotice([self] {
+            if (self)
+                detach(AppScope::read(self).acceptFirstRunNotice(), QStringLiteral("First-run notice"));
+        }, this);
+    }
+    case RootPage::signIn:
+        return m_screens.signIn(this);
+    case RootPage::whoIsWatching:
+        return m_screens.whoIsWatching(this);
+    case RootPage::shell:
+        return m_screens.updateNotices(m_screens.shell(this));
+    }
+    return new Splash(this);
+}
+
+void AppRoot::refresh()
+{
+    const RootPage wanted = rootPageFor(AppScope::read(this));
+    if (m_shown && wanted == m_page && m_current)
+        return;
+    m_page = wanted;
+    m_shown = true;
+    QWidget *old = m_current;
+    QWidget *page = make(wanted);
+    // The page is placed before the old one goes, so the root is never empty for a frame.
+    layout()->addWidget(page);
+    m_current = page;
+    page->show();
+    if (old) {
+        layout()->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
+}

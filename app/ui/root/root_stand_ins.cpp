@@ -1,0 +1,122 @@
+#include "ui/root/root_stand_ins.h"
+
+#include "i18n.h"
+#include "platform/detach.h"
+#include "services/storage/profile_store.h"
+#include "state/app_scope.h"
+#include "state/app_state.h"
+#include "ui/shell/shell.h"
+#include "ui/shell/stand_in_page.h"
+#include "ui/theme/n3.h"
+#include "ui/ui_scale.h"
+#include "ui/widgets/overlay_dialog.h"
+#include "ui/widgets/tv_focus.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+StandInScreen::StandInScreen(QString name, QString text, QList<Action> actions, QWidget *parent)
+    : QWidget(parent), m_name(std::move(name))
+{
+    setObjectName(m_name);
+    TvFocusPolicy::markScope(this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(qRound(Ui::u(40)), qRound(Ui::u(90)), qRound(Ui::u(40)), qRound(Ui::u(40)));
+    column->setSpacing(qRound(Ui::u(20)));
+    auto *line = new QLabel(text, this);
+    line->setWordWrap(true);
+    line->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;").arg(N3::muted().name()).arg(qRound(Ui::u(17))));
+    column->addWidget(line);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(qRound(Ui::u(12)));
+    bool first = true;
+    for (const Action &action : actions) {
+        auto *button = new QPushButton(action.label, this);
+        button->setObjectName(action.key);
+        button->setStyleSheet(dialogButtonSheet(first));
+        connect(button, &QPushButton::clicked, this, action.run);
+        row->addWidget(button);
+        if (first)
+            button->setFocus(Qt::OtherFocusReason);
+        first = false;
+    }
+    row->addStretch();
+    column->addLayout(row);
+    column->addStretch();
+}
+
+void StandInScreen::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    QFont f = font();
+    f.setPixelSize(qRound(Ui::u(28)));
+    f.setWeight(QFont::Black);
+    p.setFont(f);
+    p.setPen(N3::text());
+    p.drawText(rect().adjusted(qRound(Ui::u(40)), qRound(Ui::u(36)), 0, 0), Qt::AlignLeft | Qt::AlignTop, m_name);
+}
+
+namespace {
+
+QWidget *languageQuestion(QWidget *parent)
+{
+    QPointer<QWidget> at(parent);
+    auto keep = [at] {
+        if (at)
+            detach(AppScope::read(at).confirmLanguageAsked(), QStringLiteral("Language"));
+    };
+    return new StandInScreen(QStringLiteral("LanguageAskScreen"),
+                             Luro::tr(QStringLiteral("Luro will use {0}."), {I18n::locale().nativeLanguageName()}),
+                             {{Luro::tr(QStringLiteral("Continue")), QStringLiteral("keepLanguage"), keep}}, parent);
+}
+
+QWidget *firstRunNotice(std::function<void()> accept, QWidget *parent)
+{
+    return new StandInScreen(QStringLiteral("FirstRunNotice"), Luro::tr(QStringLiteral("Before you start")),
+                             {{Luro::tr(QStringLiteral("I understand, continue")), QStringLiteral("acceptNotice"),
+                               std::move(accept)}},
+                             parent);
+}
+
+QWidget *whoIsWatching(QWidget *parent)
+{
+    AppState &state = AppScope::read(parent);
+    QList<StandInScreen::Action> picks;
+    QPointer<QWidget> at(parent);
+    for (const Profile &profile : state.profiles().all()) {
+        picks << StandInScreen::Action{profile.name(), QStringLiteral("profile-") + profile.id(), [at, profile] {
+                                           if (at)
+                                               detach(AppScope::read(at).pickProfile(profile),
+                                                      QStringLiteral("Profile"));
+                                       }};
+    }
+    return new StandInScreen(QStringLiteral("WhoIsWatchingScreen"), Luro::tr(QStringLiteral("Who's watching?")),
+                             picks, parent);
+}
+
+} // namespace
+
+RootScreens standInRootScreens(ShellServices &shellServices)
+{
+    RootScreens screens;
+    const RootScreens::Layer nothing = [](QWidget *content) { return content; };
+    screens.languageQuestion = languageQuestion;
+    screens.firstRunNotice = firstRunNotice;
+    screens.signIn = [](QWidget *parent) { return new StandInPage(QStringLiteral("LoginScreen"), parent); };
+    screens.whoIsWatching = whoIsWatching;
+    screens.shell = [&shellServices](QWidget *parent) { return new Shell(shellServices, parent); };
+    screens.updateNotices = nothing;
+    screens.helpGuide = [](QString guideId, QWidget *parent) {
+        auto *page = new StandInPage(QStringLiteral("GuideScreen"), parent);
+        page->setProperty("guideId", guideId);
+        return page;
+    };
+    screens.reminderHost = nothing;
+    screens.linkHost = nothing;
+    screens.guideKey = nothing;
+    return screens;
+}

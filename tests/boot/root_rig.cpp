@@ -1,0 +1,31 @@
+#include "root_rig.h"
+
+#include "ui/root/app_root.h"
+#include "ui/root/root_stand_ins.h"
+#include "ui/root/root_view.h"
+
+#include <QLayout>
+
+RootRig::RootRig() = default;
+
+RootRig::~RootRig()
+{
+    scope.reset();
+}
+
+RootView &RootRig::open(QSize size)
+{
+    if (!boot.state)
+        boot.make();
+    scope = std::make_unique<AppScope>(*boot.state);
+    root = new RootView(standInRootScreens(shellServices), scope.get());
+    scope->layout()->addWidget(root);
+    scope->resize(size);
+    scope->show();
+    return *root;
+}
+
+QWidget *RootRig::page() const
+{
+    return root->appRoot()->current();
+}

@@ -1,0 +1,476 @@
+#include "root_rig.h"
+
+#include "support/screenshots.h"
+#include "support/test_registry.h"
+
+#include "i18n.h"
+#include "platform/app_paths.h"
+#include "services/settings/settings_store.h"
+#include "services/storage/kv_backend_io.h"
+#include "services/storage/kv_store.h"
+#include "services/storage/profile_store.h"
+#include "services/storage/storage_health.h"
+#include "ui/navigation/navigator.h"
+#include "ui/root/app_root.h"
+#include "ui/root/boot_failed_page.h"
+#include "ui/root/option_info.h"
+#include "ui/root/root_view.h"
+#include "ui/root/splash.h"
+#include "ui/root/storage_status_host.h"
+#include "ui/shell/shell.h"
+#include "ui/widgets/overlay_dialog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+enum class Seed { none, languageAsked, noticeAccepted, examples, examplesTwoProfiles, unreadableProfiles };
+
+void sendKey(QWidget *to, int key, bool repeat = false)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), repeat);
+    QApplication::sendEvent(to, &press);
+}
+
+QPushButton *button(QWidget *in, const QString &key)
+{
+    return in->findChild<QPushButton *>(key);
+}
+
+// Seeds what the next start finds.
+void seed(BootRig &rig, Seed what)
+{
+    SettingsStore &settings = rig.before();
+    switch (what) {
+    case Seed::none:
+        return;
+    case Seed::unreadableProfiles: {
+        QFile file(storeFilePath(QStringLiteral("profiles_v1")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{broken");
+        return;
+    }
+    case Seed::examplesTwoProfiles: {
+        ProfileStore profiles(rig.clock);
+        QVERIFY(awaitTask(profiles.init(QStringLiteral("Me"))).ok());
+        QVERIFY(awaitTask(profiles.add(3, QStringLiteral("Sam"))).ok());
+        [[fallthrough]];
+    }
+    case Seed::examples:
+        QVERIFY(*awaitTask(settings.setup().setDemoMode(true)).value);
+        [[fallthrough]];
+    case Seed::noticeAccepted:
+        QVERIFY(*awaitTask(settings.setup().acceptNotice()).value);
+        [[fallthrough]];
+    case Seed::languageAsked:
+        QVERIFY(*awaitTask(settings.looks().markLanguageAsked()).value);
+        return;
+    }
+}
+
+// A page with a text field and a button, each counting what reaches it.
+struct FormPage
+{
+    QWidget *page = new QWidget;
+    QLineEdit *field = new QLineEdit(page);
+    QPushButton *button = new QPushButton(QStringLiteral("Go"), page);
+    int submitted = 0;
+    int clicked = 0;
+
+    FormPage()
+    {
+        auto *column = new QVBoxLayout(page);
+        column->addWidget(field);
+        column->addWidget(button);
+        QObject::connect(field, &QLineEdit::returnPressed, page, [this] { ++submitted; });
+        QObject::connect(button, &QPushButton::clicked, page, [this] { ++clicked; });
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Seed)
+Q_DECLARE_METATYPE(RootPage)
+
+// The first screen the root picks for each phase and first-run step.
+class RootPages : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void pageByPhase_data()
+    {
+        QTest::addColumn<Seed>("seed");
+        QTest::addColumn<RootPage>("page");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("first start") << Seed::none << RootPage::languageQuestion << "LanguageAskScreen";
+        QTest::newRow("language asked") << Seed::languageAsked << RootPage::firstRunNotice << "FirstRunNotice";
+        QTest::newRow("notice accepted") << Seed::noticeAccepted << RootPage::signIn << "LoginScreen";
+        QTest::newRow("ready, one profile") << Seed::examples << RootPage::shell << "";
+        QTest::newRow("ready, two profiles") << Seed::examplesTwoProfiles << RootPage::whoIsWatching
+                                             << "WhoIsWatchingScreen";
+        QTest::newRow("store unreadable") << Seed::unreadableProfiles << RootPage::bootFailed << "bootFailed";
+    }
+    void pageByPhase()
+    {
+        QFETCH(Seed, seed);
+        QFETCH(RootPage, page);
+        QFETCH(QString, name);
+        RootRig rig;
+        ::seed(rig.boot, seed);
+        AppState &state = rig.boot.make();
+        rig.open();
+        QCOMPARE(rig.root->appRoot()->page(), RootPage::splash);
+        QVERIFY(qobject_cast<Splash *>(rig.page()));
+        // Before the settings are open the locale has no country.
+        QVERIFY(!rig.root->localeName().contains(u'_'));
+        state.startBoot();
+        rig.boot.settle();
+        QTRY_COMPARE(rig.root->appRoot()->page(), page);
+        if (page == RootPage::shell)
+            QVERIFY(qobject_cast<Shell *>(rig.page()));
+        else
+            QCOMPARE(rig.page()->objectName(), name);
+    }
+
+    // The first-run steps in order; sign-in shows only once both are done.
+    void firstRunSteps()
+    {
+        RootRig rig;
+        AppState &state = rig.boot.make();
+        rig.open();
+        state.startBoot();
+        rig.boot.settle();
+        QTRY_COMPARE(rig.root->appRoot()->page(), RootPage::languageQuestion);
+        button(rig.page(), QStringLiteral("keepLanguage"))->click();
+        QTRY_COMPARE(rig.root->appRoot()->page(), RootPage::firstRunNotice);
+        button(rig.page(), QStringLiteral("acceptNotice"))->click();
+        QTRY_COMPARE(rig.root->appRoot()->page(), RootPage::signIn);
+        QVERIFY(state.settings().setup().remoteGuidePending());
+        QVERIFY(state.settings().setup().firstSetupOwed());
+    }
+
+    void chooserLeadsToTheShell()
+    {
+        RootRig rig;
+        seed(rig.boot, Seed::examplesTwoProfiles);
+        rig.boot.make();
+        rig.open();
+        rig.boot.state->startBoot();
+        rig.boot.settle();
+        QTRY_COMPARE(rig.root->appRoot()->page(), RootPage::whoIsWatching);
+        const Profile sam = rig.boot.state->profiles().all().at(1);
+        button(rig.page(), QStringLiteral("profile-") + sam.id())->click();
+        QTRY_COMPARE(rig.root->appRoot()->page(), RootPage::shell);
+        QCOMPARE(rig.boot.state->settings().currentProfile(), std::optional<QString>(sam.id()));
+    }
+
+    void failedStartTriesAgain()
+    {
+        RootRig rig;
+        seed(rig.boot, Seed::unreadableProfiles);
+        rig.boot.make();
+        rig.open();
+        KitTest::activate(rig.scope.get());
+        rig.boot.state->startBoot();
+        rig.boot.settle();
+        QTRY_COMPARE(rig.root->appRoot()->page(), RootPage::bootFailed);
+        auto *failed = qobject_cast<BootFailedPage *>(rig.page());
+        QVERIFY(failed);
+        QCOMPARE(failed->message()->text(), StorageReadException().message());
+        QTRY_VERIFY(failed->retryButton()->hasFocus());
+        // Still broken: held at the failure again.
+        failed->retryButton()->click();
+        QCOMPARE(rig.root->appRoot()->page(), RootPage::splash);
+        rig.boot.settle();
+        QTRY_COMPARE(rig.root->appRoot()->page(), RootPage::bootFailed);
+        // Mended: the start gets through to the first-run question.
+        QVERIFY(QFile::remove(storeFilePath(QStringLiteral("profiles_v1"))));
+        qobject_cast<BootFailedPage *>(rig.page())->retryButton()->click();
+        rig.boot.settle();
+        QTRY_COMPARE(rig.root->appRoot()->page(), RootPage::languageQuestion);
+        QVERIFY(rig.boot.state->storesOpen());
+    }
+
+    void localeOfRegion_data()
+    {
+        QTest::addColumn<QString>("region");
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("two letters") << "DE" << "en_DE";
+        QTest::newRow("no country") << "OTHER" << "en";
+        QTest::newRow("not stored") << "" << "en";
+    }
+    void localeOfRegion()
+    {
+        QFETCH(QString, region);
+        QFETCH(QString, locale);
+        const std::optional<QString> code = region.isEmpty() ? std::nullopt : std::optional<QString>(region);
+        QCOMPARE(RootView::localeNameFor(QLocale(QLocale::English), code), locale);
+    }
+};
+LURO_TEST(RootPages)
+
+// Keys no page took: Back, Select against Enter in a text field, and option help on F10.
+class RootKeys : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void escapePopsWhatThePageAllows()
+    {
+        RootRig rig;
+        seed(rig.boot, Seed::noticeAccepted);
+        rig.boot.start();
+        RootView &root = rig.open();
+        QTRY_COMPARE(root.appRoot()->page(), RootPage::signIn);
+        Navigator *nav = root.navigator();
+        startTask(nav->push(new QWidget));
+        QCOMPARE(nav->depth(), 2);
+        sendKey(nav->top(), Qt::Key_Escape);
+        QCOMPARE(nav->depth(), 1);
+        // Held down, Back repeats; the first page stays.
+        startTask(nav->push(new QWidget));
+        sendKey(nav->top(), Qt::Key_Escape, true);
+        QCOMPARE(nav->depth(), 1);
+        sendKey(nav->top(), Qt::Key_Escape, true);
+        QCOMPARE(nav->depth(), 1);
+        QCOMPARE(root.appRoot()->page(), RootPage::signIn);
+        QTest::qWait(10); // the pushes' waits end on the loop
+    }
+
+    void selectOpensTheKeyboardInATextField()
+    {
+        RootRig rig;
+        seed(rig.boot, Seed::noticeAccepted);
+        rig.boot.start();
+        RootView &root = rig.open();
+        KitTest::activate(rig.scope.get());
+        FormPage form;
+        startTask(root.navigator()->push(form.page));
+        QSignalSpy keyboard(&root, &RootView::keyboardRequested);
+
+        form.field->setFocus();
+        QTRY_VERIFY(form.field->hasFocus());
+        QCOMPARE(RootView::focusedTextField(), form.field);
+        QTest::keyClick(form.field, Qt::Key_Select);
+        QCOMPARE(keyboard.count(), 1);
+        QCOMPARE(form.submitted, 0);
+        QTest::keyClick(form.field, Qt::Key_Return);
+        QCOMPARE(form.submitted, 1);
+        QCOMPARE(keyboard.count(), 1);
+
+        form.button->setFocus();
+        QTRY_VERIFY(form.button->hasFocus());
+        QVERIFY(!RootView::focusedTextField());
+        QTest::keyClick(form.button, Qt::Key_Select);
+        QCOMPARE(form.clicked, 1);
+        QTest::keyClick(form.button, Qt::Key_Enter);
+        QCOMPARE(form.clicked, 2);
+        QCOMPARE(keyboard.count(), 1);
+        root.navigator()->popToFirst();
+        QTest::qWait(10);
+    }
+
+    void helpKeyOpensTheOptionHelp_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("guide");
+        QTest::newRow("F10 on Buffer ahead") << "Buffer ahead" << int(Qt::Key_F10) << true;
+        QTest::newRow("menu key on Language") << "Language" << int(Qt::Key_Menu) << false;
+        QTest::newRow("Home card 3 under its own title") << "Home card 3" << int(Qt::Key_F10) << true;
+    }
+    void helpKeyOpensTheOptionHelp()
+    {
+        QFETCH(QString, title);
+        QFETCH(int, key);
+        QFETCH(bool, guide);
+        RootRig rig;
+        seed(rig.boot, Seed::noticeAccepted);
+        rig.boot.start();
+        RootView &root = rig.open();
+        KitTest::activate(rig.scope.get());
+        // An option row on the first page.
+        auto *page = new QWidget(rig.page());
+        auto *column = new QVBoxLayout(page);
+        auto *option = new QPushButton(title, page);
+        column->addWidget(option);
+        QWidget *wrapped = OptionInfo::wrap(title, option);
+        QVERIFY(qobject_cast<OptionInfo *>(wrapped));
+        page->setGeometry(0, 0, 400, 80);
+        page->show();
+        option->setFocus();
+        QTRY_VERIFY(option->hasFocus());
+        QTest::keyClick(option, Qt::Key(key));
+        OverlayDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = root.navigator()->findChild<OverlayDialog *>()));
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("dialog-title"))->text(), title);
+        QVERIFY(button(dialog, QStringLiteral("optionInfoOk")));
+        QCOMPARE(button(dialog, QStringLiteral("optionInfoGuide")) != nullptr, guide);
+        if (!guide) {
+            button(dialog, QStringLiteral("optionInfoOk"))->click();
+            QTRY_VERIFY(!root.navigator()->hasOverlay());
+            root.navigator()->popToFirst();
+            QTest::qWait(10);
+            return;
+        }
+        const int depth = root.navigator()->depth();
+        button(dialog, QStringLiteral("optionInfoGuide"))->click();
+        QTRY_COMPARE(root.navigator()->depth(), depth + 1);
+        QCOMPARE(root.navigator()->top()->objectName(), QStringLiteral("GuideScreen"));
+        QCOMPARE(root.navigator()->top()->property("guideId").toString(),
+                 *OptionInfo::infoFor(title)->guide);
+        root.navigator()->popToFirst();
+        QTest::qWait(10);
+    }
+
+    void optionsWithoutHelp()
+    {
+        QWidget page;
+        auto *option = new QPushButton(QStringLiteral("Home card 4"), &page);
+        QCOMPARE(OptionInfo::wrap(QStringLiteral("Home card 4"), option), option);
+        QWidget *plain = OptionInfo::titleWith(QStringLiteral("Home card 4"), nullptr, &page);
+        QVERIFY(qobject_cast<QLabel *>(plain));
+        QWidget *helped = OptionInfo::titleWith(QStringLiteral("Home card 2"), nullptr, &page);
+        QVERIFY(helped->findChild<QWidget *>(QStringLiteral("optionInfoButton")));
+        QCOMPARE(helped->findChild<QWidget *>(QStringLiteral("optionInfoButton"))->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(OptionInfo::helpMap().size(), 58);
+    }
+
+    // The automatic help matches the translated title exactly.
+    void automaticHelpInGerman()
+    {
+        QTemporaryDir assets;
+        QVERIFY(QDir().mkpath(assets.path() + QStringLiteral("/i18n")));
+        QFile table(assets.path() + QStringLiteral("/i18n/de.json"));
+        QVERIFY(table.open(QIODevice::WriteOnly));
+        table.write(R"({"Subtitle size": "Untertitelgröße"})");
+        table.close();
+        const QString before = AppPaths::assetRoot();
+        AppPaths::setAssetRoot(assets.path());
+        I18n language;
+        QVERIFY(awaitTask(language.load(QStringLiteral("de"))).ok());
+        QWidget page;
+        auto *column = new QVBoxLayout(&page);
+        auto *same = new QPushButton(QStringLiteral("Untertitelgröße"), &page);
+        auto *near = new QPushButton(QStringLiteral("Untertitelgrösse"), &page);
+        column->addWidget(same);
+        column->addWidget(near);
+        auto *helped = qobject_cast<OptionInfo *>(OptionInfo::autoHelp(same));
+        QVERIFY(helped);
+        QCOMPARE(helped->title(), QStringLiteral("Subtitle size"));
+        QCOMPARE(OptionInfo::autoHelp(helped), helped);
+        QCOMPARE(OptionInfo::autoHelp(near), near);
+        AppPaths::setAssetRoot(before);
+    }
+
+    void storageBannerWithRetry()
+    {
+        RootRig rig;
+        seed(rig.boot, Seed::noticeAccepted);
+        rig.boot.start();
+        RootView &root = rig.open();
+        StorageStatusHost *host = root.storageHost();
+        QTRY_VERIFY(host->banner()->isHidden());
+        StorageHealth &health = rig.boot.state->storageHealth();
+        bool fail = true;
+        auto write = [&fail]() -> QCoro::Task<void> {
+            if (fail)
+                throw std::runtime_error("disk full");
+            co_return;
+        };
+        auto retry = std::make_shared<const StorageHealth::Operation>(
+            [&health, write]() { return health.save(QStringLiteral("x"), write, nullptr); });
+        QVERIFY(awaitTask(health.save(QStringLiteral("x"), write, retry)).ok());
+        QTRY_VERIFY(!host->banner()->isHidden());
+        QCOMPARE(host->findChild<QLabel *>(QStringLiteral("storageBannerText"))->text(),
+                 QStringLiteral("Some changes haven't been saved. Check free space, then try again."));
+        QCOMPARE(host->retryButton()->text(), QStringLiteral("Try again"));
+        fail = false;
+        host->retryButton()->click();
+        QTRY_VERIFY(host->banner()->isHidden());
+    }
+};
+LURO_TEST(RootKeys)
+
+// Pictures of the root view: a first start and a failed one, at two window sizes.
+class RootScreenshots : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void shots_data()
+    {
+        QTest::addColumn<Seed>("seed");
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("first start 1280") << Seed::none << QSize(1280, 720) << "root-first-start-1280x720.png";
+        QTest::newRow("first start 1920") << Seed::none << QSize(1920, 1080) << "root-first-start-1920x1080.png";
+        QTest::newRow("failed 1280") << Seed::unreadableProfiles << QSize(1280, 720) << "root-failed-1280x720.png";
+        QTest::newRow("failed 1920") << Seed::unreadableProfiles << QSize(1920, 1080) << "root-failed-1920x1080.png";
+        QTest::newRow("splash 1280") << Seed::examples << QSize(1280, 720) << "root-splash-1280x720.png";
+    }
+    void shots()
+    {
+        QFETCH(Seed, seed);
+        QFETCH(QSize, window);
+        QFETCH(QString, file);
+        RootRig rig;
+        ::seed(rig.boot, seed);
+        rig.boot.make();
+        RootView &root = rig.open(window);
+        KitTest::activate(rig.scope.get());
+        if (file.contains(QLatin1String("splash"))) {
+            QTest::qWait(50);
+        } else {
+            rig.boot.state->startBoot();
+            rig.boot.settle();
+            QTRY_VERIFY(root.appRoot()->page() != RootPage::splash);
+            QTest::qWait(100);
+        }
+        const QImage shot = rig.scope->grab().toImage();
+        QVERIFY(shot.save(Screenshots::dir() + "/" + file));
+        QCOMPARE(shot.size(), window * shot.devicePixelRatio());
+        const qreal dpr = shot.devicePixelRatio();
+        auto at = [&](QWidget *w, QPointF point) {
+            return shot.pixelColor((w->mapTo(rig.scope.get(), point.toPoint()) * dpr));
+        };
+        QVERIFY(Screenshots::near(shot.pixelColor(4, 4), N3::bg(), 6));
+        QVERIFY(Screenshots::near(shot.pixelColor(shot.width() - 4, shot.height() - 4), N3::bg(), 6));
+        switch (root.appRoot()->page()) {
+        case RootPage::bootFailed: {
+            auto *failed = qobject_cast<BootFailedPage *>(rig.page());
+            QCOMPARE(failed->message()->text(), StorageReadException().message());
+            // The filled "Try again" and the mark's icon above the message.
+            QPushButton *retry = failed->retryButton();
+            QVERIFY(Screenshots::near(at(retry, QPointF(retry->width() / 2.0, 6)), N3::accent(), 40));
+            auto *mark = failed->findChild<Wordmark *>();
+            QVERIFY(!Screenshots::near(at(mark, mark->iconBox().center()), N3::bg(), 30));
+            break;
+        }
+        case RootPage::languageQuestion: {
+            QPushButton *keep = button(rig.page(), QStringLiteral("keepLanguage"));
+            QVERIFY(Screenshots::near(at(keep, QPointF(keep->width() / 2.0, 6)), N3::accent(), 40));
+            break;
+        }
+        case RootPage::splash: {
+            auto *mark = qobject_cast<Splash *>(rig.page())->mark();
+            QVERIFY(!Screenshots::near(at(mark, mark->iconBox().center() + QPointF(-mark->iconBox().width() / 4, 0)),
+                                       N3::bg(), 30));
+            const QPoint centre = mark->mapTo(rig.scope.get(), mark->rect().center());
+            QVERIFY(qAbs(centre.x() - window.width() / 2) <= 2);
+            break;
+        }
+        default:
+            QFAIL("unexpected page");
+        }
+    }
+};
+LURO_TEST(RootScreenshots)
+
+#include "tst_root.moc"
