@@ -60,8 +60,8 @@ private Q_SLOTS:
     void badgeFromTheState()
     {
         LiveRig rig;
-        rig.apply({liveGroup("k", "Kids Club")}, {});
         const MediaItem blank = liveChannel("1", "Sky Sports", "k", false, QStringLiteral("   "));
+        rig.apply({liveGroup("k", "Kids Club")}, {blank});
         ChannelBadge badge(blank, 20, true, rig.root);
         QCOMPARE(badge.category(), ChannelCategory::kids);
         QVERIFY(!badge.logo());

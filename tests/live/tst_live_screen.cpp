@@ -18,6 +18,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -80,7 +81,12 @@ private Q_SLOTS:
         source->fail = true;
         awaitTask(rig.state->activate(source, false));
         LiveScreen *page = openPage(rig);
-        QTRY_COMPARE(rig.state->stateOf(MediaKind::live), LoadState::failed);
+        // The fetch is tried three times, a pause between tries.
+        for (int i = 0; i < 10 && rig.state->stateOf(MediaKind::live) != LoadState::failed; ++i) {
+            rig.timers.advance(std::chrono::seconds(5));
+            rig.settle();
+        }
+        QCOMPARE(rig.state->stateOf(MediaKind::live), LoadState::failed);
         rig.settle();
         auto *text = page->findChild<QLabel *>(QStringLiteral("live-failed-text"));
         QVERIFY(text->isVisible());
@@ -90,7 +96,11 @@ private Q_SLOTS:
 
         source->fail = false;
         page->findChild<QPushButton *>(QStringLiteral("live-retry"))->click();
-        QTRY_COMPARE(rig.state->stateOf(MediaKind::live), LoadState::loaded);
+        for (int i = 0; i < 10 && rig.state->stateOf(MediaKind::live) != LoadState::loaded; ++i) {
+            rig.timers.advance(std::chrono::seconds(5));
+            rig.settle();
+        }
+        QCOMPARE(rig.state->stateOf(MediaKind::live), LoadState::loaded);
         rig.settle();
         QCOMPARE(page->viewKey(), QStringLiteral("cascade0"));
     }
@@ -154,26 +164,30 @@ private Q_SLOTS:
     {
         LiveRig rig;
         rig.activate(sampleGroups(), sampleChannels());
-        liveRequest().post(QStringLiteral("list"), QStringLiteral("sport"));
+        // Posted before the page exists, the guide key's request waits, and twice is once.
+        QSignalSpy posted(&liveRequest(), &LiveRequestNotifier::changed);
+        QVERIFY(openTvGuide(rig.root));
+        QVERIFY(openTvGuide(rig.root));
+        QCOMPARE(posted.count(), 1);
         LiveScreen *page = openPage(rig);
         QCOMPARE(page->epoch(), 1);
+        QVERIFY(page->guide());
+        QCOMPARE(page->viewKey(), QStringLiteral("g1-false"));
+
+        liveRequest().post(QStringLiteral("list"), QStringLiteral("sport"));
+        rig.settle();
+        QCOMPARE(page->epoch(), 2);
+        QVERIFY(!page->guide());
         QCOMPARE(standIn(page)->groupId(), std::optional<QString>(QStringLiteral("sport")));
         QPointer<QWidget> first = page->channelView();
 
         liveRequest().post(QStringLiteral("list"), QStringLiteral("news"));
         liveRequest().post(QStringLiteral("list"), QStringLiteral("*"));
         rig.settle();
-        QCOMPARE(page->epoch(), 3);
-        QVERIFY(!first);
-        QCOMPARE(page->viewKey(), QStringLiteral("cascade3"));
-        QCOMPARE(standIn(page)->groupId(), std::optional<QString>(QStringLiteral("*")));
-
-        QVERIFY(openTvGuide(rig.root));
-        QVERIFY(openTvGuide(rig.root));
-        rig.settle();
         QCOMPARE(page->epoch(), 4);
-        QVERIFY(page->guide());
-        QCOMPARE(page->viewKey(), QStringLiteral("g4-false"));
+        QVERIFY(!first);
+        QCOMPARE(page->viewKey(), QStringLiteral("cascade4"));
+        QCOMPARE(standIn(page)->groupId(), std::optional<QString>(QStringLiteral("*")));
     }
 
     // Picking a view ends the guide flag without counting a request; the same pick keeps the view.

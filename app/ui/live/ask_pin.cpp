@@ -28,42 +28,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcPin, "luro.pin")
 
-class PinPanel final : public QWidget
-{
-public:
-    PinPanel(bool kids, QWidget *parent) : QWidget(parent), m_kids(kids) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (m_kids) {
-            // Kids mode draws the prompt in its own look: a thick edge in the focus colour.
-            p.setPen(QPen(N3::accent(), 3));
-            p.setBrush(N3::surface());
-            p.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 24, 24);
-            return;
-        }
-        p.setPen(QPen(N3::line(), 1));
-        p.setBrush(N3::surface());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
-    }
-
-private:
-    bool m_kids;
-};
-
-QString buttonSheet(bool filled)
-{
-    const QColor accent = N3::accent();
-    return QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:18px;"
-                          "padding:8px 18px;font-weight:700;}"
-                          "QPushButton:focus{border:3px solid %4;}")
-        .arg(filled ? accent.name() : QStringLiteral("transparent"), filled ? N3::onAccent().name() : accent.name(),
-             accent.name(), N3::text().name());
-}
-
 QString digitsOnly(const QString &text)
 {
     QString out;
@@ -85,33 +49,24 @@ QString pinWaitText(qint64 msLeft)
 }
 
 PinDialog::PinDialog(QString pin, QString title, bool kids, QWidget *parent)
-    : QWidget(parent), m_pin(std::move(pin)), m_panel(new PinPanel(kids, this)), m_field(new TvTextField(m_panel))
+    // Kids mode draws the prompt in its own look: a thick edge in the focus colour.
+    : LiveOverlay(kids, 420, parent), m_pin(std::move(pin)), m_field(new TvTextField(panel()))
 {
     setObjectName(QStringLiteral("pin-dialog"));
-    TvFocusPolicy::markScope(this);
-    setFocusPolicy(Qt::StrongFocus);
-    auto *outer = new QVBoxLayout(this);
-    outer->addStretch();
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(m_panel);
-    row->addStretch();
-    outer->addLayout(row);
-    outer->addStretch();
-    m_panel->setObjectName(QStringLiteral("pin-panel"));
-    m_panel->setFixedWidth(qMin(qRound(Ui::u(420)), qRound(Ui::screen().width() * 0.9)));
+    QWidget *box = panel();
+    box->setObjectName(QStringLiteral("pin-panel"));
 
-    auto *column = new QVBoxLayout(m_panel);
+    auto *column = new QVBoxLayout(box);
     column->setContentsMargins(24, 22, 24, 18);
     column->setSpacing(14);
-    auto *titleLabel = new QLabel(title, m_panel);
+    auto *titleLabel = new QLabel(title, box);
     titleLabel->setObjectName(QStringLiteral("pin-title"));
     titleLabel->setWordWrap(true);
     titleLabel->setStyleSheet(
         QStringLiteral("color:%1;font-size:%2px;font-weight:800;").arg(N3::text().name()).arg(qRound(Ui::u(20))));
     column->addWidget(titleLabel);
 
-    auto *label = new QLabel(Luro::tr(QStringLiteral("Enter PIN")), m_panel);
+    auto *label = new QLabel(Luro::tr(QStringLiteral("Enter PIN")), box);
     label->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;").arg(N3::muted().name()).arg(qRound(Ui::u(14))));
     column->addWidget(label);
     m_field->setObjectName(QStringLiteral("pin-field"));
@@ -129,30 +84,29 @@ PinDialog::PinDialog(QString pin, QString title, bool kids, QWidget *parent)
     column->addWidget(m_field);
     if (kids) {
         auto *help = new QLabel(Luro::tr(QStringLiteral("Or ask a parent to open Parent controls on their phone remote")),
-                                m_panel);
+                                box);
         help->setWordWrap(true);
         help->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;").arg(N3::muted().name()).arg(qRound(Ui::u(13))));
         column->addWidget(help);
     }
 
-    auto *buttons = new QWidget(m_panel);
+    auto *buttons = new QWidget(box);
     auto *buttonRow = new QHBoxLayout(buttons);
     buttonRow->setContentsMargins(0, 6, 0, 0);
     buttonRow->addStretch();
     auto *cancel = new QPushButton(Luro::tr(QStringLiteral("Cancel")), buttons);
     cancel->setObjectName(QStringLiteral("pin-cancel"));
-    cancel->setStyleSheet(buttonSheet(false));
+    cancel->setStyleSheet(liveButtonSheet(false));
     auto *unlock = new QPushButton(Luro::tr(QStringLiteral("Unlock")), buttons);
     unlock->setObjectName(QStringLiteral("pin-unlock"));
-    unlock->setStyleSheet(buttonSheet(true));
+    unlock->setStyleSheet(liveButtonSheet(true));
     for (QPushButton *b : {cancel, unlock}) {
         b->setFocusPolicy(Qt::StrongFocus);
         buttonRow->addWidget(b);
     }
     connect(cancel, &QPushButton::clicked, this, [this] { close(std::nullopt); });
     connect(unlock, &QPushButton::clicked, this, [this] { submit(); });
-    column->addWidget(new TvGroup(buttons, m_panel));
-    setFocusProxy(m_field);
+    column->addWidget(new TvGroup(buttons, box));
 }
 
 void PinDialog::submit()
@@ -163,35 +117,8 @@ void PinDialog::submit()
 
 void PinDialog::close(std::optional<bool> answer)
 {
-    if (m_closed)
-        return;
-    m_closed = true;
-    hide();
-    if (Navigator *nav = Navigator::of(this))
-        nav->removeOverlay(this);
-    deleteLater();
-    Q_EMIT answered(answer);
-}
-
-void PinDialog::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 140));
-}
-
-void PinDialog::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
-        close(std::nullopt);
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void PinDialog::mousePressEvent(QMouseEvent *event)
-{
-    if (!m_panel->geometry().contains(event->position().toPoint()))
-        close(std::nullopt);
+    if (dismiss())
+        Q_EMIT answered(answer);
 }
 
 namespace {
@@ -199,17 +126,8 @@ namespace {
 // Shows the dialog over the view's page stack (or its window) and waits for its answer.
 QCoro::Task<std::optional<bool>> showPinDialog(QWidget *context, QString pin, QString title, bool kids)
 {
-    Navigator *nav = Navigator::of(context);
-    QWidget *host = nav ? static_cast<QWidget *>(nav) : context->window();
-    QPointer<PinDialog> dialog = new PinDialog(std::move(pin), std::move(title), kids, host);
-    if (nav) {
-        nav->addOverlay(dialog);
-    } else {
-        dialog->setGeometry(host->rect());
-        dialog->show();
-        dialog->raise();
-    }
-    dialog->field()->setFocus(Qt::OtherFocusReason);
+    QPointer<PinDialog> dialog = new PinDialog(std::move(pin), std::move(title), kids);
+    dialog->present(context, dialog->field());
     const std::optional<bool> answer = co_await qCoro(dialog.data(), &PinDialog::answered);
     co_return answer;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "ui/live/live_overlay.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
-#include <QWidget>
 
 #include <optional>
 
@@ -23,7 +24,7 @@ QCoro::Task<bool> askPin(QWidget *context, std::optional<QString> pin = std::nul
 // The PIN question over the page stack: a title, a masked field of at most 8 digits and the
 // buttons "Cancel" and "Unlock". It closes with true (typed text equals the PIN), false (it
 // does not) or none (cancelled: Cancel, Back, Escape or a click outside). UI thread only.
-class PinDialog final : public QWidget
+class PinDialog final : public LiveOverlay
 {
     Q_OBJECT
 public:
@@ -38,15 +39,11 @@ Q_SIGNALS:
     void answered(std::optional<bool> answer);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
+    void cancel() override { close(std::nullopt); }
 
 private:
     void submit();
 
     QString m_pin;
-    QWidget *m_panel;
     TvTextField *m_field;
-    bool m_closed = false;
 };

@@ -6,6 +6,7 @@
 #include "services/sources/demo_provider.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
+#include "ui/live/live_overlay.h"
 #include "ui/live/live_view_picker.h"
 #include "ui/live/live_views.h"
 #include "ui/navigation/navigator.h"
@@ -63,15 +64,6 @@ protected:
         IconGlyphs::paint(p, QRectF(rect()), Glyph{QStringLiteral("cloud_off"), GlyphStyle::rounded}, N3::muted());
     }
 };
-
-QString buttonSheet(bool filled)
-{
-    const QColor accent = N3::accent();
-    return QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:18px;"
-                          "padding:8px 18px;font-weight:700;}QPushButton:focus{border:3px solid %4;}")
-        .arg(filled ? accent.name() : QStringLiteral("transparent"), filled ? N3::onAccent().name() : accent.name(),
-             accent.name(), N3::text().name());
-}
 
 QPushButton *iconButton(const QString &glyph, const QString &tip, const QColor &colour)
 {
@@ -231,9 +223,9 @@ void LiveScreen::showFailed()
     m_failedText->setText(message);
     m_failedText->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;").arg(N3::text().name()).arg(qRound(Ui::u(16))));
     m_retry->setText(Luro::tr(QStringLiteral("Try again")));
-    m_retry->setStyleSheet(buttonSheet(true));
+    m_retry->setStyleSheet(liveButtonSheet(true));
     m_changeLogin->setText(Luro::tr(QStringLiteral("Change Live TV login")));
-    m_changeLogin->setStyleSheet(buttonSheet(false));
+    m_changeLogin->setStyleSheet(liveButtonSheet(false));
     m_changeLogin->setVisible(!dynamic_cast<const DemoProvider *>(st->provider().get()));
     const bool wasShown = m_stack->currentWidget() == m_failed;
     m_stack->setCurrentWidget(m_failed);
@@ -324,7 +316,7 @@ QWidget *LiveScreen::makeHeader()
         guide = iconButton(QStringLiteral("grid_view"), QStringLiteral("TV Guide"), N3::accent());
     } else {
         guide = new QPushButton(Luro::tr(QStringLiteral("TV Guide")));
-        guide->setStyleSheet(buttonSheet(false));
+        guide->setStyleSheet(liveButtonSheet(false));
         guide->setFocusPolicy(Qt::StrongFocus);
     }
     guide->setObjectName(QStringLiteral("live-header-guide"));
@@ -341,7 +333,7 @@ QWidget *LiveScreen::makeHeader()
         view->setFont(IconGlyphs::font(Ui::u(24)));
     }
     view->setObjectName(QStringLiteral("live-header-view"));
-    view->setStyleSheet(buttonSheet(false));
+    view->setStyleSheet(liveButtonSheet(false));
     view->setFocusPolicy(Qt::StrongFocus);
     connect(view, &QPushButton::clicked, this, [self] {
         if (self)

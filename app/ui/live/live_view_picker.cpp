@@ -4,6 +4,7 @@
 #include "services/settings/settings_store.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
+#include "ui/live/live_overlay.h"
 #include "ui/live/live_views.h"
 #include "ui/navigation/navigator.h"
 #include "ui/theme/n3.h"
@@ -41,48 +42,22 @@ const QList<ViewChoice> &viewChoices()
     return choices;
 }
 
-class PickerPanel final : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(N3::line(), 1));
-        p.setBrush(N3::surface());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
-    }
-};
-
-class ViewPicker final : public QWidget
+class ViewPicker final : public LiveOverlay
 {
     Q_OBJECT
 public:
-    ViewPicker(const QString &current, QWidget *parent) : QWidget(parent), m_panel(new PickerPanel(this))
+    explicit ViewPicker(const QString &current) : LiveOverlay(false, 380)
     {
         setObjectName(QStringLiteral("live-view-picker"));
-        TvFocusPolicy::markScope(this);
-        setFocusPolicy(Qt::StrongFocus);
-        auto *outer = new QVBoxLayout(this);
-        outer->addStretch();
-        auto *row = new QHBoxLayout;
-        row->addStretch();
-        row->addWidget(m_panel);
-        row->addStretch();
-        outer->addLayout(row);
-        outer->addStretch();
-        m_panel->setFixedWidth(qMin(qRound(Ui::u(380)), qRound(Ui::screen().width() * 0.9)));
-        auto *column = new QVBoxLayout(m_panel);
+        QWidget *box = panel();
+        auto *column = new QVBoxLayout(box);
         column->setContentsMargins(24, 22, 24, 22);
         column->setSpacing(8);
-        auto *title = new QLabel(Luro::tr(QStringLiteral("Channel view")), m_panel);
+        auto *title = new QLabel(Luro::tr(QStringLiteral("Channel view")), box);
         title->setStyleSheet(
             QStringLiteral("color:%1;font-size:%2px;font-weight:800;").arg(N3::text().name()).arg(qRound(Ui::u(20))));
         column->addWidget(title);
-        auto *buttons = new QWidget(m_panel);
+        auto *buttons = new QWidget(box);
         auto *list = new QVBoxLayout(buttons);
         list->setContentsMargins(0, 6, 0, 0);
         list->setSpacing(6);
@@ -103,49 +78,24 @@ public:
             if (on || !m_first)
                 m_first = b;
         }
-        column->addWidget(new TvGroup(buttons, m_panel));
-        setFocusProxy(m_first);
+        column->addWidget(new TvGroup(buttons, box));
     }
 
+    QPushButton *first() const { return m_first; }
     void close(std::optional<QString> id)
     {
-        if (m_closed)
-            return;
-        m_closed = true;
-        hide();
-        if (Navigator *nav = Navigator::of(this))
-            nav->removeOverlay(this);
-        deleteLater();
-        Q_EMIT answered(id);
+        if (dismiss())
+            Q_EMIT answered(id);
     }
 
 Q_SIGNALS:
     void answered(std::optional<QString> id);
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(0, 0, 0, 140));
-    }
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
-            close(std::nullopt);
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        if (!m_panel->geometry().contains(event->position().toPoint()))
-            close(std::nullopt);
-    }
+    void cancel() override { close(std::nullopt); }
 
 private:
-    QWidget *m_panel;
     QPushButton *m_first = nullptr;
-    bool m_closed = false;
 };
 
 } // namespace
@@ -157,18 +107,8 @@ QCoro::Task<std::optional<QString>> pickLiveView(QWidget *context)
     QPointer<AppState> state = &AppScope::read(context);
     const BrowsePreferences &browse = state->settings().browse();
     const QString current = browse.liveCascade() ? QStringLiteral("cascade") : browse.liveView();
-    Navigator *nav = Navigator::of(context);
-    QWidget *host = nav ? static_cast<QWidget *>(nav) : context->window();
-    QPointer<ViewPicker> picker = new ViewPicker(current, host);
-    if (nav) {
-        nav->addOverlay(picker);
-    } else {
-        picker->setGeometry(host->rect());
-        picker->show();
-        picker->raise();
-    }
-    if (QWidget *proxy = picker->focusProxy())
-        proxy->setFocus(Qt::OtherFocusReason);
+    QPointer<ViewPicker> picker = new ViewPicker(current);
+    picker->present(context, picker->first());
     const std::optional<QString> chosen = co_await qCoro(picker.data(), &ViewPicker::answered);
     if (!chosen || !state)
         co_return chosen;

@@ -86,9 +86,14 @@ QWidget *columns(QWidget *parent, ShellServices &services, std::optional<QString
     return new LiveStandInView(services, QStringLiteral("Columns"), std::move(group), LiveGroupOrder::list, {}, parent);
 }
 
-QWidget *simple(QWidget *parent, ShellServices &services, QString look, LiveViewActions actions, std::optional<QString> group, bool)
+QWidget *simple(QWidget *parent, ShellServices &services, QString look, LiveViewActions actions, std::optional<QString> group, bool basic)
 {
     actions.back = nullptr;
+    if (basic) {
+        // The basic layout's header above the view offers the guide and the view choice.
+        actions.openGuide = nullptr;
+        actions.pickView = nullptr;
+    }
     return new LiveStandInView(services, LiveSimpleLook::name(look), std::move(group), LiveGroupOrder::simple,
                                std::move(actions), parent);
 }
