@@ -106,7 +106,10 @@ QCoro::Task<void> run(QString home)
         std::shared_ptr<BenchSource> source = makeSource();
         co_await state.activate(source, false);
         co_await state.ensureLoaded(MediaKind::live);
-        co_await state.settings().browse().setLockedGroups(TextSet{QStringLiteral("5"), QStringLiteral("17")});
+        TextSet locked;
+        locked.insert(QStringLiteral("5"));
+        locked.insert(QStringLiteral("17"));
+        co_await state.settings().browse().setLockedGroups(locked);
 
         StandInShellServices services;
         AppScope scope(state);
