@@ -11,6 +11,7 @@
 #include "services/sources/catalog_views.h"
 #include "services/sources/provider_config.h"
 #include "services/sources/xtream_credentials.h"
+#include "state/live_groups.h"
 #include "state/programme_marks.h"
 #include "state/title_search.h"
 #include "services/playback/player_start_settings.h"
@@ -45,6 +46,7 @@ class FamilyPush;
 class FamilyRemote;
 class GuideIndex;
 struct GuideHit;
+enum class ChannelCategory : quint8;
 class I18n;
 class KidsCatalogue;
 class KvStore;
@@ -698,6 +700,29 @@ private:
     std::optional<QString> m_bootError;
     bool m_bootRunning = false;
     bool m_servicesStarted = false;
+    // ---- live groups ----
+    // The group list of a channel view: the built-in groups in the view's order (favourites,
+    // recent and catch-up only when they hold a channel, all channels always), then the offered
+    // live groups in their order, without any whose id is a built-in one. Kept until the
+    // catalogue, the hidden or locked sets, the unlock, the lists or Kids mode change.
+    QList<LiveGroup> liveGroupList(LiveGroupOrder order);
+    // The channels a view shows for a group id: the built-in lists (all channels and catch-up
+    // without locked groups' channels), else the group's visible channels in the saved order.
+    QList<MediaItem> liveGroupChannels(const QString &groupId);
+    // The English label for a group id: the built-in one, else the first live category's name
+    // with that id, else "Channels".
+    QString liveGroupTitle(const QString &groupId);
+    // The name of the channel's live group, or none.
+    std::optional<QString> liveGroupName(const MediaItem &channel);
+    // The badge kind of a channel, from its group's name and its own; kept per group and name.
+    ChannelCategory liveChannelCategory(const MediaItem &channel);
+
+private:
+    struct LiveGroupsCache;
+    LiveGroupsCache &liveGroupsCache();
+    std::shared_ptr<LiveGroupsCache> m_liveGroups;
+
+public:
 
 Q_SIGNALS:
     // The state changed in a way a screen shows.

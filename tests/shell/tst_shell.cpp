@@ -4,6 +4,7 @@
 #include "support/test_registry.h"
 
 #include "services/settings/settings_store.h"
+#include "ui/live/live_screen.h"
 #include "ui/shell/live_request.h"
 #include "ui/shell/nav_surfaces.h"
 #include "ui/shell/stand_in_page.h"
@@ -178,7 +179,7 @@ private Q_SLOTS:
         liveRequest().post("guide");
         QCOMPARE(rig.shell->mode(), QStringLiteral("live"));
         QCOMPARE(rig.shell->index(), 1);
-        QCOMPARE(pageName(rig.shell, 1), QStringLiteral("Live TV"));
+        QVERIFY(qobject_cast<LiveScreen *>(rig.shell->pageAt(1)));
         liveRequest().clear(); // the Live TV page takes it; the shell ignores the empty value
         QCOMPARE(rig.shell->index(), 1);
         // The Favourites entry posts its request and stays on Live TV.

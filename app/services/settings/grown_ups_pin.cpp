@@ -12,16 +12,15 @@ const QString kPin = QStringLiteral("pin");
 const QString kPinFails = QStringLiteral("pinFails");
 const QString kPinLockedUntil = QStringLiteral("pinLockedUntil");
 
-// The lock-out a wrong PIN earns when failuresBefore wrong ones precede it; none for the first four.
-std::optional<qint64> lockOutMs(qint64 failuresBefore)
+} // namespace
+
+std::optional<qint64> GrownUpsPin::lockOutMs(qint64 failuresBefore)
 {
     if (failuresBefore < 4)
         return std::nullopt;
     const qint64 doublings = std::min<qint64>(failuresBefore - 4, 5);
     return std::min<qint64>(30'000 * (qint64(1) << doublings), GrownUpsPin::kLongestLockMs);
 }
-
-} // namespace
 
 QCoro::Task<std::optional<QString>> GrownUpsPin::pin()
 {

@@ -34,6 +34,9 @@ class GrownUpsPin final : public PreferenceGroup
 public:
     // The longest lock-out a wrong PIN earns.
     static constexpr qint64 kLongestLockMs = 600'000;
+    // The lock-out a wrong PIN earns after failuresBefore wrong ones in a row: none for the first
+    // four, then 30 s doubling up to 600 s.
+    static std::optional<qint64> lockOutMs(qint64 failuresBefore);
 
     GrownUpsPin(PreferenceAccess &prefs, SecureEntries &entries, const Clock &clock)
         : PreferenceGroup(prefs), m_entries(entries), m_clock(clock)

@@ -1,6 +1,7 @@
 #include "ui/shell/stand_in_shell_services.h"
 
 #include "state/app_state.h"
+#include "ui/live/live_screen.h"
 #include "ui/navigation/navigator.h"
 #include "ui/shell/stand_in_page.h"
 
@@ -81,8 +82,10 @@ QCoro::Task<void> StandInShellServices::exitKidsMode(AppState &state)
     return state.exitKidsMode();
 }
 
-QWidget *StandInShellServices::makePage(DestPage page, const ShellPageOps &)
+QWidget *StandInShellServices::makePage(DestPage page, const ShellPageOps &ops)
 {
+    if (page == DestPage::live)
+        return new LiveScreen(*this, ops.goHome);
     return new StandInPage(pageName(page));
 }
 

@@ -1,0 +1,127 @@
+#include "ui/live/live_view_picker.h"
+
+#include "i18n.h"
+#include "services/settings/settings_store.h"
+#include "state/app_scope.h"
+#include "state/app_state.h"
+#include "ui/live/live_overlay.h"
+#include "ui/live/live_views.h"
+#include "ui/navigation/navigator.h"
+#include "ui/theme/n3.h"
+#include "ui/ui_scale.h"
+#include "ui/widgets/tv_focus.h"
+
+#include <QCoro/QCoroSignal>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+struct ViewChoice
+{
+    QString id;
+    QString label;
+};
+
+const QList<ViewChoice> &viewChoices()
+{
+    static const QList<ViewChoice> choices{
+        {QStringLiteral("cascade"), QStringLiteral("Zodovad")},
+        {QStringLiteral("guide"), QStringLiteral("TV Guide")},
+        {QStringLiteral("columns"), QStringLiteral("Columns")},
+        {QStringLiteral("big"), LiveSimpleLook::name(QStringLiteral("big"))},
+        {QStringLiteral("list"), LiveSimpleLook::name(QStringLiteral("list"))},
+        {QStringLiteral("cards"), LiveSimpleLook::name(QStringLiteral("cards"))},
+        {QStringLiteral("showcase"), LiveSimpleLook::name(QStringLiteral("showcase"))},
+    };
+    return choices;
+}
+
+class ViewPicker final : public LiveOverlay
+{
+    Q_OBJECT
+public:
+    explicit ViewPicker(const QString &current) : LiveOverlay(false, 380)
+    {
+        setObjectName(QStringLiteral("live-view-picker"));
+        QWidget *box = panel();
+        auto *column = new QVBoxLayout(box);
+        column->setContentsMargins(24, 22, 24, 22);
+        column->setSpacing(8);
+        auto *title = new QLabel(Luro::tr(QStringLiteral("Channel view")), box);
+        title->setStyleSheet(
+            QStringLiteral("color:%1;font-size:%2px;font-weight:800;").arg(N3::text().name()).arg(qRound(Ui::u(20))));
+        column->addWidget(title);
+        auto *buttons = new QWidget(box);
+        auto *list = new QVBoxLayout(buttons);
+        list->setContentsMargins(0, 6, 0, 0);
+        list->setSpacing(6);
+        const QColor accent = N3::accent();
+        for (const ViewChoice &choice : viewChoices()) {
+            const bool on = choice.id == current;
+            auto *b = new QPushButton(Luro::tr(choice.label), buttons);
+            b->setObjectName(QStringLiteral("live-view-") + choice.id);
+            b->setFocusPolicy(Qt::StrongFocus);
+            b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:14px;"
+                                            "padding:8px 16px;font-weight:700;text-align:left;}"
+                                            "QPushButton:focus{border:3px solid %4;}")
+                                 .arg(on ? accent.name() : QStringLiteral("transparent"),
+                                      on ? N3::onAccent().name() : N3::text().name(), accent.name(), N3::text().name()));
+            const QString id = choice.id;
+            connect(b, &QPushButton::clicked, this, [this, id] { close(id); });
+            list->addWidget(b);
+            if (on || !m_first)
+                m_first = b;
+        }
+        column->addWidget(new TvGroup(buttons, box));
+    }
+
+    QPushButton *first() const { return m_first; }
+    void close(std::optional<QString> id)
+    {
+        if (dismiss())
+            Q_EMIT answered(id);
+    }
+
+Q_SIGNALS:
+    void answered(std::optional<QString> id);
+
+protected:
+    void cancel() override { close(std::nullopt); }
+
+private:
+    QPushButton *m_first = nullptr;
+};
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> pickLiveView(QWidget *context)
+{
+    if (!context)
+        co_return std::nullopt;
+    QPointer<AppState> state = &AppScope::read(context);
+    const BrowsePreferences &browse = state->settings().browse();
+    const QString current = browse.liveCascade() ? QStringLiteral("cascade") : browse.liveView();
+    QPointer<ViewPicker> picker = new ViewPicker(current);
+    picker->present(context, picker->first());
+    const std::optional<QString> chosen = co_await qCoro(picker.data(), &ViewPicker::answered);
+    if (!chosen || !state)
+        co_return chosen;
+    const bool cascade = *chosen == QLatin1String("cascade");
+    auto storing = state->settings().browse().setLiveCascade(cascade);
+    co_await std::move(storing);
+    if (!cascade && state) {
+        auto saving = state->settings().browse().setLiveView(*chosen);
+        co_await std::move(saving);
+    }
+    if (state)
+        state->notifyListeners();
+    co_return chosen;
+}
+
+#include "live_view_picker.moc"
