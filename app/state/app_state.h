@@ -700,6 +700,7 @@ private:
     std::optional<QString> m_bootError;
     bool m_bootRunning = false;
     bool m_servicesStarted = false;
+public:
     // ---- live groups ----
     // The group list of a channel view: the built-in groups in the view's order (favourites,
     // recent and catch-up only when they hold a channel, all channels always), then the offered
