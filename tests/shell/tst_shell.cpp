@@ -224,8 +224,10 @@ private Q_SLOTS:
         rig.settle();
         QCOMPARE(rig.shell->index(), index);
         if (startup == QLatin1String("live")) {
-            QCOMPARE(liveRequest().value()->view, QStringLiteral("saved"));
-            liveRequest().clear();
+            // The Live TV page, alive behind the shell, has taken the start's "saved" request.
+            QVERIFY(!liveRequest().value());
+            auto *live = qobject_cast<LiveScreen *>(rig.shell->pageAt(rig.shell->index()));
+            QVERIFY(live && live->epoch() == 1);
         }
         if (playlist < 0) {
             QVERIFY(rig.services.played.isEmpty());
