@@ -1,3 +1,5 @@
+#include "source_test_helpers.h"
+
 #include "support/await.h"
 #include "support/media_fixtures.h"
 #include "support/scripted_http_server.h"
@@ -55,14 +57,6 @@ public:
     }
     QCoro::Task<bool> testCredential() override { co_return true; }
 };
-
-QStringList idsOf(const QList<MediaItem> &items)
-{
-    QStringList ids;
-    for (const MediaItem &item : items)
-        ids << item.id();
-    return ids;
-}
 
 const MediaItem &firstOf(const QList<MediaItem> &items, const QString &category)
 {

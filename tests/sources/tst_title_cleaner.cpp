@@ -1,3 +1,5 @@
+#include "source_test_helpers.h"
+
 #include "support/test_registry.h"
 
 #include "services/sources/catalog_views.h"
@@ -13,14 +15,6 @@ MediaItem film(int id, const char *category)
     if (category)
         f.categoryId = QString::fromLatin1(category);
     return MediaItem(f);
-}
-
-QStringList cleanedIdsOf(const QList<MediaItem> &items)
-{
-    QStringList ids;
-    for (const MediaItem &item : items)
-        ids << item.id();
-    return ids;
 }
 
 } // namespace
@@ -73,17 +67,17 @@ private Q_SLOTS:
     {
         CatalogViews<QString> views;
         const QList<MediaItem> items{film(1, "a"), film(2, nullptr), film(3, "a"), film(4, "b")};
-        QCOMPARE(cleanedIdsOf(views.inCategory(items, QStringLiteral("a"))), QStringList({"1", "3"}));
-        QCOMPARE(cleanedIdsOf(views.inCategory(items, std::nullopt)), QStringList({"2"}));
+        QCOMPARE(idsOf(views.inCategory(items, QStringLiteral("a"))), QStringList({"1", "3"}));
+        QCOMPARE(idsOf(views.inCategory(items, std::nullopt)), QStringList({"2"}));
         QVERIFY(views.inCategory(items, QStringLiteral("zzz")).isEmpty());
 
         QList<MediaItem> mine = views.inCategory(items, QStringLiteral("b"));
         mine.clear();
-        QCOMPARE(cleanedIdsOf(views.inCategory(items, QStringLiteral("b"))), QStringList({"4"}));
+        QCOMPARE(idsOf(views.inCategory(items, QStringLiteral("b"))), QStringList({"4"}));
 
         // A new list with other contents is grouped again.
         const QList<MediaItem> next{film(5, "b")};
-        QCOMPARE(cleanedIdsOf(views.inCategory(next, QStringLiteral("b"))), QStringList({"5"}));
+        QCOMPARE(idsOf(views.inCategory(next, QStringLiteral("b"))), QStringList({"5"}));
     }
 
     void sortedCopies()
@@ -105,7 +99,7 @@ private Q_SLOTS:
         QCOMPARE(makes, 4);
         views.sorted(items, 1, maker(1)); // 1 is now the most recent; 2 is the oldest
         QCOMPARE(makes, 4);
-        QCOMPARE(cleanedIdsOf(views.sorted(items, 5, maker(5))), QStringList({"2", "1"}));
+        QCOMPARE(idsOf(views.sorted(items, 5, maker(5))), QStringList({"2", "1"}));
         QCOMPARE(makes, 5);
         views.sorted(items, 1, maker(1));
         QCOMPARE(makes, 5);
