@@ -24,8 +24,8 @@
 namespace {
 
 const QString kRefused = QStringLiteral("Your login was refused by the provider.");
-const QString kTooSlow = QStringLiteral("The provider took too long to answer. Check your connection and try again.");
-const QString kUnreachable = QStringLiteral("Couldn't reach the provider. Check your internet connection.");
+const QString kProviderTooSlow = QStringLiteral("The provider took too long to answer. Check your connection and try again.");
+const QString kProviderUnreachable = QStringLiteral("Couldn't reach the provider. Check your internet connection.");
 
 bool isDemo(const CatalogProvider *source)
 {
@@ -215,9 +215,9 @@ QString AppState::loadErrorText(const std::exception_ptr &error)
         return Luro::tr(kRefused);
     } catch (const HttpError &http) {
         if (http.isTimeout())
-            return Luro::tr(kTooSlow);
+            return Luro::tr(kProviderTooSlow);
         if (http.kind() == HttpError::Kind::Network)
-            return Luro::tr(kUnreachable);
+            return Luro::tr(kProviderUnreachable);
     } catch (...) {
     }
     return friendlyError(error);

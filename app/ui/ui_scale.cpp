@@ -11,7 +11,7 @@
 
 namespace {
 
-OwnerStack<UiScale> &owners()
+OwnerStack<UiScale> &scaleOwners()
 {
     static OwnerStack<UiScale> stack;
     return stack;
@@ -61,17 +61,17 @@ double sizeFactor(InterfaceSize size)
 
 UiScale::UiScale(QObject *parent) : QObject(parent)
 {
-    owners().add(this);
+    scaleOwners().add(this);
 }
 
 UiScale::~UiScale()
 {
-    owners().remove(this);
+    scaleOwners().remove(this);
 }
 
 UiScale *UiScale::current()
 {
-    return owners().newest();
+    return scaleOwners().newest();
 }
 
 void UiScale::followSettings(const SettingsStore *settings)

@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr qint64 kWindowStart = 1'700'000'000;
-constexpr qint64 kWindowEnd = kWindowStart + 108'000;
+constexpr qint64 kFetchWindowStart = 1'700'000'000;
+constexpr qint64 kFetchWindowEnd = kFetchWindowStart + 108'000;
 
 QByteArray guide(int count)
 {
@@ -43,7 +43,7 @@ struct Fixture
 
     Awaited<XmltvGuide> run(const QUrl &url, bool allowHome = false)
     {
-        return awaitTask(downloadXmltv(url.toString(), u"LuroTest/1"_qs, filter, kWindowStart, kWindowEnd, names,
+        return awaitTask(downloadXmltv(url.toString(), u"LuroTest/1"_qs, filter, kFetchWindowStart, kFetchWindowEnd, names,
                                        allowHome, limits));
     }
 };
@@ -110,7 +110,7 @@ private Q_SLOTS:
         Fixture f;
         CancelSource work;
         const auto result = startTask(downloadXmltv(server.url(u"/drip.xml"_qs).toString(), u"ua"_qs, f.filter,
-                                                    kWindowStart, kWindowEnd, f.names, false, f.limits, work.token()));
+                                                    kFetchWindowStart, kFetchWindowEnd, f.names, false, f.limits, work.token()));
         QTest::qWait(100);
         QVERIFY(!result->finished);
         QElapsedTimer stopped;
@@ -143,7 +143,7 @@ private Q_SLOTS:
         QFETCH(QString, address);
         Fixture f;
         const Awaited<XmltvGuide> result = awaitTask(
-            downloadXmltv(address, u"ua"_qs, {}, kWindowStart, kWindowEnd, {}, false, f.limits));
+            downloadXmltv(address, u"ua"_qs, {}, kFetchWindowStart, kFetchWindowEnd, {}, false, f.limits));
         QVERIFY(result.finished && !result.ok());
         QCOMPARE(result.errorMessage(), u"Invalid guide address"_qs);
     }

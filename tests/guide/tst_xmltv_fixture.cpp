@@ -9,7 +9,7 @@
 
 namespace {
 
-GProgList ingest(const QByteArray &bytes, qsizetype piece, const QSet<QString> &filter = {},
+GProgList ingestFiltered(const QByteArray &bytes, qsizetype piece, const QSet<QString> &filter = {},
                  qint64 windowStart = SmallGuide::kWindowStart, qint64 windowEnd = SmallGuide::kWindowEnd)
 {
     XmltvIngest in(windowStart, windowEnd, filter);
@@ -47,14 +47,14 @@ private Q_SLOTS:
     {
         const QByteArray doc = FakeXmltvServer::smallGuide();
         QVERIFY(!doc.isEmpty());
-        COMPARE_GUIDE(ingest(doc, doc.size()), SmallGuide::expected());
+        COMPARE_GUIDE(ingestFiltered(doc, doc.size()), SmallGuide::expected());
         // Every piece size up to well past the longest marker splits the markers, the
         // multi-byte sequences and the references somewhere.
         for (qsizetype piece = 1; piece <= 40; ++piece)
-            COMPARE_GUIDE(ingest(doc, piece), SmallGuide::expected());
+            COMPARE_GUIDE(ingestFiltered(doc, piece), SmallGuide::expected());
         const QByteArray packed = gzipCompress(doc);
         for (qsizetype piece : {1, 2, 3, 10, 333, 100000})
-            COMPARE_GUIDE(ingest(packed, piece), SmallGuide::expected());
+            COMPARE_GUIDE(ingestFiltered(packed, piece), SmallGuide::expected());
     }
 
     void filterAndWindow()
@@ -65,9 +65,9 @@ private Q_SLOTS:
             if (p.channel == u"a&e.us" || p.channel == u"sky.golf")
                 wanted.append(p);
         }
-        COMPARE_GUIDE(ingest(doc, 5, {u"a&e.us"_qs, u"sky.golf"_qs}), wanted);
+        COMPARE_GUIDE(ingestFiltered(doc, 5, {u"a&e.us"_qs, u"sky.golf"_qs}), wanted);
         // A window of one instant keeps exactly what overlaps or touches it.
-        const GProgList at = ingest(doc, 64, {}, 1'700'035'200, 1'700'035'200);
+        const GProgList at = ingestFiltered(doc, 64, {}, 1'700'035'200, 1'700'035'200);
         QCOMPARE(at.size(), 2);
         QCOMPARE(at[0].title, u"Arsenal v Chelsea"_qs); // ends there
         QCOMPARE(at[1].title, u"Q&A: Tom & Jerry"_qs);  // starts there
@@ -83,8 +83,8 @@ private Q_SLOTS:
                           "<title>Never finished</title><desc>";
         huge += QByteArray(1'200'000, 'x');
         const QByteArray withHuge = doc.left(second) + huge + doc.mid(second);
-        COMPARE_GUIDE(ingest(withHuge, 4096), SmallGuide::expected());
-        COMPARE_GUIDE(ingest(gzipCompress(withHuge), 1 << 20), SmallGuide::expected());
+        COMPARE_GUIDE(ingestFiltered(withHuge, 4096), SmallGuide::expected());
+        COMPARE_GUIDE(ingestFiltered(gzipCompress(withHuge), 1 << 20), SmallGuide::expected());
     }
 };
 LURO_TEST(TestXmltvFixture)

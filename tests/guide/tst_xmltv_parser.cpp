@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr qint64 kWindowStart = 1'700'000'000;
-constexpr qint64 kWindowEnd = kWindowStart + 108'000;
+constexpr qint64 kParseWindowStart = 1'700'000'000;
+constexpr qint64 kParseWindowEnd = kParseWindowStart + 108'000;
 
 // The block reading written with the patterns themselves: what the parser's plain scanning must
 // give. Attribute names count only whole (after white space).
@@ -62,7 +62,7 @@ std::optional<GProg> referenceBlock(const QString &block, qint64 windowStart, qi
 }
 
 GProgList parseAll(const QString &text, qsizetype chunk, const QSet<QString> &filter = {},
-                   qint64 windowStart = kWindowStart, qint64 windowEnd = kWindowEnd)
+                   qint64 windowStart = kParseWindowStart, qint64 windowEnd = kParseWindowEnd)
 {
     XmltvStreamParser parser(windowStart, windowEnd, filter);
     for (qsizetype i = 0; i < text.size(); i += chunk)
@@ -70,7 +70,7 @@ GProgList parseAll(const QString &text, qsizetype chunk, const QSet<QString> &fi
     return parser.finish();
 }
 
-const QString kStart = u"20231114221320 +0000"_qs; // kWindowStart
+const QString kStart = u"20231114221320 +0000"_qs; // kParseWindowStart
 const QString kStop = u"20231114231320 +0000"_qs;  // an hour later
 
 QString programme(const QString &attrs, const QString &body)
@@ -149,7 +149,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, block);
         const QString inner = block.first(block.size() - 12); // without </programme>
-        const std::optional<GProg> expected = referenceBlock(inner, kWindowStart, kWindowEnd, {});
+        const std::optional<GProg> expected = referenceBlock(inner, kParseWindowStart, kParseWindowEnd, {});
         const GProgList got = parseAll(block, block.size());
         const std::optional<GProg> actual = got.isEmpty() ? std::nullopt : std::optional<GProg>(got.first());
         QVERIFY(got.size() <= 1);
@@ -164,7 +164,7 @@ private Q_SLOTS:
                                       u"<title>T</title>"_qs);
         GProgList got = parseAll(vps, vps.size());
         QCOMPARE(got.size(), 1);
-        QCOMPARE(got.first().start, kWindowStart);
+        QCOMPARE(got.first().start, kParseWindowStart);
 
         got = parseAll(plain(u"A&amp;E"_qs), 1000, {u"a&e"_qs});
         QCOMPARE(got.size(), 1);
@@ -193,7 +193,7 @@ private Q_SLOTS:
 
     void tails()
     {
-        XmltvStreamParser parser(kWindowStart, kWindowEnd, {});
+        XmltvStreamParser parser(kParseWindowStart, kParseWindowEnd, {});
         parser.add(QString(5000, u'x'));
         QCOMPARE(parser.tailLength(), XmltvStreamParser::kCarriedTail);
         // A "<programme" split across pieces is found through the tail.
@@ -211,7 +211,7 @@ private Q_SLOTS:
     // An unfinished element longer than the cap is dropped; the next programme is read.
     void oversizedBlock()
     {
-        XmltvStreamParser parser(kWindowStart, kWindowEnd, {});
+        XmltvStreamParser parser(kParseWindowStart, kParseWindowEnd, {});
         parser.add(u"<programme start=\"x\"><title>"_qs);
         const QString filler(64 * 1024, u'y');
         for (int i = 0; i < 17; ++i)

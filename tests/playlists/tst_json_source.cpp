@@ -8,7 +8,7 @@
 
 namespace {
 
-QString fixture(const char *name)
+QString jsonFixture(const char *name)
 {
     QFile file(QStringLiteral(LURO_FIXTURES_DIR "/playlists/") + QLatin1String(name));
     if (!file.open(QIODevice::ReadOnly))
@@ -46,7 +46,7 @@ private Q_SLOTS:
         QCOMPARE(jsonPlaylistToM3u(QStringLiteral(
                      "[{\"title\": \"News 24\", \"stream_url\": \"http://h/n.ts\", \"category\": \"News\", \"tvg_id\": 24}]")),
                  QStringLiteral("#EXTM3U\n#EXTINF:-1 tvg-id=\"24\" group-title=\"News\",News 24\nhttp://h/n.ts\n"));
-        const QString fromFixture = jsonPlaylistToM3u(fixture("channels.json"));
+        const QString fromFixture = jsonPlaylistToM3u(jsonFixture("channels.json"));
         QCOMPARE(fromFixture, QStringLiteral(
             "#EXTM3U url-tvg=\"http://guide.example.com/epg.xml\"\n"
             "#EXTINF:-1 tvg-id=\"24\" group-title=\"News\",News 24\nhttp://tv.example.com/news.ts\n"
@@ -115,7 +115,7 @@ private Q_SLOTS:
 
     void loginLimitsAndErrors()
     {
-        const QList<ProviderConfig> ten = parseLoginFile(fixture("ten_logins.json"));
+        const QList<ProviderConfig> ten = parseLoginFile(jsonFixture("ten_logins.json"));
         QCOMPARE(ten.size(), 8);
         QCOMPARE(ten.last().username(), QStringLiteral("u7"));
         QVERIFY(parseLoginFile(QStringLiteral("not json")).isEmpty());

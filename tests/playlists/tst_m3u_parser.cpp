@@ -11,7 +11,7 @@
 
 namespace {
 
-const QUrl kRemote(QStringLiteral("http://tv.example.com/lists/tv.m3u"));
+const QUrl kRemoteList(QStringLiteral("http://tv.example.com/lists/tv.m3u"));
 
 QString fixture(const char *name)
 {
@@ -21,7 +21,7 @@ QString fixture(const char *name)
     return QString::fromUtf8(file.readAll());
 }
 
-M3uPlaylist parse(const QString &text, const QUrl &base = kRemote, std::optional<QString> guide = std::nullopt)
+M3uPlaylist parse(const QString &text, const QUrl &base = kRemoteList, std::optional<QString> guide = std::nullopt)
 {
     return parseM3u(text, base, guide);
 }
@@ -146,7 +146,7 @@ private Q_SLOTS:
                 return qsizetype(0);
             }
         };
-        QCOMPARE(itemsFrom(kRemote) == 1, remoteOk);
+        QCOMPARE(itemsFrom(kRemoteList) == 1, remoteOk);
         QCOMPARE(itemsFrom(QUrl::fromLocalFile(QStringLiteral("/srv/a.m3u"))) == 1, localOk);
     }
 
@@ -165,23 +165,23 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QString>>("override");
         QTest::addColumn<std::optional<QString>>("expected");
         const QUrl local = QUrl::fromLocalFile(QStringLiteral("/srv/tv/list.m3u"));
-        QTest::newRow("relative") << "#EXTM3U url-tvg=\"guide.xml\"" << kRemote << std::optional<QString>()
+        QTest::newRow("relative") << "#EXTM3U url-tvg=\"guide.xml\"" << kRemoteList << std::optional<QString>()
                                   << std::optional<QString>("http://tv.example.com/lists/guide.xml");
-        QTest::newRow("override wins") << "#EXTM3U url-tvg=\"guide.xml\"" << kRemote
+        QTest::newRow("override wins") << "#EXTM3U url-tvg=\"guide.xml\"" << kRemoteList
                                        << std::optional<QString>("https://g.example.com/x.xml")
                                        << std::optional<QString>("https://g.example.com/x.xml");
-        QTest::newRow("blank override") << "#EXTM3U url-tvg=\"guide.xml\"" << kRemote << std::optional<QString>("  ")
+        QTest::newRow("blank override") << "#EXTM3U url-tvg=\"guide.xml\"" << kRemoteList << std::optional<QString>("  ")
                                         << std::optional<QString>();
         QTest::newRow("first present name") << "#EXTM3U tvg-url=\"c.xml\" x-tvg-url=\"a.xml\" url-tvg=\"b.xml\""
-                                            << kRemote << std::optional<QString>()
+                                            << kRemoteList << std::optional<QString>()
                                             << std::optional<QString>("http://tv.example.com/lists/a.xml");
-        QTest::newRow("remote file refused") << "#EXTM3U x-tvg-url=\"file:///etc/guide.xml\"" << kRemote
+        QTest::newRow("remote file refused") << "#EXTM3U x-tvg-url=\"file:///etc/guide.xml\"" << kRemoteList
                                              << std::optional<QString>() << std::optional<QString>();
-        QTest::newRow("remote ftp refused") << "#EXTM3U x-tvg-url=\"ftp://h/guide.xml\"" << kRemote
+        QTest::newRow("remote ftp refused") << "#EXTM3U x-tvg-url=\"ftp://h/guide.xml\"" << kRemoteList
                                             << std::optional<QString>() << std::optional<QString>();
         QTest::newRow("local relative") << "#EXTM3U x-tvg-url=\"guide.xml\"" << local << std::optional<QString>()
                                         << std::optional<QString>("file:///srv/tv/guide.xml");
-        QTest::newRow("no header") << "#EXTINF:-1 url-tvg=\"g.xml\",X" << kRemote << std::optional<QString>()
+        QTest::newRow("no header") << "#EXTINF:-1 url-tvg=\"g.xml\",X" << kRemoteList << std::optional<QString>()
                                    << std::optional<QString>();
     }
     void guideAddress()
@@ -434,15 +434,15 @@ private Q_SLOTS:
         };
         for (const QString &address : addresses) {
             QVERIFY2(M3uDetail::isPlainAbsoluteAddress(address), qPrintable(address));
-            QCOMPARE(M3uDetail::resolveAddress(address, kRemote)->text, QUrl(address).toString(QUrl::FullyEncoded));
+            QCOMPARE(M3uDetail::resolveAddress(address, kRemoteList)->text, QUrl(address).toString(QUrl::FullyEncoded));
         }
         for (const char *other : {"HTTP://h/a", "http://H/a", "http://h:0080/a", "http://h/a b", "http://h/a%20b",
                                   "http://u@h/a", "http://h/a#f", "http://h/a'b", "http://h..x/a", "http://[::1]/a",
                                   "http://h/caf\u00e9"})
             QVERIFY2(!M3uDetail::isPlainAbsoluteAddress(QString::fromUtf8(other)), other);
-        QCOMPARE(M3uDetail::resolveAddress(u"http://h/a b", kRemote)->text, QStringLiteral("http://h/a%20b"));
-        QCOMPARE(M3uDetail::resolveAddress(u"HTTP://H/a", kRemote)->scheme(), QStringLiteral("http"));
-        QVERIFY(!M3uDetail::resolveAddress(u"http://h:99999/a", kRemote));
+        QCOMPARE(M3uDetail::resolveAddress(u"http://h/a b", kRemoteList)->text, QStringLiteral("http://h/a%20b"));
+        QCOMPARE(M3uDetail::resolveAddress(u"HTTP://H/a", kRemoteList)->scheme(), QStringLiteral("http"));
+        QVERIFY(!M3uDetail::resolveAddress(u"http://h:99999/a", kRemoteList));
     }
 
     void errors()
@@ -511,7 +511,7 @@ private Q_SLOTS:
             for (int run = 0; run < 3; ++run) {
                 QElapsedTimer timer;
                 timer.start();
-                const M3uPlaylist p = parseM3u(text, kRemote, std::nullopt);
+                const M3uPlaylist p = parseM3u(text, kRemoteList, std::nullopt);
                 fastest = std::min(fastest, timer.nsecsElapsed());
                 if (p.items.isEmpty())
                     qFatal("no items");

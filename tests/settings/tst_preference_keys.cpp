@@ -7,7 +7,7 @@
 
 namespace {
 
-std::optional<QStringList> listOf(const QStringList &list)
+std::optional<QStringList> keyListOf(const QStringList &list)
 {
     return list;
 }
@@ -181,7 +181,7 @@ private Q_SLOTS:
         SettingsStore &store = f.start();
         TextSet channels{"live:9", "live:1", "live:9"};
         QVERIFY(stored(store.browse().setHiddenChannels(channels)));
-        QCOMPARE(f.prefs()->getStringList("hiddenChannels"), listOf({"live:9", "live:1"}));
+        QCOMPARE(f.prefs()->getStringList("hiddenChannels"), keyListOf({"live:9", "live:1"}));
         TextSet copy = store.browse().hiddenChannels();
         copy.insert("live:5");
         QCOMPARE(store.browse().hiddenChannels().size(), 2);

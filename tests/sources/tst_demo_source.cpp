@@ -1,3 +1,5 @@
+#include "source_test_helpers.h"
+
 #include "support/await.h"
 #include "support/media_fixtures.h"
 #include "support/scripted_http_server.h"
@@ -56,14 +58,6 @@ public:
     QCoro::Task<bool> testCredential() override { co_return true; }
 };
 
-QStringList idsOf(const QList<MediaItem> &items)
-{
-    QStringList ids;
-    for (const MediaItem &item : items)
-        ids << item.id();
-    return ids;
-}
-
 const MediaItem &firstOf(const QList<MediaItem> &items, const QString &category)
 {
     for (const MediaItem &item : items) {
@@ -73,7 +67,7 @@ const MediaItem &firstOf(const QList<MediaItem> &items, const QString &category)
     qFatal("no item in %s", qPrintable(category));
 }
 
-MediaItem channel(const QString &id, bool catchup = false)
+MediaItem demoChannel(const QString &id, bool catchup = false)
 {
     return MediaItem({.id = id, .kind = MediaKind::live, .name = "Demo One HD", .hasCatchup = catchup});
 }
@@ -106,8 +100,8 @@ private Q_SLOTS:
         const QList<Category> groups = *awaitTask(demo.categories(MediaKind::live)).value;
         QCOMPARE(groups.size(), 2);
         QCOMPARE(groups[1].name, QStringLiteral("Sport & News"));
-        QCOMPARE(demo.catchupUrl(channel("ch1"), {}), std::nullopt);
-        QCOMPARE(demo.catchupUrl(channel("ch2", true), {}), std::optional<QString>(DemoProvider::demoStream()));
+        QCOMPARE(demo.catchupUrl(demoChannel("ch1"), {}), std::nullopt);
+        QCOMPARE(demo.catchupUrl(demoChannel("ch2", true), {}), std::optional<QString>(DemoProvider::demoStream()));
     }
 
     void builtInShelves()
@@ -215,7 +209,7 @@ private Q_SLOTS:
         QFETCH(int, secondMinutes);
         ManualClock clock(QDateTime(QDate(2026, 3, 10), QTime(15, 40)));
         DemoProvider demo(nullptr, DemoProvider::demoStream(), clock);
-        const QList<EpgProgramme> guide = *awaitTask(demo.epg(channel(id, true))).value;
+        const QList<EpgProgramme> guide = *awaitTask(demo.epg(demoChannel(id, true))).value;
         QCOMPARE(guide[0].start, QDateTime(QDate(2026, 3, 10), QTime(0, 0)).addSecs(-259'200));
         QCOMPARE(guide[0].title, firstTitle);
         QCOMPARE(guide[0].start.secsTo(guide[0].end), firstMinutes * 60);
@@ -230,7 +224,7 @@ private Q_SLOTS:
             QCOMPARE(guide[i].start, guide[i - 1].end);
         QVERIFY(guide.last().start < clock.now().addSecs(86'400));
         QVERIFY(guide.last().end >= clock.now().addSecs(86'400));
-        QVERIFY(!awaitTask(demo.epg(channel(id, false))).value->first().hasArchive);
+        QVERIFY(!awaitTask(demo.epg(demoChannel(id, false))).value->first().hasArchive);
     }
 
     void aLocalStreamPlaysForTheExamples()

@@ -1,3 +1,5 @@
+#include "source_test_helpers.h"
+
 #include "support/test_registry.h"
 
 #include "services/sources/catalog_views.h"
@@ -13,14 +15,6 @@ MediaItem film(int id, const char *category)
     if (category)
         f.categoryId = QString::fromLatin1(category);
     return MediaItem(f);
-}
-
-QStringList idsOf(const QList<MediaItem> &items)
-{
-    QStringList ids;
-    for (const MediaItem &item : items)
-        ids << item.id();
-    return ids;
 }
 
 } // namespace

@@ -36,7 +36,7 @@ Profile withPalette(StateRig &rig, const QString &name, const QString &palette, 
     return changed;
 }
 
-int paletteIndex(const QString &id)
+int profilePaletteIndex(const QString &id)
 {
     const QList<Palette> &all = N3::palettes();
     for (qsizetype i = 0; i < all.size(); ++i) {
@@ -85,7 +85,7 @@ private Q_SLOTS:
         QVERIFY(rig->library().ready());
         QCOMPARE(rig->library().suffix(), second.storeSuffix());
         QCOMPARE(palettes, QStringList{"luro_steel"});
-        QCOMPARE(N3::switches().palette, paletteIndex(QStringLiteral("luro_steel")));
+        QCOMPARE(N3::switches().palette, profilePaletteIndex(QStringLiteral("luro_steel")));
         QVERIFY(rig->profileChosen());
     }
 

@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QStringList names(const QList<MediaItem> &items)
+QStringList titleNames(const QList<MediaItem> &items)
 {
     QStringList out;
     for (const MediaItem &item : items)
@@ -32,7 +32,7 @@ QList<MediaItem> films(const QStringList &titles)
 QStringList searchFor(StateRig &rig, const QString &query, MediaKind kind, int perKind = 60)
 {
     const auto found = StateRig::run(rig->search(query, {kind}, perKind));
-    return found.ok() ? names(*found.value) : QStringList{QStringLiteral("<failed: %1>").arg(found.errorMessage())};
+    return found.ok() ? titleNames(*found.value) : QStringList{QStringLiteral("<failed: %1>").arg(found.errorMessage())};
 }
 
 } // namespace
@@ -129,7 +129,7 @@ private Q_SLOTS:
         rig->applyCatalog(MediaKind::movie, {}, films({QStringLiteral("Star Wars")}));
         const auto found = StateRig::run(rig->search(QStringLiteral("star"), {MediaKind::movie, MediaKind::live}));
         QVERIFY(found.ok());
-        QCOMPARE(names(*found.value), (QStringList{QStringLiteral("Star Wars"), QStringLiteral("Star TV")}));
+        QCOMPARE(titleNames(*found.value), (QStringList{QStringLiteral("Star Wars"), QStringLiteral("Star TV")}));
     }
 
     void lockedGroupsAreLeftOut()
@@ -179,7 +179,7 @@ private Q_SLOTS:
         auto first = startTask(rig->search(QStringLiteral("beta"), {MediaKind::movie}));
         auto second = startTask(rig->search(QStringLiteral("alpha"), {MediaKind::movie}));
         QTRY_VERIFY(first->finished && second->finished);
-        QCOMPARE(names(*first->value), QStringList{QStringLiteral("Beta")});
+        QCOMPARE(titleNames(*first->value), QStringList{QStringLiteral("Beta")});
         QVERIFY(second->value->isEmpty());
         QVERIFY(rig->hasSearchIndex(MediaKind::movie));
     }

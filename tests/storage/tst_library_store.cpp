@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-LibraryStore::Options fast()
+LibraryStore::Options fastLibrary()
 {
     LibraryStore::Options o;
     o.writeBackDelay = 20ms;
@@ -48,7 +48,7 @@ private Q_SLOTS:
     void resumePoints()
     {
         ManualClock clock;
-        LibraryStore lib(clock, fast());
+        LibraryStore lib(clock, fastLibrary());
         QVERIFY(awaitTask(lib.init()).ok());
         QVERIFY(lib.ready());
         QSignalSpy spy(&lib, &LibraryStore::changed);
@@ -78,7 +78,7 @@ private Q_SLOTS:
     void continueWatchingAndCatchup()
     {
         ManualClock clock;
-        LibraryStore lib(clock, fast());
+        LibraryStore lib(clock, fastLibrary());
         lib.setSourceLogin(bob());
         QVERIFY(awaitTask(lib.init()).ok());
         const QString series = QStringLiteral("series:7");
@@ -159,7 +159,7 @@ private Q_SLOTS:
     void loginGoesBackOnlyToItsOwnServer()
     {
         ManualClock clock;
-        LibraryStore lib(clock, fast());
+        LibraryStore lib(clock, fastLibrary());
         QVERIFY(awaitTask(lib.init()).ok());
         lib.setSourceLogin(bob());
         const QString address = QStringLiteral("http://h/timeshift/bob/secret/60/2024-01-01:10-00/7.ts");
@@ -186,7 +186,7 @@ private Q_SLOTS:
                           "\"p\":30000,\"d\":0,\"u\":1,\"url\":\"http://h/live/bob/secret/1.ts\"},"
                           "\"cu:live:2:5\":{\"i\":\"cu:live:2:5\",\"t\":\"T\",\"s\":null,\"im\":null,"
                           "\"p\":30000,\"d\":0,\"u\":1,\"url\":\"http://cdn/live/{U}/{P}/2.ts\"}}");
-        LibraryStore lib(Clock::system(), fast());
+        LibraryStore lib(Clock::system(), fastLibrary());
         QVERIFY(awaitTask(lib.useProfile(QStringLiteral("__p_rrrrrr"))).ok());
         // Without the source's login nothing is known to be one.
         QCOMPARE(lib.resume(QStringLiteral("cu:live:1:5"))->url.value_or(QString()),
@@ -210,7 +210,7 @@ private Q_SLOTS:
     void listsAndRecentChannels()
     {
         ManualClock clock;
-        LibraryStore lib(clock, fast());
+        LibraryStore lib(clock, fastLibrary());
         QVERIFY(awaitTask(lib.init()).ok());
         for (const char *k : {"movie:1", "movie:2", "movie:3"}) {
             clock.advance(1s);
@@ -245,7 +245,7 @@ private Q_SLOTS:
 
     void historyKeepsNewest200()
     {
-        LibraryStore lib(Clock::system(), fast());
+        LibraryStore lib(Clock::system(), fastLibrary());
         QVERIFY(awaitTask(lib.init()).ok());
         for (int i = 1; i <= 251; ++i) {
             WatchHistoryEntry e;
@@ -267,7 +267,7 @@ private Q_SLOTS:
 
     void profileSwitchAndWipe()
     {
-        LibraryStore lib(Clock::system(), fast());
+        LibraryStore lib(Clock::system(), fastLibrary());
         QVERIFY(awaitTask(lib.init()).ok());
         lib.toggleFavouriteChannel(QStringLiteral("live:legacy"));
         QSignalSpy spy(&lib, &LibraryStore::changed);
@@ -312,7 +312,7 @@ private Q_SLOTS:
                                   "\"p\":60000,\"d\":600000,\"u\":1}}";
         StoreFiles::write(QStringLiteral("resume_v1__p_cccccc"), resume);
         StoreFiles::write(QStringLiteral("mylist_v1__p_cccccc"), "{\"movie:1\":");
-        LibraryStore lib(Clock::system(), fast());
+        LibraryStore lib(Clock::system(), fastLibrary());
         QVERIFY(awaitTask(lib.init()).ok());
         lib.toggleFavouriteChannel(QStringLiteral("live:kept"));
         const auto failed = awaitTask(lib.useProfile(QStringLiteral("__p_cccccc")));

@@ -15,7 +15,7 @@
 
 namespace {
 
-QByteArray fixture(const QString &name)
+QByteArray xtreamFixture(const QString &name)
 {
     QFile file(QStringLiteral(LURO_FIXTURES_DIR "/xtream/") + name);
     if (!file.open(QIODevice::ReadOnly))
@@ -108,7 +108,7 @@ FakeXtreamServer::FakeXtreamServer(Transport transport)
         if (query.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded) != m_username
             || query.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded) != m_password)
             return QHttpServerResponse(QHttpServerResponder::StatusCode::Unauthorized);
-        return QHttpServerResponse("application/xml", m_xmltv ? *m_xmltv : fixture(QStringLiteral("xmltv.xml")));
+        return QHttpServerResponse("application/xml", m_xmltv ? *m_xmltv : xtreamFixture(QStringLiteral("xmltv.xml")));
     });
 
     if (transport == Transport::SelfSignedTls) {
@@ -196,6 +196,6 @@ QByteArray FakeXtreamServer::replyFor(const QString &action) const
         QStringLiteral("get_simple_data_table"),
     };
     if (known.contains(action))
-        return fixture(action + QStringLiteral(".json"));
+        return xtreamFixture(action + QStringLiteral(".json"));
     return "[]";
 }

@@ -19,7 +19,7 @@
 
 namespace {
 
-QWidget *solid(const QColor &c)
+QWidget *solidPanel(const QColor &c)
 {
     auto *w = new QWidget;
     QPalette p = w->palette();
@@ -48,7 +48,7 @@ private Q_SLOTS:
     void offTvTheBackgroundIsUnchanged()
     {
         m_env->ui().pretend(FormFactor::desktop, 1, QSizeF(1920, 1080));
-        QWidget *bg = solid(Qt::red);
+        QWidget *bg = solidPanel(Qt::red);
         QCOMPARE(TvBleed::wrap(bg), bg);
         delete bg;
     }
@@ -72,7 +72,7 @@ private Q_SLOTS:
         window.resize(1920, 1080);
         auto *safe = new QWidget(&window); // the safe-margin padding of the root
         safe->setGeometry(48, 27, 1824, 1026);
-        auto *bleed = qobject_cast<TvBleed *>(TvBleed::wrap(solid(Qt::red), safe));
+        auto *bleed = qobject_cast<TvBleed *>(TvBleed::wrap(solidPanel(Qt::red), safe));
         QVERIFY(bleed);
         bleed->setGeometry(box.translated(-48, -27));
         window.show();
@@ -99,7 +99,7 @@ private Q_SLOTS:
         auto *row = new QScrollArea(pageContent);
         row->setFrameShape(QFrame::NoFrame);
         row->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        auto *strip = solid(Qt::blue);
+        auto *strip = solidPanel(Qt::blue);
         strip->resize(1000, 100);
         row->setWidget(strip);
         row->setGeometry(0, 0, 400, 120);

@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray png(QSize size, QColor colour = Qt::darkCyan)
+QByteArray loopbackPng(QSize size, QColor colour = Qt::darkCyan)
 {
     QImage img(size, QImage::Format_RGB32);
     img.fill(colour);
@@ -95,7 +95,7 @@ private Q_SLOTS:
     void decodeWidthPlaceholderCacheHitAndRefetch()
     {
         ScriptedHttpServer server;
-        server.script("/poster.png", picture(png(QSize(400, 200))));
+        server.script("/poster.png", picture(loopbackPng(QSize(400, 200))));
         Loopback f;
         std::unique_ptr<NetImage> a, b, c;
         NetImage &view = *shown(f.cache.get(), QSize(100, 60), a);
@@ -123,9 +123,9 @@ private Q_SLOTS:
     void refusedPicturesLeaveThePlaceholder()
     {
         ScriptedHttpServer server;
-        server.script("/huge.png", picture(png(QSize(8193, 4))));     // larger than 8192 on a side
+        server.script("/huge.png", picture(loopbackPng(QSize(8193, 4))));     // larger than 8192 on a side
         server.script("/heavy.png", picture(QByteArray(80 * 1024, 'x'))); // over the byte cap
-        ScriptedHttpServer::Reply stalled = picture(png(QSize(10, 10)));
+        ScriptedHttpServer::Reply stalled = picture(loopbackPng(QSize(10, 10)));
         stalled.headDelay = 3s;
         server.script("/stalled.png", stalled);
         server.script("/page.png", picture("<html>not a picture</html>"));
@@ -148,7 +148,7 @@ private Q_SLOTS:
         ScriptedHttpServer servers[3];
         QList<QPointer<QTcpSocket>> held;
         bool holding = true;
-        const QByteArray body = png(QSize(16, 16));
+        const QByteArray body = loopbackPng(QSize(16, 16));
         auto answer = [body](QTcpSocket *socket) {
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\nContent-Length: "
                           + QByteArray::number(body.size()) + "\r\n\r\n" + body);

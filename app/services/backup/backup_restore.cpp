@@ -26,7 +26,7 @@ const QString kNotUndone = QStringLiteral(
 const QString kSecureUnreadable
     = QStringLiteral("The backup couldn't be restored because the secure storage didn't answer. Nothing was changed.");
 
-constexpr QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kRestoredFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 QString stagedPath(const QString &name)
 {
@@ -43,7 +43,7 @@ bool writeWhole(const QString &path, const QByteArray &bytes)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.setPermissions(kPrivateFile);
+    file.setPermissions(kRestoredFile);
     return file.write(bytes) == bytes.size() && file.commit();
 }
 

@@ -17,7 +17,7 @@ using JsonScan::Scalar;
 using JsonScan::Scanner;
 
 // Content that is JSON but not a guide: the read gives none.
-struct Refused
+struct IndexRefused
 {
 };
 
@@ -28,12 +28,12 @@ std::optional<double> numberOf(const Scalar &s)
         return std::nullopt;
     const std::optional<double> d = JsonScan::numberValue(s);
     if (!d)
-        throw Refused{};
+        throw IndexRefused{};
     return d;
 }
 
 // A whole number JSON holds exactly (|n| <= 2^53).
-std::optional<qint64> exactInteger(const Scalar &s)
+std::optional<qint64> exactCachedInteger(const Scalar &s)
 {
     const std::optional<double> d = numberOf(s);
     if (!d || *d != std::trunc(*d) || std::abs(*d) > 9007199254740992.0)
@@ -55,7 +55,7 @@ public:
     QString text(const Scalar &s)
     {
         if (s.type != Scalar::String)
-            throw Refused{};
+            throw IndexRefused{};
         if (s.escaped)
             return JsonScan::decodeString(s);
         const auto it = m_known.constFind(s.raw());
@@ -68,13 +68,13 @@ public:
     QStringList texts(Scanner &scan, int depth)
     {
         if (scan.peek() != '[')
-            throw Refused{};
+            throw IndexRefused{};
         m_items.clear();
         m_key.clear();
         scan.list(depth, [&] {
             const Scalar s = scan.value(depth + 1);
             if (s.type != Scalar::String)
-                throw Refused{};
+                throw IndexRefused{};
             m_items.push_back(s);
             // No text holds a raw control character, so a 0 byte ends each one.
             m_key.append(s.raw()).append('\0');
@@ -100,7 +100,7 @@ private:
 GProg readRow(Scanner &scan, TextTable &texts)
 {
     if (scan.peek() != '[')
-        throw Refused{};
+        throw IndexRefused{};
     GProg prog;
     int at = 0;
     std::optional<qint64> start, stop;
@@ -119,10 +119,10 @@ GProg readRow(Scanner &scan, TextTable &texts)
             break;
         }
         case 3:
-            start = exactInteger(scan.value(4));
+            start = exactCachedInteger(scan.value(4));
             break;
         case 4:
-            stop = exactInteger(scan.value(4));
+            stop = exactCachedInteger(scan.value(4));
             break;
         case 5:
             prog.cats = texts.texts(scan, 4);
@@ -133,7 +133,7 @@ GProg readRow(Scanner &scan, TextTable &texts)
         }
     });
     if (at < 6 || !start || !stop)
-        throw Refused{};
+        throw IndexRefused{};
     prog.start = *start;
     prog.stop = *stop;
     return prog;
@@ -143,7 +143,7 @@ GProg readRow(Scanner &scan, TextTable &texts)
 GProgList readRows(Scanner &scan, qint64 windowStart, qsizetype textSize)
 {
     if (scan.peek() != '[')
-        throw Refused{};
+        throw IndexRefused{};
     GProgList rows;
     // About the rows of a guide of that size, so that the list seldom grows.
     rows.reserve(textSize / 100);
@@ -161,15 +161,15 @@ CachedGuide readGuide(QByteArrayView text, qint64 windowStart)
     Scanner scan(text.begin(), text.end());
     scan.skipBlanks();
     if (scan.peek() != '{')
-        throw Refused{};
+        throw IndexRefused{};
     // A name given twice counts with its last value, as in a JSON document.
     std::optional<qint64> version, at;
     std::optional<GProgList> rows;
     scan.members(0, [&](const Scalar &name) {
         if (name.is("v")) {
-            version = exactInteger(scan.value(1));
+            version = exactCachedInteger(scan.value(1));
         } else if (name.is("at")) {
-            at = exactInteger(scan.value(1));
+            at = exactCachedInteger(scan.value(1));
         } else if (name.is("p")) {
             rows = readRows(scan, windowStart, text.size());
         } else {
@@ -178,7 +178,7 @@ CachedGuide readGuide(QByteArrayView text, qint64 windowStart)
     });
     scan.expectEnd();
     if (version != 1 || !at || !CacheFile::isValidAt(*at) || !rows)
-        throw Refused{};
+        throw IndexRefused{};
     return CachedGuide{std::move(*rows), *at};
 }
 
@@ -231,7 +231,7 @@ std::optional<CachedGuide> GuideCache::decode(const QByteArray &text, qint64 win
     try {
         return readGuide(view, windowStart);
     } catch (const JsonScan::SyntaxError &) {
-    } catch (const Refused &) {
+    } catch (const IndexRefused &) {
     }
     return std::nullopt;
 }

@@ -130,7 +130,7 @@ QString cleanText(QStringView captured, qsizetype most = -1)
     return text.toString();
 }
 
-struct Attributes
+struct ElementAttributes
 {
     QStringView start, stop, channel;
     bool hasStart = false, hasStop = false, hasChannel = false;
@@ -139,9 +139,9 @@ struct Attributes
 // Reads start="...", stop="..." and channel="..." from a programme's head. Only whole names
 // count (preceded by white space), so vps-start and pdc-start never stand in for start; only
 // double-quoted values are recognised; a repeated name keeps its last value.
-Attributes readAttributes(QStringView head)
+ElementAttributes readAttributes(QStringView head)
 {
-    Attributes attrs;
+    ElementAttributes attrs;
     const qsizetype n = head.size();
     for (qsizetype i = 1; i < n; ++i) {
         const char16_t c = head[i].unicode();
@@ -282,7 +282,7 @@ std::optional<GProg> XmltvBlockReader::read(QStringView block)
 {
     const qsizetype gt = XmltvText::find(block, u'>');
     const QStringView head = gt < 0 ? QStringView() : block.first(gt + 1);
-    const Attributes attrs = readAttributes(head);
+    const ElementAttributes attrs = readAttributes(head);
     if (!attrs.hasStart || !attrs.hasStop || !attrs.hasChannel)
         return std::nullopt;
     QString channel = channelReference(attrs.channel);

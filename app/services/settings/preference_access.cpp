@@ -14,7 +14,7 @@ void warnNotOpen(const QString &key)
     qWarning().noquote() << "SettingsStore: preference" << key << "used before init; the default applies";
 }
 
-QCoro::Task<bool> refused()
+QCoro::Task<bool> accessRefused()
 {
     co_return false;
 }
@@ -105,7 +105,7 @@ QCoro::Task<bool> PreferenceAccess::put(const QString &key, PreferenceValue valu
 {
     if (!m_prefs) {
         warnNotOpen(key);
-        return refused();
+        return accessRefused();
     }
     const std::optional<PreferenceValue> before = m_prefs->value(key);
     // The task runs up to its first wait at once, so the value is already in memory here.
@@ -118,7 +118,7 @@ QCoro::Task<bool> PreferenceAccess::drop(const QString &key)
 {
     if (!m_prefs) {
         warnNotOpen(key);
-        return refused();
+        return accessRefused();
     }
     const std::optional<PreferenceValue> before = m_prefs->value(key);
     QCoro::Task<bool> removing = m_prefs->remove(key);

@@ -946,13 +946,13 @@ QString prefixedHash(QLatin1StringView prefix, QStringView text)
 
 // ---- the catalogue being built ----
 
-struct ViewHash
+struct TextViewHash
 {
     using is_transparent = void;
     size_t operator()(QStringView text) const { return qHash(text); }
 };
 
-struct ViewEqual
+struct TextViewEqual
 {
     using is_transparent = void;
     bool operator()(QStringView a, QStringView b) const { return a == b; }
@@ -1083,7 +1083,7 @@ private:
     QHash<QString, qsizetype> m_seriesIndex;
     std::vector<SeriesBuilder> m_series;
     // Per kind, the group as written -> category id, looked up without making a text.
-    std::array<std::unordered_map<QString, QString, ViewHash, ViewEqual>, 3> m_byGroup;
+    std::array<std::unordered_map<QString, QString, TextViewHash, TextViewEqual>, 3> m_byGroup;
     // A slot from a quick hash of kind and group; a clash only costs a lookup.
     size_t recentSlot(MediaKind kind, QStringView group) const
     {

@@ -24,7 +24,7 @@ std::shared_ptr<Read> finishedRead(PlaylistPtr playlist)
     return read;
 }
 
-bool isDrivePath(const QString &text)
+bool isDriveLetterPath(const QString &text)
 {
     static const QRegularExpression kDrive = Ecma::regex(u"^[A-Za-z]:[\\\\/]");
     return kDrive.match(text).hasMatch();
@@ -178,7 +178,7 @@ M3uProvider::~M3uProvider() = default;
 
 QUrl M3uProvider::playlistAddress(const QString &configured)
 {
-    if (isDrivePath(configured))
+    if (isDriveLetterPath(configured))
         return QUrl::fromLocalFile(QString(configured).replace(u'\\', u'/'));
     const QUrl url(configured);
     if (url.isValid() && !url.scheme().isEmpty())

@@ -22,7 +22,7 @@ using Load = SharedOutcome<MediaServerReply::Catalogue>;
 const QString kUnreachable = QStringLiteral("Could not reach your media server.");
 const QString kSignInAgain = QStringLiteral("Your media server asked you to sign in again.");
 const QString kUnexpected = QStringLiteral("Your media server did not answer as expected.");
-const QString kTooLarge = QStringLiteral("Your media server sent more than Luro can safely open.");
+const QString kServerTooLarge = QStringLiteral("Your media server sent more than Luro can safely open.");
 const QString kSignInFields = QStringLiteral("Enter the server address and your username.");
 const QString kSignInUnreachable = QStringLiteral("Could not reach that server. Check the address and that it is switched on.");
 const QString kSignInRefused = QStringLiteral("The server did not accept that username and password.");
@@ -33,7 +33,7 @@ bool isEmby(ProviderKind kind)
     return kind == ProviderKind::emby;
 }
 
-QString withoutTrailingSlashes(QString text)
+QString withoutEndSlashes(QString text)
 {
     while (text.endsWith(u'/'))
         text.chop(1);
@@ -67,7 +67,7 @@ QCoro::Task<ProviderReply> exchange(HttpClient &http, HttpRequest request, qint6
 {
     try {
         QCoro::Task<ProviderReply> send =
-            boundedProviderSend(http, std::move(request), maxBytes, limit, kTooLarge, std::move(cancel));
+            boundedProviderSend(http, std::move(request), maxBytes, limit, kServerTooLarge, std::move(cancel));
         ProviderReply reply = co_await std::move(send);
         co_return reply;
     } catch (const CancelledError &) {
@@ -75,7 +75,7 @@ QCoro::Task<ProviderReply> exchange(HttpClient &http, HttpRequest request, qint6
     } catch (const HttpError &) {
         throw MediaServerException(unreachable);
     } catch (const LuroError &e) {
-        throw MediaServerException(e.message() == kTooLarge ? kTooLarge : unreachable);
+        throw MediaServerException(e.message() == kServerTooLarge ? kServerTooLarge : unreachable);
     } catch (...) {
         throw MediaServerException(unreachable);
     }
@@ -198,7 +198,7 @@ JellyfinProvider::~JellyfinProvider() = default;
 QCoro::Task<ProviderConfig> JellyfinProvider::signIn(ProviderKind kind, QString address, QString username,
                                                      QString password, Limits limits)
 {
-    const QString server = withoutTrailingSlashes(address.trimmed());
+    const QString server = withoutEndSlashes(address.trimmed());
     const QString user = username.trimmed();
     if (server.isEmpty() || user.isEmpty())
         throw MediaServerException(kSignInFields);

@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kTooLarge = QStringLiteral("Playlist is larger than Luro can safely open.");
+const QString kPlaylistTooLarge = QStringLiteral("Playlist is larger than Luro can safely open.");
 
 // Opens a local playlist file with the checks of loadSourceText.
 void openLocalFile(QFile &file, const QString &path, qint64 maxBytes)
@@ -29,7 +29,7 @@ void openLocalFile(QFile &file, const QString &path, qint64 maxBytes)
     if (!info.isFile())
         throw SourceFileError(QStringLiteral("The playlist is not a regular file."), path);
     if (info.size() > maxBytes)
-        throw LuroError(kTooLarge);
+        throw LuroError(kPlaylistTooLarge);
     file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly))
         throw SourceFileError(QStringLiteral("The playlist file cannot be read: ") + file.errorString(), path);
@@ -57,7 +57,7 @@ QString readLocalText(const QString &path, qint64 maxBytes)
     const QByteArray bytes = file.read(maxBytes + 1);
     checkRead(file, path);
     if (bytes.size() > maxBytes)
-        throw LuroError(kTooLarge);
+        throw LuroError(kPlaylistTooLarge);
     QStringDecoder decoder(QStringConverter::Utf8);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
@@ -97,21 +97,21 @@ QCoro::Task<QString> download(QUrl url, QMap<QString, QString> headers, qint64 m
         if (head.status != 200)
             throw HttpStatusError(QStringLiteral("Playlist returned %1.").arg(head.status), head.status, url);
         if (head.contentLength > cap)
-            throw LuroError(kTooLarge);
+            throw LuroError(kPlaylistTooLarge);
         if (head.contentLength > 0)
             body.reserve(head.contentLength);
         if (limits.body > 0ms)
             bodyTimer.start(limits.body);
         while (std::optional<QByteArray> piece = co_await stream->nextChunk()) {
             if (body.size() + piece->size() > cap)
-                throw LuroError(kTooLarge);
+                throw LuroError(kPlaylistTooLarge);
             body.append(*piece);
         }
     } catch (const HttpError &e) {
         if (cancel.cancelled())
             throw CancelledError();
         if (e.kind() == HttpError::Kind::TooLarge)
-            throw LuroError(kTooLarge);
+            throw LuroError(kPlaylistTooLarge);
         if (bodyTimedOut)
             throw HttpError(HttpError::Kind::TotalTimeout, QStringLiteral("The playlist download took too long"));
         throw;
@@ -170,7 +170,7 @@ void readLocalSourcePieces(const QString &path, qint64 maxBytes, const SourcePie
             throw SourceFileError(QStringLiteral("The playlist file cannot be read: ") + file.errorString(), path);
         total += got;
         if (total > cap)
-            throw LuroError(kTooLarge);
+            throw LuroError(kPlaylistTooLarge);
         const bool last = got == 0;
         valid = consume(QByteArrayView(piece.constData(), got), last) && valid;
         if (last)

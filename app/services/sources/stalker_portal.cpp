@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kTooLarge = QStringLiteral("Portal response is larger than Luro can safely open.");
+const QString kPortalTooLarge = QStringLiteral("Portal response is larger than Luro can safely open.");
 
 // A name or value as an HTML form query: letters, digits and -._~ stay, a space is "+", every
 // other byte of the UTF-8 form is %XX.
@@ -159,7 +159,7 @@ QCoro::Task<QByteArray> StalkerPortal::requestBody(QString type, QString action,
     ProviderReply reply;
     try {
         QCoro::Task<ProviderReply> get =
-            boundedProviderGet(*m_http, requestUrl(type, action, params), headers, cap, timeLimit, kTooLarge, m_cancel());
+            boundedProviderGet(*m_http, requestUrl(type, action, params), headers, cap, timeLimit, kPortalTooLarge, m_cancel());
         reply = co_await std::move(get);
     } catch (const ProviderTimeoutError &) {
         if (limitedByListing)

@@ -53,7 +53,7 @@ PortalParams linkParams(const QString &command, const char *series, bool forReco
     return params;
 }
 
-QString two(int n)
+QString twoDigits(int n)
 {
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
@@ -485,8 +485,8 @@ QCoro::Task<ArchiveGuideRows> StalkerProvider::archiveEpg(MediaItem channel, QDa
     if (!channel.hasCatchup())
         co_return ArchiveGuideRows();
     const QDate date = day.date();
-    const QString dayText = QString::number(date.year()).rightJustified(4, u'0') + u'-' + two(date.month()) + u'-'
-        + two(date.day());
+    const QString dayText = QString::number(date.year()).rightJustified(4, u'0') + u'-' + twoDigits(date.month()) + u'-'
+        + twoDigits(date.day());
     const QString key = channel.key() + u':' + dayText;
 
     const auto stored = std::find_if(m_archiveGuides.begin(), m_archiveGuides.end(),

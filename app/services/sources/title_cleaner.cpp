@@ -4,7 +4,7 @@
 
 namespace {
 
-struct Patterns
+struct CleanerPatterns
 {
     QRegularExpression prefix = Ecma::regex(
         u"^\\s*(?:[\\[\\(|]?\\s*[A-Z]{2,4}(?:[-/][A-Z]{2,4})?\\s*[\\]\\)|:]\\s*(?:-\\s*)?|[A-Z]{2,3}\\s+-\\s+)+");
@@ -24,9 +24,9 @@ struct Patterns
     QRegularExpression edgePunct = Ecma::regex(u"^[\\s\\-:]+|[\\s\\-:]+$");
 };
 
-const Patterns &patterns()
+const CleanerPatterns &cleanerPatterns()
 {
-    static const Patterns compiled;
+    static const CleanerPatterns compiled;
     return compiled;
 }
 
@@ -78,7 +78,7 @@ QString CleanTitle::toString() const
 
 CleanTitle cleanTitle(const QString &text)
 {
-    const Patterns &re = patterns();
+    const CleanerPatterns &re = cleanerPatterns();
     QString s = text;
     s.replace(u'_', u' ');
     s = s.trimmed();

@@ -23,7 +23,7 @@ using JsonScan::Scalar;
 using JsonScan::decodeString;
 using JsonScan::numberValue;
 
-bool isDigit(char c)
+bool isAsciiDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
@@ -36,7 +36,7 @@ bool isPlainInteger(QByteArrayView raw)
     if (digits < 1 || digits > 15 || (raw[i] == '0' && (digits > 1 || i == 1)))
         return false;
     for (; i < raw.size(); ++i) {
-        if (!isDigit(raw[i]))
+        if (!isAsciiDigit(raw[i]))
             return false;
     }
     return true;
@@ -87,7 +87,7 @@ std::optional<qint64> plainDigits(QByteArrayView raw)
         return std::nullopt;
     qint64 n = 0;
     for (; i < raw.size(); ++i) {
-        if (!isDigit(raw[i]))
+        if (!isAsciiDigit(raw[i]))
             return std::nullopt;
         n = n * 10 + (raw[i] - '0');
     }

@@ -141,7 +141,7 @@ QString requiredText(const Scalar &s)
     return JsonScan::decodeString(s);
 }
 
-std::optional<QString> optionalText(const Scalar &s)
+std::optional<QString> optionalCachedText(const Scalar &s)
 {
     if (s.isMissing())
         return std::nullopt;
@@ -248,15 +248,15 @@ MediaItem itemFrom(const ItemFields &f, CategoryIds &categoryIds)
         .kind = *kind,
         .name = requiredText(f[Name]),
         .categoryId = categoryIds.of(f[CategoryId]),
-        .icon = optionalText(f[Icon]),
-        .containerExtension = optionalText(f[Extension]),
+        .icon = optionalCachedText(f[Icon]),
+        .containerExtension = optionalCachedText(f[Extension]),
         .tmdbId = optionalInteger(f[Tmdb]),
         .added = optionalInteger(f[Added]).value_or(0),
         .rating = optionalReal(f[Rating]),
-        .year = optionalText(f[Year]),
-        .plot = optionalText(f[Plot]),
-        .url = optionalText(f[Url]),
-        .epgChannelId = optionalText(f[Epg]),
+        .year = optionalCachedText(f[Year]),
+        .plot = optionalCachedText(f[Plot]),
+        .url = optionalCachedText(f[Url]),
+        .epgChannelId = optionalCachedText(f[Epg]),
         .upcoming = false,
         .hasCatchup = f[Archive].type != Scalar::Missing,
         .catchupDays = int(days.value_or(0)),

@@ -19,9 +19,9 @@
 
 namespace {
 
-constexpr QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+constexpr QFileDevice::Permissions kStoreFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner
     | QFileDevice::ReadUser | QFileDevice::WriteUser;
-constexpr QFileDevice::Permissions kPrivateFolder = kPrivateFile | QFileDevice::ExeOwner | QFileDevice::ExeUser;
+constexpr QFileDevice::Permissions kStoreFolder = kStoreFile | QFileDevice::ExeOwner | QFileDevice::ExeUser;
 
 class StoreIoError : public LuroError
 {
@@ -32,7 +32,7 @@ public:
 QString privateStoreFolder()
 {
     const QString folder = AppPaths::storeFolder();
-    QFile::setPermissions(folder, kPrivateFolder);
+    QFile::setPermissions(folder, kStoreFolder);
     return folder;
 }
 

@@ -83,7 +83,7 @@ bool standardMove(QWidget *current, bool forward)
     }
 }
 
-QEasingCurve easeOut()
+QEasingCurve focusEasing()
 {
     QEasingCurve c(QEasingCurve::BezierSpline);
     c.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
@@ -106,7 +106,7 @@ void scrollBarTo(QScrollBar *bar, int target, std::chrono::milliseconds duration
     anim->setStartValue(bar->value());
     anim->setEndValue(target);
     anim->setDuration(int(duration.count()));
-    anim->setEasingCurve(easeOut());
+    anim->setEasingCurve(focusEasing());
     QObject::connect(anim, &QVariantAnimation::valueChanged, bar, [bar](const QVariant &v) { bar->setValue(v.toInt()); });
     anim->start(QAbstractAnimation::DeleteWhenStopped);
 }

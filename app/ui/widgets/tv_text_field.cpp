@@ -28,7 +28,7 @@ bool isOpenKey(int key)
     return key == Qt::Key_Select || key == Qt::Key_Enter || key == Qt::Key_Return;
 }
 
-bool isMenuKey(int key)
+bool isFieldMenuKey(int key)
 {
     return key == Qt::Key_Menu || key == Qt::Key_F10;
 }
@@ -229,7 +229,7 @@ void TvTextField::keyPressEvent(QKeyEvent *event)
 {
     if (!m_tv)
         return QWidget::keyPressEvent(event);
-    if (m_onMenu && isMenuKey(event->key())) {
+    if (m_onMenu && isFieldMenuKey(event->key())) {
         m_onMenu();
         event->accept();
         return;
@@ -251,7 +251,7 @@ bool TvTextField::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress || watched != editor())
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
-    if (m_onMenu && isMenuKey(key->key())) {
+    if (m_onMenu && isFieldMenuKey(key->key())) {
         m_onMenu();
         return true;
     }
