@@ -249,3 +249,12 @@ void PlayerRig::close()
     }
     QTest::qWait(20);
 }
+
+PlayerPage pageOf(QList<Playable> list, int start, std::optional<std::chrono::milliseconds> at)
+{
+    PlayerPage page;
+    page.playlist = std::move(list);
+    page.startIndex = start;
+    page.startAt = at;
+    return page;
+}

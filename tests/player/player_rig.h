@@ -17,7 +17,9 @@
 
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 // Streams made by ffmpeg once per process: a 20 s live transport stream, a 70 s film (MP4) and
 // a 3 s HLS playlist, all 160x120.
@@ -79,6 +81,9 @@ private:
     QCoro::Task<void> gate();
     FakePlayerServer &m_server;
 };
+
+// A player page over the list, started at index start (and a position, when given).
+PlayerPage pageOf(QList<Playable> list, int start = 0, std::optional<std::chrono::milliseconds> at = std::nullopt);
 
 // A real state object over a fresh HOME with hardware decoding off, the fake server, the
 // channel source and a stall stopwatch the test moves by hand. Player pages made here use

@@ -24,15 +24,6 @@ QStringList asked(const FakePlayerServer &server)
     return paths;
 }
 
-PlayerPage pageOf(QList<Playable> list, int start = 0, std::optional<std::chrono::milliseconds> at = std::nullopt)
-{
-    PlayerPage page;
-    page.playlist = std::move(list);
-    page.startIndex = start;
-    page.startAt = at;
-    return page;
-}
-
 // Every message the page shows, in order.
 struct Toasts
 {

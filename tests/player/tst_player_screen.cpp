@@ -21,14 +21,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-PlayerPage pageOf(QList<Playable> list, int start = 0)
-{
-    PlayerPage page;
-    page.playlist = std::move(list);
-    page.startIndex = start;
-    return page;
-}
-
 QList<Playable> channels(PlayerRig &rig, int count)
 {
     QList<Playable> list;

@@ -15,8 +15,6 @@
 namespace {
 
 const QString kNotOpened = QStringLiteral("Those subtitles couldn't be opened");
-const QString kTooBig = QStringLiteral("That file is too big to be subtitles");
-const QString kEmpty = QStringLiteral("That file is empty");
 
 } // namespace
 
@@ -82,14 +80,14 @@ QCoro::Task<QString> SubtitleLoader::fromUrl(MediaEngine *engine, QString text)
         QCoro::Task<HttpResponse> getting = m_http.get(request);
         response = co_await std::move(getting);
     } catch (const HttpError &error) {
-        throw SubtitleError(error.kind() == HttpError::Kind::TooLarge ? kTooBig : kNotOpened);
+        throw SubtitleError(error.kind() == HttpError::Kind::TooLarge ? SubtitleRules::tooBigMessage() : kNotOpened);
     } catch (const LuroError &) {
         throw SubtitleError(kNotOpened);
     }
     if (response.head.status < 200 || response.head.status > 299)
         throw SubtitleError(kNotOpened);
     if (response.body.isEmpty())
-        throw SubtitleError(kEmpty);
+        throw SubtitleError(SubtitleRules::emptyMessage());
     if (!SubtitleRules::looksLikeText(response.body))
         throw SubtitleError(kNotOpened);
     const QString copy = writeCopy(name, response.body);

@@ -7,12 +7,20 @@
 namespace {
 
 const QString kNotWebAddress = QStringLiteral("That is not a web address");
-const QString kTooBig = QStringLiteral("That file is too big to be subtitles");
-const QString kEmpty = QStringLiteral("That file is empty");
 
 } // namespace
 
 namespace SubtitleRules {
+
+QString tooBigMessage()
+{
+    return QStringLiteral("That file is too big to be subtitles");
+}
+
+QString emptyMessage()
+{
+    return QStringLiteral("That file is empty");
+}
 
 void check(const QString &name, qint64 size)
 {
@@ -23,9 +31,9 @@ void check(const QString &name, qint64 size)
     if (!allowed.contains(extension))
         throw SubtitleError(QStringLiteral("Choose a subtitle file (.srt, .vtt, .ass, .ssa or .sub)"));
     if (size == 0)
-        throw SubtitleError(kEmpty);
+        throw SubtitleError(emptyMessage());
     if (size > kMaxFileBytes)
-        throw SubtitleError(kTooBig);
+        throw SubtitleError(tooBigMessage());
 }
 
 QByteArray readBounded(const QString &name, const ChunkSource &chunks)
@@ -34,7 +42,7 @@ QByteArray readBounded(const QString &name, const ChunkSource &chunks)
     QByteArray out;
     while (std::optional<QByteArray> chunk = chunks()) {
         if (out.size() + chunk->size() > kMaxFileBytes)
-            throw SubtitleError(kTooBig);
+            throw SubtitleError(tooBigMessage());
         out.append(*chunk);
     }
     check(name, out.size());

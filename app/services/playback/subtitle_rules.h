@@ -26,6 +26,10 @@ inline constexpr qint64 kMaxWebBytes = 4 * 1024 * 1024;
 // Pulls the next piece of a byte stream; none at its end.
 using ChunkSource = std::function<std::optional<QByteArray>()>;
 
+// The sentences for a file or body above the limit and for an empty one.
+QString tooBigMessage();
+QString emptyMessage();
+
 // The extension decides first; then the size: 0 is empty, above 5 MiB too big.
 void check(const QString &name, qint64 size);
 // Reads a chosen file's stream piece by piece, refusing before more than 5 MiB are held.

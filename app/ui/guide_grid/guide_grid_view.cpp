@@ -25,10 +25,6 @@ namespace {
 
 constexpr int kFreeBelow = 40; // scaled room under the last row
 
-double s(double v)
-{
-    return Ui::u(v);
-}
 
 bool isOk(int key)
 {
@@ -82,17 +78,17 @@ void GuideGridView::requestFocus(const QString &id)
 
 int GuideGridView::rowHeight() const
 {
-    return qRound(s(m_frame.compact ? 58 : 66));
+    return qRound(Ui::u(m_frame.compact ? 58 : 66));
 }
 
 int GuideGridView::rulerHeight() const
 {
-    return qRound(s(30));
+    return qRound(Ui::u(30));
 }
 
 int GuideGridView::maxScroll() const
 {
-    const int content = int(m_frame.channels.size()) * rowHeight() + qRound(s(kFreeBelow));
+    const int content = int(m_frame.channels.size()) * rowHeight() + qRound(Ui::u(kFreeBelow));
     return std::max(0, content - (height() - rulerHeight()));
 }
 
@@ -181,7 +177,7 @@ QList<GuideCell> GuideGridView::cellsOf(int row)
     if (row < 0 || row >= m_frame.channels.size())
         return cells;
     const MediaItem channel = m_frame.channels.at(row);
-    const double rowH = rowHeight() - s(4);
+    const double rowH = rowHeight() - Ui::u(4);
     const double label = m_frame.geometry.columnWidth;
     GuideCell chan;
     chan.kind = GuideCell::Kind::channel;
@@ -192,7 +188,7 @@ QList<GuideCell> GuideGridView::cellsOf(int row)
     if (m_frame.geometry.channelOnly)
         return cells;
 
-    const double areaX = label - 4 + s(4);
+    const double areaX = label - 4 + Ui::u(4);
     const double areaW = std::max(0.0, width() - areaX);
     ListingNotifier *notifier = listingOf(channel);
     const std::optional<QList<EpgProgramme>> &list = notifier->value();
@@ -434,17 +430,17 @@ void GuideGridView::paintRuler(QPainter &p)
         day = prettyDate(m_frame.windowStart.date().toString(Qt::ISODate), false).value_or(QString());
     p.setFont(GuidePaint::font(13, QFont::Bold));
     p.setPen(N3::accent());
-    p.drawText(QRectF(s(4), 0, label - s(8), ruler), Qt::AlignVCenter | Qt::AlignLeft, day);
+    p.drawText(QRectF(Ui::u(4), 0, label - Ui::u(8), ruler), Qt::AlignVCenter | Qt::AlignLeft, day);
     if (m_frame.geometry.channelOnly)
         return;
-    const double areaX = label - 4 + s(4);
+    const double areaX = label - 4 + Ui::u(4);
     const int ticks = int(m_frame.span.count() / 30);
     p.setFont(GuidePaint::font(13, QFont::Bold));
     for (int k = 0; k < ticks; ++k) {
         const double x = areaX + k * 30 * m_frame.geometry.pxPerMinute;
-        p.fillRect(QRectF(x, s(6), 1, ruler - s(12)), N3::line());
+        p.fillRect(QRectF(x, Ui::u(6), 1, ruler - Ui::u(12)), N3::line());
         p.setPen(N3::muted());
-        p.drawText(QRectF(x + s(6), 0, 30 * m_frame.geometry.pxPerMinute - s(8), ruler), Qt::AlignVCenter | Qt::AlignLeft,
+        p.drawText(QRectF(x + Ui::u(6), 0, 30 * m_frame.geometry.pxPerMinute - Ui::u(8), ruler), Qt::AlignVCenter | Qt::AlignLeft,
                    hhmm(m_frame.windowStart.addSecs(qint64(k) * 1800)));
     }
 }
@@ -458,24 +454,24 @@ void GuideGridView::paintRow(QPainter &p, int row, double top)
     p.translate(0, top);
     paintChannelCell(p, channel, row + 1, cells.first(), gridFocus && row == m_focusRow && m_focusId == cells.first().id);
     if (!m_frame.geometry.channelOnly) {
-        const double areaX = m_frame.geometry.columnWidth - 4 + s(4);
-        const double rowH = rowHeight() - s(4);
+        const double areaX = m_frame.geometry.columnWidth - 4 + Ui::u(4);
+        const double rowH = rowHeight() - Ui::u(4);
         if (cells.size() == 1 && !pastDay()) {
             // The listing has not arrived.
             const QRectF box(areaX, 0, width() - areaX, rowH);
             p.setPen(Qt::NoPen);
             p.setBrush(N3::surface());
-            p.drawRoundedRect(box, s(8), s(8));
+            p.drawRoundedRect(box, Ui::u(8), Ui::u(8));
             p.setPen(N3::muted());
             p.setFont(GuidePaint::font(12.5));
-            p.drawText(box.adjusted(s(10), 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+            p.drawText(box.adjusted(Ui::u(10), 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
                        Luro::tr(QStringLiteral("Loading…")));
         }
         for (qsizetype i = 1; i < cells.size(); ++i)
             paintProgrammeCell(p, cells.at(i), gridFocus && row == m_focusRow && m_focusId == cells.at(i).id);
         if (const auto x = GuideWindow::nowLineX(m_frame.now, m_frame.windowStart, m_frame.span,
                                                  m_frame.geometry.pxPerMinute)) {
-            p.fillRect(QRectF(areaX + *x, -2, s(2), rowH + 4), N3::accent());
+            p.fillRect(QRectF(areaX + *x, -2, Ui::u(2), rowH + 4), N3::accent());
         }
     }
     p.restore();
@@ -487,32 +483,32 @@ void GuideGridView::paintChannelCell(QPainter &p, const MediaItem &channel, int 
     const bool selected = channel.key() == m_frame.selectedKey;
     p.setPen(Qt::NoPen);
     p.setBrush(selected ? N3::surface2() : N3::surface());
-    p.drawRoundedRect(box, s(8), s(8));
+    p.drawRoundedRect(box, Ui::u(8), Ui::u(8));
     if (selected) {
         p.setBrush(N3::accent());
-        p.drawRoundedRect(QRectF(box.left(), box.top() + s(8), s(3), box.height() - s(16)), s(1.5), s(1.5));
+        p.drawRoundedRect(QRectF(box.left(), box.top() + Ui::u(8), Ui::u(3), box.height() - Ui::u(16)), Ui::u(1.5), Ui::u(1.5));
     }
-    double x = box.left() + s(6);
-    const double numberW = s(m_frame.compact ? 22 : 30);
+    double x = box.left() + Ui::u(6);
+    const double numberW = Ui::u(m_frame.compact ? 22 : 30);
     p.setPen(N3::muted());
     p.setFont(GuidePaint::font(12.5, QFont::Bold));
     p.drawText(QRectF(x, box.top(), numberW, box.height()), Qt::AlignCenter, QString::number(number));
     x += numberW;
     if (!m_frame.compact) {
-        const QRectF badgeBox(x, box.center().y() - s(17), s(52), s(34));
-        GuidePaint::badge(p, badgeBox.adjusted(s(8), s(4), -s(8), -s(4)), channel, false);
-        x += s(52) + s(6);
+        const QRectF badgeBox(x, box.center().y() - Ui::u(17), Ui::u(52), Ui::u(34));
+        GuidePaint::badge(p, badgeBox.adjusted(Ui::u(8), Ui::u(4), -Ui::u(8), -Ui::u(4)), channel, false);
+        x += Ui::u(52) + Ui::u(6);
     }
-    const double iconRoom = channel.hasCatchup() ? s(22) : 0;
+    const double iconRoom = channel.hasCatchup() ? Ui::u(22) : 0;
     p.setPen(N3::text());
     p.setFont(GuidePaint::font(m_frame.compact ? 12 : 13.5, QFont::Bold));
-    const QRectF nameBox(x, box.top() + s(4), std::max(0.0, box.right() - x - iconRoom - s(6)), box.height() - s(8));
+    const QRectF nameBox(x, box.top() + Ui::u(4), std::max(0.0, box.right() - x - iconRoom - Ui::u(6)), box.height() - Ui::u(8));
     GuidePaint::textLines(p, nameBox, Luro::bidi(channel.name()), 2);
     if (channel.hasCatchup())
-        IconGlyphs::paint(p, QRectF(box.right() - iconRoom - s(2), box.center().y() - s(9), s(18), s(18)),
+        IconGlyphs::paint(p, QRectF(box.right() - iconRoom - Ui::u(2), box.center().y() - Ui::u(9), Ui::u(18), Ui::u(18)),
                           Glyph{QStringLiteral("history")}, N3::gold());
     if (lit)
-        GuidePaint::ring(p, box, s(8));
+        GuidePaint::ring(p, box, Ui::u(8));
 }
 
 void GuideGridView::paintProgrammeCell(QPainter &p, const GuideCell &cell, bool lit)
@@ -526,13 +522,13 @@ void GuideGridView::paintProgrammeCell(QPainter &p, const GuideCell &cell, bool 
         fill = N3::surface();
     else
         fill = N3::surface2();
-    const double big = s(8), small = s(2);
+    const double big = Ui::u(8), small = Ui::u(2);
     const QPainterPath path = GuidePaint::roundedBox(cell.rect, cell.cutStart ? small : big, cell.cutEnd ? small : big);
     p.fillPath(path, fill);
     if (lit)
         GuidePaint::ring(p, cell.rect, big);
 
-    const QRectF inner = cell.rect.adjusted(s(10), 0, -s(10), 0);
+    const QRectF inner = cell.rect.adjusted(Ui::u(10), 0, -Ui::u(10), 0);
     if (inner.width() <= 0)
         return;
     p.save();
@@ -540,20 +536,20 @@ void GuideGridView::paintProgrammeCell(QPainter &p, const GuideCell &cell, bool 
     double x = inner.left();
     const double lineH = cell.times ? inner.height() / 2 : inner.height();
     const double firstTop = cell.times ? inner.top() + inner.height() * 0.12 : inner.top();
-    if (inner.width() >= s(44)) {
+    if (inner.width() >= Ui::u(44)) {
         const auto mark = [&](const QString &name, double size, const QColor &colour) {
             IconGlyphs::paint(p, QRectF(x, firstTop + (lineH - size) / 2, size, size), Glyph{name}, colour);
-            x += size + s(4);
+            x += size + Ui::u(4);
         };
         if (cell.catchup)
-            mark(QStringLiteral("replay"), s(14), N3::gold());
+            mark(QStringLiteral("replay"), Ui::u(14), N3::gold());
         if (cell.reminder)
-            mark(QStringLiteral("notifications"), s(14), N3::accent());
+            mark(QStringLiteral("notifications"), Ui::u(14), N3::accent());
         if (cell.recording) {
             p.setPen(Qt::NoPen);
             p.setBrush(N3::danger());
-            p.drawEllipse(QRectF(x, firstTop + (lineH - s(12)) / 2, s(12), s(12)));
-            x += s(12) + s(4);
+            p.drawEllipse(QRectF(x, firstTop + (lineH - Ui::u(12)) / 2, Ui::u(12), Ui::u(12)));
+            x += Ui::u(12) + Ui::u(4);
         }
     }
     p.setFont(GuidePaint::font(13.5, QFont::Bold));
@@ -564,7 +560,7 @@ void GuideGridView::paintProgrammeCell(QPainter &p, const GuideCell &cell, bool 
     if (cell.times) {
         p.setFont(GuidePaint::font(11.5));
         p.setPen(N3::muted());
-        p.drawText(QRectF(inner.left(), firstTop + lineH - s(4), inner.width(), lineH), Qt::AlignTop | Qt::AlignLeft,
+        p.drawText(QRectF(inner.left(), firstTop + lineH - Ui::u(4), inner.width(), lineH), Qt::AlignTop | Qt::AlignLeft,
                    *cell.times);
     }
     p.restore();

@@ -36,10 +36,6 @@
 
 namespace {
 
-double s(double v)
-{
-    return Ui::u(v);
-}
 
 // The face of a toolbar button: an optional icon and a label on a pill, filled while selected.
 class ChipFace final : public QWidget
@@ -53,8 +49,8 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetricsF metrics(GuidePaint::font(13.5, QFont::DemiBold));
-        const double icon = m_icon.isEmpty() ? 0 : s(18) + (m_label.isEmpty() ? 0 : s(6));
-        return QSize(int(std::ceil(metrics.horizontalAdvance(m_label) + icon + s(28))), int(s(34)));
+        const double icon = m_icon.isEmpty() ? 0 : Ui::u(18) + (m_label.isEmpty() ? 0 : Ui::u(6));
+        return QSize(int(std::ceil(metrics.horizontalAdvance(m_label) + icon + Ui::u(28))), int(Ui::u(34)));
     }
 
 protected:
@@ -68,10 +64,10 @@ protected:
         p.setBrush(m_selected ? N3::accent() : (lit ? N3::surface2() : N3::surface()));
         p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
         const QColor ink = m_selected ? N3::onAccent() : N3::text();
-        double x = s(14);
+        double x = Ui::u(14);
         if (!m_icon.isEmpty()) {
-            IconGlyphs::paint(p, QRectF(x, (height() - s(18)) / 2, s(18), s(18)), Glyph{m_icon}, ink);
-            x += s(18) + s(6);
+            IconGlyphs::paint(p, QRectF(x, (height() - Ui::u(18)) / 2, Ui::u(18), Ui::u(18)), Glyph{m_icon}, ink);
+            x += Ui::u(18) + Ui::u(6);
         }
         p.setFont(GuidePaint::font(13.5, QFont::DemiBold));
         p.setPen(ink);
@@ -91,7 +87,7 @@ FocusTile *toolbarButton(const QString &key, const QString &label, const QString
     tile->setObjectName(key);
     tile->setContent(new ChipFace(label, icon, selected));
     tile->setFocusedScale(1);
-    tile->setRadius(s(17));
+    tile->setRadius(Ui::u(17));
     tile->setOnTap(std::move(action));
     return tile;
 }
@@ -183,7 +179,7 @@ LiveGuide::LiveGuide(AppState &state, GuideGridServices services, std::function<
     m_previewTile->setFocusedScale(1);
     m_previewTile->setRing(true);
     m_previewTile->setQuickFlash(false);
-    m_previewTile->setRadius(s(12));
+    m_previewTile->setRadius(Ui::u(12));
     m_previewTile->setOnTap([this] {
         if (m_channel)
             detach(watchLive(*m_channel), QStringLiteral("Guide watch"));
@@ -194,7 +190,7 @@ LiveGuide::LiveGuide(AppState &state, GuideGridServices services, std::function<
     m_toolbarRow = new QWidget;
     auto *row = new QHBoxLayout(m_toolbarRow);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(int(s(8)));
+    row->setSpacing(int(Ui::u(8)));
     m_chipArea = new QScrollArea;
     m_chipArea->setObjectName(QStringLiteral("guide-chips"));
     m_chipArea->setFrameShape(QFrame::NoFrame);
@@ -206,7 +202,7 @@ LiveGuide::LiveGuide(AppState &state, GuideGridServices services, std::function<
     m_chipRow = new QWidget;
     auto *chips = new QHBoxLayout(m_chipRow);
     chips->setContentsMargins(0, 0, 0, 0);
-    chips->setSpacing(int(s(8)));
+    chips->setSpacing(int(Ui::u(8)));
     chips->addStretch(1);
     m_chipArea->setWidget(m_chipRow);
     FocusTile::markHost(m_chipArea->viewport());
@@ -351,7 +347,7 @@ void LiveGuide::layoutParts()
     const int h = height();
     const GuideWindow::Form f = form();
     const bool wide = f == GuideWindow::Form::wide;
-    const int gap = int(s(10));
+    const int gap = int(Ui::u(10));
     int y = 0;
     if (!m_basic) {
         const QWidget *win = window();
@@ -362,7 +358,7 @@ void LiveGuide::layoutParts()
             m_header->setGeometry(0, 0, w, band);
             m_previewTile->setGeometry(0, 0, tileW, band);
             m_panel->setCompact(!wide);
-            m_panel->setGeometry(tileW + int(s(20)), 0, std::max(0, w - tileW - int(s(20))), band);
+            m_panel->setGeometry(tileW + int(Ui::u(20)), 0, std::max(0, w - tileW - int(Ui::u(20))), band);
             y = band;
         } else {
             const int tileH = w * 9 / 16;
@@ -377,21 +373,21 @@ void LiveGuide::layoutParts()
         m_cornerView->setVisible(corner);
         if (corner) {
             const QSize size = m_cornerView->sizeHint();
-            m_cornerView->setGeometry(m_header->width() - size.width() - int(s(6)), int(s(6)), size.width(), size.height());
+            m_cornerView->setGeometry(m_header->width() - size.width() - int(Ui::u(6)), int(Ui::u(6)), size.width(), size.height());
             m_cornerView->raise();
         }
         y += gap;
     }
     m_viewButton->setVisible(!m_basic && f != GuideWindow::Form::compact);
-    const int toolbarH = int(s(44));
+    const int toolbarH = int(Ui::u(44));
     m_toolbar->setGeometry(0, y, w, toolbarH);
-    y += toolbarH + int(s(6));
+    y += toolbarH + int(Ui::u(6));
     const QRect area(0, y, w, std::max(0, h - y));
     m_grid->setGeometry(area);
     m_emptyText->setGeometry(area);
     if (m_offer)
         m_offer->setGeometry(area);
-    m_emptyText->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;").arg(N3::muted().name()).arg(qRound(s(15))));
+    m_emptyText->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;").arg(N3::muted().name()).arg(qRound(Ui::u(15))));
 }
 
 void LiveGuide::updateFrame(std::optional<QString> focusRequest)
@@ -682,9 +678,9 @@ void LiveGuide::snack(const QString &text)
     m_snack->setStyleSheet(QStringLiteral("QLabel{color:%1;background:%2;border-radius:12px;padding:12px 20px;"
                                           "font-size:%3px;font-weight:600;}")
                                .arg(N3::text().name(), N3::surface2().name())
-                               .arg(qRound(s(15))));
+                               .arg(qRound(Ui::u(15))));
     m_snack->adjustSize();
-    m_snack->move((width() - m_snack->width()) / 2, height() - m_snack->height() - int(s(24)));
+    m_snack->move((width() - m_snack->width()) / 2, height() - m_snack->height() - int(Ui::u(24)));
     m_snack->show();
     m_snack->raise();
     detach(hideSnackLater(++m_snackTicket), QStringLiteral("Guide notice"));

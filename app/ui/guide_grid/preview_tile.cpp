@@ -16,10 +16,6 @@
 
 namespace {
 
-double s(double v)
-{
-    return Ui::u(v);
-}
 
 } // namespace
 
@@ -78,24 +74,24 @@ void PreviewPicture::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = rect();
     QPainterPath clip;
-    clip.addRoundedRect(box, s(12), s(12));
+    clip.addRoundedRect(box, Ui::u(12), Ui::u(12));
     p.setClipPath(clip);
     p.fillRect(box, Qt::black);
 
     const QString state = shows();
-    const QRectF icon(box.center().x() - s(24), box.center().y() - s(24), s(48), s(48));
+    const QRectF icon(box.center().x() - Ui::u(24), box.center().y() - Ui::u(24), Ui::u(48), Ui::u(48));
     if (state == QStringLiteral("spoiler")) {
         p.setPen(N3::muted());
         p.setFont(GuidePaint::font(14, QFont::Bold));
-        IconGlyphs::paint(p, icon.translated(0, -s(14)), Glyph{QStringLiteral("visibility_off")}, N3::muted());
-        p.drawText(box.adjusted(s(16), s(60), -s(16), 0), Qt::AlignCenter | Qt::TextWordWrap,
+        IconGlyphs::paint(p, icon.translated(0, -Ui::u(14)), Glyph{QStringLiteral("visibility_off")}, N3::muted());
+        p.drawText(box.adjusted(Ui::u(16), Ui::u(60), -Ui::u(16), 0), Qt::AlignCenter | Qt::TextWordWrap,
                    Luro::bidi(m_preview.previewed()->name()) + u'\n' + NoSpoilers::hiddenNote());
     } else if (state == QStringLiteral("failed")) {
         IconGlyphs::paint(p, icon, Glyph{QStringLiteral("signal_wifi_bad")}, N3::muted());
     } else if (state == QStringLiteral("idle")) {
         IconGlyphs::paint(p, icon, Glyph{QStringLiteral("live_tv")}, N3::muted());
     } else if (state == QStringLiteral("logo")) {
-        GuidePaint::badge(p, box.adjusted(s(30), s(30), -s(30), -s(30)), *m_preview.previewed(), true);
+        GuidePaint::badge(p, box.adjusted(Ui::u(30), Ui::u(30), -Ui::u(30), -Ui::u(30)), *m_preview.previewed(), true);
     }
 
     // The "LIVE" badge.
@@ -104,18 +100,18 @@ void PreviewPicture::paintEvent(QPaintEvent *)
     p.setFont(live);
     const QString text = Luro::tr(QStringLiteral("LIVE"));
     const QFontMetricsF metrics(live);
-    const QRectF badge(s(10), s(10), metrics.horizontalAdvance(text) + s(14), metrics.height() + s(6));
+    const QRectF badge(Ui::u(10), Ui::u(10), metrics.horizontalAdvance(text) + Ui::u(14), metrics.height() + Ui::u(6));
     p.setPen(Qt::NoPen);
     p.setBrush(N3::danger());
-    p.drawRoundedRect(badge, s(5), s(5));
+    p.drawRoundedRect(badge, Ui::u(5), Ui::u(5));
     p.setPen(Qt::white);
     p.drawText(badge, Qt::AlignCenter, text);
 
     const FocusTile *tile = FocusTile::tileOf(this);
     if (tile && tile->isLit()) {
         p.setBrush(QColor(0, 0, 0, qRound(255 * 0.54)));
-        p.drawEllipse(box.center(), s(28), s(28));
-        IconGlyphs::paint(p, QRectF(box.center().x() - s(16), box.center().y() - s(16), s(32), s(32)),
+        p.drawEllipse(box.center(), Ui::u(28), Ui::u(28));
+        IconGlyphs::paint(p, QRectF(box.center().x() - Ui::u(16), box.center().y() - Ui::u(16), Ui::u(32), Ui::u(32)),
                           Glyph{QStringLiteral("fullscreen")}, Qt::white);
     }
 }

@@ -14,10 +14,6 @@
 
 namespace {
 
-double s(double v)
-{
-    return Ui::u(v);
-}
 
 // Measures without drawing: a painter on a one-pixel image stands in.
 class Measure
@@ -101,7 +97,7 @@ int ProgrammePanel::heightForWidth(int width) const
 
 QSize ProgrammePanel::sizeHint() const
 {
-    return QSize(int(s(320)), heightForWidth(int(s(320))));
+    return QSize(int(Ui::u(320)), heightForWidth(int(Ui::u(320))));
 }
 
 void ProgrammePanel::paintEvent(QPaintEvent *)
@@ -120,43 +116,43 @@ double ProgrammePanel::paintContent(QPainter *p, double width) const
     double y = 0;
 
     // Channel line.
-    const QSizeF plate = compact ? QSizeF(s(44), s(28)) : QSizeF(s(64), s(40));
+    const QSizeF plate = compact ? QSizeF(Ui::u(44), Ui::u(28)) : QSizeF(Ui::u(64), Ui::u(40));
     p->setPen(Qt::NoPen);
     p->setBrush(QColor(0, 0, 0, qRound(255 * 0.26)));
-    p->drawRoundedRect(QRectF(QPointF(0, y), plate), s(6), s(6));
-    GuidePaint::badge(*p, QRectF(QPointF(0, y), plate).adjusted(s(6), s(4), -s(6), -s(4)), channel, false);
+    p->drawRoundedRect(QRectF(QPointF(0, y), plate), Ui::u(6), Ui::u(6));
+    GuidePaint::badge(*p, QRectF(QPointF(0, y), plate).adjusted(Ui::u(6), Ui::u(4), -Ui::u(6), -Ui::u(4)), channel, false);
     QString name = channel.name();
     if (m_data.number)
         name = QString::number(*m_data.number) + QStringLiteral("  ") + name;
     p->setFont(GuidePaint::font(compact ? 13 : 15, QFont::Bold));
     p->setPen(N3::muted());
-    double x = plate.width() + s(10);
-    const double pillW = channel.hasCatchup() ? s(96) : 0;
+    double x = plate.width() + Ui::u(10);
+    const double pillW = channel.hasCatchup() ? Ui::u(96) : 0;
     const QFontMetricsF nameMetrics(p->font());
     const QString shownName = nameMetrics.elidedText(Luro::bidi(name), Qt::ElideRight, std::max(0.0, width - x - pillW));
     p->drawText(QRectF(x, y, width - x - pillW, plate.height()), Qt::AlignVCenter | Qt::AlignLeft, shownName);
     if (channel.hasCatchup()) {
         // The catch-up badge.
-        const double nameEnd = x + nameMetrics.horizontalAdvance(shownName) + s(10);
+        const double nameEnd = x + nameMetrics.horizontalAdvance(shownName) + Ui::u(10);
         p->setFont(GuidePaint::font(10.5, QFont::ExtraBold));
         const QString label = Luro::tr(QStringLiteral("CATCH-UP"));
-        const double w = s(13) + s(4) + QFontMetricsF(p->font()).horizontalAdvance(label) + s(12);
-        const QRectF pill(nameEnd, y + (plate.height() - s(20)) / 2, w, s(20));
+        const double w = Ui::u(13) + Ui::u(4) + QFontMetricsF(p->font()).horizontalAdvance(label) + Ui::u(12);
+        const QRectF pill(nameEnd, y + (plate.height() - Ui::u(20)) / 2, w, Ui::u(20));
         p->setBrush(Qt::NoBrush);
         p->setPen(QPen(N3::withOpacity(N3::gold(), 0.7), 1));
-        p->drawRoundedRect(pill, s(6), s(6));
-        IconGlyphs::paint(*p, QRectF(pill.left() + s(6), pill.center().y() - s(6.5), s(13), s(13)),
+        p->drawRoundedRect(pill, Ui::u(6), Ui::u(6));
+        IconGlyphs::paint(*p, QRectF(pill.left() + Ui::u(6), pill.center().y() - Ui::u(6.5), Ui::u(13), Ui::u(13)),
                           Glyph{QStringLiteral("history")}, N3::gold());
         p->setPen(N3::gold());
-        p->drawText(pill.adjusted(s(6) + s(13) + s(4), 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, label);
+        p->drawText(pill.adjusted(Ui::u(6) + Ui::u(13) + Ui::u(4), 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, label);
     }
-    y += plate.height() + s(8);
+    y += plate.height() + Ui::u(8);
 
     // Title.
     p->setFont(GuidePaint::font(compact ? 18 : 26, QFont::Black));
     p->setPen(N3::text());
     y += GuidePaint::textLines(*p, QRectF(0, y, width, 10000), titleText(), compact ? 2 : 4, Qt::AlignTop, 1.1);
-    y += s(6);
+    y += Ui::u(6);
 
     if (m_data.programme) {
         const bool on = m_data.programme->isOnAt(m_data.now);
@@ -168,32 +164,32 @@ double ProgrammePanel::paintContent(QPainter *p, double width) const
         double lx = 0;
         const double whenW = metrics.horizontalAdvance(when);
         p->drawText(QRectF(lx, y, width, lineH), Qt::AlignVCenter | Qt::AlignLeft, when);
-        lx += whenW + s(12);
+        lx += whenW + Ui::u(12);
         if (const std::optional<double> done = progress()) {
-            const double barW = s(compact ? 80 : 120);
+            const double barW = Ui::u(compact ? 80 : 120);
             if (lx + barW > width) {
                 y += lineH;
                 lx = 0;
             }
-            const QRectF bar(lx, y + (lineH - s(4)) / 2, barW, s(4));
+            const QRectF bar(lx, y + (lineH - Ui::u(4)) / 2, barW, Ui::u(4));
             p->setPen(Qt::NoPen);
             p->setBrush(N3::withOpacity(N3::text(), 0.12));
-            p->drawRoundedRect(bar, s(2), s(2));
+            p->drawRoundedRect(bar, Ui::u(2), Ui::u(2));
             p->setBrush(N3::accent());
-            p->drawRoundedRect(QRectF(bar.topLeft(), QSizeF(barW * *done, bar.height())), s(2), s(2));
-            lx += barW + s(12);
+            p->drawRoundedRect(QRectF(bar.topLeft(), QSizeF(barW * *done, bar.height())), Ui::u(2), Ui::u(2));
+            lx += barW + Ui::u(12);
         }
         if (m_data.watchAgain) {
             const QString again = Luro::tr(QStringLiteral("Watch again"));
-            const double w = s(18) + s(4) + metrics.horizontalAdvance(again);
+            const double w = Ui::u(18) + Ui::u(4) + metrics.horizontalAdvance(again);
             if (lx + w > width) {
                 y += lineH;
                 lx = 0;
             }
-            IconGlyphs::paint(*p, QRectF(lx, y + (lineH - s(18)) / 2, s(18), s(18)), Glyph{QStringLiteral("replay")},
+            IconGlyphs::paint(*p, QRectF(lx, y + (lineH - Ui::u(18)) / 2, Ui::u(18), Ui::u(18)), Glyph{QStringLiteral("replay")},
                               N3::gold());
             p->setPen(N3::gold());
-            p->drawText(QRectF(lx + s(22), y, w, lineH), Qt::AlignVCenter | Qt::AlignLeft, again);
+            p->drawText(QRectF(lx + Ui::u(22), y, w, lineH), Qt::AlignVCenter | Qt::AlignLeft, again);
         }
         y += lineH;
     }
@@ -201,14 +197,14 @@ double ProgrammePanel::paintContent(QPainter *p, double width) const
         return y;
 
     if (showsDescription()) {
-        y += s(6);
+        y += Ui::u(6);
         p->setFont(GuidePaint::font(14.5));
         p->setPen(N3::muted());
         y += GuidePaint::textLines(*p, QRectF(0, y, width, 10000), Luro::bidi(*m_data.programme->description), 3,
                                    Qt::AlignTop, 1.4);
     }
     // The next programme and the key hints stand at the bottom of the full form.
-    const double bottom = std::max(y + s(40), double(height()));
+    const double bottom = std::max(y + Ui::u(40), double(height()));
     p->setFont(GuidePaint::font(12.5));
     const double hintH = QFontMetricsF(p->font()).height() * 1.3;
     p->setPen(N3::muted());
@@ -220,7 +216,7 @@ double ProgrammePanel::paintContent(QPainter *p, double width) const
         p->setPen(N3::text());
         const QString next = Luro::tr(QStringLiteral("Next  {0}  {1}"),
                                       {Luro::ltrText(hhmm(m_data.next->start)), Luro::bidi(m_data.next->title)});
-        p->drawText(QRectF(0, bottom - hintH - nextH - s(4), width, nextH), Qt::AlignVCenter | Qt::AlignLeft,
+        p->drawText(QRectF(0, bottom - hintH - nextH - Ui::u(4), width, nextH), Qt::AlignVCenter | Qt::AlignLeft,
                     QFontMetricsF(p->font()).elidedText(next, Qt::ElideRight, width));
     }
     return bottom;

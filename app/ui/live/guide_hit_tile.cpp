@@ -9,6 +9,7 @@
 #include "ui/live/live_notice.h"
 #include "ui/nav/navigation.h"
 #include "ui/theme/n3.h"
+#include "ui/theme/layout.h"
 #include "ui/ui_scale.h"
 #include "ui/widgets/icon_glyph.h"
 
@@ -22,14 +23,6 @@ namespace {
 Q_LOGGING_CATEGORY(lcHits, "luro.guide.hits")
 
 const QString kDot = QStringLiteral("  \u00b7  ");
-
-QFont sized(qreal px, int weight)
-{
-    QFont font;
-    font.setPixelSize(qMax(1, qRound(Ui::u(px) * Ui::textScale())));
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
 
 // The painted body of a hit tile; the badge is a child laid at its left.
 class HitRow final : public QWidget
@@ -80,7 +73,7 @@ protected:
         p.drawRoundedRect(box, Ui::u(12), Ui::u(12));
 
         const qreal pad = Ui::u(12);
-        p.setFont(sized(14, 700));
+        p.setFont(Layout::textFont(14, 700));
         p.setPen(now ? accent : past ? N3::muted() : N3::text());
         p.drawText(QRectF(pad, 0, Ui::u(88), height()), Qt::AlignVCenter | Qt::AlignLeft,
                    p.fontMetrics().elidedText(whenLabel(m_hit, m_now), Qt::ElideRight, int(Ui::u(88))));
@@ -109,7 +102,7 @@ protected:
             right -= mark + Ui::u(10);
         }
         if (!past && GuideSmarts::isLiveEvent(m_hit.prog)) {
-            p.setFont(sized(11, 800));
+            p.setFont(Layout::textFont(11, 800));
             const QString live = Luro::tr(QStringLiteral("LIVE"));
             const qreal w = p.fontMetrics().horizontalAdvance(live) + Ui::u(12);
             const QRectF tag(right - w, (height() - Ui::u(20)) / 2, w, Ui::u(20));
@@ -123,7 +116,7 @@ protected:
 
         const qreal left = badge.right() + Ui::u(12);
         const qreal textWidth = qMax<qreal>(0, right - left);
-        p.setFont(sized(15, 800));
+        p.setFont(Layout::textFont(15, 800));
         p.setPen(N3::text());
         const qreal lineH = p.fontMetrics().height();
         const qreal top = height() / 2 - lineH - (now ? Ui::u(3) : 0) + Ui::u(2);
@@ -135,7 +128,7 @@ protected:
             sub += kDot + *m_hit.sport;
         if (catchup)
             sub += kDot + Luro::tr(QStringLiteral("catch-up"));
-        p.setFont(sized(12, 500));
+        p.setFont(Layout::textFont(12, 500));
         p.setPen(N3::muted());
         const qreal subH = p.fontMetrics().height();
         p.drawText(QRectF(left, top + lineH, textWidth, subH), Qt::AlignLeft | Qt::AlignVCenter,
@@ -187,7 +180,7 @@ protected:
                           Glyph{QStringLiteral("grid_view"), GlyphStyle::rounded}, accent);
         IconGlyphs::paint(p, QRectF(width() - Ui::u(16) - icon, (height() - icon) / 2, icon, icon),
                           Glyph{QStringLiteral("chevron_right"), GlyphStyle::rounded}, N3::muted());
-        QFont font = sized(17, 800);
+        QFont font = Layout::textFont(17, 800);
         const QString text = Luro::tr(QStringLiteral("TV Guide"));
         const qreal room = width() - 2 * (Ui::u(16) + icon + Ui::u(12));
         // Shrunk to fit the room between the icons.
@@ -394,7 +387,7 @@ void GuideStatus::paintEvent(QPaintEvent *)
     const qreal icon = Ui::u(44);
     const QRectF iconBox((width() - icon) / 2, height() / 2 - icon - Ui::u(6), icon, icon);
     IconGlyphs::paint(p, iconBox, Glyph{m_glyph, GlyphStyle::rounded}, m_busy ? N3::accent() : N3::muted());
-    p.setFont(sized(15, 500));
+    p.setFont(Layout::textFont(15, 500));
     p.setPen(N3::muted());
     p.drawText(QRectF(Ui::u(24), iconBox.bottom() + Ui::u(12), width() - Ui::u(48), height() / 2),
                Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_text);

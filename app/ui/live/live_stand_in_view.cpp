@@ -8,6 +8,7 @@
 #include "ui/live/channel_badge.h"
 #include "ui/shell/shell_services.h"
 #include "ui/theme/n3.h"
+#include "ui/theme/layout.h"
 #include "ui/ui_scale.h"
 #include "ui/widgets/focus_tile.h"
 #include "ui/widgets/icon_glyph.h"
@@ -23,14 +24,6 @@
 #include <algorithm>
 
 namespace {
-
-QFont sized(qreal px, int weight)
-{
-    QFont font;
-    font.setPixelSize(qMax(1, qRound(Ui::u(px) * Ui::textScale())));
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
 
 // The painted row of a group or a channel: an icon or badge at the left, a label, a count.
 class RowBody final : public QWidget
@@ -89,7 +82,7 @@ protected:
                               Glyph{m_glyph, GlyphStyle::rounded}, m_current ? accent : N3::muted());
         qreal right = width() - Ui::u(12);
         if (m_count) {
-            p.setFont(sized(13, 600));
+            p.setFont(Layout::textFont(13, 600));
             p.setPen(N3::muted());
             const QString count = QString::number(*m_count);
             const qreal w = p.fontMetrics().horizontalAdvance(count);
@@ -97,7 +90,7 @@ protected:
             right -= w + Ui::u(10);
         }
         const qreal left = icon.right() + Ui::u(10);
-        p.setFont(sized(15, m_current ? 800 : 600));
+        p.setFont(Layout::textFont(15, m_current ? 800 : 600));
         p.setPen(N3::text());
         p.drawText(QRectF(left, 0, right - left, height()), Qt::AlignVCenter | Qt::AlignLeft,
                    p.fontMetrics().elidedText(m_label, Qt::ElideRight, int(right - left)));

@@ -42,3 +42,11 @@ double Layout::focusRing()
 {
     return Ui::isTv() ? 3.0 : 1.25;
 }
+
+QFont Layout::textFont(double px, int weight)
+{
+    QFont font;
+    font.setPixelSize(qMax(1, qRound(Ui::u(px) * Ui::textScale())));
+    font.setWeight(QFont::Weight(weight));
+    return font;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFont>
+
 class QWidget;
 
 // The size questions every screen asks while building, from the window's width and the interface
@@ -21,6 +23,9 @@ public:
     static bool wideAt(double logicalWidth);
     static double gutterAt(double logicalWidth);
     static double posterWidthAt(double logicalWidth);
+
+    // A font of px design units, grown by the text scale, at least 1 pixel.
+    static QFont textFont(double px, int weight = QFont::Normal);
 
     // 3 on a TV, 1.25 elsewhere; not scaled.
     static double focusRing();
