@@ -17,7 +17,8 @@ BootRig::~BootRig()
 {
     if (state) {
         // Work the boot awaits holds on to the stores: let a start end before the state goes.
-        QTest::qWaitFor([this] { return state->phase() != AppPhase::booting || state->bootError(); }, 10000);
+        if (!QTest::qWaitFor([this] { return state->phase() != AppPhase::booting || state->bootError(); }, 10000))
+            qWarning("the boot was still running when its rig went");
         awaitTask(state->backup().waitForSaves());
     }
     state.reset();

@@ -150,10 +150,8 @@ private Q_SLOTS:
         stored.positionMs = 40'000;
         stored.durationMs = 70'000;
         rig->saveResumePoint(stored);
-        rig.server.serve("/film.mp4", PlayerRig::refused());
+        rig.server.serveFirst("/film.mp4", PlayerRig::refused(), 1, PlayerRig::filmRoute());
         PlayerScreen *page = rig.open(pageOf({rig.film("/film.mp4", "movie:9", "Film")}, 0, 30s));
-        QTRY_VERIFY_WITH_TIMEOUT(rig.server.requestsFor("/film.mp4") >= 1, 10000);
-        rig.server.serve("/film.mp4", PlayerRig::filmRoute());
         QTRY_VERIFY_WITH_TIMEOUT(page->core().position() >= 30s, 15000);
         QVERIFY(page->core().position() < 40s);
         QCOMPARE(page->core().retries(), 1);
