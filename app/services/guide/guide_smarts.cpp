@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <limits>
+#include <memory>
 #include <thread>
 #include <vector>
 #include <optional>
@@ -537,36 +538,97 @@ int GuideSmarts::pickScore(const GProg &prog, const QString &channelName)
 
 namespace {
 
-// A title with its categories, or a description, as a key of the reader's tables.
-struct TextKey
+size_t textKeyHash(const QString &text, const QStringList &cats)
 {
-    QString title; // or the description
-    QStringList cats;
-    size_t hash = 0;
+    size_t hash = XmltvText::hash(text);
+    for (const QString &cat : cats)
+        hash = (hash ^ XmltvText::hash(cat)) * 1'000'003u;
+    return hash;
+}
 
-    explicit TextKey(const QString &text, const QStringList &categories = {}) : title(text), cats(categories)
-    {
-        hash = XmltvText::hash(title);
-        for (const QString &cat : cats)
-            hash = (hash ^ XmltvText::hash(cat)) * 1'000'003u;
-    }
-};
-
-bool operator==(const TextKey &a, const TextKey &b) noexcept
+bool sameCategories(const QStringList &a, const QStringList &b)
 {
-    if (a.hash != b.hash || !XmltvText::same(a.title, b.title) || a.cats.size() != b.cats.size())
+    if (a.size() != b.size())
         return false;
-    for (qsizetype i = 0; i < a.cats.size(); ++i) {
-        if (!XmltvText::same(a.cats[i], b.cats[i]))
+    if (a.constData() == b.constData())
+        return true; // the parser hands out one list for equal categories
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (!XmltvText::same(a[i], b[i]))
             return false;
     }
     return true;
 }
 
-size_t qHash(const TextKey &key, size_t seed = 0) noexcept
+// Distinct keys (a title with its categories, or a description alone) with the facts the tests
+// found in them, packed in 32 bits. Open addressing over a power-of-two array of slots; the
+// entries sit in blocks that never move, so growing rewrites only the slots. A guide with
+// mostly distinct titles adds one entry per programme, so this stays lean.
+class TextFactsTable
 {
-    return key.hash ^ seed;
-}
+public:
+    // The facts of the key, made by `make()` and kept when the key is new.
+    template<typename Make>
+    quint32 get(size_t hash, const QString &text, const QStringList &cats, Make &&make)
+    {
+        if ((m_size + 1) * 2 > qsizetype(m_slots.size()))
+            grow();
+        const size_t mask = m_slots.size() - 1;
+        const quint32 low = quint32(hash);
+        for (size_t at = low & mask;; at = (at + 1) & mask) {
+            Slot &slot = m_slots[at];
+            if (slot.entry == 0) {
+                const quint32 bits = make();
+                if ((m_size >> kBlockBits) == qsizetype(m_blocks.size()))
+                    m_blocks.push_back(std::make_unique<Entry[]>(kBlockSize));
+                entryAt(m_size) = Entry{text, cats, hash, bits};
+                slot = Slot{quint32(++m_size), low};
+                return bits;
+            }
+            if (slot.low != low)
+                continue;
+            const Entry &entry = entryAt(slot.entry - 1);
+            if (entry.hash == hash && XmltvText::same(entry.text, text) && sameCategories(entry.cats, cats))
+                return entry.bits;
+        }
+    }
+
+private:
+    struct Entry
+    {
+        QString text;
+        QStringList cats;
+        size_t hash = 0;
+        quint32 bits = 0;
+    };
+    struct Slot
+    {
+        quint32 entry = 0; // index + 1; 0: empty
+        quint32 low = 0;   // the hash's lower half: where the slot belongs, without the entry
+    };
+    static constexpr int kBlockBits = 10;
+    static constexpr qsizetype kBlockSize = qsizetype(1) << kBlockBits;
+
+    Entry &entryAt(qsizetype i) { return m_blocks[size_t(i >> kBlockBits)][size_t(i & (kBlockSize - 1))]; }
+
+    void grow()
+    {
+        std::vector<Slot> table(std::max<size_t>(1024, m_slots.size() * 2));
+        const size_t mask = table.size() - 1;
+        for (const Slot &slot : m_slots) {
+            if (slot.entry == 0)
+                continue;
+            size_t at = slot.low & mask;
+            while (table[at].entry != 0)
+                at = (at + 1) & mask;
+            table[at] = slot;
+        }
+        m_slots = std::move(table);
+    }
+
+    std::vector<Slot> m_slots;
+    std::vector<std::unique_ptr<Entry[]>> m_blocks;
+    qsizetype m_size = 0;
+};
 
 } // namespace
 
@@ -574,8 +636,8 @@ size_t qHash(const TextKey &key, size_t seed = 0) noexcept
 // one is tested once.
 struct GuideTextReader::Tables
 {
-    QHash<TextKey, TextFacts> texts;
-    QHash<TextKey, DescFacts> descs;
+    TextFactsTable texts;
+    TextFactsTable descs;
     Scratch scratch;
 };
 
@@ -584,21 +646,21 @@ GuideTextReader::~GuideTextReader() = default;
 
 GuideTextFacts GuideTextReader::read(const GProg &prog)
 {
-    TextKey key(prog.title, prog.cats);
-    auto text = m_tables->texts.constFind(key);
-    if (text == m_tables->texts.cend()) {
-        const TextFacts facts = textFacts(prog, m_tables->scratch);
-        text = m_tables->texts.insert(std::move(key), facts);
-    }
+    const DescFacts none;
+    const quint32 textBits = m_tables->texts.get(textKeyHash(prog.title, prog.cats), prog.title, prog.cats, [&] {
+        return pack(textFacts(prog, m_tables->scratch), none);
+    });
+    TextFacts text;
     DescFacts desc;
-    if (prog.desc && mayScore(prog, *text)) {
-        TextKey descKey(*prog.desc);
-        auto found = m_tables->descs.constFind(descKey);
-        if (found == m_tables->descs.cend())
-            found = m_tables->descs.insert(std::move(descKey), descFacts(prog));
-        desc = *found;
+    unpack(textBits, text, desc);
+    if (prog.desc && mayScore(prog, text)) {
+        static const QStringList kNoCategories;
+        const quint32 descBits = m_tables->descs.get(XmltvText::hash(*prog.desc), *prog.desc, kNoCategories, [&] {
+            return pack(TextFacts{}, descFacts(prog));
+        });
+        return GuideTextFacts{textBits | descBits};
     }
-    return GuideTextFacts{pack(*text, desc)};
+    return GuideTextFacts{textBits};
 }
 
 namespace {
@@ -649,18 +711,17 @@ GuideClassification classify(const GProgList &progs, const GuideNames &names, co
     out.pickScores = QList<qint16>(progs.size(), 0);
     quint8 *kinds = out.sportKinds.data();
     qint16 *scores = out.pickScores.data();
-    // A large guide without its facts is split into a few runs, each classified on a thread of its
-    // own (with its own tables) into its own part of the arrays.
+    // A large guide is split into a few runs, each classified on a thread of its own (with its
+    // own tables) into its own part of the arrays.
     constexpr qsizetype kPerThread = 50'000;
-    const int threads = facts ? 1
-                              : int(std::clamp<qsizetype>(progs.size() / kPerThread, 1,
-                                                          std::clamp(int(std::thread::hardware_concurrency()), 1, 4)));
+    const int threads = int(std::clamp<qsizetype>(progs.size() / kPerThread, 1,
+                                                  std::clamp(int(std::thread::hardware_concurrency()), 1, 4)));
     const qsizetype step = (progs.size() + threads - 1) / threads;
     std::vector<std::thread> helpers;
     for (int t = 1; t < threads; ++t) {
         const qsizetype begin = t * step, end = std::min(progs.size(), begin + step);
-        helpers.emplace_back([&progs, &names, begin, end, kinds, scores] {
-            classifyRange(progs, nullptr, begin, end, names, kinds, scores);
+        helpers.emplace_back([&progs, &names, facts, begin, end, kinds, scores] {
+            classifyRange(progs, facts, begin, end, names, kinds, scores);
         });
     }
     classifyRange(progs, facts, 0, std::min(progs.size(), step), names, kinds, scores);

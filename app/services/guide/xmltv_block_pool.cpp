@@ -49,6 +49,8 @@ struct XmltvBlockPool::Shared
     quint64 nextNumber = 0;
     quint64 nextMerge = 0;
     qsizetype inFlight = 0;
+    bool merging = false;     // a worker is appending batches to progs and facts
+    qsizetype mergedCount = 0; // programmes merged or being merged
     bool closing = false;
     std::atomic<bool> capped = false;
     std::atomic<quint64> capBatch = 0;
@@ -62,25 +64,40 @@ struct XmltvBlockPool::Shared
     {
     }
 
-    // With the mutex held: merges what is next in order.
-    void mergeReady()
+    // Takes the read batch `number` and merges what is next in order. One worker merges at a
+    // time, appending outside the lock so that the others go on reading meanwhile; a batch
+    // that arrives while it does is left for it.
+    void finished(quint64 number, Read read)
     {
+        std::unique_lock lock(mutex);
+        done.emplace(number, std::move(read));
+        if (merging)
+            return;
+        merging = true;
         for (auto it = done.find(nextMerge); it != done.end(); it = done.find(nextMerge)) {
-            Read read = std::move(it->second);
+            Read next = std::move(it->second);
             done.erase(it);
-            if (!capped.load()) {
-                progs.append(std::move(read.progs));
-                facts.append(std::move(read.facts));
-                if (progs.size() > maxProgrammes) {
+            const bool keep = !capped.load();
+            if (keep) {
+                mergedCount += next.progs.size();
+                if (mergedCount > maxProgrammes) {
                     capBatch = nextMerge;
-                    charsAtCap = read.charsAfter;
+                    charsAtCap = next.charsAfter;
                     capped = true;
                 }
             }
             ++nextMerge;
+            lock.unlock();
+            if (keep) {
+                progs.append(std::move(next.progs));
+                facts.append(std::move(next.facts));
+            }
+            next = Read{};
+            lock.lock();
             --inFlight;
+            merged.notify_all();
         }
-        merged.notify_all();
+        merging = false;
     }
 };
 
@@ -139,7 +156,7 @@ qint64 XmltvBlockPool::charsAtCap() const
 qsizetype XmltvBlockPool::count() const
 {
     std::lock_guard lock(m_shared->mutex);
-    return m_shared->progs.size();
+    return m_shared->mergedCount;
 }
 
 GProgList XmltvBlockPool::takeProgrammes()
@@ -187,19 +204,18 @@ void XmltvBlockPool::work()
         if (!s.capped.load() || batch.number <= s.capBatch.load()) {
             const QStringView text(batch.text);
             for (const XmltvStreamParser::Span &span : std::as_const(batch.blocks)) {
-                if (std::optional<GProg> prog = reader.read(text.sliced(span.at, span.length))) {
-                    read.facts.append(texts.read(*prog));
-                    read.progs.append(std::move(*prog));
-                }
+                if (reader.read(text.sliced(span.at, span.length), read.progs))
+                    read.facts.append(texts.read(read.progs.constLast()));
             }
         }
-        std::lock_guard lock(s.mutex);
-        // The chunk's text is kept for reuse unless someone else still holds it.
-        if (qsizetype(s.spare.size()) < kMaxInFlight && batch.text.isDetached())
-            s.spare.push_back(std::move(batch.text));
+        {
+            std::lock_guard lock(s.mutex);
+            // The chunk's text is kept for reuse unless someone else still holds it.
+            if (qsizetype(s.spare.size()) < kMaxInFlight && batch.text.isDetached())
+                s.spare.push_back(std::move(batch.text));
+        }
         const quint64 number = batch.number;
         batch = Batch{};
-        s.done.emplace(number, std::move(read));
-        s.mergeReady();
+        s.finished(number, std::move(read));
     }
 }

@@ -5,8 +5,10 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -103,32 +105,118 @@ private:
     QVarLengthArray<qsizetype, 32> m_at;
 };
 
-// unescapeXml followed by trimming, as a text of its own (never sharing the document buffer),
-// cut to `most` characters: a longer text becomes its first most - 3 and "…".
-QString cleanText(QStringView captured, qsizetype most = -1)
+// unescapeXml followed by trimming: a view into `captured`, or into `owned` when references or a
+// CDATA wrapping had to be undone.
+QStringView cleanView(QStringView captured, QString &owned)
 {
-    QString unescaped;
-    QStringView text;
-    if (XmltvText::unescapeIsIdentity(captured)) {
-        text = XmltvText::trimmed(captured);
-    } else {
-        unescaped = unescapeXml(captured);
-        text = XmltvText::trimmed(unescaped);
-    }
-    if (most >= 0 && text.size() > most) {
-        qsizetype cut = most - 3;
-        if (text.at(cut - 1).isHighSurrogate())
-            --cut; // never half a surrogate pair
-        QString shortened;
-        shortened.reserve(cut + 1);
-        shortened.append(text.first(cut));
-        shortened.append(QChar(0x2026));
-        return shortened;
-    }
-    if (!unescaped.isNull() && text.size() == unescaped.size() && unescaped.capacity() == unescaped.size())
-        return unescaped;
+    if (XmltvText::unescapeIsIdentity(captured))
+        return XmltvText::trimmed(captured);
+    owned = unescapeXml(captured);
+    return XmltvText::trimmed(owned);
+}
+
+// A text cut to `most` characters: a longer one becomes its first most - 3 and "…".
+QString shortened(QStringView text, qsizetype most)
+{
+    qsizetype cut = most - 3;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut; // never half a surrogate pair
+    QString out;
+    out.reserve(cut + 1);
+    out.append(text.first(cut));
+    out.append(QChar(0x2026));
+    return out;
+}
+
+// `text` as a text of its own (never sharing the document buffer): `owned` itself when `text` is
+// all of it without spare room, else a copy.
+QString ownedText(QStringView text, QString &owned)
+{
+    if (!owned.isNull() && text.utf16() == QStringView(owned).utf16() && text.size() == owned.size()
+        && owned.capacity() == owned.size())
+        return std::move(owned);
     return text.toString();
 }
+
+QString cleanText(QStringView captured)
+{
+    QString owned;
+    return ownedText(cleanView(captured, owned), owned);
+}
+
+// One stored instance of each distinct text handed out, so that programmes with the same
+// title or description share its storage (guides repeat both many times over). Open addressing
+// over a power-of-two array of slots, the texts in blocks that never move; at most kMaxTexts
+// are kept, further new texts are handed out unshared.
+class SharedTexts
+{
+public:
+    // The stored text equal to `text`, else a new text made from `text` (taking `owned` when
+    // `text` is all of it).
+    QString share(QStringView text, QString &owned)
+    {
+        const size_t hash = XmltvText::hash(text);
+        if (m_size < kMaxTexts && (m_size + 1) * 2 > qsizetype(m_slots.size()))
+            grow();
+        const size_t mask = m_slots.size() - 1;
+        const quint32 low = quint32(hash);
+        for (size_t at = low & mask; !m_slots.empty(); at = (at + 1) & mask) {
+            Slot &slot = m_slots[at];
+            if (slot.entry == 0) {
+                QString made = ownedText(text, owned);
+                if (m_size < kMaxTexts) {
+                    if ((m_size >> kBlockBits) == qsizetype(m_blocks.size()))
+                        m_blocks.push_back(std::make_unique<Entry[]>(kBlockSize));
+                    entryAt(m_size) = Entry{made, hash};
+                    slot = Slot{quint32(++m_size), low};
+                }
+                return made;
+            }
+            if (slot.low != low)
+                continue;
+            const Entry &entry = entryAt(slot.entry - 1);
+            if (entry.hash == hash && XmltvText::same(entry.text, text))
+                return entry.text;
+        }
+        return ownedText(text, owned);
+    }
+
+private:
+    struct Entry
+    {
+        QString text;
+        size_t hash = 0;
+    };
+    struct Slot
+    {
+        quint32 entry = 0; // index + 1; 0: empty
+        quint32 low = 0;   // the hash's lower half: where the slot belongs, without the entry
+    };
+    static constexpr qsizetype kMaxTexts = 131'072;
+    static constexpr int kBlockBits = 10;
+    static constexpr qsizetype kBlockSize = qsizetype(1) << kBlockBits;
+
+    Entry &entryAt(qsizetype i) { return m_blocks[size_t(i >> kBlockBits)][size_t(i & (kBlockSize - 1))]; }
+
+    void grow()
+    {
+        std::vector<Slot> table(std::max<size_t>(1024, m_slots.size() * 2));
+        const size_t mask = table.size() - 1;
+        for (const Slot &slot : m_slots) {
+            if (slot.entry == 0)
+                continue;
+            size_t at = slot.low & mask;
+            while (table[at].entry != 0)
+                at = (at + 1) & mask;
+            table[at] = slot;
+        }
+        m_slots = std::move(table);
+    }
+
+    std::vector<Slot> m_slots;
+    std::vector<std::unique_ptr<Entry[]>> m_blocks;
+    qsizetype m_size = 0;
+};
 
 struct ElementAttributes
 {
@@ -216,6 +304,8 @@ struct XmltvBlockReader::Tables
     std::unordered_map<QString, Channel, ViewHash, ViewEqual> channels;
     std::unordered_map<QString, QString, ViewHash, ViewEqual> categories; // raw text to interned result
     std::unordered_set<QStringList, ListHash, ListEqual> lists;
+    SharedTexts titles;
+    SharedTexts descs;
     Cats cats; // the categories of the block being read
 };
 
@@ -278,36 +368,42 @@ QStringList XmltvBlockReader::categoryList()
     return list;
 }
 
-std::optional<GProg> XmltvBlockReader::read(QStringView block)
+bool XmltvBlockReader::read(QStringView block, GProgList &out)
 {
     const qsizetype gt = XmltvText::find(block, u'>');
     const QStringView head = gt < 0 ? QStringView() : block.first(gt + 1);
     const ElementAttributes attrs = readAttributes(head);
     if (!attrs.hasStart || !attrs.hasStop || !attrs.hasChannel)
-        return std::nullopt;
+        return false;
     QString channel = channelReference(attrs.channel);
     if (channel.isNull())
-        return std::nullopt;
+        return false;
     const std::optional<qint64> start = parseXmltvTime(attrs.start);
     const std::optional<qint64> stop = parseXmltvTime(attrs.stop);
     if (!start || !stop || *stop <= *start || *stop < m_windowStart || *start > m_windowEnd)
-        return std::nullopt;
+        return false;
 
     const Tags tags(block);
     qsizetype from = 0;
     const std::optional<QStringView> rawTitle = tags.element(u"<title", u"</title>", from);
     if (!rawTitle)
-        return std::nullopt;
-    QString title = cleanText(*rawTitle);
-    if (title.isEmpty())
-        return std::nullopt;
+        return false;
+    QString owned;
+    const QStringView titleText = cleanView(*rawTitle, owned);
+    if (titleText.isEmpty())
+        return false;
+    QString title = m_tables->titles.share(titleText, owned);
 
     std::optional<QString> desc;
     from = 0;
     if (const std::optional<QStringView> rawDesc = tags.element(u"<desc", u"</desc>", from)) {
-        QString text = cleanText(*rawDesc, kMaxDescription);
+        QStringView text = cleanView(*rawDesc, owned);
+        if (text.size() > kMaxDescription) {
+            owned = shortened(text, kMaxDescription);
+            text = owned;
+        }
         if (!text.isEmpty())
-            desc = std::move(text);
+            desc = m_tables->descs.share(text, owned);
     }
 
     Cats &cats = m_tables->cats;
@@ -316,5 +412,6 @@ std::optional<GProg> XmltvBlockReader::read(QStringView block)
     while (const std::optional<QStringView> rawCat = tags.element(u"<category", u"</category>", from))
         cats.append(category(*rawCat));
 
-    return GProg{std::move(channel), std::move(title), std::move(desc), *start, *stop, categoryList()};
+    out.emplaceBack(std::move(channel), std::move(title), std::move(desc), *start, *stop, categoryList());
+    return true;
 }

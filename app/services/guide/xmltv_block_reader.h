@@ -28,7 +28,7 @@ private:
     std::unique_ptr<Set> m_set;
 };
 
-// Reads one <programme> block (from "<programme" up to its end tag) into a GProg record, or none
+// Reads one <programme> block (from "<programme" up to its end tag) into a GProg record, none
 // when the programme is malformed, of an unwanted channel or outside the window. Remembers the
 // raw channel and category texts it has seen with what they became, and hands out one shared
 // category list for programmes whose categories are the same. One thread at a time; a reader per
@@ -43,7 +43,8 @@ public:
     XmltvBlockReader(const XmltvBlockReader &) = delete;
     XmltvBlockReader &operator=(const XmltvBlockReader &) = delete;
 
-    std::optional<GProg> read(QStringView block);
+    // Appends the record of the block to `out` and says so.
+    bool read(QStringView block, GProgList &out);
 
     static constexpr qsizetype kMaxDescription = 220;
 
