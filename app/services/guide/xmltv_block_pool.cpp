@@ -10,6 +10,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 // Batches given but not yet merged; each holds about one decoded chunk.
@@ -22,6 +26,28 @@ struct Batch
     QList<XmltvStreamParser::Span> blocks;
     qint64 charsAfter = 0;
 };
+
+// Room for `more` items after the end of `list`, grown by doubling; on Linux the kernel is asked
+// to back the room with large pages, since a guide's records come to tens of megabytes and
+// faulting them in 4 KiB at a time costs more than writing them.
+template<typename T>
+void makeRoom(QList<T> &list, qsizetype more)
+{
+    if (list.size() + more <= list.capacity())
+        return;
+    QList<T> bigger;
+    bigger.reserve(std::max({list.capacity() * 2, list.size() + more, qsizetype(1024)}));
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    // Before the first write to the room.
+    constexpr quintptr kLarge = 2 * 1024 * 1024;
+    const quintptr begin = (quintptr(bigger.constData()) + kLarge - 1) & ~(kLarge - 1);
+    const quintptr end = quintptr(bigger.constData() + bigger.capacity()) & ~(kLarge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+    bigger.append(std::move(list));
+    list = std::move(bigger);
+}
 
 struct Read
 {
@@ -89,6 +115,8 @@ struct XmltvBlockPool::Shared
             ++nextMerge;
             lock.unlock();
             if (keep) {
+                makeRoom(progs, next.progs.size());
+                makeRoom(facts, next.facts.size());
                 progs.append(std::move(next.progs));
                 facts.append(std::move(next.facts));
             }
