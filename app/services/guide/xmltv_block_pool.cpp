@@ -18,6 +18,10 @@ namespace {
 
 // Batches given but not yet merged; each holds about one decoded chunk.
 constexpr qsizetype kMaxInFlight = 12;
+// The merged list's first room: the programme cap and what the batch that passes it may add, at
+// most kMostFirstRoom records.
+constexpr qsizetype kCapMargin = 4096;
+constexpr qsizetype kMostFirstRoom = 262'144;
 
 struct Batch
 {
@@ -30,13 +34,14 @@ struct Batch
 // Room for `more` items after the end of `list`, grown by doubling; on Linux the kernel is asked
 // to back the room with large pages, since a guide's records come to tens of megabytes and
 // faulting them in 4 KiB at a time costs more than writing them.
+// The first room is `first` items (room that is never written costs no memory).
 template<typename T>
-void makeRoom(QList<T> &list, qsizetype more)
+void makeRoom(QList<T> &list, qsizetype more, qsizetype first)
 {
     if (list.size() + more <= list.capacity())
         return;
     QList<T> bigger;
-    bigger.reserve(std::max({list.capacity() * 2, list.size() + more, qsizetype(1024)}));
+    bigger.reserve(std::max({list.capacity() * 2, list.size() + more, first}));
 #if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
     // Before the first write to the room.
     constexpr quintptr kLarge = 2 * 1024 * 1024;
@@ -115,8 +120,10 @@ struct XmltvBlockPool::Shared
             ++nextMerge;
             lock.unlock();
             if (keep) {
-                makeRoom(progs, next.progs.size());
-                makeRoom(facts, next.facts.size());
+                // Room for the whole list under the programme cap at once, so that it is seldom moved.
+                const qsizetype first = std::clamp<qsizetype>(maxProgrammes, 1024, kMostFirstRoom - kCapMargin) + kCapMargin;
+                makeRoom(progs, next.progs.size(), first);
+                makeRoom(facts, next.facts.size(), first);
                 progs.append(std::move(next.progs));
                 facts.append(std::move(next.facts));
             }

@@ -63,6 +63,12 @@ struct ListEqual
     }
 };
 
+// QStringView::startsWith, code unit by code unit.
+bool startsWithText(QStringView text, QStringView prefix)
+{
+    return text.size() >= prefix.size() && XmltvText::same(text.first(prefix.size()), prefix);
+}
+
 // The places of every '<' in a block: each element search below looks only there.
 class Tags
 {
@@ -77,7 +83,7 @@ public:
     qsizetype find(QStringView tag, qsizetype from) const
     {
         for (auto it = std::lower_bound(m_at.cbegin(), m_at.cend(), from); it != m_at.cend(); ++it) {
-            if (m_block.sliced(*it).startsWith(tag))
+            if (startsWithText(m_block.sliced(*it), tag))
                 return *it;
         }
         return -1;
@@ -238,13 +244,13 @@ ElementAttributes readAttributes(QStringView head)
         const QStringView rest = head.sliced(i);
         qsizetype nameLength = 0;
         int which = -1;
-        if (rest.startsWith(u"start=\"")) {
+        if (startsWithText(rest, u"start=\"")) {
             nameLength = 5;
             which = 0;
-        } else if (rest.startsWith(u"stop=\"")) {
+        } else if (startsWithText(rest, u"stop=\"")) {
             nameLength = 4;
             which = 1;
-        } else if (rest.startsWith(u"channel=\"")) {
+        } else if (startsWithText(rest, u"channel=\"")) {
             nameLength = 7;
             which = 2;
         } else {
