@@ -2,6 +2,7 @@
 
 #include "platform/ecma_regex.h"
 #include "services/guide/literal_prefilter.h"
+#include "services/guide/large_pages.h"
 #include "services/guide/xmltv_text.h"
 
 #include <QRegularExpression>
@@ -612,7 +613,7 @@ private:
 
     void grow()
     {
-        std::vector<Slot> table(std::max<size_t>(1024, m_slots.size() * 2));
+        LargePages::Array<Slot> table(std::max<size_t>(1024, m_slots.size() * 2));
         const size_t mask = table.size() - 1;
         for (const Slot &slot : m_slots) {
             if (slot.entry == 0)
@@ -625,7 +626,7 @@ private:
         m_slots = std::move(table);
     }
 
-    std::vector<Slot> m_slots;
+    LargePages::Array<Slot> m_slots;
     std::vector<std::unique_ptr<Entry[]>> m_blocks;
     qsizetype m_size = 0;
 };

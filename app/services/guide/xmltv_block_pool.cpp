@@ -1,5 +1,6 @@
 #include "services/guide/xmltv_block_pool.h"
 
+#include "services/guide/large_pages.h"
 #include "services/guide/xmltv_block_reader.h"
 
 #include <atomic>
@@ -9,10 +10,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#if defined(Q_OS_LINUX)
-#include <sys/mman.h>
-#endif
 
 namespace {
 
@@ -31,9 +28,8 @@ struct Batch
     qint64 charsAfter = 0;
 };
 
-// Room for `more` items after the end of `list`, grown by doubling; on Linux the kernel is asked
-// to back the room with large pages, since a guide's records come to tens of megabytes and
-// faulting them in 4 KiB at a time costs more than writing them.
+// Room for `more` items after the end of `list`, grown by doubling into fresh room advised as
+// large pages (a guide's records come to tens of megabytes).
 // The first room is `first` items (room that is never written costs no memory).
 template<typename T>
 void makeRoom(QList<T> &list, qsizetype more, qsizetype first)
@@ -42,14 +38,7 @@ void makeRoom(QList<T> &list, qsizetype more, qsizetype first)
         return;
     QList<T> bigger;
     bigger.reserve(std::max({list.capacity() * 2, list.size() + more, first}));
-#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
-    // Before the first write to the room.
-    constexpr quintptr kLarge = 2 * 1024 * 1024;
-    const quintptr begin = (quintptr(bigger.constData()) + kLarge - 1) & ~(kLarge - 1);
-    const quintptr end = quintptr(bigger.constData() + bigger.capacity()) & ~(kLarge - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-#endif
+    LargePages::advise(bigger.constData(), size_t(bigger.capacity()) * sizeof(T));
     bigger.append(std::move(list));
     list = std::move(bigger);
 }
