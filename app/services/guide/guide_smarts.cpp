@@ -2,7 +2,7 @@
 
 #include "platform/ecma_regex.h"
 #include "services/guide/literal_prefilter.h"
-#include "services/guide/large_pages.h"
+#include "services/guide/open_text_table.h"
 #include "services/guide/xmltv_text.h"
 
 #include <QRegularExpression>
@@ -560,75 +560,36 @@ bool sameCategories(const QStringList &a, const QStringList &b)
     return true;
 }
 
-// Distinct keys (a title with its categories, or a description alone) with the facts the tests
-// found in them, packed in 32 bits. Open addressing over a power-of-two array of slots; the
-// entries sit in blocks that never move, so growing rewrites only the slots. A guide with
-// mostly distinct titles adds one entry per programme, so this stays lean.
+// A title with its categories, or a description alone, with the facts the tests found in it,
+// packed in 32 bits.
+struct TextFactsEntry
+{
+    QString text;
+    QStringList cats;
+    size_t hash = 0;
+    quint32 bits = 0;
+};
+
+// The facts of each distinct key, made by `make()` the first time the key is seen. A guide with
+// mostly distinct titles adds one entry per programme, so the table stays lean.
 class TextFactsTable
 {
 public:
-    // The facts of the key, made by `make()` and kept when the key is new.
     template<typename Make>
     quint32 get(size_t hash, const QString &text, const QStringList &cats, Make &&make)
     {
-        if ((m_size + 1) * 2 > qsizetype(m_slots.size()))
-            grow();
-        const size_t mask = m_slots.size() - 1;
-        const quint32 low = quint32(hash);
-        for (size_t at = low & mask;; at = (at + 1) & mask) {
-            Slot &slot = m_slots[at];
-            if (slot.entry == 0) {
-                const quint32 bits = make();
-                if ((m_size >> kBlockBits) == qsizetype(m_blocks.size()))
-                    m_blocks.push_back(std::make_unique<Entry[]>(kBlockSize));
-                entryAt(m_size) = Entry{text, cats, hash, bits};
-                slot = Slot{quint32(++m_size), low};
-                return bits;
-            }
-            if (slot.low != low)
-                continue;
-            const Entry &entry = entryAt(slot.entry - 1);
-            if (entry.hash == hash && XmltvText::same(entry.text, text) && sameCategories(entry.cats, cats))
-                return entry.bits;
-        }
+        return m_table
+            .get(
+                hash,
+                [&](const TextFactsEntry &entry) {
+                    return entry.hash == hash && XmltvText::same(entry.text, text) && sameCategories(entry.cats, cats);
+                },
+                [&] { return TextFactsEntry{text, cats, hash, make()}; })
+            .bits;
     }
 
 private:
-    struct Entry
-    {
-        QString text;
-        QStringList cats;
-        size_t hash = 0;
-        quint32 bits = 0;
-    };
-    struct Slot
-    {
-        quint32 entry = 0; // index + 1; 0: empty
-        quint32 low = 0;   // the hash's lower half: where the slot belongs, without the entry
-    };
-    static constexpr int kBlockBits = 10;
-    static constexpr qsizetype kBlockSize = qsizetype(1) << kBlockBits;
-
-    Entry &entryAt(qsizetype i) { return m_blocks[size_t(i >> kBlockBits)][size_t(i & (kBlockSize - 1))]; }
-
-    void grow()
-    {
-        LargePages::Array<Slot> table(std::max<size_t>(1024, m_slots.size() * 2));
-        const size_t mask = table.size() - 1;
-        for (const Slot &slot : m_slots) {
-            if (slot.entry == 0)
-                continue;
-            size_t at = slot.low & mask;
-            while (table[at].entry != 0)
-                at = (at + 1) & mask;
-            table[at] = slot;
-        }
-        m_slots = std::move(table);
-    }
-
-    LargePages::Array<Slot> m_slots;
-    std::vector<std::unique_ptr<Entry[]>> m_blocks;
-    qsizetype m_size = 0;
+    OpenTextTable<TextFactsEntry> m_table;
 };
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "services/guide/xmltv_block_reader.h"
 
-#include "services/guide/large_pages.h"
+#include "services/guide/open_text_table.h"
 #include "services/guide/xmltv_text.h"
 
 #include <QVarLengthArray>
@@ -151,10 +151,15 @@ QString cleanText(QStringView captured)
     return ownedText(cleanView(captured, owned), owned);
 }
 
+struct SharedText
+{
+    QString text;
+    size_t hash = 0;
+};
+
 // One stored instance of each distinct text handed out, so that programmes with the same
-// title or description share its storage (guides repeat both many times over). Open addressing
-// over a power-of-two array of slots, the texts in blocks that never move; at most kMaxTexts
-// are kept, further new texts are handed out unshared.
+// title or description share its storage (guides repeat both many times over). At most
+// kMaxTexts are kept; further new texts are handed out unshared.
 class SharedTexts
 {
 public:
@@ -163,66 +168,16 @@ public:
     QString share(QStringView text, QString &owned)
     {
         const size_t hash = XmltvText::hash(text);
-        if (m_size < kMaxTexts && (m_size + 1) * 2 > qsizetype(m_slots.size()))
-            grow();
-        const size_t mask = m_slots.size() - 1;
-        const quint32 low = quint32(hash);
-        for (size_t at = low & mask; !m_slots.empty(); at = (at + 1) & mask) {
-            Slot &slot = m_slots[at];
-            if (slot.entry == 0) {
-                QString made = ownedText(text, owned);
-                if (m_size < kMaxTexts) {
-                    if ((m_size >> kBlockBits) == qsizetype(m_blocks.size()))
-                        m_blocks.push_back(std::make_unique<Entry[]>(kBlockSize));
-                    entryAt(m_size) = Entry{made, hash};
-                    slot = Slot{quint32(++m_size), low};
-                }
-                return made;
-            }
-            if (slot.low != low)
-                continue;
-            const Entry &entry = entryAt(slot.entry - 1);
-            if (entry.hash == hash && XmltvText::same(entry.text, text))
-                return entry.text;
-        }
-        return ownedText(text, owned);
+        return m_table
+            .get(
+                hash, [&](const SharedText &entry) { return entry.hash == hash && XmltvText::same(entry.text, text); },
+                [&] { return SharedText{ownedText(text, owned), hash}; })
+            .text;
     }
 
 private:
-    struct Entry
-    {
-        QString text;
-        size_t hash = 0;
-    };
-    struct Slot
-    {
-        quint32 entry = 0; // index + 1; 0: empty
-        quint32 low = 0;   // the hash's lower half: where the slot belongs, without the entry
-    };
     static constexpr qsizetype kMaxTexts = 131'072;
-    static constexpr int kBlockBits = 10;
-    static constexpr qsizetype kBlockSize = qsizetype(1) << kBlockBits;
-
-    Entry &entryAt(qsizetype i) { return m_blocks[size_t(i >> kBlockBits)][size_t(i & (kBlockSize - 1))]; }
-
-    void grow()
-    {
-        LargePages::Array<Slot> table(std::max<size_t>(1024, m_slots.size() * 2));
-        const size_t mask = table.size() - 1;
-        for (const Slot &slot : m_slots) {
-            if (slot.entry == 0)
-                continue;
-            size_t at = slot.low & mask;
-            while (table[at].entry != 0)
-                at = (at + 1) & mask;
-            table[at] = slot;
-        }
-        m_slots = std::move(table);
-    }
-
-    LargePages::Array<Slot> m_slots;
-    std::vector<std::unique_ptr<Entry[]>> m_blocks;
-    qsizetype m_size = 0;
+    OpenTextTable<SharedText> m_table{kMaxTexts};
 };
 
 struct ElementAttributes
