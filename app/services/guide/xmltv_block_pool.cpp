@@ -18,7 +18,7 @@ constexpr qsizetype kMaxInFlight = 12;
 // The merged list's first room: the programme cap and what the batch that passes it may add, at
 // most kMostFirstRoom records.
 constexpr qsizetype kCapMargin = 4096;
-constexpr qsizetype kMostFirstRoom = 262'144;
+constexpr qsizetype kMostFirstRoom = 524'288;
 
 struct Batch
 {
