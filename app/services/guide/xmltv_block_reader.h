@@ -31,7 +31,9 @@ private:
 // Reads one <programme> block (from "<programme" up to its end tag) into a GProg record, none
 // when the programme is malformed, of an unwanted channel or outside the window. Remembers the
 // raw channel and category texts it has seen with what they became, and hands out one shared
-// category list for programmes whose categories are the same. One thread at a time; a reader per
+// category list for programmes whose categories are the same, and one shared text for equal
+// titles and for equal descriptions (values as ever; only their storage is shared). One thread
+// at a time; a reader per
 // parsing thread, all of one guide sharing its intern table.
 class XmltvBlockReader
 {
