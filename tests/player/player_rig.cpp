@@ -56,9 +56,30 @@ Files make()
                     + QStringList{"-g", "5", "-movflags", "+faststart", film},
                 &f.missing))
         return f;
+    const QString english = dir.filePath(QStringLiteral("en.srt"));
+    const QString german = dir.filePath(QStringLiteral("de.srt"));
+    for (const auto &[path, line] : {std::pair{english, "Hello from the English line"},
+                                     std::pair{german, "Hallo aus der deutschen Zeile"}}) {
+        QFile srt(path);
+        if (!srt.open(QIODevice::WriteOnly))
+            return f;
+        srt.write(QByteArray("1\n00:00:00,000 --> 00:00:20,000\n") + line + "\n");
+    }
+    const QString tracks = dir.filePath(QStringLiteral("tracks.mkv"));
+    if (!ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=20", "-f", "lavfi", "-i",
+                            "sine=frequency=440:duration=20", "-f", "lavfi", "-i", "sine=frequency=660:duration=20",
+                            "-i", english, "-i", german, "-map", "0:v", "-map", "1:a", "-map", "2:a", "-map", "3:s",
+                            "-map", "4:s"}
+                    + h264
+                    + QStringList{"-g", "5", "-c:a", "aac", "-b:a", "32k", "-c:s", "srt", "-metadata:s:a:0",
+                                  "language=eng", "-metadata:s:a:1", "language=ger", "-metadata:s:s:0",
+                                  "language=eng", "-metadata:s:s:1", "language=ger", tracks},
+                &f.missing))
+        return f;
     f.live = read(live);
     f.film = read(film);
-    f.ready = !f.live.isEmpty() && !f.film.isEmpty();
+    f.tracks = read(tracks);
+    f.ready = !f.live.isEmpty() && !f.film.isEmpty() && !f.tracks.isEmpty();
     return f;
 }
 
@@ -190,6 +211,15 @@ FakePlayerServer::Route PlayerRig::filmRoute()
     return r;
 }
 
+FakePlayerServer::Route PlayerRig::tracksRoute()
+{
+    FakePlayerServer::Route r;
+    r.body = PlayerFixtures::files().tracks;
+    r.live = false;
+    r.contentType = "video/x-matroska";
+    return r;
+}
+
 FakePlayerServer::Route PlayerRig::refused()
 {
     FakePlayerServer::Route r;
@@ -221,12 +251,14 @@ PlayerScreenOptions PlayerRig::options()
     return o;
 }
 
-PlayerScreen *PlayerRig::open(PlayerPage playerPage, QSize size)
+PlayerScreen *PlayerRig::open(PlayerPage playerPage, QSize size, std::shared_ptr<PlayerExtras> extras)
 {
     close();
     scope->resize(size);
     playerPage = playerPage.withDisposalObserver([this](EngineRelease release) { m_release = std::move(release); });
-    page = new PlayerScreen(*state, std::move(playerPage), options(), scope);
+    PlayerScreenOptions made = options();
+    made.extras = std::move(extras);
+    page = new PlayerScreen(*state, std::move(playerPage), std::move(made), scope);
     page->setGeometry(0, 0, size.width(), size.height());
     page->show();
     if (!scope->isVisible())

@@ -21,8 +21,9 @@
 #include <memory>
 #include <optional>
 
-// Streams made by ffmpeg once per process: a 20 s live transport stream, a 70 s film (MP4) and
-// a 3 s HLS playlist, all 160x120.
+// Streams made by ffmpeg once per process: a 20 s live transport stream, a 70 s film (MP4), a
+// 20 s film (Matroska) with two sound tracks and two SubRip tracks (English and German, each
+// line on for the whole film) and a 3 s HLS playlist, all 160x120.
 namespace PlayerFixtures {
 struct Files
 {
@@ -30,6 +31,7 @@ struct Files
     QString missing;
     QByteArray live;
     QByteArray film;
+    QByteArray tracks;
     QString hlsFolder;
 };
 const Files &files();
@@ -113,11 +115,13 @@ struct PlayerRig
     void serveLive(const QString &id, FakePlayerServer::Route route = {});
     static FakePlayerServer::Route liveRoute();
     static FakePlayerServer::Route filmRoute();
+    static FakePlayerServer::Route tracksRoute();
     static FakePlayerServer::Route refused();
 
     PlayerScreenOptions options();
-    // A shown page of the size given, inside the state's scope.
-    PlayerScreen *open(PlayerPage page, QSize size = QSize(1280, 720));
+    // A shown page of the size given, inside the state's scope, with the extras given (none:
+    // the bare page).
+    PlayerScreen *open(PlayerPage page, QSize size = QSize(1280, 720), std::shared_ptr<PlayerExtras> extras = {});
     void close();
     PlayerScreen *page = nullptr;
 
