@@ -100,9 +100,9 @@ QString ChannelSource::liveUrl(const MediaItem &c) const
     return m_server.url("/live/" + c.id().toUtf8() + ".ts").toString();
 }
 
-QCoro::Task<void> ChannelSource::gate()
+QCoro::Task<void> ChannelSource::gate(bool held)
 {
-    if (hold) {
+    if (held) {
         auto opened = qCoro(this, &ChannelSource::released);
         co_await std::move(opened);
     }
@@ -111,7 +111,7 @@ QCoro::Task<void> ChannelSource::gate()
 QCoro::Task<QString> ChannelSource::resolveLiveUrl(MediaItem channel)
 {
     asked << QStringLiteral("live:") + channel.id();
-    auto wait = gate();
+    auto wait = gate(hold);
     co_await std::move(wait);
     co_return liveUrl(channel);
 }
@@ -119,6 +119,8 @@ QCoro::Task<QString> ChannelSource::resolveLiveUrl(MediaItem channel)
 QCoro::Task<QString> ChannelSource::refreshLiveUrl(MediaItem channel)
 {
     asked << QStringLiteral("refresh:") + channel.id();
+    auto wait = gate(holdRefresh);
+    co_await std::move(wait);
     co_return liveUrl(channel);
 }
 

@@ -45,7 +45,8 @@ const Files &files();
 
 // A live source over the fake server: channel id "n" plays "/live/n.ts", its catch-up
 // "/archive/n.ts". Every play link carries the header "X-Token". While `hold` is set, link
-// requests wait for release(). It writes what it is asked into `asked`. UI thread only.
+// requests wait for release(); while `holdRefresh` is set, so do the fresh links of restarts.
+// It writes what it is asked into `asked`. UI thread only.
 class ChannelSource final : public QObject, public CatalogProvider
 {
     Q_OBJECT
@@ -56,6 +57,7 @@ public:
     QList<EpgProgramme> guide; // every channel's listing
     QStringList asked;
     bool hold = false;
+    bool holdRefresh = false;
     void release() { Q_EMIT released(); }
 
     QString label() const override { return QStringLiteral("channels"); }
@@ -80,7 +82,7 @@ Q_SIGNALS:
     void released();
 
 private:
-    QCoro::Task<void> gate();
+    QCoro::Task<void> gate(bool held);
     FakePlayerServer &m_server;
 };
 
