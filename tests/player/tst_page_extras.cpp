@@ -226,6 +226,13 @@ private Q_SLOTS:
         QTRY_VERIFY(!page->window()->findChild<PlayerDialog *>(QStringLiteral("player-stream-info")));
         // The focus is back on the control the menu was opened from.
         QTRY_COMPARE(QApplication::focusWidget(), page->findChild<QWidget *>("player-more"));
+
+        // A page that closes with its menu open takes the menu with it.
+        page->findChild<QAbstractButton *>("player-more")->click();
+        QVERIFY(dialogNamed(page, QStringLiteral("player-more")));
+        QWidget *window = page->window();
+        rig.close();
+        QTRY_VERIFY(!window->findChild<PlayerDialog *>(QStringLiteral("player-more")));
         rig.server.closeAll();
     }
 
@@ -404,6 +411,18 @@ private Q_SLOTS:
         QVERIFY(Screenshots::near(plain, QColor(8, 8, 12), 12));
         press(page, Qt::Key_Back);
         QVERIFY(!extras->miniGuide());
+
+        // The now-and-next banner along the bottom once the guide is closed.
+        core.showBanner();
+        QTRY_VERIFY(extras->banner());
+        QCoreApplication::processEvents();
+        const QImage banner = page->grab().toImage();
+        QVERIFY(banner.save(Screenshots::dir() + QStringLiteral("/player-banner-") + name));
+        const QRect strip = extras->banner()->geometry();
+        QCOMPARE(strip.bottom(), size.height() - 32 - 1);
+        QCOMPARE(strip.left(), 36);
+        QVERIFY(anyPixelNear(banner, QRect(strip.left() + 4, strip.top() + 4, qRound(Ui::u(64)), strip.height() - 8),
+                             N3::accent(), 40));
 
         page->chrome().bumpControls();
         page->findChild<QAbstractButton *>("player-more")->click();

@@ -69,11 +69,14 @@ void PlayerPageExtras::detach()
 {
     if (!m_page && !m_session)
         return;
-    if (m_page) {
-        m_page->removeEventFilter(this);
-        m_page->core().disconnect(this);
-        m_page->chrome().disconnect(this);
-        PlayerDialog::dismissOver(m_page);
+    // Forgotten first: a menu that ends now finds no page to give the focus back to.
+    QPointer<PlayerScreen> page = m_page;
+    m_page = nullptr;
+    if (page) {
+        page->removeEventFilter(this);
+        page->core().disconnect(this);
+        page->chrome().disconnect(this);
+        PlayerDialog::dismissOver(page);
     }
     disconnect(m_trackFollow);
     for (QWidget *w : {static_cast<QWidget *>(m_guide.data()), static_cast<QWidget *>(m_banner.data()),
@@ -88,7 +91,6 @@ void PlayerPageExtras::detach()
     m_loader.reset();
     m_http.reset();
     m_session.reset();
-    m_page = nullptr;
 }
 
 void PlayerPageExtras::followEngine(MediaEngine *engine)
