@@ -1,5 +1,6 @@
 #include "player_rig.h"
 
+#include "support/screenshots.h"
 #include "support/test_env.h"
 
 #include "platform/media/media_engine.h"
@@ -204,22 +205,27 @@ FakePlayerServer::Route PlayerRig::liveRoute()
     return r;
 }
 
-FakePlayerServer::Route PlayerRig::filmRoute()
+namespace {
+
+FakePlayerServer::Route fileRoute(QByteArray body, QByteArray contentType)
 {
     FakePlayerServer::Route r;
-    r.body = PlayerFixtures::files().film;
+    r.body = std::move(body);
     r.live = false;
-    r.contentType = "video/mp4";
+    r.contentType = std::move(contentType);
     return r;
+}
+
+} // namespace
+
+FakePlayerServer::Route PlayerRig::filmRoute()
+{
+    return fileRoute(PlayerFixtures::files().film, "video/mp4");
 }
 
 FakePlayerServer::Route PlayerRig::tracksRoute()
 {
-    FakePlayerServer::Route r;
-    r.body = PlayerFixtures::files().tracks;
-    r.live = false;
-    r.contentType = "video/x-matroska";
-    return r;
+    return fileRoute(PlayerFixtures::files().tracks, "video/x-matroska");
 }
 
 FakePlayerServer::Route PlayerRig::refused()
@@ -291,4 +297,15 @@ PlayerPage pageOf(QList<Playable> list, int start, std::optional<std::chrono::mi
     page.startIndex = start;
     page.startAt = at;
     return page;
+}
+
+bool anyPixelNear(const QImage &image, const QRect &area, const QColor &colour, int tolerance)
+{
+    for (int y = area.top(); y <= area.bottom(); y += 2) {
+        for (int x = area.left(); x <= area.right(); x += 2) {
+            if (Screenshots::near(image.pixelColor(x, y), colour, tolerance))
+                return true;
+        }
+    }
+    return false;
 }

@@ -15,6 +15,9 @@
 #include "state/app_state.h"
 #include "ui/player/player_screen.h"
 
+#include <QColor>
+#include <QImage>
+#include <QRect>
 #include <QStringList>
 
 #include <chrono>
@@ -85,6 +88,9 @@ private:
     QCoro::Task<void> gate(bool held);
     FakePlayerServer &m_server;
 };
+
+// Whether any pixel of the area (every second one) is within the tolerance of the colour.
+bool anyPixelNear(const QImage &image, const QRect &area, const QColor &colour, int tolerance = 30);
 
 // A player page over the list, started at index start (and a position, when given).
 PlayerPage pageOf(QList<Playable> list, int start = 0, std::optional<std::chrono::milliseconds> at = std::nullopt);
