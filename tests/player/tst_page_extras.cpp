@@ -53,7 +53,7 @@ Playable tracksFilm(PlayerRig &rig)
 }
 
 // A key as the user presses it: to whatever has the keyboard focus.
-void press(QWidget *page, int key)
+void pressOnPage(QWidget *page, int key)
 {
     QWidget *to = QApplication::focusWidget() ? QApplication::focusWidget() : page;
     QTest::keyClick(to, Qt::Key(key));
@@ -106,18 +106,18 @@ private Q_SLOTS:
         QTRY_VERIFY(extras->banner());
         QCOMPARE(extras->banner()->channel().key(), QStringLiteral("live:2"));
 
-        press(page, Qt::Key_G);
+        pressOnPage(page, Qt::Key_G);
         PlayerMiniGuide *guide = extras->miniGuide();
         QVERIFY(guide && guide->isVisible());
         QVERIFY(!extras->banner());
         QCOMPARE(guide->width(), 460);
         QTRY_COMPARE(QApplication::focusWidget(), guide);
         QCOMPARE(guide->selected(), 1);
-        press(page, Qt::Key_Down);
-        press(page, Qt::Key_Down);
+        pressOnPage(page, Qt::Key_Down);
+        pressOnPage(page, Qt::Key_Down);
         QCOMPARE(guide->selected(), 3);
         QCOMPARE(core.navigationIndex(), 1);
-        press(page, Qt::Key_Return);
+        pressOnPage(page, Qt::Key_Return);
         QVERIFY(!extras->miniGuide());
         QVERIFY(!page->chrome().guideOpen());
         QCOMPARE(core.navigationIndex(), 3);
@@ -126,10 +126,10 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), page);
 
         // Picking the playing entry only closes the panel.
-        press(page, Qt::Key_Left);
+        pressOnPage(page, Qt::Key_Left);
         QVERIFY(extras->miniGuide());
         QTRY_COMPARE(QApplication::focusWidget(), extras->miniGuide());
-        press(page, Qt::Key_Return);
+        pressOnPage(page, Qt::Key_Return);
         QVERIFY(!extras->miniGuide());
         QCOMPARE(core.navigationIndex(), 3);
         QCOMPARE(rig.server.requestsFor("/live/4.ts"), 1);
@@ -156,25 +156,25 @@ private Q_SLOTS:
         QSignalSpy closing(page, &PlayerScreen::closeRequested);
         if (extra == u"mini guide") {
             page->chrome().hideControls();
-            press(page, Qt::Key_Left);
+            pressOnPage(page, Qt::Key_Left);
             QTRY_COMPARE(QApplication::focusWidget(), extras->miniGuide());
         } else {
             page->chrome().bumpControls();
             auto *button = page->findChild<QAbstractButton *>(extra);
             button->setFocus();
-            press(page, Qt::Key_Return);
+            pressOnPage(page, Qt::Key_Return);
             QVERIFY(dialogNamed(page, extra));
         }
 
-        press(page, Qt::Key_Back);
+        pressOnPage(page, Qt::Key_Back);
         QTRY_VERIFY(!page->window()->findChild<PlayerDialog *>(extra));
         QVERIFY(!extras->miniGuide());
         QCOMPARE(closing.count(), 0);
         for (int i = 1; i < backsAfter; ++i) {
-            press(page, Qt::Key_Back);
+            pressOnPage(page, Qt::Key_Back);
             QCOMPARE(closing.count(), 0);
         }
-        press(page, Qt::Key_Back);
+        pressOnPage(page, Qt::Key_Back);
         QCOMPARE(closing.count(), 1);
         rig.server.closeAll();
     }
@@ -212,7 +212,7 @@ private Q_SLOTS:
         QVERIFY(info);
         QCOMPARE(info->findChild<QLabel *>("stream-info-Resolution")->text(), QStringLiteral("160 × 120"));
         QCOMPARE(info->findChild<QLabel *>("stream-info-Video")->text(), QStringLiteral("h264"));
-        press(page, Qt::Key_Return);
+        pressOnPage(page, Qt::Key_Return);
         QTRY_VERIFY(!page->window()->findChild<PlayerDialog *>(QStringLiteral("player-stream-info")));
         // The focus is back on the control the menu was opened from.
         QTRY_COMPARE(QApplication::focusWidget(), page->findChild<QWidget *>("player-more"));
@@ -261,7 +261,7 @@ private Q_SLOTS:
         auto *keep = page->findChild<QAbstractButton *>("keepWatching");
         QVERIFY(keep->isVisible());
         QCOMPARE(QApplication::focusWidget(), keep);
-        press(page, Qt::Key_Return);
+        pressOnPage(page, Qt::Key_Return);
         QVERIFY(!page->chrome().askingStillWatching());
         QVERIFY(!core.userPaused());
         QTRY_VERIFY_WITH_TIMEOUT(core.playing(), 5000);
@@ -351,7 +351,7 @@ private Q_SLOTS:
         QTRY_VERIFY((page = host->findChild<PlayerScreen *>()));
         QVERIFY(waitPlaying(page->core()));
         page->chrome().hideControls();
-        press(page, Qt::Key_G);
+        pressOnPage(page, Qt::Key_G);
         QVERIFY(page->findChild<PlayerMiniGuide *>());
         page->findChild<QAbstractButton *>("player-back")->click();
         QTRY_VERIFY_WITH_TIMEOUT(shown->finished, 10000);
@@ -378,9 +378,9 @@ private Q_SLOTS:
         const QString name = QStringLiteral("%1x%2.png").arg(size.width()).arg(size.height());
 
         page->chrome().hideControls();
-        press(page, Qt::Key_G);
+        pressOnPage(page, Qt::Key_G);
         QTRY_COMPARE(QApplication::focusWidget(), extras->miniGuide());
-        press(page, Qt::Key_Down);
+        pressOnPage(page, Qt::Key_Down);
         QCoreApplication::processEvents();
         const QImage guide = page->grab().toImage();
         QVERIFY(guide.save(Screenshots::dir() + QStringLiteral("/player-mini-guide-") + name));
@@ -399,7 +399,7 @@ private Q_SLOTS:
         const QColor plain = guide.pixelColor(6, rowTop(7) + 4);
         QVERIFY(!Screenshots::near(highlighted, plain, 6));
         QVERIFY(Screenshots::near(plain, QColor(8, 8, 12), 12));
-        press(page, Qt::Key_Back);
+        pressOnPage(page, Qt::Key_Back);
         QVERIFY(!extras->miniGuide());
 
         // The now-and-next banner along the bottom once the guide is closed.
@@ -429,7 +429,7 @@ private Q_SLOTS:
         QVERIFY(Screenshots::near(more.pixelColor(inside), N3::surface(), 24));
         QVERIFY(anyPixelNear(more, QRect(row->mapTo(page->window(), QPoint(0, 0)), row->size()), N3::text(), 60));
         QVERIFY(Screenshots::near(more.pixelColor(6, 6), Qt::black, 40));
-        press(page, Qt::Key_Back);
+        pressOnPage(page, Qt::Key_Back);
         QTRY_VERIFY(!page->window()->findChild<PlayerDialog *>(QStringLiteral("player-more")));
         rig.server.closeAll();
     }
