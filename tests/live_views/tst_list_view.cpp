@@ -35,7 +35,7 @@ ListChannelBody *rowAt(LiveListView::View *view, int index)
 }
 
 // Answers the channel menu that the view opens with the option.
-void choose(LiveRig &rig, LiveListView::View *view, int index, const QString &option)
+void chooseInMenu(LiveRig &rig, LiveListView::View *view, int index, const QString &option)
 {
     detach(view->channelMenu(index), QStringLiteral("test"));
     QTRY_VERIFY(rig.scope->findChild<ChannelMenuDialog *>());
@@ -45,7 +45,7 @@ void choose(LiveRig &rig, LiveListView::View *view, int index, const QString &op
     rig.settle();
 }
 
-QStringList ids(const QList<ChannelMenuOption> &options)
+QStringList optionIds(const QList<ChannelMenuOption> &options)
 {
     QStringList out;
     for (const ChannelMenuOption &option : options)
@@ -139,11 +139,11 @@ private Q_SLOTS:
     void menuOptions()
     {
         const MediaItem grouped = liveChannel("1", "World News", "news");
-        QCOMPARE(ids(channelMenuOptions(grouped, false)),
+        QCOMPARE(optionIds(channelMenuOptions(grouped, false)),
                  QStringList({"watch", "fav", "multi", "hide", "picks", "picksGroup"}));
         QCOMPARE(channelMenuOptions(grouped, false)[1].label, QStringLiteral("Add to Favourites"));
         QCOMPARE(channelMenuOptions(grouped, true)[1].label, QStringLiteral("Remove from Favourites"));
-        QVERIFY(!ids(channelMenuOptions(liveChannel("6", "Loose", std::nullopt), false)).contains("picksGroup"));
+        QVERIFY(!optionIds(channelMenuOptions(liveChannel("6", "Loose", std::nullopt), false)).contains("picksGroup"));
     }
 
     void menuWrites()
@@ -153,23 +153,23 @@ private Q_SLOTS:
         LiveListView::View *view = openList(rig);
         GuidePreferences &guide = rig.state->settings().guide();
 
-        choose(rig, view, 0, QStringLiteral("picks"));
+        chooseInMenu(rig, view, 0, QStringLiteral("picks"));
         QVERIFY(guide.picksChannels().contains(QStringLiteral("live:1")));
         QCOMPARE(guide.picksSource(), QStringLiteral("channels"));
         QCOMPARE(rig.host->messages().last(), QStringLiteral("World News added to Top picks. Change it in Settings → Live TV."));
 
-        choose(rig, view, 1, QStringLiteral("picksGroup"));
+        chooseInMenu(rig, view, 1, QStringLiteral("picksGroup"));
         QVERIFY(guide.picksCategories().contains(QStringLiteral("sport")));
         QCOMPARE(guide.picksSource(), QStringLiteral("categories"));
         QCOMPARE(rig.host->messages().last(), QStringLiteral("Group added to Top picks. Change it in Settings → Live TV."));
 
-        choose(rig, view, 1, QStringLiteral("fav"));
+        chooseInMenu(rig, view, 1, QStringLiteral("fav"));
         QVERIFY(rig.state->isFavouriteChannel(QStringLiteral("live:2")));
         QCOMPARE(rig.host->messages().last(), QStringLiteral("Sky Sports added to Favourites"));
 
         view->channelList()->tileAt(2)->setFocus();
         QCOMPARE(view->selected()->key(), QStringLiteral("live:3"));
-        choose(rig, view, 2, QStringLiteral("hide"));
+        chooseInMenu(rig, view, 2, QStringLiteral("hide"));
         QVERIFY(rig.state->settings().browse().hiddenChannels().contains(QStringLiteral("live:3")));
         QCOMPARE(rig.host->messages().last(), QStringLiteral("Local News hidden. Bring it back in Settings → Live TV."));
         const bool listed = std::any_of(view->channels().cbegin(), view->channels().cend(),
@@ -177,7 +177,7 @@ private Q_SLOTS:
         QVERIFY(!listed);
         QCOMPARE(view->selected()->key(), QStringLiteral("live:3")); // stays until another row is focused
 
-        choose(rig, view, 0, QStringLiteral("watch"));
+        chooseInMenu(rig, view, 0, QStringLiteral("watch"));
         QTRY_COMPARE(rig.services.played.size(), 1);
         QCOMPARE(rig.services.played.first().index, 0);
     }

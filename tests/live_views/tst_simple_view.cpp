@@ -21,18 +21,21 @@
 
 namespace {
 
-LiveViewParts quietParts()
+// The preview plays on a real engine without sound; its rest and stall checks run on the rig's
+// timers, which the tests move by hand.
+LiveViewParts quietParts(LiveRig &rig)
 {
-    // The preview counts as in the background: it shows the channel's badge and makes no engine.
     LiveViewParts parts;
-    parts.preview.appActive = [] { return false; };
+    parts.preview.timers = &rig.timers;
+    parts.preview.recoveryPeriod = std::chrono::hours(1);
+    parts.preview.appActive = [] { return true; };
     parts.preview.audioOutput = QStringLiteral("null");
     return parts;
 }
 
 LiveSimpleView *openSimple(LiveRig &rig, SimpleLook look, std::optional<QString> group = std::nullopt, bool basic = true)
 {
-    auto *view = new LiveSimpleView(rig.services, look, {}, std::move(group), basic, quietParts(), rig.root);
+    auto *view = new LiveSimpleView(rig.services, look, {}, std::move(group), basic, quietParts(rig), rig.root);
     placeView(rig, view);
     return view;
 }
@@ -50,9 +53,13 @@ void releasePreview(LiveSimpleView *view)
         return;
     // An engine let go while it still starts its scripts leaves some of their memory behind.
     QTRY_VERIFY_WITH_TIMEOUT(view->preview()->face() == LivePreview::Face::picture || view->preview()->failed(), 10000);
+    view->preview()->hide(); // hidden, it starts no engine again
     QVERIFY(awaitTask(view->preview()->stop()).ok());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
+    delete view;
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
 }
 
 PinDialog *pinDialog(LiveRig &rig)
@@ -91,7 +98,7 @@ private Q_SLOTS:
             {QStringLiteral("gone"), QStringLiteral("sport")}, // not listed: the same
         };
         for (const auto &[request, expected] : cases) {
-            auto *view = new LiveSimpleView(rig.services, SimpleLook::big, {}, request, true, quietParts(), rig.root);
+            auto *view = new LiveSimpleView(rig.services, SimpleLook::big, {}, request, true, quietParts(rig), rig.root);
             QCOMPARE(view->group(), expected);
             delete view;
         }

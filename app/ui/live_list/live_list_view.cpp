@@ -6,17 +6,15 @@
 #include "services/settings/settings_store.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
-#include "ui/friendly_error.h"
 #include "ui/live/ask_pin.h"
 #include "ui/live/live_notice.h"
 #include "ui/live_list/list_rows.h"
 #include "ui/live_simple/channel_area.h"
 #include "ui/live_simple/channel_menu.h"
+#include "ui/live_simple/channels_empty.h"
+#include "ui/live_simple/watch_channels.h"
 #include "ui/navigation/navigator.h"
-#include "ui/shell/shell_services.h"
 #include "ui/shell/stand_in_page.h"
-#include "ui/sign_in/add_source_offer.h"
-#include "ui/sign_in/sign_in_services.h"
 #include "ui/theme/layout.h"
 #include "ui/theme/n3.h"
 #include "ui/ui_scale.h"
@@ -38,9 +36,9 @@ namespace LiveListView {
 
 namespace {
 
-const QString kAll = QStringLiteral("*");
+const QString kAllChannels = QStringLiteral("*");
 
-QString scrollKey(const QString &id)
+QString listScrollKey(const QString &id)
 {
     return QStringLiteral("basic-columns-") + id;
 }
@@ -68,7 +66,8 @@ void styleList(VirtualList *list, int extent)
 
 View::View(ShellServices &services, std::optional<QString> group, LiveViewParts parts, QWidget *parent)
     : QWidget(parent), m_services(services), m_parts(std::move(parts)), m_groupList(new VirtualList),
-      m_channelList(new VirtualList), m_empty(new QLabel), m_rowsBox(new QWidget), m_channelStack(new QStackedLayout)
+      m_channelList(new VirtualList), m_empty(new ChannelsEmpty(QStringLiteral("list"), m_parts.addSourceOffer, true)),
+      m_rowsBox(new QWidget), m_channelStack(new QStackedLayout)
 {
     setObjectName(QStringLiteral("live-list"));
     installEventFilter(new TvFocusPolicy(this));
@@ -108,9 +107,6 @@ View::View(ShellServices &services, std::optional<QString> group, LiveViewParts 
     rowsColumn->setSpacing(qRound(Ui::u(8)));
     rowsColumn->addWidget(m_channelList, 1);
     rowsColumn->addWidget(m_nowNext);
-    m_empty->setObjectName(QStringLiteral("list-empty"));
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setWordWrap(true);
     auto *channelBody = new QWidget;
     channelBody->setLayout(m_channelStack);
     m_channelStack->addWidget(m_rowsBox);
@@ -118,7 +114,7 @@ View::View(ShellServices &services, std::optional<QString> group, LiveViewParts 
     row->addWidget(panel(QString(), channelBody, &m_channelsTitle), 6);
 
     if (!group) {
-        m_open = kAll;
+        m_open = kAllChannels;
         m_label = QStringLiteral("All channels");
     }
     refresh();
@@ -183,24 +179,8 @@ void View::refresh()
     m_channelsTitle->setText(Luro::tr(QStringLiteral("Channels · {0}"), {shown}).toUpper());
 
     if (m_channels.isEmpty()) {
-        if (state.nothingAddedYet()) {
-            if (!m_offer) {
-                if (m_parts.addSourceOffer) {
-                    m_offer = m_parts.addSourceOffer(nullptr);
-                } else {
-                    m_signIn = std::make_unique<StandInSignInServices>();
-                    m_offer = new AddSourceOffer(*m_signIn, AddSourceOffer::Options{false, false, true});
-                }
-                m_offer->setObjectName(QStringLiteral("list-add-source"));
-                m_channelStack->addWidget(m_offer);
-            }
-            m_channelStack->setCurrentWidget(m_offer);
-        } else {
-            m_empty->setText(Luro::tr(QStringLiteral("No channels in this group")));
-            m_empty->setFont(Layout::textFont(15, 500));
-            m_empty->setStyleSheet(QStringLiteral("color:%1;").arg(N3::muted().name()));
-            m_channelStack->setCurrentWidget(m_empty);
-        }
+        m_empty->showFor(state.nothingAddedYet());
+        m_channelStack->setCurrentWidget(m_empty);
         m_channelList->setCount(0);
         return;
     }
@@ -270,30 +250,37 @@ void View::bindChannel(FocusTile *tile, int index)
 void View::open(const QString &id, const QString &label)
 {
     if (m_open)
-        m_scrollOf.insert(scrollKey(*m_open), m_channelList->verticalScrollBar()->value());
+        m_scrollOf.insert(listScrollKey(*m_open), m_channelList->verticalScrollBar()->value());
     m_open = id;
     m_label = label;
     m_selected.reset();
     m_channels.clear();
     refresh();
-    m_channelList->verticalScrollBar()->setValue(m_scrollOf.value(scrollKey(id), 0));
+    m_channelList->verticalScrollBar()->setValue(m_scrollOf.value(listScrollKey(id), 0));
     for (int i = 0; i < m_groups.size(); ++i)
         m_groupList->rebind(i);
+}
+
+QCoro::Task<bool> View::mayOpen(QString id)
+{
+    QPointer<View> self = this;
+    if (!m_state)
+        co_return false;
+    if (m_state->isLockedGroup(id)) {
+        auto asking = askPin(this, std::nullopt, QString());
+        const bool allowed = co_await std::move(asking);
+        if (!allowed || !self || !self->m_state)
+            co_return false;
+        self->m_state->unlockGroups();
+    }
+    co_return bool(self);
 }
 
 QCoro::Task<void> View::openRequested(QString id, QString label)
 {
     QPointer<View> self = this;
-    if (!m_state)
-        co_return;
-    if (m_state->isLockedGroup(id)) {
-        auto asking = askPin(this, std::nullopt, QString());
-        const bool allowed = co_await std::move(asking);
-        if (!allowed || !self || !self->m_state)
-            co_return;
-        self->m_state->unlockGroups();
-    }
-    if (!self)
+    auto asking = mayOpen(id);
+    if (!co_await std::move(asking) || !self)
         co_return;
     self->open(id, label);
     LiveListView::setGroupOpen(true);
@@ -302,16 +289,8 @@ QCoro::Task<void> View::openRequested(QString id, QString label)
 QCoro::Task<void> View::selectGroup(QString id, QString label)
 {
     QPointer<View> self = this;
-    if (!m_state)
-        co_return;
-    if (m_state->isLockedGroup(id)) {
-        auto asking = askPin(this, std::nullopt, QString());
-        const bool allowed = co_await std::move(asking);
-        if (!allowed || !self || !self->m_state)
-            co_return;
-        self->m_state->unlockGroups();
-    }
-    if (!self)
+    auto asking = mayOpen(id);
+    if (!co_await std::move(asking) || !self)
         co_return;
     self->open(id, label);
     LiveListView::setGroupOpen(false);
@@ -322,7 +301,7 @@ void View::keyPressEvent(QKeyEvent *event)
     // While a requested group is open Back goes to all channels first; then the shell's rules.
     if ((event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) && LiveListView::groupOpen()) {
         LiveListView::setGroupOpen(false);
-        open(kAll, QStringLiteral("All channels"));
+        open(kAllChannels, QStringLiteral("All channels"));
         event->accept();
         return;
     }
@@ -338,28 +317,8 @@ QCoro::Task<void> View::watch(int index)
     QPointer<View> self = this;
     AppState &state = *m_state;
     const QList<MediaItem> channels = m_channels;
-    LivePlaylist playlist;
-    try {
-        auto resolving = state.resolveLivePlaylistAt(channels, index);
-        const QPair<QList<Playable>, int> resolved = co_await std::move(resolving);
-        playlist = LivePlaylist{resolved.first, resolved.second};
-    } catch (...) {
-        const QString text = friendlyError(std::current_exception());
-        if (self) {
-            self->m_watching = false;
-            self->notice(text);
-        }
-        co_return;
-    }
-    if (!self)
-        co_return;
-    try {
-        auto playing = m_services.openPlayer(this, std::move(playlist));
-        co_await std::move(playing);
-    } catch (...) {
-        if (self)
-            self->notice(friendlyError(std::current_exception()));
-    }
+    auto watching = watchChannels(this, state, m_services, channels, index);
+    co_await std::move(watching);
     if (self) {
         self->m_watching = false;
         self->refresh();

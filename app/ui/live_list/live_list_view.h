@@ -14,12 +14,12 @@
 #include <optional>
 
 class AppState;
+class ChannelsEmpty;
 class FocusTile;
 class ListNowNext;
 class QLabel;
 class QStackedLayout;
 class ShellServices;
-class SignInServices;
 class VirtualList;
 
 namespace LiveListView {
@@ -71,6 +71,8 @@ private:
     void bindGroup(FocusTile *tile, int index);
     void bindChannel(FocusTile *tile, int index);
     void open(const QString &id, const QString &label);
+    // The PIN step before a locked group opens; false when the group stays shut or the view went.
+    QCoro::Task<bool> mayOpen(QString id);
     void notice(const QString &text);
     QWidget *panel(const QString &title, QWidget *body, QLabel **titleLabel);
 
@@ -90,11 +92,9 @@ private:
     VirtualList *m_channelList;
     ListNowNext *m_nowNext;
     QLabel *m_channelsTitle = nullptr;
-    QLabel *m_empty;
+    ChannelsEmpty *m_empty;
     QWidget *m_rowsBox;
     QStackedLayout *m_channelStack;
-    QWidget *m_offer = nullptr;
-    std::unique_ptr<SignInServices> m_signIn;
 };
 
 } // namespace LiveListView

@@ -5,7 +5,6 @@
 #include "services/storage/library_store.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
-#include "ui/friendly_error.h"
 #include "ui/guide_grid/guide_preview.h"
 #include "ui/live/ask_pin.h"
 #include "ui/live/guide_hit_tile.h"
@@ -13,11 +12,10 @@
 #include "ui/live/live_overlay.h"
 #include "ui/live_simple/channel_area.h"
 #include "ui/live_simple/channel_tile.h"
+#include "ui/live_simple/channels_empty.h"
 #include "ui/live_simple/group_row.h"
 #include "ui/live_simple/showcase_hero.h"
-#include "ui/shell/shell_services.h"
-#include "ui/sign_in/add_source_offer.h"
-#include "ui/sign_in/sign_in_services.h"
+#include "ui/live_simple/watch_channels.h"
 #include "ui/theme/layout.h"
 #include "ui/theme/n3.h"
 #include "ui/ui_scale.h"
@@ -76,7 +74,7 @@ LiveSimpleView::LiveSimpleView(ShellServices &services, SimpleLook look, LiveVie
                                std::optional<QString> group, bool basic, LiveViewParts parts, QWidget *parent)
     : QWidget(parent), m_services(services), m_look(look), m_actions(std::move(actions)), m_request(std::move(group)),
       m_basic(basic), m_parts(std::move(parts)), m_groupRow(new SimpleGroupRow), m_stack(new QStackedLayout),
-      m_empty(new QLabel)
+      m_empty(new ChannelsEmpty(QStringLiteral("simple"), m_parts.addSourceOffer, false))
 {
     setObjectName(QStringLiteral("live-simple-") + SimpleLayout::idOf(look));
     installEventFilter(new TvFocusPolicy(this));
@@ -101,9 +99,6 @@ LiveSimpleView::LiveSimpleView(ShellServices &services, SimpleLook look, LiveVie
     m_groupRow->content()->installEventFilter(this);
     column->addWidget(m_groupRow);
     column->addSpacing(qRound(Ui::u(10)));
-    m_empty->setObjectName(QStringLiteral("simple-empty"));
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setWordWrap(true);
     auto *body = new QWidget;
     body->setLayout(m_stack);
     m_stack->addWidget(m_empty);
@@ -181,26 +176,9 @@ void LiveSimpleView::refresh()
     m_groupRow->setGroups(m_groups, m_group, qRound(SimpleLayout::groupRowHeight(Ui::scale(), Ui::textScale())));
 
     if (m_channels.isEmpty()) {
-        if (state.nothingAddedYet()) {
-            if (!m_offer) {
-                if (m_parts.addSourceOffer) {
-                    m_offer = m_parts.addSourceOffer(nullptr);
-                } else {
-                    m_signIn = std::make_unique<StandInSignInServices>();
-                    m_offer = new AddSourceOffer(*m_signIn, AddSourceOffer::Options{false, true, false});
-                }
-                m_offer->setObjectName(QStringLiteral("simple-add-source"));
-                m_stack->addWidget(m_offer);
-            }
-            m_stack->setCurrentWidget(m_offer);
-            m_body = Body::offer;
-        } else {
-            m_empty->setText(Luro::tr(QStringLiteral("No channels in this group")));
-            m_empty->setFont(Layout::textFont(15, 500));
-            m_empty->setStyleSheet(QStringLiteral("color:%1;").arg(N3::muted().name()));
-            m_stack->setCurrentWidget(m_empty);
-            m_body = Body::empty;
-        }
+        m_empty->showFor(state.nothingAddedYet());
+        m_stack->setCurrentWidget(m_empty);
+        m_body = state.nothingAddedYet() ? Body::offer : Body::empty;
         return;
     }
     ensureArea(m_strip);
@@ -536,28 +514,8 @@ QCoro::Task<void> LiveSimpleView::watch(int index)
         if (!self)
             co_return;
     }
-    LivePlaylist playlist;
-    try {
-        auto resolving = state.resolveLivePlaylistAt(channels, index);
-        const QPair<QList<Playable>, int> resolved = co_await std::move(resolving);
-        playlist = LivePlaylist{resolved.first, resolved.second};
-    } catch (...) {
-        const QString text = friendlyError(std::current_exception());
-        if (self) {
-            showLiveNotice(self, text);
-            self->finishWatch(channel);
-        }
-        co_return;
-    }
-    if (!self)
-        co_return;
-    try {
-        auto playing = m_services.openPlayer(this, std::move(playlist));
-        co_await std::move(playing);
-    } catch (...) {
-        if (self)
-            showLiveNotice(self, friendlyError(std::current_exception()));
-    }
+    auto watching = watchChannels(this, state, m_services, channels, index);
+    co_await std::move(watching);
     if (self)
         self->finishWatch(channel);
 }

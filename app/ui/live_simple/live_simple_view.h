@@ -15,12 +15,12 @@
 #include <optional>
 
 class AppState;
+class ChannelsEmpty;
 class FocusTile;
 class QLabel;
 class QStackedLayout;
 class ShellServices;
 class ShowcaseHero;
-class SignInServices;
 class SimpleChannelArea;
 class SimpleGroupRow;
 
@@ -115,9 +115,7 @@ private:
     QWidget *m_header = nullptr;
     SimpleGroupRow *m_groupRow;
     QStackedLayout *m_stack;
-    QLabel *m_empty;
-    QWidget *m_offer = nullptr;
-    std::unique_ptr<SignInServices> m_signIn;
+    ChannelsEmpty *m_empty;
     QWidget *m_areaHolder = nullptr; // the area, or the showcase column of panel, strip and hint
     SimpleChannelArea *m_area = nullptr;
     ShowcaseHero *m_hero = nullptr;

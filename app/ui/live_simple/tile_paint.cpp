@@ -36,6 +36,14 @@ qreal text(QPainter &painter, const QRectF &box, const QString &text, const QFon
     const QFontMetricsF metrics(font);
     const qreal step = std::ceil(metrics.height() * lineHeight);
     const Qt::Alignment side = rightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    if (maxLines <= 1) {
+        // One line needs no line breaking: cut and drawn at once, centred in the box's height.
+        const qreal top = box.top() + std::max<qreal>(0, (box.height() - step) / 2);
+        painter.drawText(QRectF(box.left(), top, box.width(), step), int(side | Qt::AlignVCenter),
+                         metrics.elidedText(text, Qt::ElideRight, box.width()));
+        painter.restore();
+        return step;
+    }
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WordWrap);
@@ -43,8 +51,7 @@ qreal text(QPainter &painter, const QRectF &box, const QString &text, const QFon
     layout.setTextOption(option);
     layout.beginLayout();
     int lines = 0;
-    // One line sits centred in a taller box; longer texts start at the top.
-    qreal y = box.top() + (maxLines <= 1 ? std::max<qreal>(0, (box.height() - step) / 2) : 0);
+    qreal y = box.top();
     const qreal first = y;
     while (lines < std::max(1, maxLines)) {
         QTextLine line = layout.createLine();
