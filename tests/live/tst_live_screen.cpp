@@ -10,6 +10,8 @@
 #include "ui/live/live_stand_in_view.h"
 #include "ui/live/live_views.h"
 #include "ui/live/tv_guide_key.h"
+#include "ui/live_list/live_list_view.h"
+#include "ui/live_simple/live_simple_view.h"
 #include "ui/shell/live_request.h"
 #include "ui/theme/n3.h"
 #include "ui/widgets/focus_tile.h"
@@ -43,6 +45,19 @@ LiveScreen *openPage(LiveRig &rig)
 LiveStandInView *standIn(LiveScreen *page)
 {
     return qobject_cast<LiveStandInView *>(page->channelView());
+}
+
+// The group the channel view shows, whichever view it is.
+std::optional<QString> shownGroupOf(LiveScreen *page)
+{
+    QWidget *view = page->channelView();
+    if (auto *standInView = qobject_cast<LiveStandInView *>(view))
+        return standInView->groupId();
+    if (auto *simple = qobject_cast<LiveSimpleView *>(view))
+        return simple->group();
+    if (auto *list = qobject_cast<LiveListView::View *>(view))
+        return list->openGroupId();
+    return std::nullopt;
 }
 
 QString shot(QWidget *window, const QString &name)
@@ -152,7 +167,7 @@ private Q_SLOTS:
         QVERIFY(!liveRequest().value());
         QCOMPARE(page->epoch(), 1);
         QCOMPARE(page->viewKey(), key);
-        QCOMPARE(standIn(page)->groupId(), std::optional(shownGroup));
+        QTRY_COMPARE(shownGroupOf(page), std::optional(shownGroup));
         QCOMPARE(page->findChild<QWidget *>(QStringLiteral("live-basic-header")) != nullptr, basic);
         // A request changes no setting.
         QCOMPARE(rig.state->settings().browse().liveCascade(), cascade);
@@ -294,8 +309,9 @@ private Q_SLOTS:
         }
         liveRequest().post(QStringLiteral("list"), QStringLiteral("news"));
         LiveScreen *page = openPage(rig);
-        LiveStandInView *view = standIn(page);
-        view->groupList()->setCurrentIndex(0, true);
+        LiveStandInView *view = standIn(page); // the basic layout's simple view is none
+        if (view)
+            view->groupList()->setCurrentIndex(0, true);
         rig.settle();
         QTest::qWait(400); // focus animations
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
@@ -303,11 +319,13 @@ private Q_SLOTS:
         QCOMPARE(pageShot.size(), window);
         // The page background, and the open group's row drawn on the second surface colour.
         QVERIFY(Screenshots::near(pageShot.pixelColor(window.width() - 4, window.height() - 4), N3::bg(), 12));
-        FocusTile *news = view->groupList()->tileAt(3);
-        QVERIFY(news);
-        const QPoint inNews = news->mapTo(rig.scope.get(), QPoint(news->width() - 60, news->height() / 2));
-        QVERIFY2(Screenshots::near(pageShot.pixelColor(inNews), N3::surface2(), 16),
-                 qPrintable(pageShot.pixelColor(inNews).name()));
+        FocusTile *news = view ? view->groupList()->tileAt(3) : nullptr;
+        QVERIFY(news || !view);
+        if (news) {
+            const QPoint inNews = news->mapTo(rig.scope.get(), QPoint(news->width() - 60, news->height() / 2));
+            QVERIFY2(Screenshots::near(pageShot.pixelColor(inNews), N3::surface2(), 16),
+                     qPrintable(pageShot.pixelColor(inNews).name()));
+        }
 
         auto asked = startTask(askPin(page));
         rig.settle();
