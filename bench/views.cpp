@@ -180,6 +180,13 @@ Figures run()
         keys.push_back(ms(timer));
     }
     f.key = percentile(keys, 0.99);
+    std::vector<double> grabs;
+    for (int i = 0; i < 40; ++i) {
+        timer.restart();
+        simple->grab();
+        grabs.push_back(ms(timer));
+    }
+    std::fprintf(stderr, "simple view drawn alone: median %.2f ms\n", median(grabs));
     std::fprintf(stderr, "simple view key move median %.2f ms\n", median(keys));
     delete simple;
     settle();
