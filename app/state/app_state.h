@@ -722,6 +722,16 @@ private:
     std::shared_ptr<LiveGroupsCache> m_liveGroups;
 
 public:
+    // ---- live views ----
+    // Every channel as a playable with the entry at the index resolved, and that index: copies
+    // of one channel (equal keys) stay apart. An index outside the list takes the first entry.
+    QCoro::Task<QPair<QList<Playable>, int>> resolveLivePlaylistAt(QList<MediaItem> channels, int index);
+    // Adds the channel to the Top picks channels and makes them the picks' source, each write
+    // awaited before the next, then notifies; false when a write failed.
+    QCoro::Task<bool> pickChannelForTopPicks(MediaItem channel);
+    // The same for the channel's live group: the picks' groups and source.
+    QCoro::Task<bool> pickGroupForTopPicks(QString groupId);
+
 
 Q_SIGNALS:
     // The state changed in a way a screen shows.

@@ -96,15 +96,8 @@ QCoro::Task<QPair<QList<Playable>, int>> AppState::resolveLivePlaylist(QList<Med
             break;
         }
     }
-    QList<Playable> playlist;
-    playlist.reserve(channels.size());
-    for (const MediaItem &channel : std::as_const(channels))
-        playlist << livePlayable(channel);
-    if (!playlist.isEmpty()) {
-        auto resolve = resolveLivePlayable(channels[index]);
-        playlist[index] = co_await std::move(resolve);
-    }
-    co_return qMakePair(playlist, index);
+    auto resolving = resolveLivePlaylistAt(std::move(channels), index);
+    co_return co_await std::move(resolving);
 }
 
 // ---- Films and episodes ----------------------------------------------------------------------

@@ -11,6 +11,8 @@
 #include "ui/live/live_stand_in_view.h"
 #include "ui/live/live_views.h"
 #include "ui/live/tv_guide_key.h"
+#include "ui/live_list/live_list_view.h"
+#include "ui/live_simple/live_simple_view.h"
 #include "ui/shell/live_request.h"
 #include "ui/theme/n3.h"
 #include "ui/widgets/focus_tile.h"
@@ -46,13 +48,18 @@ LiveStandInView *standIn(LiveScreen *page)
     return qobject_cast<LiveStandInView *>(page->channelView());
 }
 
-// The group the page's channel view shows, whichever view it is.
-std::optional<QString> groupShown(LiveScreen *page)
+// The group the channel view shows, whichever view it is.
+std::optional<QString> shownGroupOf(LiveScreen *page)
 {
-    if (auto *guide = qobject_cast<LiveGuide *>(page->channelView()))
+    QWidget *view = page->channelView();
+    if (auto *guide = qobject_cast<LiveGuide *>(view))
         return guide->groupId();
-    if (auto *standIn = qobject_cast<LiveStandInView *>(page->channelView()))
-        return standIn->groupId();
+    if (auto *standInView = qobject_cast<LiveStandInView *>(view))
+        return standInView->groupId();
+    if (auto *simple = qobject_cast<LiveSimpleView *>(view))
+        return simple->group();
+    if (auto *list = qobject_cast<LiveListView::View *>(view))
+        return list->openGroupId();
     return std::nullopt;
 }
 
@@ -164,7 +171,7 @@ private Q_SLOTS:
         QVERIFY(!liveRequest().value());
         QCOMPARE(page->epoch(), 1);
         QCOMPARE(page->viewKey(), key);
-        QCOMPARE(groupShown(page), std::optional(shownGroup));
+        QTRY_COMPARE(shownGroupOf(page), std::optional(shownGroup));
         QCOMPARE(page->findChild<QWidget *>(QStringLiteral("live-basic-header")) != nullptr, basic);
         // A request changes no setting.
         QCOMPARE(rig.state->settings().browse().liveCascade(), cascade);
@@ -190,7 +197,7 @@ private Q_SLOTS:
         rig.settle();
         QCOMPARE(page->epoch(), 2);
         QVERIFY(!page->guide());
-        QCOMPARE(groupShown(page), std::optional<QString>(QStringLiteral("sport")));
+        QCOMPARE(shownGroupOf(page), std::optional<QString>(QStringLiteral("sport")));
         QPointer<QWidget> first = page->channelView();
 
         liveRequest().post(QStringLiteral("list"), QStringLiteral("news"));
@@ -199,7 +206,7 @@ private Q_SLOTS:
         QCOMPARE(page->epoch(), 4);
         QVERIFY(!first);
         QCOMPARE(page->viewKey(), QStringLiteral("cascade4"));
-        QCOMPARE(groupShown(page), std::optional<QString>(QStringLiteral("*")));
+        QCOMPARE(shownGroupOf(page), std::optional<QString>(QStringLiteral("*")));
     }
 
     // Picking a view ends the guide flag without counting a request; the same pick keeps the view.
@@ -256,7 +263,7 @@ private Q_SLOTS:
         QTRY_VERIFY(rig.nav->findChild<PinDialog *>());
         rig.nav->findChild<PinDialog *>()->findChild<QPushButton *>(QStringLiteral("pin-cancel"))->click();
         rig.settle();
-        QCOMPARE(groupShown(page), std::optional<QString>(QStringLiteral("catchup")));
+        QCOMPARE(shownGroupOf(page), std::optional<QString>(QStringLiteral("catchup")));
 
         liveRequest().post(QStringLiteral("list"), QStringLiteral("late"));
         rig.settle();
@@ -264,7 +271,7 @@ private Q_SLOTS:
         auto *dialog = rig.nav->findChild<PinDialog *>();
         dialog->field()->setText(QStringLiteral("2468"));
         dialog->findChild<QPushButton *>(QStringLiteral("pin-unlock"))->click();
-        QTRY_COMPARE(groupShown(page), std::optional<QString>(QStringLiteral("late")));
+        QTRY_COMPARE(shownGroupOf(page), std::optional<QString>(QStringLiteral("late")));
         QVERIFY(rig.state->groupsUnlocked());
         QCOMPARE(standIn(page)->channels().size(), 1);
     }
@@ -306,8 +313,9 @@ private Q_SLOTS:
         }
         liveRequest().post(QStringLiteral("list"), QStringLiteral("news"));
         LiveScreen *page = openPage(rig);
-        LiveStandInView *view = standIn(page);
-        view->groupList()->setCurrentIndex(0, true);
+        LiveStandInView *view = standIn(page); // the basic layout's simple view is none
+        if (view)
+            view->groupList()->setCurrentIndex(0, true);
         rig.settle();
         QTest::qWait(400); // focus animations
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
@@ -315,11 +323,13 @@ private Q_SLOTS:
         QCOMPARE(pageShot.size(), window);
         // The page background, and the open group's row drawn on the second surface colour.
         QVERIFY(Screenshots::near(pageShot.pixelColor(window.width() - 4, window.height() - 4), N3::bg(), 12));
-        FocusTile *news = view->groupList()->tileAt(3);
-        QVERIFY(news);
-        const QPoint inNews = news->mapTo(rig.scope.get(), QPoint(news->width() - 60, news->height() / 2));
-        QVERIFY2(Screenshots::near(pageShot.pixelColor(inNews), N3::surface2(), 16),
-                 qPrintable(pageShot.pixelColor(inNews).name()));
+        FocusTile *news = view ? view->groupList()->tileAt(3) : nullptr;
+        QVERIFY(news || !view);
+        if (news) {
+            const QPoint inNews = news->mapTo(rig.scope.get(), QPoint(news->width() - 60, news->height() / 2));
+            QVERIFY2(Screenshots::near(pageShot.pixelColor(inNews), N3::surface2(), 16),
+                     qPrintable(pageShot.pixelColor(inNews).name()));
+        }
 
         auto asked = startTask(askPin(page));
         rig.settle();

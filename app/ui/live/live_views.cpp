@@ -6,6 +6,8 @@
 #include "ui/guide_grid/live_guide.h"
 #include "ui/live/ask_pin.h"
 #include "ui/live/live_stand_in_view.h"
+#include "ui/live_list/live_list_view.h"
+#include "ui/live_simple/live_simple_view.h"
 
 namespace {
 
@@ -88,19 +90,14 @@ QWidget *guide(QWidget *parent, ShellServices &services, std::function<void()> o
 
 QWidget *columns(QWidget *parent, ShellServices &services, std::optional<QString> group, bool)
 {
-    return new LiveStandInView(services, QStringLiteral("Columns"), std::move(group), LiveGroupOrder::list, {}, parent);
+    return new LiveListView::View(services, std::move(group), {}, parent);
 }
 
 QWidget *simple(QWidget *parent, ShellServices &services, QString look, LiveViewActions actions, std::optional<QString> group, bool basic)
 {
     actions.back = nullptr;
-    if (basic) {
-        // The basic layout's header above the view offers the guide and the view choice.
-        actions.openGuide = nullptr;
-        actions.pickView = nullptr;
-    }
-    return new LiveStandInView(services, LiveSimpleLook::name(look), std::move(group), LiveGroupOrder::simple,
-                               std::move(actions), parent);
+    const SimpleLook chosen = SimpleLayout::lookOf(LiveSimpleLook::of(look)).value_or(SimpleLook::nowNext);
+    return new LiveSimpleView(services, chosen, std::move(actions), std::move(group), basic, {}, parent);
 }
 
 } // namespace LiveViews

@@ -47,6 +47,12 @@ void VirtualView::setOverscan(int items)
     layoutItems();
 }
 
+void VirtualView::setTraversable(std::function<bool(int)> takesPart)
+{
+    m_traversable = std::move(takesPart);
+    layoutItems();
+}
+
 void VirtualView::setCount(int count)
 {
     const bool focused = focusIsInside();
@@ -189,7 +195,7 @@ FocusTile *VirtualView::build(int index)
     const QPoint scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
     const QRect r = itemRect(index);
     tile->setGeometry(r.translated(-scroll));
-    TvFocusPolicy::setSkipTraversal(tile, !QRect(scroll, viewport()->size()).intersects(r));
+    TvFocusPolicy::setSkipTraversal(tile, skipped(index, QRect(scroll, viewport()->size()).intersects(r)));
     tile->show();
     return tile;
 }
@@ -232,7 +238,7 @@ void VirtualView::layoutItems()
         const QRect target = r.translated(-scroll);
         if (tile->geometry() != target)
             tile->setGeometry(target);
-        TvFocusPolicy::setSkipTraversal(tile, !view.intersects(r));
+        TvFocusPolicy::setSkipTraversal(tile, skipped(it.key(), view.intersects(r)));
     }
     m_laying = false;
 }

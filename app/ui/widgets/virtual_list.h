@@ -44,6 +44,10 @@ public:
     int count() const { return m_count; }
     // Items built beyond each side of the view (2 unless changed).
     void setOverscan(int items);
+    // Items the filter turns down are skipped by the arrow-key policy even while in view (a
+    // strip that is entered only at its chosen item); none: every item in view takes part.
+    // Setting it again applies it afresh.
+    void setTraversable(std::function<bool(int index)> takesPart);
 
     int currentIndex() const { return m_current; }
     // Makes the item current: builds it, scrolls it gently into view and, when focus is in the
@@ -95,12 +99,14 @@ private:
     void recycle(int index);
     void onTileFocus(FocusTile *tile, bool focused);
     bool focusIsInside() const;
+    bool skipped(int index, bool inView) const { return !inView || (m_traversable && !m_traversable(index)); }
 
     Factory m_factory;
     Binder m_binder;
     int m_count = 0;
     int m_overscan = 2;
     int m_current = -1;
+    std::function<bool(int)> m_traversable;
     QHash<int, FocusTile *> m_built;
     std::vector<FocusTile *> m_pool;
     std::vector<QPointer<FocusTile>> m_all;

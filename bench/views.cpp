@@ -1,0 +1,237 @@
+// luro-bench-views [--runs N]
+//
+// The simple view (On now cards) and the list view of the Live TV page offscreen at 1920x1080
+// over one group of 50,000 channels, each channel with a programme on now from the full-guide
+// lookup. Prints one JSON line, each figure the median of N runs (default 5):
+//   simple_open_ms:         the simple view made on the group, shown and drawn once,
+//   list_open_ms:           the same for the list view,
+//   guide_requests_on_open: the channels whose guide the simple view asked for on opening (the
+//                           list view's count goes to stderr),
+//   key_move_p99_ms:        one arrow key on the simple view's grid, drawn (99th percentile of
+//                           400 keys).
+#include "platform/clock.h"
+#include "platform/secure/memory_secure_store.h"
+#include "services/guide/epg_service.h"
+#include "services/settings/settings_store.h"
+#include "services/sources/catalog_provider.h"
+#include "state/app_scope.h"
+#include "state/app_state.h"
+#include "state/stand_in_services.h"
+#include "ui/live_list/live_list_view.h"
+#include "ui/live_simple/channel_area.h"
+#include "ui/live_simple/live_simple_view.h"
+#include "ui/shell/stand_in_shell_services.h"
+#include "ui/theme/n3.h"
+#include "ui/ui_scale.h"
+#include "ui/widgets/focus_tile.h"
+
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// ---- shared catalogue and figures (to join bench/bench_catalog.h) ----
+
+// A live source of fixed groups and channels.
+class BenchSource final : public CatalogProvider
+{
+public:
+    QList<Category> groups;
+    QList<MediaItem> channels;
+    QString label() const override { return QStringLiteral("bench"); }
+    QString cacheId() const override { return QStringLiteral("bench-views"); }
+    QCoro::Task<std::optional<AccountInfo>> account() override { co_return std::nullopt; }
+    QCoro::Task<QList<Category>> categories(MediaKind kind) override
+    {
+        co_return kind == MediaKind::live ? groups : QList<Category>();
+    }
+    QCoro::Task<QList<MediaItem>> items(MediaKind kind) override
+    {
+        co_return kind == MediaKind::live ? channels : QList<MediaItem>();
+    }
+    QCoro::Task<QList<Episode>> episodes(MediaItem) override { co_return QList<Episode>(); }
+    QString liveUrl(const MediaItem &c) const override { return QStringLiteral("http://127.0.0.1:9/") + c.id(); }
+    QString movieUrl(const MediaItem &) const override { return {}; }
+    QString episodeUrl(const Episode &) const override { return {}; }
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+}
+
+double ms(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// ---- end of the shared part ----
+
+constexpr int kChannels = 50'000;
+const QDateTime kNow = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+
+template<typename T>
+T wait(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+struct Figures
+{
+    double simpleOpen = 0, listOpen = 0, key = 0;
+    int simpleRequests = 0, listRequests = 0;
+};
+
+Figures run()
+{
+    QTemporaryDir home;
+    ManualClock clock(kNow);
+    AppStateParts parts;
+    parts.secure = std::make_shared<MemorySecureStore>();
+    parts.preferencesPath = home.filePath(QStringLiteral("preferences.json"));
+    parts.clock = &clock;
+    parts.crashReporter = std::make_unique<StandInCrashReporter>();
+    parts.metadata = std::make_unique<StandInMetadata>();
+    AppState state(std::move(parts));
+    wait(state.settings().init());
+    auto source = std::make_shared<BenchSource>();
+    source->groups = {Category{QStringLiteral("all"), QStringLiteral("All"), MediaKind::live}};
+    source->channels.reserve(kChannels);
+    for (int c = 1; c <= kChannels; ++c) {
+        source->channels << MediaItem({.id = QString::number(c), .kind = MediaKind::live,
+                                       .name = QStringLiteral("Channel %1").arg(c), .categoryId = QStringLiteral("all")});
+    }
+    wait(state.activate(source, false));
+    wait(state.ensureLoaded(MediaKind::live));
+    QSet<QString> asked;
+    state.epg().setAwaitGuide({});
+    state.epg().setIndexLookup([&asked](const MediaItem &c) -> std::optional<QList<EpgProgramme>> {
+        asked.insert(c.key());
+        EpgProgramme on;
+        on.title = QStringLiteral("Programme of ") + c.name();
+        on.start = kNow.addSecs(-900);
+        on.end = kNow.addSecs(2700);
+        EpgProgramme next = on;
+        next.title = QStringLiteral("Later on ") + c.name();
+        next.start = on.end;
+        next.end = on.end.addSecs(3600);
+        return QList<EpgProgramme>{on, next};
+    });
+
+    // The page shows its view once the catalogue is in; the state's group lists are made by then.
+    state.liveGroupList(LiveGroupOrder::simple);
+    state.liveGroupList(LiveGroupOrder::list);
+    state.liveGroupChannels(QStringLiteral("all"));
+    state.liveGroupChannels(QStringLiteral("*"));
+
+    Figures f;
+    StandInShellServices services;
+    AppScope scope(state);
+    scope.resize(1920, 1080);
+    scope.show();
+    settle();
+
+    QElapsedTimer timer;
+    timer.start();
+    auto *simple = new LiveSimpleView(services, SimpleLook::cards, {}, QStringLiteral("all"), true, {}, &scope);
+    scope.layout()->addWidget(simple);
+    simple->show();
+    settle();
+    simple->grab();
+    f.simpleOpen = ms(timer);
+    settle();
+    f.simpleRequests = int(asked.size());
+
+    SimpleChannelArea *grid = simple->channelArea();
+    grid->tileAt(0)->setFocus();
+    std::vector<double> keys;
+    const int pattern[] = {Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Down};
+    for (int i = 0; i < 400; ++i) {
+        QWidget *focused = QApplication::focusWidget();
+        if (!focused)
+            break;
+        QKeyEvent press(QEvent::KeyPress, pattern[i % 6], Qt::NoModifier);
+        timer.restart();
+        QCoreApplication::sendEvent(focused, &press);
+        QCoreApplication::processEvents();
+        simple->grab();
+        keys.push_back(ms(timer));
+    }
+    f.key = percentile(keys, 0.99);
+    std::vector<double> grabs;
+    for (int i = 0; i < 40; ++i) {
+        timer.restart();
+        simple->grab();
+        grabs.push_back(ms(timer));
+    }
+    std::fprintf(stderr, "simple view drawn alone: median %.2f ms\n", median(grabs));
+    std::fprintf(stderr, "simple view key move median %.2f ms\n", median(keys));
+    delete simple;
+    settle();
+    state.epg().clear(); // the list view's rows ask afresh
+
+    asked.clear();
+    timer.restart();
+    auto *list = new LiveListView::View(services, std::nullopt, {}, &scope);
+    scope.layout()->addWidget(list);
+    list->show();
+    settle();
+    list->grab();
+    f.listOpen = ms(timer);
+    settle();
+    f.listRequests = int(asked.size());
+    delete list;
+    settle();
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int runs = 5;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (QByteArray(argv[i]) == "--runs")
+            runs = std::max(1, QByteArray(argv[i + 1]).toInt());
+    }
+    UiScale ui;
+    ui.pretend(FormFactor::desktop, 1, QSizeF(1920, 1080));
+    ThemeState theme;
+    std::vector<double> simpleOpen, listOpen, key, simpleRequests, listRequests;
+    for (int r = 0; r < runs; ++r) {
+        const Figures f = run();
+        simpleOpen.push_back(f.simpleOpen);
+        listOpen.push_back(f.listOpen);
+        key.push_back(f.key);
+        simpleRequests.push_back(f.simpleRequests);
+        listRequests.push_back(f.listRequests);
+    }
+    std::fprintf(stderr, "list view guide requests on open: %.0f\n", median(listRequests));
+    std::printf("{\"simple_open_ms\":%.1f,\"list_open_ms\":%.1f,\"guide_requests_on_open\":%.0f,\"key_move_p99_ms\":%.2f}\n",
+                median(simpleOpen), median(listOpen), median(simpleRequests), median(key));
+    return 0;
+}
