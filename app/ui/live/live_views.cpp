@@ -48,7 +48,7 @@ QString name(const QString &id)
     if (look == QLatin1String("big"))
         return QStringLiteral("Big buttons");
     if (look == QLatin1String("cards"))
-        return QStringLiteral("Cards");
+        return QStringLiteral("On now");
     if (look == QLatin1String("showcase"))
         return QStringLiteral("Showcase");
     return QStringLiteral("Now and Next");
