@@ -17,7 +17,9 @@ BootRig::~BootRig()
 {
     if (state) {
         // Work the boot awaits holds on to the stores: let a start end before the state goes.
-        QTest::qWaitFor([this] { return state->phase() != AppPhase::booting || state->bootError(); }, 10000);
+        const bool ended =
+            QTest::qWaitFor([this] { return state->phase() != AppPhase::booting || state->bootError(); }, 10000);
+        Q_UNUSED(ended);
         awaitTask(state->backup().waitForSaves());
     }
     state.reset();

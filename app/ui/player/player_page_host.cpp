@@ -3,6 +3,7 @@
 #include "state/app_scope.h"
 #include "ui/navigation/navigator.h"
 
+#include <QApplication>
 #include <QPointer>
 
 PlayerPageHost::PlayerPageHost(QWidget *parent, Handlers handlers)
@@ -24,6 +25,8 @@ QCoro::Task<void> PlayerPageHost::pushPlayer(PlayerPage page, FadeRoute route)
     PlayerScreenOptions options = m_handlers.playerOptions ? m_handlers.playerOptions() : PlayerScreenOptions{};
     QPointer<PlayerScreen> screen = new PlayerScreen(state, std::move(page), std::move(options));
     QPointer<Navigator> navigator = m_navigator;
+    // Back comes home to the control that opened the player.
+    const QPointer<QWidget> cameFrom = QApplication::focusWidget();
     connect(screen, &PlayerScreen::closeRequested, m_navigator, [navigator, screen] {
         if (navigator && screen && navigator->top() == screen)
             navigator->pop();
@@ -34,6 +37,8 @@ QCoro::Task<void> PlayerPageHost::pushPlayer(PlayerPage page, FadeRoute route)
     // The engine's release starts before the caller goes on, not when the page is deleted.
     if (screen)
         screen->dispose();
+    if (navigator && cameFrom && cameFrom->isVisible() && navigator->isTop(cameFrom))
+        cameFrom->setFocus(Qt::OtherFocusReason);
 }
 
 void PlayerPageHost::pushDetail(MediaItem item, FadeRoute route)
