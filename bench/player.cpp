@@ -1,8 +1,9 @@
 // luro-bench-player [--zaps N]
 //
-// Opens the full-screen player page offscreen on the software picture over a playlist of 20
-// live channels served on 127.0.0.1 (one transport stream made by ffmpeg at start) and zaps N
-// times (default 50) with the channel keys, up to the first channel and back. Prints one JSON
+// Opens the full-screen player page (with its extras, as the program does) offscreen on the
+// software picture over a playlist of 20 live channels served on 127.0.0.1 (one transport
+// stream made by ffmpeg at start) and zaps N times (default 50) with the channel keys, up to
+// the first channel and back. Prints one JSON
 // line: {"first_frame_ms": page made to its first drawn frame, "zap_p50_ms", "zap_p90_ms": key
 // to the first frame of the new channel, "key_to_repaint_ms": median from a key to the page's
 // next paint, "rss_growth_mb": resident memory after the zaps less after the first frame}.
@@ -16,6 +17,7 @@
 #include "state/app_state.h"
 #include "ui/player/player_core.h"
 #include "ui/player/player_screen.h"
+#include "ui/player_extras/player_page_extras.h"
 
 #include <QApplication>
 #include <QCoro/QCoroSignal>
@@ -179,6 +181,8 @@ int main(int argc, char **argv)
         scope.show();
         PlayerScreenOptions options;
         options.core.audioOutput = QStringLiteral("null");
+        // The page as the program opens it: with its banner, mini guide, menus and subtitle line.
+        options.extras = std::make_shared<PlayerPageExtras>();
         QElapsedTimer clock;
         clock.start();
         auto *screen = new PlayerScreen(state, page, std::move(options), &scope);

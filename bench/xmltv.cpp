@@ -1,7 +1,7 @@
 // Ingests an XMLTV guide file (.xml, or gzip data known by its magic number) through the
 // download's own inflater, parser and classifier and prints one JSON line of figures:
 //
-//   luro-bench-xmltv [--all] [--now EPOCH] [--threads N] FILE
+//   luro-bench-xmltv [--all] [--now EPOCH] [--threads N] [--digest] FILE
 //
 // Without --all the index's window applies (six hours before --now, default the clock, to thirty
 // hours after) with the programme cap; --all keeps every channel and every time and lifts the
@@ -11,6 +11,9 @@
 // the ingest's own threads (--threads, default one fewer than the cores, at most three) read the
 // programmes and their classifier facts.
 //
+// --digest adds to stderr a SHA-256 of every record with its kind and score, computed after the
+// figures, to tell that a change left the results as they were.
+//
 // Figures: programmes kept, distinct channels among them, parse_s (reading, inflating, decoding
 // and parsing), classify_s, seconds (the whole ingest) and cap (which cap stopped reading:
 // "size", "programmes", or null).
@@ -19,6 +22,7 @@
 #include "services/guide/xmltv_ingest.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
@@ -31,6 +35,19 @@
 namespace {
 
 constexpr qint64 kReadBytes = 256 * 1024;
+
+QByteArray resultDigest(const GProgList &progs, const GuideClassification &classes)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (qsizetype i = 0; i < progs.size(); ++i) {
+        const GProg &p = progs[i];
+        const QString row = p.channel + u'\x1f' + p.title + u'\x1f' + (p.desc ? u'+' + *p.desc : u"-"_qs) + u'\x1f'
+            + QString::number(p.start) + u'\x1f' + QString::number(p.stop) + u'\x1f' + p.cats.join(u'\x1e') + u'\x1f'
+            + QString::number(classes.sportKinds[i]) + u'\x1f' + QString::number(classes.pickScores[i]) + u'\n';
+        hash.addData(row.toUtf8());
+    }
+    return hash.result().toHex();
+}
 
 [[noreturn]] void fail(const char *message)
 {
@@ -45,6 +62,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     bool all = false;
+    bool digest = false;
     int threads = 0;
     qint64 now = QDateTime::currentSecsSinceEpoch();
     QString file;
@@ -53,6 +71,8 @@ int main(int argc, char **argv)
         bool ok = true;
         if (a == u"--all")
             all = true;
+        else if (a == u"--digest")
+            digest = true;
         else if (a == u"--now" && !args.isEmpty())
             now = args.takeFirst().toLongLong(&ok);
         else if (a == u"--threads" && !args.isEmpty())
@@ -62,10 +82,10 @@ int main(int argc, char **argv)
         else
             ok = false;
         if (!ok || threads < 0 || threads > 8)
-            fail("usage: luro-bench-xmltv [--all] [--now EPOCH] [--threads 1..8] FILE");
+            fail("usage: luro-bench-xmltv [--all] [--now EPOCH] [--threads 1..8] [--digest] FILE");
     }
     if (file.isEmpty())
-        fail("usage: luro-bench-xmltv [--all] [--now EPOCH] [--threads 1..8] FILE");
+        fail("usage: luro-bench-xmltv [--all] [--now EPOCH] [--threads 1..8] [--digest] FILE");
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
         fail("cannot open the guide file");
@@ -97,14 +117,14 @@ int main(int argc, char **argv)
     GuideNames names;
     const QString *last = nullptr;
     for (const GProg &prog : progs) {
-        if ((!last || *last != prog.channel) && !names.contains(prog.channel))
+        // Channel references are interned: one text per channel.
+        if ((!last || last->constData() != prog.channel.constData()) && !names.contains(prog.channel))
             names.insert(prog.channel, QString(prog.channel).replace(u'.', u' '));
         last = &prog.channel;
     }
     const GuideClassification classes = classifyGuide(progs, names, ingest.textFacts());
     const double classifySeconds = classifyTimer.nsecsElapsed() / 1e9;
     const double seconds = timer.nsecsElapsed() / 1e9;
-    Q_UNUSED(classes);
 
     QJsonValue cap = QJsonValue::Null;
     if (ingest.stopReason() == XmltvIngest::Stop::SizeCap)
@@ -123,5 +143,7 @@ int main(int argc, char **argv)
         {QStringLiteral("cap"), cap},
     };
     std::printf("%s\n", QJsonDocument(figures).toJson(QJsonDocument::Compact).constData());
+    if (digest)
+        std::fprintf(stderr, "digest %s\n", resultDigest(progs, classes).constData());
     return 0;
 }

@@ -632,8 +632,6 @@ public:
     // The largest catch-up days of the loaded live channels with catch-up (0 without any);
     // worked out once per live catalogue.
     int guideCatchupDays();
-    // Whether the main source is the examples catalogue (its programmes all have catch-up).
-    bool mainSourceIsExamples() const;
 
 private:
     struct CatchupDaysCache

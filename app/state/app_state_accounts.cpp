@@ -6,7 +6,6 @@
 #include "platform/http/tls_probe.h"
 #include "services/settings/settings_errors.h"
 #include "services/settings/settings_store.h"
-#include "services/sources/demo_provider.h"
 #include "services/sources/merged_live_provider.h"
 #include "services/sources/xtream_auth_exception.h"
 #include "services/sources/xtream_provider.h"
@@ -246,7 +245,7 @@ QCoro::Task<void> AppState::switchAccount(SavedAccount account)
 
 QCoro::Task<void> AppState::switchSteps(SavedAccount account)
 {
-    if (householdLocked() || dynamic_cast<const DemoProvider *>(m_provider.get()) || m_phase != AppPhase::ready)
+    if (householdLocked() || showingExamples() || m_phase != AppPhase::ready)
         throw StateError(QStringLiteral("Sign in before switching to a saved user."));
     const CancelToken alive = m_life.token();
     auto login = loginSource(account.source());
@@ -431,7 +430,7 @@ QCoro::Task<void> AppState::removeLiveExtra(SavedAccount account)
 QCoro::Task<void> AppState::checkLiveExtras()
 {
     const QList<SavedAccount> extras = activeExtras();
-    if (extras.isEmpty() || dynamic_cast<const DemoProvider *>(m_provider.get()) || m_phase != AppPhase::ready)
+    if (extras.isEmpty() || showingExamples() || m_phase != AppPhase::ready)
         co_return;
     const CancelToken alive = m_life.token();
     const CatalogProvider *main = m_provider.get();
@@ -451,7 +450,7 @@ QCoro::Task<void> AppState::checkLiveExtras()
         if (alive.cancelled())
             co_return;
         const bool current = m_provider.get() == main && m_phase == AppPhase::ready
-            && !dynamic_cast<const DemoProvider *>(m_provider.get());
+            && !showingExamples();
         if (!current)
             continue;
         if (answer) {
@@ -587,14 +586,14 @@ QCoro::Task<bool> AppState::mainLoginHasVod()
 
 std::optional<XtreamCredentials> AppState::copyableLogin() const
 {
-    if (dynamic_cast<const DemoProvider *>(m_provider.get()) || !m_config || !isXtreamWithLogin(*m_config))
+    if (showingExamples() || !m_config || !isXtreamWithLogin(*m_config))
         return std::nullopt;
     return XtreamCredentials{m_config->address(), m_config->username(), m_config->password()};
 }
 
 QList<SavedAccount> AppState::copyableAccounts() const
 {
-    if (dynamic_cast<const DemoProvider *>(m_provider.get()) || householdLocked())
+    if (showingExamples() || householdLocked())
         return {};
     const std::optional<QString> active = activeAccountId();
     QList<SavedAccount> first;

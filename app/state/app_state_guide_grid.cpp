@@ -1,7 +1,6 @@
 // What the guide grid asks of the state beyond the guide itself.
 #include "state/app_state.h"
 
-#include "services/sources/demo_provider.h"
 
 #include <algorithm>
 
@@ -17,9 +16,4 @@ int AppState::guideCatchupDays()
     }
     m_guideCatchupDays = CatchupDaysCache{version, days};
     return days;
-}
-
-bool AppState::mainSourceIsExamples() const
-{
-    return dynamic_cast<const DemoProvider *>(m_provider.get()) != nullptr;
 }

@@ -12,7 +12,6 @@
 #include "services/kids/kids_lock.h"
 #include "services/metadata/metadata_service.h"
 #include "services/settings/settings_store.h"
-#include "services/sources/demo_provider.h"
 #include "services/sources/xtream_provider.h"
 #include "services/storage/profile_store.h"
 #include "ui/theme/n3.h"
@@ -270,7 +269,7 @@ QCoro::Task<void> AppState::setNoSpoilers(bool on)
 
 std::optional<int> AppState::guideTimeOffer() const
 {
-    if (kidsMode() || dynamic_cast<const DemoProvider *>(m_provider.get()) || !m_accountInfo)
+    if (kidsMode() || showingExamples() || !m_accountInfo)
         return std::nullopt;
     const GuidePreferences &guidePrefs = m_settings->guide();
     return guideCorrectionOffer(m_clock->now(), m_accountInfo->clockOffset, guidePrefs.epgOffsetMins(),

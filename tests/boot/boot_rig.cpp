@@ -17,9 +17,8 @@ BootRig::~BootRig()
 {
     if (state) {
         // Work the boot awaits holds on to the stores: let a start end before the state goes.
-        const bool ended =
-            QTest::qWaitFor([this] { return state->phase() != AppPhase::booting || state->bootError(); }, 10000);
-        Q_UNUSED(ended);
+        if (!QTest::qWaitFor([this] { return state->phase() != AppPhase::booting || state->bootError(); }, 10000))
+            qWarning("the boot was still running when its rig went");
         awaitTask(state->backup().waitForSaves());
     }
     state.reset();

@@ -275,6 +275,36 @@ private Q_SLOTS:
         QCOMPARE(got[0].channel.constData(), got[1].channel.constData());
         QCOMPARE(got[0].cats[0].constData(), got[1].cats[0].constData());
     }
+
+    // Programmes whose titles or descriptions come out equal share one text, whatever their raw
+    // form; texts that differ stay apart.
+    void sharedTexts()
+    {
+        const QString longDesc = QString(300, u'x');
+        const QStringList raws = {
+            u"<title>Film &amp; Music</title><desc>Round 1</desc>"_qs,
+            u"<title><![CDATA[Film & Music]]></title><desc>  Round 1 </desc>"_qs,
+            u"<title>  Film &amp; Music  </title><desc>"_qs + longDesc + u"</desc>"_qs,
+            u"<title>Film &amp; Musik</title><desc>"_qs + longDesc + u"y</desc>"_qs,
+            u"<title>Round 1</title><desc>Film &amp; Music</desc>"_qs,
+        };
+        QString doc;
+        for (const QString &raw : raws)
+            doc += plain(u"c"_qs, raw);
+        const GProgList got = parseAll(doc, 7);
+        QCOMPARE(got.size(), 5);
+        const QString cut = QString(217, u'x') + QChar(0x2026);
+        const QStringList titles = {u"Film & Music"_qs, u"Film & Music"_qs, u"Film & Music"_qs, u"Film & Musik"_qs, u"Round 1"_qs};
+        const QStringList descs = {u"Round 1"_qs, u"Round 1"_qs, cut, cut, u"Film & Music"_qs};
+        for (qsizetype i = 0; i < got.size(); ++i) {
+            QCOMPARE(got[i].title, titles[i]);
+            QCOMPARE(got[i].desc.value_or(QString()), descs[i]);
+        }
+        QCOMPARE(got[1].title.constData(), got[0].title.constData());
+        QCOMPARE(got[2].title.constData(), got[0].title.constData());
+        QCOMPARE(got[1].desc->constData(), got[0].desc->constData());
+        QCOMPARE(got[3].desc->constData(), got[2].desc->constData());
+    }
 };
 LURO_TEST(TestXmltvParser)
 

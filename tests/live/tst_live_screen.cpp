@@ -5,6 +5,7 @@
 
 #include "services/settings/settings_store.h"
 #include "services/storage/library_store.h"
+#include "ui/guide_grid/live_guide.h"
 #include "ui/live/ask_pin.h"
 #include "ui/live/live_screen.h"
 #include "ui/live/live_stand_in_view.h"
@@ -43,6 +44,16 @@ LiveScreen *openPage(LiveRig &rig)
 LiveStandInView *standIn(LiveScreen *page)
 {
     return qobject_cast<LiveStandInView *>(page->channelView());
+}
+
+// The group the page's channel view shows, whichever view it is.
+std::optional<QString> groupShown(LiveScreen *page)
+{
+    if (auto *guide = qobject_cast<LiveGuide *>(page->channelView()))
+        return guide->groupId();
+    if (auto *standIn = qobject_cast<LiveStandInView *>(page->channelView()))
+        return standIn->groupId();
+    return std::nullopt;
 }
 
 QString shot(QWidget *window, const QString &name)
@@ -117,13 +128,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("shownGroup");
         QTest::newRow("cascade at favourites") << true << "" << false << 1280 << "list" << "fav" << "cascade1" << "fav";
-        QTest::newRow("guide over the cascade") << true << "" << false << 1280 << "guide" << "" << "g1-false" << "fav";
+        // The guide opens on the first unlocked provider group.
+        QTest::newRow("guide over the cascade") << true << "" << false << 1280 << "guide" << "" << "g1-false" << "news";
         QTest::newRow("saved look at favourites") << false << "big" << false << 1280 << "list" << "fav" << "s1-big-false"
                                                   << "fav";
         QTest::newRow("saved guide gives now and next") << false << "guide" << false << 1280 << "list" << "fav"
                                                         << "s1-list-false" << "fav";
         QTest::newRow("saved view") << false << "cards" << false << 1280 << "saved" << "" << "s1-cards-false" << "fav";
-        QTest::newRow("saved guide view") << false << "guide" << false << 1280 << "saved" << "" << "g1-false" << "fav";
+        QTest::newRow("saved guide view") << false << "guide" << false << 1280 << "saved" << "" << "g1-false" << "news";
         QTest::newRow("columns too narrow") << false << "columns" << true << 699 << "saved" << "" << "s1-list-true"
                                             << "fav";
         QTest::newRow("columns") << false << "columns" << true << 700 << "saved" << "" << "l1-columns-true" << "*";
@@ -152,7 +164,7 @@ private Q_SLOTS:
         QVERIFY(!liveRequest().value());
         QCOMPARE(page->epoch(), 1);
         QCOMPARE(page->viewKey(), key);
-        QCOMPARE(standIn(page)->groupId(), std::optional(shownGroup));
+        QCOMPARE(groupShown(page), std::optional(shownGroup));
         QCOMPARE(page->findChild<QWidget *>(QStringLiteral("live-basic-header")) != nullptr, basic);
         // A request changes no setting.
         QCOMPARE(rig.state->settings().browse().liveCascade(), cascade);
@@ -178,7 +190,7 @@ private Q_SLOTS:
         rig.settle();
         QCOMPARE(page->epoch(), 2);
         QVERIFY(!page->guide());
-        QCOMPARE(standIn(page)->groupId(), std::optional<QString>(QStringLiteral("sport")));
+        QCOMPARE(groupShown(page), std::optional<QString>(QStringLiteral("sport")));
         QPointer<QWidget> first = page->channelView();
 
         liveRequest().post(QStringLiteral("list"), QStringLiteral("news"));
@@ -187,7 +199,7 @@ private Q_SLOTS:
         QCOMPARE(page->epoch(), 4);
         QVERIFY(!first);
         QCOMPARE(page->viewKey(), QStringLiteral("cascade4"));
-        QCOMPARE(standIn(page)->groupId(), std::optional<QString>(QStringLiteral("*")));
+        QCOMPARE(groupShown(page), std::optional<QString>(QStringLiteral("*")));
     }
 
     // Picking a view ends the guide flag without counting a request; the same pick keeps the view.
@@ -244,7 +256,7 @@ private Q_SLOTS:
         QTRY_VERIFY(rig.nav->findChild<PinDialog *>());
         rig.nav->findChild<PinDialog *>()->findChild<QPushButton *>(QStringLiteral("pin-cancel"))->click();
         rig.settle();
-        QCOMPARE(standIn(page)->groupId(), std::optional<QString>(QStringLiteral("catchup")));
+        QCOMPARE(groupShown(page), std::optional<QString>(QStringLiteral("catchup")));
 
         liveRequest().post(QStringLiteral("list"), QStringLiteral("late"));
         rig.settle();
@@ -252,7 +264,7 @@ private Q_SLOTS:
         auto *dialog = rig.nav->findChild<PinDialog *>();
         dialog->field()->setText(QStringLiteral("2468"));
         dialog->findChild<QPushButton *>(QStringLiteral("pin-unlock"))->click();
-        QTRY_COMPARE(standIn(page)->groupId(), std::optional<QString>(QStringLiteral("late")));
+        QTRY_COMPARE(groupShown(page), std::optional<QString>(QStringLiteral("late")));
         QVERIFY(rig.state->groupsUnlocked());
         QCOMPARE(standIn(page)->channels().size(), 1);
     }

@@ -1,5 +1,6 @@
 #include "player_rig.h"
 
+#include "support/screenshots.h"
 #include "support/test_env.h"
 
 #include "platform/media/media_engine.h"
@@ -56,9 +57,30 @@ Files make()
                     + QStringList{"-g", "5", "-movflags", "+faststart", film},
                 &f.missing))
         return f;
+    const QString english = dir.filePath(QStringLiteral("en.srt"));
+    const QString german = dir.filePath(QStringLiteral("de.srt"));
+    for (const auto &[path, line] : {std::pair{english, "Hello from the English line"},
+                                     std::pair{german, "Hallo aus der deutschen Zeile"}}) {
+        QFile srt(path);
+        if (!srt.open(QIODevice::WriteOnly))
+            return f;
+        srt.write(QByteArray("1\n00:00:00,000 --> 00:00:20,000\n") + line + "\n");
+    }
+    const QString tracks = dir.filePath(QStringLiteral("tracks.mkv"));
+    if (!ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=20", "-f", "lavfi", "-i",
+                            "sine=frequency=440:duration=20", "-f", "lavfi", "-i", "sine=frequency=660:duration=20",
+                            "-i", english, "-i", german, "-map", "0:v", "-map", "1:a", "-map", "2:a", "-map", "3:s",
+                            "-map", "4:s"}
+                    + h264
+                    + QStringList{"-g", "5", "-c:a", "aac", "-b:a", "32k", "-c:s", "srt", "-metadata:s:a:0",
+                                  "language=eng", "-metadata:s:a:1", "language=ger", "-metadata:s:s:0",
+                                  "language=eng", "-metadata:s:s:1", "language=ger", tracks},
+                &f.missing))
+        return f;
     f.live = read(live);
     f.film = read(film);
-    f.ready = !f.live.isEmpty() && !f.film.isEmpty();
+    f.tracks = read(tracks);
+    f.ready = !f.live.isEmpty() && !f.film.isEmpty() && !f.tracks.isEmpty();
     return f;
 }
 
@@ -79,9 +101,9 @@ QString ChannelSource::liveUrl(const MediaItem &c) const
     return m_server.url("/live/" + c.id().toUtf8() + ".ts").toString();
 }
 
-QCoro::Task<void> ChannelSource::gate()
+QCoro::Task<void> ChannelSource::gate(bool held)
 {
-    if (hold) {
+    if (held) {
         auto opened = qCoro(this, &ChannelSource::released);
         co_await std::move(opened);
     }
@@ -90,7 +112,7 @@ QCoro::Task<void> ChannelSource::gate()
 QCoro::Task<QString> ChannelSource::resolveLiveUrl(MediaItem channel)
 {
     asked << QStringLiteral("live:") + channel.id();
-    auto wait = gate();
+    auto wait = gate(hold);
     co_await std::move(wait);
     co_return liveUrl(channel);
 }
@@ -98,6 +120,8 @@ QCoro::Task<QString> ChannelSource::resolveLiveUrl(MediaItem channel)
 QCoro::Task<QString> ChannelSource::refreshLiveUrl(MediaItem channel)
 {
     asked << QStringLiteral("refresh:") + channel.id();
+    auto wait = gate(holdRefresh);
+    co_await std::move(wait);
     co_return liveUrl(channel);
 }
 
@@ -181,13 +205,27 @@ FakePlayerServer::Route PlayerRig::liveRoute()
     return r;
 }
 
-FakePlayerServer::Route PlayerRig::filmRoute()
+namespace {
+
+FakePlayerServer::Route fileRoute(QByteArray body, QByteArray contentType)
 {
     FakePlayerServer::Route r;
-    r.body = PlayerFixtures::files().film;
+    r.body = std::move(body);
     r.live = false;
-    r.contentType = "video/mp4";
+    r.contentType = std::move(contentType);
     return r;
+}
+
+} // namespace
+
+FakePlayerServer::Route PlayerRig::filmRoute()
+{
+    return fileRoute(PlayerFixtures::files().film, "video/mp4");
+}
+
+FakePlayerServer::Route PlayerRig::tracksRoute()
+{
+    return fileRoute(PlayerFixtures::files().tracks, "video/x-matroska");
 }
 
 FakePlayerServer::Route PlayerRig::refused()
@@ -221,12 +259,14 @@ PlayerScreenOptions PlayerRig::options()
     return o;
 }
 
-PlayerScreen *PlayerRig::open(PlayerPage playerPage, QSize size)
+PlayerScreen *PlayerRig::open(PlayerPage playerPage, QSize size, std::shared_ptr<PlayerExtras> extras)
 {
     close();
     scope->resize(size);
     playerPage = playerPage.withDisposalObserver([this](EngineRelease release) { m_release = std::move(release); });
-    page = new PlayerScreen(*state, std::move(playerPage), options(), scope);
+    PlayerScreenOptions made = options();
+    made.extras = std::move(extras);
+    page = new PlayerScreen(*state, std::move(playerPage), std::move(made), scope);
     page->setGeometry(0, 0, size.width(), size.height());
     page->show();
     if (!scope->isVisible())
@@ -257,4 +297,15 @@ PlayerPage pageOf(QList<Playable> list, int start, std::optional<std::chrono::mi
     page.startIndex = start;
     page.startAt = at;
     return page;
+}
+
+bool anyPixelNear(const QImage &image, const QRect &area, const QColor &colour, int tolerance)
+{
+    for (int y = area.top(); y <= area.bottom(); y += 2) {
+        for (int x = area.left(); x <= area.right(); x += 2) {
+            if (Screenshots::near(image.pixelColor(x, y), colour, tolerance))
+                return true;
+        }
+    }
+    return false;
 }

@@ -15,14 +15,18 @@
 #include "state/app_state.h"
 #include "ui/player/player_screen.h"
 
+#include <QColor>
+#include <QImage>
+#include <QRect>
 #include <QStringList>
 
 #include <chrono>
 #include <memory>
 #include <optional>
 
-// Streams made by ffmpeg once per process: a 20 s live transport stream, a 70 s film (MP4) and
-// a 3 s HLS playlist, all 160x120.
+// Streams made by ffmpeg once per process: a 20 s live transport stream, a 70 s film (MP4), a
+// 20 s film (Matroska) with two sound tracks and two SubRip tracks (English and German, each
+// line on for the whole film) and a 3 s HLS playlist, all 160x120.
 namespace PlayerFixtures {
 struct Files
 {
@@ -30,6 +34,7 @@ struct Files
     QString missing;
     QByteArray live;
     QByteArray film;
+    QByteArray tracks;
     QString hlsFolder;
 };
 const Files &files();
@@ -43,7 +48,8 @@ const Files &files();
 
 // A live source over the fake server: channel id "n" plays "/live/n.ts", its catch-up
 // "/archive/n.ts". Every play link carries the header "X-Token". While `hold` is set, link
-// requests wait for release(). It writes what it is asked into `asked`. UI thread only.
+// requests wait for release(); while `holdRefresh` is set, so do the fresh links of restarts.
+// It writes what it is asked into `asked`. UI thread only.
 class ChannelSource final : public QObject, public CatalogProvider
 {
     Q_OBJECT
@@ -54,6 +60,7 @@ public:
     QList<EpgProgramme> guide; // every channel's listing
     QStringList asked;
     bool hold = false;
+    bool holdRefresh = false;
     void release() { Q_EMIT released(); }
 
     QString label() const override { return QStringLiteral("channels"); }
@@ -78,9 +85,12 @@ Q_SIGNALS:
     void released();
 
 private:
-    QCoro::Task<void> gate();
+    QCoro::Task<void> gate(bool held);
     FakePlayerServer &m_server;
 };
+
+// Whether any pixel of the area (every second one) is within the tolerance of the colour.
+bool anyPixelNear(const QImage &image, const QRect &area, const QColor &colour, int tolerance = 30);
 
 // A player page over the list, started at index start (and a position, when given).
 PlayerPage pageOf(QList<Playable> list, int start = 0, std::optional<std::chrono::milliseconds> at = std::nullopt);
@@ -113,11 +123,13 @@ struct PlayerRig
     void serveLive(const QString &id, FakePlayerServer::Route route = {});
     static FakePlayerServer::Route liveRoute();
     static FakePlayerServer::Route filmRoute();
+    static FakePlayerServer::Route tracksRoute();
     static FakePlayerServer::Route refused();
 
     PlayerScreenOptions options();
-    // A shown page of the size given, inside the state's scope.
-    PlayerScreen *open(PlayerPage page, QSize size = QSize(1280, 720));
+    // A shown page of the size given, inside the state's scope, with the extras given (none:
+    // the bare page).
+    PlayerScreen *open(PlayerPage page, QSize size = QSize(1280, 720), std::shared_ptr<PlayerExtras> extras = {});
     void close();
     PlayerScreen *page = nullptr;
 

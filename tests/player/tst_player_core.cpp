@@ -138,6 +138,32 @@ private Q_SLOTS:
         rig.server.closeAll();
     }
 
+    // A restart whose fresh link never comes counts as failed after its time limit, so the
+    // retries go on towards the give-up step instead of waiting for ever.
+    void hangingRestartCountsAsFailed()
+    {
+        PlayerRig rig;
+        rig.useChannels({PlayerRig::channel("1", "One")});
+        FakePlayerServer::Route route = PlayerRig::liveRoute();
+        route.dropAfter = route.body.size() / 5;
+        rig.serveLive("1", route);
+        PlayerScreen *page = rig.open(pageOf({rig.live("1", "One")}));
+        PlayerCore &core = page->core();
+        Toasts toasts(core);
+        QTRY_VERIFY_WITH_TIMEOUT(core.position() > 500ms, 10000);
+        rig.source->holdRefresh = true;
+        QTRY_VERIFY_WITH_TIMEOUT(toasts.seen.contains(QStringLiteral("Stream dropped — reconnecting…")), 20000);
+        QTRY_COMPARE(rig.source->asked.count(QStringLiteral("refresh:1")), 1);
+        QVERIFY(core.resolving());
+        QVERIFY(!toasts.seen.contains(QStringLiteral("Connection problem — retrying…")));
+        QTRY_VERIFY_WITH_TIMEOUT(toasts.seen.contains(QStringLiteral("Connection problem — retrying…")), 5000);
+        QCOMPARE(core.retries(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.source->asked.count(QStringLiteral("refresh:1")), 2, 5000);
+        rig.source->holdRefresh = false;
+        rig.source->release();
+        rig.server.closeAll();
+    }
+
     // A film that fails before it ever plays reopens at its requested start, not at 0, and
     // the stored point is kept meanwhile; once it plays, closing stores where it was.
     void filmResumeSurvivesRetry()
@@ -150,10 +176,8 @@ private Q_SLOTS:
         stored.positionMs = 40'000;
         stored.durationMs = 70'000;
         rig->saveResumePoint(stored);
-        rig.server.serve("/film.mp4", PlayerRig::refused());
+        rig.server.serveFirst("/film.mp4", PlayerRig::refused(), 1, PlayerRig::filmRoute());
         PlayerScreen *page = rig.open(pageOf({rig.film("/film.mp4", "movie:9", "Film")}, 0, 30s));
-        QTRY_VERIFY_WITH_TIMEOUT(rig.server.requestsFor("/film.mp4") >= 1, 10000);
-        rig.server.serve("/film.mp4", PlayerRig::filmRoute());
         QTRY_VERIFY_WITH_TIMEOUT(page->core().position() >= 30s, 15000);
         QVERIFY(page->core().position() < 40s);
         QCOMPARE(page->core().retries(), 1);

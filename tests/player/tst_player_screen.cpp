@@ -42,16 +42,6 @@ QList<Playable> episodes(PlayerRig &rig, int count)
     return list;
 }
 
-bool anyPixelNear(const QImage &image, const QRect &area, const QColor &colour, int tolerance = 30)
-{
-    for (int y = area.top(); y <= area.bottom(); y += 2) {
-        for (int x = area.left(); x <= area.right(); x += 2) {
-            if (Screenshots::near(image.pixelColor(x, y), colour, tolerance))
-                return true;
-        }
-    }
-    return false;
-}
 
 } // namespace
 

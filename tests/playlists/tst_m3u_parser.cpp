@@ -5,11 +5,19 @@
 #include "services/sources/m3u_parser.h"
 #include "services/sources/stream_address_policy.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 
+#include <ctime>
+
 namespace {
+
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
 
 const QUrl kRemoteList(QStringLiteral("http://tv.example.com/lists/tv.m3u"));
 
@@ -341,10 +349,10 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(QString, series);
-        QElapsedTimer timer;
-        timer.start();
+        const qint64 start = threadCpuNs();
         const M3uPlaylist p = parse(QStringLiteral("#EXTINF:-1,") + name + QStringLiteral("\nhttp://h/e.ts\n"));
-        QVERIFY2(timer.elapsed() < 2'000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+        const qint64 ms = (threadCpuNs() - start) / 1'000'000;
+        QVERIFY2(ms < 2'000, qPrintable(QStringLiteral("%1 ms").arg(ms)));
         QCOMPARE(p.items.size(), 1);
         QCOMPARE(p.items[0].kind(), series.isEmpty() ? MediaKind::live : MediaKind::series);
         if (!series.isEmpty())
@@ -506,13 +514,14 @@ private Q_SLOTS:
         };
         const QString small = make(1'000);
         const QString large = make(10'000);
+        // The parsing thread's own CPU time, so that a busy machine taking the processor away
+        // mid-parse does not count.
         const auto best = [](const QString &text) {
             qint64 fastest = std::numeric_limits<qint64>::max();
             for (int run = 0; run < 3; ++run) {
-                QElapsedTimer timer;
-                timer.start();
+                const qint64 start = threadCpuNs();
                 const M3uPlaylist p = parseM3u(text, kRemoteList, std::nullopt);
-                fastest = std::min(fastest, timer.nsecsElapsed());
+                fastest = std::min(fastest, threadCpuNs() - start);
                 if (p.items.isEmpty())
                     qFatal("no items");
             }

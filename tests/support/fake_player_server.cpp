@@ -41,7 +41,14 @@ QUrl FakePlayerServer::url(const QByteArray &path) const
 
 void FakePlayerServer::serve(const QByteArray &path, Route route)
 {
+    m_turns.remove(path);
     m_routes.insert(path, std::move(route));
+}
+
+void FakePlayerServer::serveFirst(const QByteArray &path, Route first, int times, Route then)
+{
+    serve(path, std::move(first));
+    m_turns.insert(path, {times, std::move(then)});
 }
 
 int FakePlayerServer::requestsFor(const QByteArray &path) const
@@ -99,13 +106,21 @@ void FakePlayerServer::answer(QTcpSocket *socket, const QByteArray &head)
     m_requests.append(request);
 
     const auto it = m_routes.constFind(request.path);
-    if (it == m_routes.cend() || it->status != 200) {
-        const int status = it == m_routes.cend() ? 404 : it->status;
-        socket->write("HTTP/1.1 " + QByteArray::number(status) + " Refused\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    if (it == m_routes.cend()) {
+        socket->write("HTTP/1.1 404 Refused\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         socket->disconnectFromHost();
         return;
     }
-    const Route &route = *it;
+    const Route route = *it;
+    if (auto turn = m_turns.find(request.path); turn != m_turns.end() && --turn->first <= 0) {
+        m_routes.insert(request.path, std::move(turn->second));
+        m_turns.erase(turn);
+    }
+    if (route.status != 200) {
+        socket->write("HTTP/1.1 " + QByteArray::number(route.status) + " Refused\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        socket->disconnectFromHost();
+        return;
+    }
     QByteArray body = route.body;
     QByteArray reply;
     if (route.live) {

@@ -7,6 +7,8 @@
 #include <QPair>
 #include <QUrl>
 
+#include <utility>
+
 class QTcpServer;
 class QTcpSocket;
 
@@ -42,6 +44,8 @@ public:
     QUrl url(const QByteArray &path) const;
     // Serves the route at this path (without query); a later call replaces it. Others are 404.
     void serve(const QByteArray &path, Route route);
+    // Serves `first` to the next `times` requests of the path, then `then`.
+    void serveFirst(const QByteArray &path, Route first, int times, Route then);
     const QList<Request> &requests() const { return m_requests; }
     int requestsFor(const QByteArray &path) const;
     // Closes every open connection (stalled streams included).
@@ -53,5 +57,6 @@ private:
 
     QTcpServer *m_server;
     QHash<QByteArray, Route> m_routes;
+    QHash<QByteArray, std::pair<int, Route>> m_turns; // requests left of a first route, the next
     QList<Request> m_requests;
 };

@@ -451,6 +451,12 @@ private Q_SLOTS:
         other->setFocus();
         QVERIFY(!ring->isRingShown());
         QCOMPARE(ring->focusPolicy(), Qt::NoFocus);
+
+        // Going while its field has the focus, it takes no part in the focus move.
+        field->setFocus();
+        delete ring;
+        other->setFocus();
+        QCOMPARE(QApplication::focusWidget(), other);
     }
 
     void demoGrid()

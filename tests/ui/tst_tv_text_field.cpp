@@ -67,6 +67,32 @@ private Q_SLOTS:
         QCOMPARE(f.field->hintText(), QStringLiteral(" "));
     }
 
+    // A field that goes while it is open, or while it has the focus, moves the focus as it
+    // goes; the field must not react to that move any more.
+    void goingWhileOpenOrFocused_data()
+    {
+        QTest::addColumn<int>("maxLines");
+        QTest::addColumn<bool>("open");
+        QTest::newRow("line, open") << 1 << true;
+        QTest::newRow("lines, open") << 4 << true;
+        QTest::newRow("line, focused") << 1 << false;
+    }
+    void goingWhileOpenOrFocused()
+    {
+        QFETCH(int, maxLines);
+        QFETCH(bool, open);
+        Form f(maxLines);
+        f.field->setFocus();
+        if (open) {
+            QTest::keyClick(f.field, Qt::Key_Return);
+            QTRY_COMPARE(QApplication::focusWidget(), f.field->editor());
+        }
+        delete f.field;
+        QCoreApplication::processEvents();
+        f.below->setFocus();
+        QCOMPARE(QApplication::focusWidget(), f.below);
+    }
+
     void okOpensAndUpClosesAndMovesUp()
     {
         Form f(4);

@@ -81,7 +81,8 @@ void holdLibavLog()
     holder.core = Mpv::create();
     if (!holder.core)
         return;
-    for (const char *name : {"config", "terminal", "video", "audio", "load-scripts", "ytdl"})
+    for (const char *name : {"config", "terminal", "video", "audio", "load-scripts", "ytdl", "load-stats-overlay",
+                             "load-osd-console", "load-auto-profiles"})
         Mpv::set_option_string(holder.core, name, "no");
     Mpv::set_option_string(holder.core, "idle", "yes");
     if (Mpv::initialize(holder.core) < 0)
@@ -216,6 +217,11 @@ MediaEngine::MediaEngine(MediaEngineConfig config, QObject *parent) : QObject(pa
     option("load-scripts", QStringLiteral("no"));
     option("osc", QStringLiteral("no"));
     option("ytdl", QStringLiteral("no"));
+    // The engine's own scripts (statistics overlay, console, automatic profiles) each start a
+    // script runtime on a thread of their own; nothing here uses them.
+    option("load-stats-overlay", QStringLiteral("no"));
+    option("load-osd-console", QStringLiteral("no"));
+    option("load-auto-profiles", QStringLiteral("no"));
     option("input-default-bindings", QStringLiteral("no"));
     option("input-vo-keyboard", QStringLiteral("no"));
     option("idle", QStringLiteral("yes"));

@@ -2,11 +2,13 @@
 
 #include "platform/ecma_regex.h"
 #include "services/guide/literal_prefilter.h"
+#include "services/guide/open_text_table.h"
 #include "services/guide/xmltv_text.h"
 
 #include <QRegularExpression>
 
 #include <limits>
+#include <memory>
 #include <thread>
 #include <vector>
 #include <optional>
@@ -537,36 +539,58 @@ int GuideSmarts::pickScore(const GProg &prog, const QString &channelName)
 
 namespace {
 
-// A title with its categories, or a description, as a key of the reader's tables.
-struct TextKey
+size_t textKeyHash(const QString &text, const QStringList &cats)
 {
-    QString title; // or the description
-    QStringList cats;
-    size_t hash = 0;
+    size_t hash = XmltvText::hash(text);
+    for (const QString &cat : cats)
+        hash = (hash ^ XmltvText::hash(cat)) * 1'000'003u;
+    return hash;
+}
 
-    explicit TextKey(const QString &text, const QStringList &categories = {}) : title(text), cats(categories)
-    {
-        hash = XmltvText::hash(title);
-        for (const QString &cat : cats)
-            hash = (hash ^ XmltvText::hash(cat)) * 1'000'003u;
-    }
-};
-
-bool operator==(const TextKey &a, const TextKey &b) noexcept
+bool sameCategories(const QStringList &a, const QStringList &b)
 {
-    if (a.hash != b.hash || !XmltvText::same(a.title, b.title) || a.cats.size() != b.cats.size())
+    if (a.size() != b.size())
         return false;
-    for (qsizetype i = 0; i < a.cats.size(); ++i) {
-        if (!XmltvText::same(a.cats[i], b.cats[i]))
+    if (a.constData() == b.constData())
+        return true; // the parser hands out one list for equal categories
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (!XmltvText::same(a[i], b[i]))
             return false;
     }
     return true;
 }
 
-size_t qHash(const TextKey &key, size_t seed = 0) noexcept
+// A title with its categories, or a description alone, with the facts the tests found in it,
+// packed in 32 bits.
+struct TextFactsEntry
 {
-    return key.hash ^ seed;
-}
+    QString text;
+    QStringList cats;
+    size_t hash = 0;
+    quint32 bits = 0;
+};
+
+// The facts of each distinct key, made by `make()` the first time the key is seen. A guide with
+// mostly distinct titles adds one entry per programme, so the table stays lean.
+class TextFactsTable
+{
+public:
+    template<typename Make>
+    quint32 get(size_t hash, const QString &text, const QStringList &cats, Make &&make)
+    {
+        return m_table
+            .get(
+                hash,
+                [&](const TextFactsEntry &entry) {
+                    return entry.hash == hash && XmltvText::same(entry.text, text) && sameCategories(entry.cats, cats);
+                },
+                [&] { return TextFactsEntry{text, cats, hash, make()}; })
+            .bits;
+    }
+
+private:
+    OpenTextTable<TextFactsEntry> m_table;
+};
 
 } // namespace
 
@@ -574,8 +598,8 @@ size_t qHash(const TextKey &key, size_t seed = 0) noexcept
 // one is tested once.
 struct GuideTextReader::Tables
 {
-    QHash<TextKey, TextFacts> texts;
-    QHash<TextKey, DescFacts> descs;
+    TextFactsTable texts;
+    TextFactsTable descs;
     Scratch scratch;
 };
 
@@ -584,21 +608,21 @@ GuideTextReader::~GuideTextReader() = default;
 
 GuideTextFacts GuideTextReader::read(const GProg &prog)
 {
-    TextKey key(prog.title, prog.cats);
-    auto text = m_tables->texts.constFind(key);
-    if (text == m_tables->texts.cend()) {
-        const TextFacts facts = textFacts(prog, m_tables->scratch);
-        text = m_tables->texts.insert(std::move(key), facts);
-    }
+    const DescFacts none;
+    const quint32 textBits = m_tables->texts.get(textKeyHash(prog.title, prog.cats), prog.title, prog.cats, [&] {
+        return pack(textFacts(prog, m_tables->scratch), none);
+    });
+    TextFacts text;
     DescFacts desc;
-    if (prog.desc && mayScore(prog, *text)) {
-        TextKey descKey(*prog.desc);
-        auto found = m_tables->descs.constFind(descKey);
-        if (found == m_tables->descs.cend())
-            found = m_tables->descs.insert(std::move(descKey), descFacts(prog));
-        desc = *found;
+    unpack(textBits, text, desc);
+    if (prog.desc && mayScore(prog, text)) {
+        static const QStringList kNoCategories;
+        const quint32 descBits = m_tables->descs.get(XmltvText::hash(*prog.desc), *prog.desc, kNoCategories, [&] {
+            return pack(TextFacts{}, descFacts(prog));
+        });
+        return GuideTextFacts{textBits | descBits};
     }
-    return GuideTextFacts{pack(*text, desc)};
+    return GuideTextFacts{textBits};
 }
 
 namespace {
@@ -649,18 +673,17 @@ GuideClassification classify(const GProgList &progs, const GuideNames &names, co
     out.pickScores = QList<qint16>(progs.size(), 0);
     quint8 *kinds = out.sportKinds.data();
     qint16 *scores = out.pickScores.data();
-    // A large guide without its facts is split into a few runs, each classified on a thread of its
-    // own (with its own tables) into its own part of the arrays.
+    // A large guide is split into a few runs, each classified on a thread of its own (with its
+    // own tables) into its own part of the arrays.
     constexpr qsizetype kPerThread = 50'000;
-    const int threads = facts ? 1
-                              : int(std::clamp<qsizetype>(progs.size() / kPerThread, 1,
-                                                          std::clamp(int(std::thread::hardware_concurrency()), 1, 4)));
+    const int threads = int(std::clamp<qsizetype>(progs.size() / kPerThread, 1,
+                                                  std::clamp(int(std::thread::hardware_concurrency()), 1, 4)));
     const qsizetype step = (progs.size() + threads - 1) / threads;
     std::vector<std::thread> helpers;
     for (int t = 1; t < threads; ++t) {
         const qsizetype begin = t * step, end = std::min(progs.size(), begin + step);
-        helpers.emplace_back([&progs, &names, begin, end, kinds, scores] {
-            classifyRange(progs, nullptr, begin, end, names, kinds, scores);
+        helpers.emplace_back([&progs, &names, facts, begin, end, kinds, scores] {
+            classifyRange(progs, facts, begin, end, names, kinds, scores);
         });
     }
     classifyRange(progs, facts, 0, std::min(progs.size(), step), names, kinds, scores);

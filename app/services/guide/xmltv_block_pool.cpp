@@ -1,5 +1,6 @@
 #include "services/guide/xmltv_block_pool.h"
 
+#include "services/guide/large_pages.h"
 #include "services/guide/xmltv_block_reader.h"
 
 #include <atomic>
@@ -14,6 +15,10 @@ namespace {
 
 // Batches given but not yet merged; each holds about one decoded chunk.
 constexpr qsizetype kMaxInFlight = 12;
+// The merged list's first room: the programme cap and what the batch that passes it may add, at
+// most kMostFirstRoom records.
+constexpr qsizetype kCapMargin = 4096;
+constexpr qsizetype kMostFirstRoom = 524'288;
 
 struct Batch
 {
@@ -22,6 +27,21 @@ struct Batch
     QList<XmltvStreamParser::Span> blocks;
     qint64 charsAfter = 0;
 };
+
+// Room for `more` items after the end of `list`, grown by doubling into fresh room advised as
+// large pages (a guide's records come to tens of megabytes).
+// The first room is `first` items (room that is never written costs no memory).
+template<typename T>
+void makeRoom(QList<T> &list, qsizetype more, qsizetype first)
+{
+    if (list.size() + more <= list.capacity())
+        return;
+    QList<T> bigger;
+    bigger.reserve(std::max({list.capacity() * 2, list.size() + more, first}));
+    LargePages::advise(bigger.constData(), size_t(bigger.capacity()) * sizeof(T));
+    bigger.append(std::move(list));
+    list = std::move(bigger);
+}
 
 struct Read
 {
@@ -49,6 +69,8 @@ struct XmltvBlockPool::Shared
     quint64 nextNumber = 0;
     quint64 nextMerge = 0;
     qsizetype inFlight = 0;
+    bool merging = false;     // a worker is appending batches to progs and facts
+    qsizetype mergedCount = 0; // programmes merged or being merged
     bool closing = false;
     std::atomic<bool> capped = false;
     std::atomic<quint64> capBatch = 0;
@@ -62,25 +84,44 @@ struct XmltvBlockPool::Shared
     {
     }
 
-    // With the mutex held: merges what is next in order.
-    void mergeReady()
+    // Takes the read batch `number` and merges what is next in order. One worker merges at a
+    // time, appending outside the lock so that the others go on reading meanwhile; a batch
+    // that arrives while it does is left for it.
+    void finished(quint64 number, Read read)
     {
+        std::unique_lock lock(mutex);
+        done.emplace(number, std::move(read));
+        if (merging)
+            return;
+        merging = true;
         for (auto it = done.find(nextMerge); it != done.end(); it = done.find(nextMerge)) {
-            Read read = std::move(it->second);
+            Read next = std::move(it->second);
             done.erase(it);
-            if (!capped.load()) {
-                progs.append(std::move(read.progs));
-                facts.append(std::move(read.facts));
-                if (progs.size() > maxProgrammes) {
+            const bool keep = !capped.load();
+            if (keep) {
+                mergedCount += next.progs.size();
+                if (mergedCount > maxProgrammes) {
                     capBatch = nextMerge;
-                    charsAtCap = read.charsAfter;
+                    charsAtCap = next.charsAfter;
                     capped = true;
                 }
             }
             ++nextMerge;
+            lock.unlock();
+            if (keep) {
+                // Room for the whole list under the programme cap at once, so that it is seldom moved.
+                const qsizetype first = std::clamp<qsizetype>(maxProgrammes, 1024, kMostFirstRoom - kCapMargin) + kCapMargin;
+                makeRoom(progs, next.progs.size(), first);
+                makeRoom(facts, next.facts.size(), first);
+                progs.append(std::move(next.progs));
+                facts.append(std::move(next.facts));
+            }
+            next = Read{};
+            lock.lock();
             --inFlight;
+            merged.notify_all();
         }
-        merged.notify_all();
+        merging = false;
     }
 };
 
@@ -139,7 +180,7 @@ qint64 XmltvBlockPool::charsAtCap() const
 qsizetype XmltvBlockPool::count() const
 {
     std::lock_guard lock(m_shared->mutex);
-    return m_shared->progs.size();
+    return m_shared->mergedCount;
 }
 
 GProgList XmltvBlockPool::takeProgrammes()
@@ -187,19 +228,18 @@ void XmltvBlockPool::work()
         if (!s.capped.load() || batch.number <= s.capBatch.load()) {
             const QStringView text(batch.text);
             for (const XmltvStreamParser::Span &span : std::as_const(batch.blocks)) {
-                if (std::optional<GProg> prog = reader.read(text.sliced(span.at, span.length))) {
-                    read.facts.append(texts.read(*prog));
-                    read.progs.append(std::move(*prog));
-                }
+                if (reader.read(text.sliced(span.at, span.length), read.progs))
+                    read.facts.append(texts.read(read.progs.constLast()));
             }
         }
-        std::lock_guard lock(s.mutex);
-        // The chunk's text is kept for reuse unless someone else still holds it.
-        if (qsizetype(s.spare.size()) < kMaxInFlight && batch.text.isDetached())
-            s.spare.push_back(std::move(batch.text));
+        {
+            std::lock_guard lock(s.mutex);
+            // The chunk's text is kept for reuse unless someone else still holds it.
+            if (qsizetype(s.spare.size()) < kMaxInFlight && batch.text.isDetached())
+                s.spare.push_back(std::move(batch.text));
+        }
         const quint64 number = batch.number;
         batch = Batch{};
-        s.done.emplace(number, std::move(read));
-        s.mergeReady();
+        s.finished(number, std::move(read));
     }
 }

@@ -1,12 +1,15 @@
 #include "services/guide/xmltv_block_reader.h"
 
+#include "services/guide/open_text_table.h"
 #include "services/guide/xmltv_text.h"
 
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -61,6 +64,12 @@ struct ListEqual
     }
 };
 
+// QStringView::startsWith, code unit by code unit.
+bool startsWithText(QStringView text, QStringView prefix)
+{
+    return text.size() >= prefix.size() && XmltvText::same(text.first(prefix.size()), prefix);
+}
+
 // The places of every '<' in a block: each element search below looks only there.
 class Tags
 {
@@ -75,7 +84,7 @@ public:
     qsizetype find(QStringView tag, qsizetype from) const
     {
         for (auto it = std::lower_bound(m_at.cbegin(), m_at.cend(), from); it != m_at.cend(); ++it) {
-            if (m_block.sliced(*it).startsWith(tag))
+            if (startsWithText(m_block.sliced(*it), tag))
                 return *it;
         }
         return -1;
@@ -103,32 +112,73 @@ private:
     QVarLengthArray<qsizetype, 32> m_at;
 };
 
-// unescapeXml followed by trimming, as a text of its own (never sharing the document buffer),
-// cut to `most` characters: a longer text becomes its first most - 3 and "…".
-QString cleanText(QStringView captured, qsizetype most = -1)
+// unescapeXml followed by trimming: a view into `captured`, or into `owned` when references or a
+// CDATA wrapping had to be undone.
+QStringView cleanView(QStringView captured, QString &owned)
 {
-    QString unescaped;
-    QStringView text;
-    if (XmltvText::unescapeIsIdentity(captured)) {
-        text = XmltvText::trimmed(captured);
-    } else {
-        unescaped = unescapeXml(captured);
-        text = XmltvText::trimmed(unescaped);
-    }
-    if (most >= 0 && text.size() > most) {
-        qsizetype cut = most - 3;
-        if (text.at(cut - 1).isHighSurrogate())
-            --cut; // never half a surrogate pair
-        QString shortened;
-        shortened.reserve(cut + 1);
-        shortened.append(text.first(cut));
-        shortened.append(QChar(0x2026));
-        return shortened;
-    }
-    if (!unescaped.isNull() && text.size() == unescaped.size() && unescaped.capacity() == unescaped.size())
-        return unescaped;
+    if (XmltvText::unescapeIsIdentity(captured))
+        return XmltvText::trimmed(captured);
+    owned = unescapeXml(captured);
+    return XmltvText::trimmed(owned);
+}
+
+// A text cut to `most` characters: a longer one becomes its first most - 3 and "…".
+QString shortened(QStringView text, qsizetype most)
+{
+    qsizetype cut = most - 3;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut; // never half a surrogate pair
+    QString out;
+    out.reserve(cut + 1);
+    out.append(text.first(cut));
+    out.append(QChar(0x2026));
+    return out;
+}
+
+// `text` as a text of its own (never sharing the document buffer): `owned` itself when `text` is
+// all of it without spare room, else a copy.
+QString ownedText(QStringView text, QString &owned)
+{
+    if (!owned.isNull() && text.utf16() == QStringView(owned).utf16() && text.size() == owned.size()
+        && owned.capacity() == owned.size())
+        return std::move(owned);
     return text.toString();
 }
+
+QString cleanText(QStringView captured)
+{
+    QString owned;
+    return ownedText(cleanView(captured, owned), owned);
+}
+
+struct SharedText
+{
+    QString text;
+    size_t hash = 0;
+};
+
+// One stored instance of each distinct text handed out, so that programmes with the same
+// title or description share its storage (guides repeat both many times over). At most
+// kMaxTexts are kept; further new texts are handed out unshared.
+class SharedTexts
+{
+public:
+    // The stored text equal to `text`, else a new text made from `text` (taking `owned` when
+    // `text` is all of it).
+    QString share(QStringView text, QString &owned)
+    {
+        const size_t hash = XmltvText::hash(text);
+        return m_table
+            .get(
+                hash, [&](const SharedText &entry) { return entry.hash == hash && XmltvText::same(entry.text, text); },
+                [&] { return SharedText{ownedText(text, owned), hash}; })
+            .text;
+    }
+
+private:
+    static constexpr qsizetype kMaxTexts = 131'072;
+    OpenTextTable<SharedText> m_table{kMaxTexts};
+};
 
 struct ElementAttributes
 {
@@ -150,13 +200,13 @@ ElementAttributes readAttributes(QStringView head)
         const QStringView rest = head.sliced(i);
         qsizetype nameLength = 0;
         int which = -1;
-        if (rest.startsWith(u"start=\"")) {
+        if (startsWithText(rest, u"start=\"")) {
             nameLength = 5;
             which = 0;
-        } else if (rest.startsWith(u"stop=\"")) {
+        } else if (startsWithText(rest, u"stop=\"")) {
             nameLength = 4;
             which = 1;
-        } else if (rest.startsWith(u"channel=\"")) {
+        } else if (startsWithText(rest, u"channel=\"")) {
             nameLength = 7;
             which = 2;
         } else {
@@ -216,6 +266,8 @@ struct XmltvBlockReader::Tables
     std::unordered_map<QString, Channel, ViewHash, ViewEqual> channels;
     std::unordered_map<QString, QString, ViewHash, ViewEqual> categories; // raw text to interned result
     std::unordered_set<QStringList, ListHash, ListEqual> lists;
+    SharedTexts titles;
+    SharedTexts descs;
     Cats cats; // the categories of the block being read
 };
 
@@ -278,36 +330,42 @@ QStringList XmltvBlockReader::categoryList()
     return list;
 }
 
-std::optional<GProg> XmltvBlockReader::read(QStringView block)
+bool XmltvBlockReader::read(QStringView block, GProgList &out)
 {
     const qsizetype gt = XmltvText::find(block, u'>');
     const QStringView head = gt < 0 ? QStringView() : block.first(gt + 1);
     const ElementAttributes attrs = readAttributes(head);
     if (!attrs.hasStart || !attrs.hasStop || !attrs.hasChannel)
-        return std::nullopt;
+        return false;
     QString channel = channelReference(attrs.channel);
     if (channel.isNull())
-        return std::nullopt;
+        return false;
     const std::optional<qint64> start = parseXmltvTime(attrs.start);
     const std::optional<qint64> stop = parseXmltvTime(attrs.stop);
     if (!start || !stop || *stop <= *start || *stop < m_windowStart || *start > m_windowEnd)
-        return std::nullopt;
+        return false;
 
     const Tags tags(block);
     qsizetype from = 0;
     const std::optional<QStringView> rawTitle = tags.element(u"<title", u"</title>", from);
     if (!rawTitle)
-        return std::nullopt;
-    QString title = cleanText(*rawTitle);
-    if (title.isEmpty())
-        return std::nullopt;
+        return false;
+    QString owned;
+    const QStringView titleText = cleanView(*rawTitle, owned);
+    if (titleText.isEmpty())
+        return false;
+    QString title = m_tables->titles.share(titleText, owned);
 
     std::optional<QString> desc;
     from = 0;
     if (const std::optional<QStringView> rawDesc = tags.element(u"<desc", u"</desc>", from)) {
-        QString text = cleanText(*rawDesc, kMaxDescription);
+        QStringView text = cleanView(*rawDesc, owned);
+        if (text.size() > kMaxDescription) {
+            owned = shortened(text, kMaxDescription);
+            text = owned;
+        }
         if (!text.isEmpty())
-            desc = std::move(text);
+            desc = m_tables->descs.share(text, owned);
     }
 
     Cats &cats = m_tables->cats;
@@ -316,5 +374,6 @@ std::optional<GProg> XmltvBlockReader::read(QStringView block)
     while (const std::optional<QStringView> rawCat = tags.element(u"<category", u"</category>", from))
         cats.append(category(*rawCat));
 
-    return GProg{std::move(channel), std::move(title), std::move(desc), *start, *stop, categoryList()};
+    out.emplaceBack(std::move(channel), std::move(title), std::move(desc), *start, *stop, categoryList());
+    return true;
 }

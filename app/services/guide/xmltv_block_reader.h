@@ -28,10 +28,12 @@ private:
     std::unique_ptr<Set> m_set;
 };
 
-// Reads one <programme> block (from "<programme" up to its end tag) into a GProg record, or none
+// Reads one <programme> block (from "<programme" up to its end tag) into a GProg record, none
 // when the programme is malformed, of an unwanted channel or outside the window. Remembers the
 // raw channel and category texts it has seen with what they became, and hands out one shared
-// category list for programmes whose categories are the same. One thread at a time; a reader per
+// category list for programmes whose categories are the same, and one shared text for equal
+// titles and for equal descriptions (values as ever; only their storage is shared). One thread
+// at a time; a reader per
 // parsing thread, all of one guide sharing its intern table.
 class XmltvBlockReader
 {
@@ -43,7 +45,8 @@ public:
     XmltvBlockReader(const XmltvBlockReader &) = delete;
     XmltvBlockReader &operator=(const XmltvBlockReader &) = delete;
 
-    std::optional<GProg> read(QStringView block);
+    // Appends the record of the block to `out` and says so.
+    bool read(QStringView block, GProgList &out);
 
     static constexpr qsizetype kMaxDescription = 220;
 

@@ -23,10 +23,8 @@ XmltvStreamParser::~XmltvStreamParser() = default;
 void XmltvStreamParser::add(QStringView chunk)
 {
     const QString text = cut(chunk, m_blocks);
-    for (const Span &span : std::as_const(m_blocks)) {
-        if (std::optional<GProg> prog = m_reader->read(QStringView(text).sliced(span.at, span.length)))
-            m_progs.append(std::move(*prog));
-    }
+    for (const Span &span : std::as_const(m_blocks))
+        m_reader->read(QStringView(text).sliced(span.at, span.length), m_progs);
 }
 
 QString XmltvStreamParser::cut(QStringView chunk, QList<Span> &blocks, QString spare)

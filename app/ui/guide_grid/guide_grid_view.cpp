@@ -207,7 +207,7 @@ QList<GuideCell> GuideGridView::cellsOf(int row)
         return cells;
     }
     const QDateTime &now = m_frame.now;
-    const bool examples = m_state.mainSourceIsExamples();
+    const bool examples = m_state.showingExamples();
     for (const EpgProgramme &p : shown) {
         const GuideWindow::Cell geo = GuideWindow::cell(p, m_frame.windowStart, m_frame.span,
                                                         m_frame.geometry.pxPerMinute, Ui::scale());

@@ -417,7 +417,7 @@ std::optional<int> LiveGuide::numberOf(const MediaItem &channel) const
 
 bool LiveGuide::watchAgain(const MediaItem &channel, const EpgProgramme &p) const
 {
-    return p.isPast(m_state.clock()) && channel.hasCatchup() && (p.hasArchive || m_state.mainSourceIsExamples());
+    return p.isPast(m_state.clock()) && channel.hasCatchup() && (p.hasArchive || m_state.showingExamples());
 }
 
 void LiveGuide::followListing()
@@ -628,7 +628,7 @@ QCoro::Task<void> LiveGuide::activate(MediaItem channel, std::optional<EpgProgra
         co_return;
     }
 
-    if (channel.hasCatchup() && (p.hasArchive || state.mainSourceIsExamples())) {
+    if (channel.hasCatchup() && (p.hasArchive || state.showingExamples())) {
         if (m_watching)
             co_return;
         std::optional<Playable> playable;

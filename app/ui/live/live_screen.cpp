@@ -3,7 +3,6 @@
 #include "i18n.h"
 #include "platform/detach.h"
 #include "services/settings/settings_store.h"
-#include "services/sources/demo_provider.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
 #include "ui/live/live_overlay.h"
@@ -229,7 +228,7 @@ void LiveScreen::showFailed()
     m_retry->setStyleSheet(liveButtonSheet(true));
     m_changeLogin->setText(Luro::tr(QStringLiteral("Change Live TV login")));
     m_changeLogin->setStyleSheet(liveButtonSheet(false));
-    m_changeLogin->setVisible(!dynamic_cast<const DemoProvider *>(st->provider().get()));
+    m_changeLogin->setVisible(!st->showingExamples());
     const bool wasShown = m_stack->currentWidget() == m_failed;
     m_stack->setCurrentWidget(m_failed);
     if (!wasShown)

@@ -1,7 +1,10 @@
 #include "ui/live/live_views.h"
 
 #include "i18n.h"
+#include "state/app_scope.h"
 #include "state/live_groups.h"
+#include "ui/guide_grid/live_guide.h"
+#include "ui/live/ask_pin.h"
 #include "ui/live/live_stand_in_view.h"
 
 namespace {
@@ -73,12 +76,14 @@ QWidget *cascade(QWidget *parent, ShellServices &services, std::optional<QString
                                std::move(actions), parent);
 }
 
-QWidget *guide(QWidget *parent, ShellServices &services, std::function<void()> onPickView, bool)
+QWidget *guide(QWidget *parent, ShellServices &services, std::function<void()> onPickView, bool basic)
 {
-    LiveViewActions actions;
-    actions.pickView = std::move(onPickView);
-    return new LiveStandInView(services, QStringLiteral("TV Guide"), std::nullopt, LiveGroupOrder::cascade,
-                               std::move(actions), parent);
+    GuideGridServices guideServices;
+    guideServices.openPlayer = [&services](QWidget *context, LivePlaylist playlist) {
+        return services.openPlayer(context, std::move(playlist));
+    };
+    guideServices.askPin = [](QWidget *context) { return askPin(context); };
+    return new LiveGuide(AppScope::of(parent), std::move(guideServices), std::move(onPickView), basic, parent);
 }
 
 QWidget *columns(QWidget *parent, ShellServices &services, std::optional<QString> group, bool)

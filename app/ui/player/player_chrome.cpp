@@ -54,6 +54,16 @@ void PlayerChrome::bumpControls()
         Q_EMIT changed();
 }
 
+void PlayerChrome::holdControls()
+{
+    m_hideTimer->stop();
+}
+
+void PlayerChrome::redraw()
+{
+    Q_EMIT changed();
+}
+
 void PlayerChrome::hideControls()
 {
     m_hideTimer->stop();
@@ -139,9 +149,11 @@ void PlayerChrome::jumpToNumber()
     showToast(Luro::tr("No channel {0}", {n}));
 }
 
-void PlayerChrome::askStillWatching()
+void PlayerChrome::setAskingStillWatching(bool asking)
 {
-    m_askingStillWatching = true;
+    if (asking == m_askingStillWatching)
+        return;
+    m_askingStillWatching = asking;
     Q_EMIT changed();
 }
 
@@ -149,6 +161,7 @@ void PlayerChrome::keepWatching()
 {
     m_askingStillWatching = false;
     m_core.keepWatching();
+    Q_EMIT keptWatching();
     Q_EMIT changed();
 }
 

@@ -37,7 +37,11 @@ public:
     QString digitsTitle() const;
 
     void bumpControls();
+    // Keeps the controls shown until the next bumpControls() (a menu is open over them).
+    void holdControls();
     void hideControls();
+    // Asks the page to draw again (a countdown beside the controls moved on).
+    void redraw();
     void showToast(const QString &text);
     void openGuide();
     void closeGuide();
@@ -45,7 +49,8 @@ public:
     void cycleFit();
     void digit(int d);
     void jumpToNumber();
-    void askStillWatching();
+    void setAskingStillWatching(bool asking);
+    // "Keep watching" of the prompt: clears it and plays again.
     void keepWatching();
     // A Back request: true when the page may close; otherwise the guide closes or the controls
     // hide.
@@ -59,6 +64,8 @@ Q_SIGNALS:
     void guideChanged(bool open);
     void fullscreenChanged(bool on);
     void fitChanged(const QString &fit);
+    // "Keep watching" was chosen on the still-watching prompt.
+    void keptWatching();
 
 private:
     PlayerCore &m_core;

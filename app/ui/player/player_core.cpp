@@ -158,6 +158,7 @@ void PlayerCore::makePlayer(bool direct)
     m_tuned = SharedOutcome<>();
     detach(tune(m_engine.get(), direct, m_tuned), QStringLiteral("Player tuning"));
     connectEngine(m_engine.get());
+    Q_EMIT engineMade(m_engine.get());
 }
 
 QCoro::Task<void> PlayerCore::tune(MediaEngine *player, bool direct, SharedOutcome<> tuned)
@@ -472,6 +473,9 @@ QCoro::Task<void> PlayerCore::openEngine(int gen, QString address, QList<QPair<Q
     }
     if (!self || m_disposed || gen != m_openGen || !engine)
         co_return;
+    Q_EMIT opened(gen);
+    if (!self || m_disposed || gen != m_openGen || !engine)
+        co_return;
     MediaOpenRequest request;
     request.address = address;
     request.headers = headers;
@@ -597,6 +601,22 @@ void PlayerCore::useSource(const MediaItem &ch, const MediaItem &copy)
     m_retries = 0;
     m_progressed = false;
     openAt(m_idx, std::nullopt, true);
+}
+
+void PlayerCore::forgetTriedSources()
+{
+    m_triedSources.clear();
+    m_triedUrls.clear();
+}
+
+void PlayerCore::setUserPaused(bool paused)
+{
+    m_userPaused = paused;
+    if (paused)
+        stopTimer(m_retryTimer);
+    else
+        m_health.resume(now());
+    Q_EMIT changed();
 }
 
 void PlayerCore::onError(const QString &message)

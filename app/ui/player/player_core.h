@@ -92,6 +92,8 @@ public:
     ms buffered() const { return m_buffered; }
     const std::optional<QString> &error() const { return m_error; }
     bool userPaused() const { return m_userPaused; }
+    // The counter of openings: it moves on with every opening of an entry.
+    int openGeneration() const { return m_openGen; }
     bool resolving() const { return m_resolving; }
     bool background() const { return m_background; }
     int retries() const { return m_retries; }
@@ -143,6 +145,11 @@ public:
     void setPictureFit(const QString &fit);
     // Plays the current live channel from a given copy.
     void useSource(const MediaItem &channel, const MediaItem &copy);
+    // The user chose a copy: the copies and addresses tried so far count as untried again.
+    void forgetTriedSources();
+    // A pause that stalls are not retried for (the sleep timer), or its end. The engine is
+    // paused or played by the caller.
+    void setUserPaused(bool paused);
 
     // The stall judgement's time now.
     us now() const;
@@ -158,6 +165,11 @@ Q_SIGNALS:
     void closeRequested();
     // The first picture after the page started.
     void firstFrame();
+    // A new engine was made (at the start, and after the fallback from the direct mode).
+    void engineMade(MediaEngine *engine);
+    // The engine has been set up for an opening (subtitles off, delays and speed reset) and is
+    // about to load it.
+    void opened(int generation);
 
 private:
     void makePlayer(bool direct);

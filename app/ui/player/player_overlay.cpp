@@ -249,6 +249,41 @@ void ProgressTrack::mouseReleaseEvent(QMouseEvent *event)
     Q_EMIT released(std::chrono::milliseconds(m_pos));
 }
 
+// ---- SleepCountdown --------------------------------------------------------------------------
+
+SleepCountdown::SleepCountdown(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("player-sleep-countdown"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setFont(sized(this, 13, QFont::Bold));
+}
+
+void SleepCountdown::setWords(const QString &words)
+{
+    if (words == m_words)
+        return;
+    m_words = words;
+    updateGeometry();
+    update();
+}
+
+QSize SleepCountdown::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return QSize(int(Ui::u(22)) + metrics.horizontalAdvance(m_words) + int(Ui::u(8)), int(Ui::u(44)));
+}
+
+void SleepCountdown::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double moon = Ui::u(18);
+    IconGlyphs::paint(p, QRectF(0, (height() - moon) / 2, moon, moon), Glyph{QStringLiteral("bedtime")}, N3::muted());
+    p.setPen(N3::muted());
+    p.drawText(QRectF(Ui::u(22), 0, width() - Ui::u(22), height()), Qt::AlignLeft | Qt::AlignVCenter, m_words);
+}
+
 // ---- PlayerOverlay ---------------------------------------------------------------------------
 
 PlayerOverlay::PlayerOverlay(PlayerCore &core, PlayerChrome &chrome, Actions actions, QWidget *parent)
@@ -336,11 +371,17 @@ PlayerOverlay::PlayerOverlay(PlayerCore &core, PlayerChrome &chrome, Actions act
         if (m_actions.openTracks)
             m_actions.openTracks();
     });
+    m_sleep = new SleepCountdown(this);
     m_more = button("player-more", "more_horiz", QStringLiteral("More"), false, [this] {
         if (m_actions.openMore)
             m_actions.openMore();
     });
     refresh();
+}
+
+QWidget *PlayerOverlay::sleepCountdown() const
+{
+    return m_sleep;
 }
 
 CtlButton *PlayerOverlay::button(const char *name, const char *glyph, const QString &label, bool large,
@@ -411,6 +452,8 @@ void PlayerOverlay::refresh()
         m_volume->setValue(muted ? 0 : int(volume));
     m_volume->setToolTip(Luro::tr("Volume {0}%", {muted ? 0 : int(std::lround(volume))}));
     m_favourite->setIcon(icon(m_core.isFavourite() ? "star" : "star_border"));
+    m_sleep->setWords(m_actions.sleepWords ? m_actions.sleepWords() : QString());
+    const bool sleeping = !m_sleep->words().isEmpty();
 
     // The controls of the entry's kind, in their order.
     const bool startedOver = m_core.startOverChannel().has_value();
@@ -436,6 +479,7 @@ void PlayerOverlay::refresh()
         {m_mute, true, false},
         {m_volume, true, false},
         {m_tracks, true, true},
+        {m_sleep, sleeping, false},
         {m_more, true, true},
     };
     const QList<Slot> filmRow{
@@ -449,6 +493,7 @@ void PlayerOverlay::refresh()
         {m_volume, true, false},
         {m_fit, true, true},
         {m_tracks, true, true},
+        {m_sleep, sleeping, false},
         {m_more, true, true},
     };
     const QList<Slot> &row = live ? liveRow : filmRow;
@@ -463,7 +508,7 @@ void PlayerOverlay::refresh()
                            static_cast<QWidget *>(m_lastChannel), static_cast<QWidget *>(m_favourite),
                            static_cast<QWidget *>(m_mute), static_cast<QWidget *>(m_volume),
                            static_cast<QWidget *>(m_fit), static_cast<QWidget *>(m_tracks),
-                           static_cast<QWidget *>(m_more)})
+                           static_cast<QWidget *>(m_sleep), static_cast<QWidget *>(m_more)})
             w->hide();
         for (const Slot &slot : row) {
             if (slot.widget)

@@ -13,6 +13,7 @@ class PlayerCore;
 class QHBoxLayout;
 class QLabel;
 class QSlider;
+class SleepCountdown;
 
 // A control of the player's bottom bar: an icon, and with the caption flag its label under it.
 // The label is always its tooltip. OK, Enter and Space press it; other keys go to the page.
@@ -45,6 +46,23 @@ private:
     bool m_caption = false;
     bool m_filled = false;
     bool m_hover = false;
+};
+
+// The sleep countdown of the bottom bar: a moon and the time left in words, muted. No input.
+class SleepCountdown final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SleepCountdown(QWidget *parent = nullptr);
+    void setWords(const QString &words);
+    QString words() const { return m_words; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_words;
 };
 
 // The progress row of a film: elapsed time, a track with the buffered part, the time left.
@@ -91,12 +109,16 @@ public:
         std::function<void()> close;
         std::function<void()> openMore;
         std::function<void()> openTracks;
+        // The sleep time left in words; empty while none is set.
+        std::function<QString()> sleepWords;
     };
 
     PlayerOverlay(PlayerCore &core, PlayerChrome &chrome, Actions actions, QWidget *parent = nullptr);
 
     void refresh();
     CtlButton *playButton() const { return m_play; }
+    // The sleep countdown beside "More"; hidden while no sleep time is set.
+    QWidget *sleepCountdown() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -139,6 +161,7 @@ private:
     QSlider *m_volume;
     CtlButton *m_fit;
     CtlButton *m_tracks;
+    SleepCountdown *m_sleep;
     CtlButton *m_more;
     QHBoxLayout *m_row;
     bool m_wasLive = false;

@@ -2,6 +2,7 @@
 
 #include "state/app_scope.h"
 #include "ui/navigation/navigator.h"
+#include "ui/player_extras/player_page_extras.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -23,6 +24,8 @@ QCoro::Task<void> PlayerPageHost::pushPlayer(PlayerPage page, FadeRoute route)
     QPointer<PlayerPageHost> self(this);
     AppState &state = AppScope::read(this);
     PlayerScreenOptions options = m_handlers.playerOptions ? m_handlers.playerOptions() : PlayerScreenOptions{};
+    if (!options.extras)
+        options.extras = m_handlers.extras ? m_handlers.extras() : std::make_shared<PlayerPageExtras>();
     QPointer<PlayerScreen> screen = new PlayerScreen(state, std::move(page), std::move(options));
     QPointer<Navigator> navigator = m_navigator;
     // Back comes home to the control that opened the player.

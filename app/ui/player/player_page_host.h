@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class Navigator;
 
@@ -23,6 +24,9 @@ public:
         std::function<void(QWidget *host, QString text)> message;
         // How player pages are made beyond their page value.
         std::function<PlayerScreenOptions()> playerOptions;
+        // The extras of each new player page when its options name none; none: the program's
+        // mini guide, banner, menus and tracks panel (PlayerPageExtras).
+        std::function<std::shared_ptr<PlayerExtras>()> extras;
     };
 
     explicit PlayerPageHost(QWidget *parent = nullptr, Handlers handlers = {});

@@ -38,10 +38,9 @@ PlayerScreen::PlayerScreen(AppState &state, PlayerPage page, PlayerScreenOptions
     m_messages = new PlayerMessages(*m_core, *m_chrome, this);
     PlayerOverlay::Actions actions;
     actions.close = [this] { requestClose(); };
-    actions.openMore = [this] {
-        m_extras->openMore(this, *m_core, width() / std::max(0.01, Ui::scale()) < 600);
-    };
-    actions.openTracks = [this] { m_extras->openTracks(this, *m_core); };
+    actions.openMore = [this] { m_extras->openMore(compact()); };
+    actions.openTracks = [this] { m_extras->openTracks(); };
+    actions.sleepWords = [this] { return m_extras->sleepWords(); };
     m_overlay = new PlayerOverlay(*m_core, *m_chrome, std::move(actions), this);
     m_overlay->setMouseTracking(true);
     m_error = new PlayerErrorView(*m_core, [this] { requestClose(); }, this);
@@ -61,11 +60,10 @@ PlayerScreen::PlayerScreen(AppState &state, PlayerPage page, PlayerScreenOptions
     });
     connect(m_chrome, &PlayerChrome::guideChanged, this, [this](bool open) {
         if (!open) {
-            m_extras->closeMiniGuide(this);
+            m_extras->closeMiniGuide();
             return;
         }
         m_extras->openMiniGuide(
-            this, *m_core,
             [this](int i) {
                 m_chrome->closeGuide();
                 if (i != m_core->index())
@@ -76,6 +74,7 @@ PlayerScreen::PlayerScreen(AppState &state, PlayerPage page, PlayerScreenOptions
     connect(qApp, &QGuiApplication::applicationStateChanged, m_core, &PlayerCore::applicationStateChanged);
 
     m_core->setPictureFit(m_chrome->fit());
+    m_extras->attach(*this);
     m_core->start();
     placeVideo();
     m_chrome->bumpControls();
@@ -96,8 +95,19 @@ void PlayerScreen::dispose()
         if (VideoController *video = m_core->video())
             video->exitNativeFullscreen();
     }
-    m_extras->setBannerShown(this, *m_core, false);
+    m_extras->setBannerShown(false);
+    m_extras->detach();
     m_core->dispose();
+}
+
+bool PlayerScreen::compact() const
+{
+    return width() / std::max(0.01, Ui::scale()) < 600;
+}
+
+int PlayerScreen::miniGuideWidth() const
+{
+    return compact() ? qRound(width() * 0.86) : std::min(width(), 460);
 }
 
 void PlayerScreen::requestClose()
@@ -151,7 +161,7 @@ void PlayerScreen::refresh()
     }
     const bool banner = m_core->currentLive() && m_core->channel() && m_core->bannerVisible()
         && !m_chrome->controlsVisible() && !m_chrome->guideOpen();
-    m_extras->setBannerShown(this, *m_core, banner);
+    m_extras->setBannerShown(banner);
     setCursor(m_chrome->controlsVisible() ? Qt::ArrowCursor : Qt::BlankCursor);
     m_messages->raise();
     if (error)
@@ -232,7 +242,7 @@ void PlayerScreen::wheelEvent(QWheelEvent *event)
 {
     const int dy = event->angleDelta().y();
     // The wheel over the open mini guide belongs to the guide.
-    const bool overGuide = m_chrome->guideOpen() && event->position().x() < Ui::u(460);
+    const bool overGuide = m_chrome->guideOpen() && event->position().x() < miniGuideWidth();
     if (dy == 0 || overGuide) {
         event->ignore();
         return;

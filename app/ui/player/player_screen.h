@@ -42,6 +42,12 @@ public:
     // Leaves full screen when the page put the window there and disposes of the core. Later
     // calls do nothing; the destructor calls it.
     void dispose();
+    // The narrow layout (under 600 wide in design units).
+    bool compact() const;
+    // The width of the mini guide panel along the left edge.
+    int miniGuideWidth() const;
+    // Asks to close the page at once (the back arrow, the end of the last entry).
+    void requestClose();
 
 Q_SIGNALS:
     // The page asks to be closed (Back, the back arrow, the end of the last entry).
@@ -60,7 +66,6 @@ private:
     void placeVideo();
     void focusPlayLater();
     void focusRootLater();
-    void requestClose();
 
     PlayerCore *m_core;
     PlayerChrome *m_chrome;

@@ -121,6 +121,9 @@ QCoro::Task<std::optional<int>> PlayerDialog::run(PlayerDialog *dialog, QWidget 
     Navigator *nav = context ? Navigator::of(context) : nullptr;
     QWidget *host = nav ? static_cast<QWidget *>(nav) : (context ? context->window() : nullptr);
     dialog->setParent(host);
+    dialog->m_context = context;
+    if (context)
+        connect(context, &QObject::destroyed, dialog, [dialog] { dialog->finish(std::nullopt); });
     if (nav) {
         nav->addOverlay(dialog);
     } else {
@@ -145,6 +148,21 @@ QCoro::Task<std::optional<int>> PlayerDialog::run(PlayerDialog *dialog, QWidget 
         dialog->setFocus(Qt::OtherFocusReason);
     const std::optional<int> result = co_await qCoro(self.data(), &PlayerDialog::closed);
     co_return result;
+}
+
+void PlayerDialog::dismissOver(QWidget *context)
+{
+    if (!context)
+        return;
+    Navigator *nav = Navigator::of(context);
+    QWidget *host = nav ? static_cast<QWidget *>(nav) : context->window();
+    if (!host)
+        return;
+    const QList<PlayerDialog *> open = host->findChildren<PlayerDialog *>(Qt::FindDirectChildrenOnly);
+    for (PlayerDialog *dialog : open) {
+        if (dialog->m_context == context)
+            dialog->finish(std::nullopt);
+    }
 }
 
 void PlayerDialog::paintEvent(QPaintEvent *)

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -29,7 +30,10 @@ public:
     bool finished() const { return m_finished; }
 
     // Shows the dialog over the context's page and waits for its result; first takes the focus.
+    // The dialog closes with none when the context goes.
     static QCoro::Task<std::optional<int>> run(PlayerDialog *dialog, QWidget *context, QWidget *first = nullptr);
+    // Closes with none every dialog still open over the context (its page is closing).
+    static void dismissOver(QWidget *context);
 
 Q_SIGNALS:
     void closed(std::optional<int> result);
@@ -44,6 +48,7 @@ protected:
 private:
     void layoutPanel();
 
+    QPointer<QWidget> m_context;
     QWidget *m_panel;
     QScrollArea *m_scroll;
     QWidget *m_bodyWidget;

@@ -229,6 +229,12 @@ void PlayerMiniGuide::showEvent(QShowEvent *event)
     });
 }
 
+void PlayerMiniGuide::wheelEvent(QWheelEvent *event)
+{
+    // The wheel over the panel is the panel's: it never reaches the page's volume.
+    event->accept();
+}
+
 bool PlayerMiniGuide::focusNextPrevChild(bool next)
 {
     // Tab walks the rows in view; past either end the focus comes back to the panel.

@@ -734,7 +734,14 @@ RingWhenFocused::RingWhenFocused(QWidget *child, QWidget *parent) : QWidget(pare
         m_t = v;
         update();
     });
-    connect(qApp, &QApplication::focusChanged, this, [this] { onFocusChanged(); });
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this] { onFocusChanged(); });
+}
+
+// The field inside goes with the children, after this destructor: the focus it gives up then
+// must not reach this ring.
+RingWhenFocused::~RingWhenFocused()
+{
+    disconnect(m_focusWatch);
 }
 
 void RingWhenFocused::applyMargins()

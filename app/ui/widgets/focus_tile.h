@@ -178,6 +178,7 @@ class RingWhenFocused : public QWidget
     Q_OBJECT
 public:
     explicit RingWhenFocused(QWidget *child, QWidget *parent = nullptr);
+    ~RingWhenFocused() override;
     bool isRingShown() const { return m_focused; }
 
 protected:
@@ -191,4 +192,5 @@ private:
     bool m_focused = false;
     QVariantAnimation *m_anim;
     qreal m_t = 0;
+    QMetaObject::Connection m_focusWatch;
 };

@@ -89,7 +89,7 @@ TvTextField::TvTextField(QWidget *parent, int maxLines) : QWidget(parent), m_tv(
     if (m_multi)
         m_multi->viewport()->installEventFilter(this);
     setEditorFocusable(false);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         // Focus taken elsewhere (a click, the screen): closed, without moving focus again.
         if (m_open && now != editor()) {
             m_open = false;
@@ -98,6 +98,17 @@ TvTextField::TvTextField(QWidget *parent, int maxLines) : QWidget(parent), m_tv(
         refreshLook();
     });
     refreshLook();
+}
+
+TvTextField::~TvTextField()
+{
+    // The editor goes with the widget's children, after this destructor: the focus it gives up
+    // then must not reach this field, nor its events the filter.
+    disconnect(m_focusWatch);
+    if (QWidget *edit = editor())
+        edit->removeEventFilter(this);
+    if (m_multi)
+        m_multi->viewport()->removeEventFilter(this);
 }
 
 QWidget *TvTextField::editor() const

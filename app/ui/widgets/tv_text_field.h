@@ -23,6 +23,7 @@ public:
 
     // maxLines above 1 makes a multi-line field.
     explicit TvTextField(QWidget *parent = nullptr, int maxLines = 1);
+    ~TvTextField() override;
 
     QString text() const;
     void setText(const QString &text);
@@ -70,6 +71,7 @@ private:
     std::function<void(const QString &)> m_onSubmitted;
     std::function<void(const QString &)> m_onChanged;
     std::function<void()> m_onMenu;
+    QMetaObject::Connection m_focusWatch;
 };
 
 // Takes focus away from whatever has it and hides the on-screen keyboard.
