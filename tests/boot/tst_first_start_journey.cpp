@@ -133,10 +133,11 @@ PlayerScreenOptions quietPlayer()
 
 } // namespace
 
-// A true first start through the program's root view, driven with keys: the language question,
-// the first-run notice, the sign-in page with an Xtream panel's address and login, the Live TV
-// page with the panel's channels, and OK on a channel opens the player, from which Back comes
-// home to the channel. Each step is photographed.
+// A first start (a fresh HOME without a source; software decoding and Live TV at start chosen)
+// through the program's root view, driven with keys: the language question, the first-run
+// notice, the sign-in page with an Xtream panel's address and login, the Live TV page with the
+// panel's channels, and OK on a channel opens the player, from which Back comes home to the
+// channel. Each step is photographed.
 class FirstStartJourney : public QObject
 {
     Q_OBJECT
@@ -168,6 +169,8 @@ private Q_SLOTS:
         RootRig rig;
         // Decoding in software keeps the test's picture the same on every machine.
         QVERIFY(*awaitTask(rig.boot.before().playback().setHardwareDecoding(false)).value);
+        // The start-up setting that opens Live TV once a source is active.
+        QVERIFY(*awaitTask(rig.boot.before().playback().setStartup(QStringLiteral("live"))).value);
         AppState &state = rig.boot.make();
         RootView &root = rig.open(window, [](RootScreens &screens) { screens.pages.playerOptions = quietPlayer; });
         QWidget *w = rig.scope.get();
@@ -231,13 +234,12 @@ private Q_SLOTS:
         }();
         QVERIFY(liveAt >= 0);
 
-        // Nothing has focus on the new page: the first arrow key gives it, then the guide key
-        // opens Live TV.
+        // Live TV opens at once in the saved view; nothing has focus on the new page, and the first
+        // arrow key gives it.
+        QTRY_COMPARE(shell->index(), liveAt);
         QVERIFY(!focused());
         press(Qt::Key_Down);
         QVERIFY(focused() && shell->isAncestorOf(focused()));
-        press(Qt::Key_G);
-        QTRY_COMPARE(shell->index(), liveAt);
         LiveStandInView *view = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((view = shell->pageAt(liveAt)->findChild<LiveStandInView *>())
                                      && !view->channels().isEmpty(),
@@ -245,12 +247,8 @@ private Q_SLOTS:
         const MediaItem first = view->channels().first();
         const QString tileName = QStringLiteral("live-channel-") + first.key();
         QTRY_VERIFY(view->findChild<QWidget *>(tileName) && view->findChild<QWidget *>(tileName)->isVisible());
-        // To the first channel: down from the page's header, or across from the groups.
-        const QByteArray after = focusChain();
-        if (!moveFocusTo(tileName, Qt::Key_Down, 3)) {
-            QVERIFY2(moveFocusTo(QStringLiteral("live-channels"), Qt::Key_Right, 2), after + " / " + focusChain());
-            QVERIFY2(moveFocusTo(tileName, Qt::Key_Up, 4), focusChain());
-        }
+        // On to the first channel in the focus order.
+        QVERIFY2(moveFocusTo(tileName, Qt::Key_Tab, 40), focusChain());
         QWidget *tile = focused();
         shot = shoot(w, name("6-live"));
         QVERIFY(Screenshots::near(shot.pixelColor(shot.width() - 4, shot.height() - 4), N3::bg(), 30));
