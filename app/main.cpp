@@ -9,9 +9,10 @@
 #include "state/app_scope.h"
 #include "state/app_state.h"
 #include "ui/root/error_hooks.h"
-#include "ui/root/root_stand_ins.h"
+#include "ui/root/program_shell_services.h"
+#include "ui/root/root_screens.h"
 #include "ui/root/root_view.h"
-#include "ui/shell/stand_in_shell_services.h"
+#include "ui/sign_in/sign_in_services.h"
 #include "ui/theme/n3.h"
 #include "ui/ui_scale.h"
 #include "ui/widgets/art_cache.h"
@@ -30,8 +31,9 @@
 namespace {
 
 // The whole program inside the window: the owners of the interface language, the screen scale
-// and the theme, the one state object, the error hooks and the view tree under the state's
-// scope. The view tree goes first, then the state, then the owners.
+// and the theme, the one state object, the error hooks, the services of the shell and the
+// sign-in pages and the view tree under the state's scope. The view tree goes first, then the
+// state, then the owners.
 class ProgramView final : public QWidget
 {
 public:
@@ -39,7 +41,8 @@ public:
         : QWidget(parent), m_language(std::make_unique<I18n>()), m_scale(std::make_unique<UiScale>()),
           m_theme(std::make_unique<ThemeState>()), m_state(std::make_unique<AppState>()),
           m_hooks(std::make_unique<ErrorHooks>(m_state->crashReporter())),
-          m_shellServices(std::make_unique<StandInShellServices>())
+          m_shellServices(std::make_unique<ProgramShellServices>()),
+          m_signInServices(std::make_unique<StandInSignInServices>())
     {
         setObjectName(QStringLiteral("rootView"));
         setAutoFillBackground(true);
@@ -52,7 +55,7 @@ public:
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         m_scope = new AppScope(*m_state, this);
-        m_root = new RootView(standInRootScreens(*m_shellServices), m_scope);
+        m_root = new RootView(programRootScreens(*m_shellServices, *m_signInServices), m_scope);
         m_scope->layout()->addWidget(m_root);
         layout->addWidget(m_scope);
 
@@ -100,7 +103,8 @@ private:
     std::unique_ptr<ThemeState> m_theme;
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<ErrorHooks> m_hooks;
-    std::unique_ptr<StandInShellServices> m_shellServices;
+    std::unique_ptr<ProgramShellServices> m_shellServices;
+    std::unique_ptr<StandInSignInServices> m_signInServices;
     AppScope *m_scope = nullptr;
     RootView *m_root = nullptr;
     QLabel *m_notice = nullptr;

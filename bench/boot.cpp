@@ -129,7 +129,7 @@ QCoro::Task<bool> makeHome(QString home, QString server, QString user, QString p
 class LivePageWatch final : public QObject
 {
 public:
-    explicit LivePageWatch(HostWindow &window) : m_window(window) {}
+    explicit LivePageWatch(HostWindow &window) : m_window(window) { m_clock.start(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -147,6 +147,12 @@ private:
         if (!scope || !shell)
             return;
         AppState &state = scope->state();
+        if (!m_readyAt && state.phase() == AppPhase::ready)
+            m_readyAt = m_clock.elapsed();
+        if (state.stateOf(MediaKind::live) == LoadState::loading && !m_loadingAt)
+            m_loadingAt = m_clock.elapsed();
+        if (state.stateOf(MediaKind::live) == LoadState::loaded && !m_loadedAt)
+            m_loadedAt = m_clock.elapsed();
         if (state.stateOf(MediaKind::live) == LoadState::idle)
             detach(state.ensureLoaded(MediaKind::live), QStringLiteral("Bench load"));
         QWidget *page = shell->pageAt(shell->index());
@@ -156,6 +162,9 @@ private:
         if (painted != page && !page->isAncestorOf(painted))
             return;
         m_done = true;
+        // Where the time went, from the start of the player's main.
+        std::fprintf(stderr, "player: ready %lld ms, live loading %lld ms, loaded %lld ms, page painted %lld ms\n",
+                     m_readyAt, m_loadingAt, m_loadedAt, static_cast<long long>(m_clock.elapsed()));
         std::printf("live %.1f %lld\n", peakMegabytes(), static_cast<long long>(state.itemsOf(MediaKind::live).size()));
         std::fflush(stdout);
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
@@ -163,6 +172,10 @@ private:
 
     HostWindow &m_window;
     bool m_done = false;
+    QElapsedTimer m_clock;
+    qint64 m_readyAt = 0;
+    qint64 m_loadingAt = 0;
+    qint64 m_loadedAt = 0;
 };
 
 QCoro::Task<void> startPlayer(std::shared_ptr<MemorySecureStore> secure, HostWindow *window)

@@ -1,7 +1,6 @@
 #include "root_rig.h"
 
 #include "ui/root/app_root.h"
-#include "ui/root/root_stand_ins.h"
 #include "ui/root/root_view.h"
 
 #include <QLayout>
@@ -13,12 +12,15 @@ RootRig::~RootRig()
     scope.reset();
 }
 
-RootView &RootRig::open(QSize size)
+RootView &RootRig::open(QSize size, const std::function<void(RootScreens &)> &adjust)
 {
     if (!boot.state)
         boot.make();
     scope = std::make_unique<AppScope>(*boot.state);
-    root = new RootView(standInRootScreens(shellServices), scope.get());
+    RootScreens screens = programRootScreens(shellServices, signInServices);
+    if (adjust)
+        adjust(screens);
+    root = new RootView(std::move(screens), scope.get());
     scope->layout()->addWidget(root);
     scope->resize(size);
     scope->show();

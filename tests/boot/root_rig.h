@@ -3,26 +3,32 @@
 #include "boot_rig.h"
 
 #include "state/app_scope.h"
-#include "ui/shell/stand_in_shell_services.h"
+#include "ui/root/program_shell_services.h"
+#include "ui/root/root_screens.h"
+#include "ui/sign_in/sign_in_services.h"
 
 #include <QSize>
 
+#include <functional>
 #include <memory>
 
 class RootView;
 
-// The root view of the program over a BootRig's state, in a window of its own. UI thread only.
+// The program's root view over a BootRig's state, in a window of its own, with the program's
+// screens over the shell's and the sign-in's services. UI thread only.
 struct RootRig
 {
     BootRig boot;
-    StandInShellServices shellServices;
+    ProgramShellServices shellServices;
+    StandInSignInServices signInServices;
     std::unique_ptr<AppScope> scope;
     RootView *root = nullptr;
 
     RootRig();
     ~RootRig();
-    // The view over the state made last (made now when none is), in a window of the size.
-    RootView &open(QSize size = QSize(1280, 720));
+    // The view over the state made last (made now when none is), in a window of the size; adjust
+    // may change the screens first.
+    RootView &open(QSize size = QSize(1280, 720), const std::function<void(RootScreens &)> &adjust = {});
     // The page AppRoot shows now.
     QWidget *page() const;
 };

@@ -14,10 +14,14 @@
 #include "ui/root/app_root.h"
 #include "ui/root/boot_failed_page.h"
 #include "ui/root/option_info.h"
+#include "ui/root/root_stand_ins.h"
 #include "ui/root/root_view.h"
 #include "ui/root/splash.h"
 #include "ui/root/storage_status_host.h"
 #include "ui/shell/shell.h"
+#include "ui/sign_in/first_run_notice.h"
+#include "ui/sign_in/login_screen.h"
+#include "ui/sign_in/sign_in_widgets.h"
 #include "ui/widgets/overlay_dialog.h"
 
 #include <QDir>
@@ -43,6 +47,14 @@ void sendKey(QWidget *to, int key, bool repeat = false)
 QPushButton *button(QWidget *in, const QString &key)
 {
     return in->findChild<QPushButton *>(key);
+}
+
+// What a root page is: a stand-in by its name, a real screen by its class.
+QString shownName(const QWidget *page)
+{
+    if (const auto *standIn = qobject_cast<const StandInScreen *>(page))
+        return standIn->name();
+    return QString::fromLatin1(page->metaObject()->className());
 }
 
 // Seeds what the next start finds.
@@ -113,10 +125,10 @@ private Q_SLOTS:
         QTest::newRow("first start") << Seed::none << RootPage::languageQuestion << "LanguageAskScreen";
         QTest::newRow("language asked") << Seed::languageAsked << RootPage::firstRunNotice << "FirstRunNotice";
         QTest::newRow("notice accepted") << Seed::noticeAccepted << RootPage::signIn << "LoginScreen";
-        QTest::newRow("ready, one profile") << Seed::examples << RootPage::shell << "";
+        QTest::newRow("ready, one profile") << Seed::examples << RootPage::shell << "Shell";
         QTest::newRow("ready, two profiles") << Seed::examplesTwoProfiles << RootPage::whoIsWatching
                                              << "WhoIsWatchingScreen";
-        QTest::newRow("store unreadable") << Seed::unreadableProfiles << RootPage::bootFailed << "bootFailed";
+        QTest::newRow("store unreadable") << Seed::unreadableProfiles << RootPage::bootFailed << "BootFailedPage";
     }
     void pageByPhase()
     {
@@ -134,10 +146,7 @@ private Q_SLOTS:
         state.startBoot();
         rig.boot.settle();
         QTRY_COMPARE(rig.root->appRoot()->page(), page);
-        if (page == RootPage::shell)
-            QVERIFY(qobject_cast<Shell *>(rig.page()));
-        else
-            QCOMPARE(rig.page()->objectName(), name);
+        QCOMPARE(shownName(rig.page()), name);
     }
 
     // The first-run steps in order; sign-in shows only once both are done.
@@ -151,8 +160,13 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.root->appRoot()->page(), RootPage::languageQuestion);
         button(rig.page(), QStringLiteral("keepLanguage"))->click();
         QTRY_COMPARE(rig.root->appRoot()->page(), RootPage::firstRunNotice);
-        button(rig.page(), QStringLiteral("acceptNotice"))->click();
+        auto *notice = qobject_cast<FirstRunNotice *>(rig.page());
+        QVERIFY(notice);
+        notice->acceptButton()->click();
         QTRY_COMPARE(rig.root->appRoot()->page(), RootPage::signIn);
+        auto *signIn = qobject_cast<LoginScreen *>(rig.page());
+        QVERIFY(signIn);
+        QVERIFY(!signIn->adding() && !signIn->flags().startAtSourceChoice);
         QVERIFY(state.settings().setup().remoteGuidePending());
         QVERIFY(state.settings().setup().firstSetupOwed());
     }
@@ -368,6 +382,33 @@ private Q_SLOTS:
         QCOMPARE(OptionInfo::autoHelp(helped), helped);
         QCOMPARE(OptionInfo::autoHelp(near), near);
         AppPaths::setAssetRoot(before);
+    }
+
+    // G opens Live TV in the guide from a page above the shell; in a text field it is typed.
+    void guideKeyOpensLiveTv()
+    {
+        RootRig rig;
+        seed(rig.boot, Seed::examples);
+        rig.boot.start();
+        RootView &root = rig.open();
+        KitTest::activate(rig.scope.get());
+        QTRY_COMPARE(root.appRoot()->page(), RootPage::shell);
+        auto *shell = qobject_cast<Shell *>(rig.page());
+        QVERIFY(shell);
+        QCOMPARE(shell->destinations()[shell->index()].page, DestPage::dashboard);
+        FormPage form;
+        startTask(root.navigator()->push(form.page));
+        form.field->setFocus();
+        QTRY_VERIFY(form.field->hasFocus());
+        QTest::keyClick(form.field, Qt::Key_G);
+        QCOMPARE(form.field->text(), QStringLiteral("g"));
+        QCOMPARE(root.navigator()->depth(), 2);
+        form.button->setFocus();
+        QTRY_VERIFY(form.button->hasFocus());
+        QTest::keyClick(form.button, Qt::Key_G);
+        QCOMPARE(root.navigator()->depth(), 1);
+        QTRY_COMPARE(shell->destinations()[shell->index()].page, DestPage::live);
+        QTest::qWait(10);
     }
 
     void storageBannerWithRetry()

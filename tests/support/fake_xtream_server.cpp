@@ -110,6 +110,13 @@ FakeXtreamServer::FakeXtreamServer(Transport transport)
             return QHttpServerResponse(QHttpServerResponder::StatusCode::Unauthorized);
         return QHttpServerResponse("application/xml", m_xmltv ? *m_xmltv : xtreamFixture(QStringLiteral("xmltv.xml")));
     });
+    m_http->route(QStringLiteral("/live/<arg>/<arg>/<arg>"),
+                  [this](const QString &user, const QString &password, const QString &, const QHttpServerRequest &request) {
+                      m_requests.append({request.url().path(), request.query(), request.value("User-Agent")});
+                      if (m_liveStream.isEmpty() || user != m_username || password != m_password)
+                          return QHttpServerResponse(QHttpServerResponder::StatusCode::NotFound);
+                      return QHttpServerResponse("video/mp2t", m_liveStream);
+                  });
 
     if (transport == Transport::SelfSignedTls) {
         auto tlsFixture = [](const QString &name) {

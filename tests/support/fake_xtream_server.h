@@ -13,9 +13,9 @@
 class QHttpServer;
 class QTcpServer;
 
-// A loopback Xtream panel for tests: "/player_api.php" for every action and "/xmltv.php", with
-// replies shaped like a real panel's (numbers sent as text or as numbers, nulls, missing fields,
-// elements of the wrong shape) from tests/fixtures/xtream. Listens on 127.0.0.1 at a free port
+// A loopback Xtream panel for tests: "/player_api.php" for every action, "/xmltv.php" and the live
+// streams, with replies shaped like a real panel's (numbers sent as text or as numbers, nulls,
+// missing fields, elements of the wrong shape) from tests/fixtures/xtream. Listens on 127.0.0.1 at a free port
 // from construction. A request with another login gets the panel's refusal. UI thread only.
 class FakeXtreamServer
 {
@@ -69,6 +69,9 @@ public:
     void setReply(const QString &action, const QByteArray &body) { m_replies.insert(action, body); }
     // Replaces the "/xmltv.php" document (the fixture xmltv.xml until set).
     void setXmltv(const QByteArray &document) { m_xmltv = document; }
+    // Serves the body as every live stream, "/live/<user>/<password>/<id>.<ext>", for the
+    // accepted login (a login of letters and digits; nothing is served until set).
+    void setLiveStream(const QByteArray &body) { m_liveStream = body; }
 
     const QList<Request> &requests() const { return m_requests; }
     // Sends every reply held in the Held mode.
@@ -89,6 +92,7 @@ private:
     qint64 m_timestampNow = 1'767'000'000;
     QHash<QString, QByteArray> m_replies;
     std::optional<QByteArray> m_xmltv;
+    QByteArray m_liveStream;
     QList<Request> m_requests;
     struct Held;
     std::vector<std::shared_ptr<Held>> m_held;

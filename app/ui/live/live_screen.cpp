@@ -90,6 +90,9 @@ LiveScreen::LiveScreen(ShellServices &services, std::function<void()> onBack, QW
       m_bodyColumn(new QVBoxLayout(m_body))
 {
     setObjectName(QStringLiteral("live-screen"));
+    // A page bounds the arrow keys' search: with the focus on the page itself, as the shell's
+    // page switch leaves it, the first arrow key finds a control inside.
+    TvFocusPolicy::markScope(this);
     m_notSignedIn->setObjectName(QStringLiteral("live-not-signed-in"));
     m_notSignedIn->setAlignment(Qt::AlignCenter);
     m_spinner->setObjectName(QStringLiteral("live-loading"));

@@ -79,7 +79,11 @@ TvGuideKey::TvGuideKey(QWidget *child, QWidget *parent) : QWidget(parent), m_chi
 
 void TvGuideKey::keyPressEvent(QKeyEvent *event)
 {
-    if (isTvGuideKey(event, QApplication::focusWidget()) && openTvGuide(this)) {
+    // The page stack lies inside the wrapped page (or is it).
+    Navigator *pages = Navigator::of(m_child);
+    if (!pages)
+        pages = m_child->findChild<Navigator *>();
+    if (isTvGuideKey(event, QApplication::focusWidget()) && openTvGuide(pages)) {
         event->accept();
         return;
     }

@@ -4,6 +4,7 @@
 #include "ui/navigation/navigator.h"
 #include "ui/player_extras/player_page_extras.h"
 
+#include <QApplication>
 #include <QPointer>
 
 PlayerPageHost::PlayerPageHost(QWidget *parent, Handlers handlers)
@@ -27,6 +28,8 @@ QCoro::Task<void> PlayerPageHost::pushPlayer(PlayerPage page, FadeRoute route)
         options.extras = m_handlers.extras ? m_handlers.extras() : std::make_shared<PlayerPageExtras>();
     QPointer<PlayerScreen> screen = new PlayerScreen(state, std::move(page), std::move(options));
     QPointer<Navigator> navigator = m_navigator;
+    // Back comes home to the control that opened the player.
+    const QPointer<QWidget> cameFrom = QApplication::focusWidget();
     connect(screen, &PlayerScreen::closeRequested, m_navigator, [navigator, screen] {
         if (navigator && screen && navigator->top() == screen)
             navigator->pop();
@@ -37,6 +40,8 @@ QCoro::Task<void> PlayerPageHost::pushPlayer(PlayerPage page, FadeRoute route)
     // The engine's release starts before the caller goes on, not when the page is deleted.
     if (screen)
         screen->dispose();
+    if (navigator && cameFrom && cameFrom->isVisible() && navigator->isTop(cameFrom))
+        cameFrom->setFocus(Qt::OtherFocusReason);
 }
 
 void PlayerPageHost::pushDetail(MediaItem item, FadeRoute route)

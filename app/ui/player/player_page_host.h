@@ -11,7 +11,8 @@
 class Navigator;
 
 // The program's page host: the window's page stack, on which pushing a player page opens the
-// full-screen player and waits until it has closed. Detail pages and messages go to the
+// full-screen player and waits until it has closed; the control that had the focus before gets
+// it back. Detail pages and messages go to the
 // handlers the program gives. UI thread only.
 class PlayerPageHost final : public QWidget, public PageHost
 {

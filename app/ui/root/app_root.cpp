@@ -1,13 +1,27 @@
 #include "ui/root/app_root.h"
 
-#include "platform/detach.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
 #include "ui/root/boot_failed_page.h"
 #include "ui/root/splash.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QVBoxLayout>
+
+namespace {
+
+// The notice's accept: the settings of a first run, then the state's listeners told, which moves
+// the root on to sign-in. Nothing when the root has gone meanwhile.
+QCoro::Task<void> acceptNoticeUnder(QPointer<AppRoot> root)
+{
+    if (!root)
+        co_return;
+    auto accept = AppScope::read(root).acceptFirstRunNotice();
+    co_await std::move(accept);
+}
+
+} // namespace
 
 RootPage rootPageFor(const AppState &state)
 {
@@ -50,10 +64,7 @@ QWidget *AppRoot::make(RootPage page)
         return m_screens.languageQuestion(this);
     case RootPage::firstRunNotice: {
         QPointer<AppRoot> self(this);
-        return m_screens.firstRunNotice([self] {
-            if (self)
-                detach(AppScope::read(self).acceptFirstRunNotice(), QStringLiteral("First-run notice"));
-        }, this);
+        return m_screens.firstRunNotice([self] { return acceptNoticeUnder(self); }, this);
     }
     case RootPage::signIn:
         return m_screens.signIn(this);
@@ -79,6 +90,11 @@ void AppRoot::refresh()
     m_current = page;
     page->show();
     if (old) {
+        // Focus does not move on from a page that goes: Qt would hand it to the next control in
+        // the tab order, which the new page never chose. The new page gives its first focus
+        // itself, or the first arrow key finds one.
+        if (QWidget *focus = QApplication::focusWidget(); focus && old->isAncestorOf(focus))
+            focus->clearFocus();
         layout()->removeWidget(old);
         old->hide();
         old->deleteLater();

@@ -5,7 +5,6 @@
 #include "services/storage/profile_store.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
-#include "ui/shell/shell.h"
 #include "ui/shell/stand_in_page.h"
 #include "ui/theme/n3.h"
 #include "ui/ui_scale.h"
@@ -60,7 +59,7 @@ void StandInScreen::paintEvent(QPaintEvent *)
     p.drawText(rect().adjusted(qRound(Ui::u(40)), qRound(Ui::u(36)), 0, 0), Qt::AlignLeft | Qt::AlignTop, m_name);
 }
 
-namespace {
+namespace RootStandIns {
 
 QWidget *languageQuestion(QWidget *parent)
 {
@@ -72,14 +71,6 @@ QWidget *languageQuestion(QWidget *parent)
     return new StandInScreen(QStringLiteral("LanguageAskScreen"),
                              Luro::tr(QStringLiteral("Luro will use {0}."), {I18n::locale().nativeLanguageName()}),
                              {{Luro::tr(QStringLiteral("Continue")), QStringLiteral("keepLanguage"), keep}}, parent);
-}
-
-QWidget *firstRunNotice(std::function<void()> accept, QWidget *parent)
-{
-    return new StandInScreen(QStringLiteral("FirstRunNotice"), Luro::tr(QStringLiteral("Before you start")),
-                             {{Luro::tr(QStringLiteral("I understand, continue")), QStringLiteral("acceptNotice"),
-                               std::move(accept)}},
-                             parent);
 }
 
 QWidget *whoIsWatching(QWidget *parent)
@@ -98,25 +89,12 @@ QWidget *whoIsWatching(QWidget *parent)
                              picks, parent);
 }
 
-} // namespace
-
-RootScreens standInRootScreens(ShellServices &shellServices)
+QWidget *helpGuide(QString guideId, QWidget *parent)
 {
-    RootScreens screens;
-    const RootScreens::Layer nothing = [](QWidget *content) { return content; };
-    screens.languageQuestion = languageQuestion;
-    screens.firstRunNotice = firstRunNotice;
-    screens.signIn = [](QWidget *parent) { return new StandInPage(QStringLiteral("LoginScreen"), parent); };
-    screens.whoIsWatching = whoIsWatching;
-    screens.shell = [&shellServices](QWidget *parent) { return new Shell(shellServices, parent); };
-    screens.updateNotices = nothing;
-    screens.helpGuide = [](QString guideId, QWidget *parent) {
-        auto *page = new StandInPage(QStringLiteral("GuideScreen"), parent);
-        page->setProperty("guideId", guideId);
-        return page;
-    };
-    screens.reminderHost = nothing;
-    screens.linkHost = nothing;
-    screens.guideKey = nothing;
-    return screens;
+    auto *page = new StandInPage(QStringLiteral("GuideScreen"), parent);
+    page->setProperty("guideId", guideId);
+    return page;
 }
+
+} // namespace RootStandIns
+

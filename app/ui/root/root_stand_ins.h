@@ -1,20 +1,20 @@
 #pragma once
 
-#include "ui/root/root_screens.h"
-
 #include <QList>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 
-class ShellServices;
+// The root's pages whose screens are not built yet: thin pages with their names and just the
+// buttons that move the start on. UI thread only.
+namespace RootStandIns {
 
-// The root's screens while the screens of other subsystems are not built yet: the shell is the
-// real one over the given services; the language question, first-run notice, sign-in, profile
-// chooser and help guide are thin pages with their names and just the buttons that move the
-// start on; the layers add nothing. The services must outlive the screens. UI thread only.
-RootScreens standInRootScreens(ShellServices &shellServices);
+QWidget *languageQuestion(QWidget *parent);
+QWidget *whoIsWatching(QWidget *parent);
+QWidget *helpGuide(QString guideId, QWidget *parent);
+
+} // namespace RootStandIns
 
 // A stand-in page: its name as heading, a line of text and a row of buttons.
 class StandInScreen final : public QWidget

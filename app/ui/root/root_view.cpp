@@ -4,6 +4,7 @@
 #include "state/app_scope.h"
 #include "state/app_state.h"
 #include "ui/navigation/navigator.h"
+#include "ui/player/player_page_host.h"
 #include "ui/root/app_root.h"
 #include "ui/root/storage_status_host.h"
 #include "ui/theme/n3.h"
@@ -71,10 +72,12 @@ void RootView::build()
     auto *frameLayout = new QVBoxLayout(m_frame);
     frameLayout->setContentsMargins(0, 0, 0, 0);
 
-    m_navigator = new Navigator(m_frame);
+    // The page host holds the program's one navigator, so the player opens over every page.
+    m_pages = new PlayerPageHost(m_frame, m_screens.pages);
+    m_navigator = m_pages->navigator();
     m_root = new AppRoot(m_screens, m_navigator);
     m_navigator->setRoot(m_root);
-    QWidget *layered = m_navigator;
+    QWidget *layered = m_pages;
     for (const RootScreens::Layer &layer : {m_screens.guideKey, m_screens.linkHost, m_screens.reminderHost}) {
         if (layer)
             layered = layer(layered);

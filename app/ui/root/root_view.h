@@ -10,12 +10,13 @@
 
 class AppRoot;
 class Navigator;
+class PlayerPageHost;
 class StorageStatusHost;
 
-// The application view: the program's one navigator with AppRoot as its first page, wrapped in
-// the layers every page shares, from the outside in: the background, the TV safe inset, the
-// interface scale's rebuild, the arrow-key focus group, the storage banner, the reminder
-// pop-up, the link receiver and the guide key. It sets the interface scale from its size, the
+// The application view: the program's one navigator with AppRoot as its first page, held by the
+// page host on which the player opens, wrapped in the layers every page shares, from the outside
+// in: the background, the TV safe inset, the interface scale's rebuild, the arrow-key focus
+// group, the storage banner, the reminder pop-up, the link receiver and the guide key. It sets the interface scale from its size, the
 // locale from the language and the stored region, and builds everything again when the
 // interface language's rebuild counter moves.
 //
@@ -32,6 +33,8 @@ public:
     ~RootView() override;
 
     Navigator *navigator() const { return m_navigator; }
+    // The page stack's host, on which the player pages open.
+    PlayerPageHost *pageHost() const { return m_pages; }
     AppRoot *appRoot() const { return m_root; }
     StorageStatusHost *storageHost() const { return m_storage; }
     const RootScreens &screens() const { return m_screens; }
@@ -67,6 +70,7 @@ private:
 
     RootScreens m_screens;
     QWidget *m_frame = nullptr;
+    PlayerPageHost *m_pages = nullptr;
     Navigator *m_navigator = nullptr;
     AppRoot *m_root = nullptr;
     StorageStatusHost *m_storage = nullptr;

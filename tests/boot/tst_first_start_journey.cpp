@@ -1,0 +1,284 @@
+#include "root_rig.h"
+
+#include "support/fake_xtream_server.h"
+#include "support/media_fixtures.h"
+#include "support/screenshots.h"
+#include "support/test_registry.h"
+
+#include "platform/media/media_engine.h"
+#include "platform/media/video_controller.h"
+#include "services/settings/settings_store.h"
+#include "ui/live/live_stand_in_view.h"
+#include "ui/navigation/navigator.h"
+#include "ui/player/player_core.h"
+#include "ui/player/player_screen.h"
+#include "ui/root/app_root.h"
+#include "ui/root/root_view.h"
+#include "ui/shell/shell.h"
+#include "ui/sign_in/first_run_notice.h"
+#include "ui/sign_in/login_form.h"
+#include "ui/sign_in/login_screen.h"
+#include "ui/sign_in/server_address.h"
+#include "ui/sign_in/sign_in_widgets.h"
+#include "ui/theme/n3.h"
+#include "ui/widgets/tv_focus.h"
+#include "ui/widgets/tv_text_field.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A 20-second live test stream made once for the program.
+const QByteArray &journeyStream()
+{
+    static const QByteArray made = [] {
+        static QTemporaryDir folder;
+        const QString file = folder.path() + QStringLiteral("/live.ts");
+        QString why;
+        if (!MediaFixtures::runFfmpeg(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
+                                      {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=20", "-c:v", "libx264",
+                                       "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "5", "-f", "mpegts", file},
+                                      &why))
+            return QByteArray();
+        return MediaFixtures::readAll(file);
+    }();
+    return made;
+}
+
+QWidget *focused()
+{
+    return QApplication::focusWidget();
+}
+
+bool focusIn(const QString &name)
+{
+    for (QWidget *w = focused(); w; w = w->parentWidget()) {
+        if (w->objectName() == name)
+            return true;
+    }
+    return false;
+}
+
+// Where the focus is, for a failure's message.
+QByteArray focusChain()
+{
+    QStringList chain;
+    for (QWidget *w = focused(); w; w = w->parentWidget())
+        chain << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
+    return chain.join(QStringLiteral(" < ")).toUtf8();
+}
+
+// A key as the remote sends it: to the focused widget, or to the window while nothing has focus;
+// then the work it starts is let run.
+void press(Qt::Key key)
+{
+    QWidget *to = focused() ? focused() : QApplication::activeWindow();
+    QVERIFY2(to, "no window is active");
+    QTest::keyClick(to, key);
+    QTest::qWait(20);
+}
+
+// Moves the focus with the key until the widget with the name (or one inside it) has it.
+bool moveFocusTo(const QString &name, Qt::Key key, int tries = 12)
+{
+    for (int i = 0; i < tries && !focusIn(name); ++i)
+        press(key);
+    return focusIn(name);
+}
+
+// Types into the focused text field as the user does: OK opens a closed field first.
+void typeHere(const QString &text)
+{
+    TvTextField *field = nullptr;
+    for (QWidget *w = focused(); w && !field; w = w->parentWidget())
+        field = qobject_cast<TvTextField *>(w);
+    QVERIFY2(field, "no text field has focus");
+    if (field->isTv() && !field->isOpen())
+        press(Qt::Key_Return);
+    QTest::keyClicks(focused(), text);
+}
+
+QImage shoot(QWidget *window, const QString &name)
+{
+    QTest::qWait(150);
+    const QImage shot = window->grab().toImage();
+    const QString file = Screenshots::dir() + QStringLiteral("/") + name + QStringLiteral(".png");
+    if (!shot.save(file))
+        qWarning("cannot save %s", qPrintable(file));
+    return shot;
+}
+
+QColor pixelOf(const QImage &shot, QWidget *window, const QWidget *widget, QPoint offset)
+{
+    return shot.pixelColor(widget->mapTo(window, offset) * shot.devicePixelRatio());
+}
+
+QColor topMiddleOf(const QImage &shot, QWidget *window, const QWidget *widget)
+{
+    return pixelOf(shot, window, widget, QPoint(widget->width() / 2, 6));
+}
+
+PlayerScreenOptions quietPlayer()
+{
+    PlayerScreenOptions options;
+    options.core.audioOutput = QStringLiteral("null");
+    return options;
+}
+
+} // namespace
+
+// A first start (a fresh HOME without a source; software decoding and Live TV at start chosen)
+// through the program's root view, driven with keys: the language question, the first-run
+// notice, the sign-in page with an Xtream panel's address and login, the Live TV page with the
+// panel's channels, and OK on a channel opens the player, from which Back comes home to the
+// channel. Each step is photographed.
+class FirstStartJourney : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void throughTheRoot_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("1280x720") << QSize(1280, 720);
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+    }
+    void throughTheRoot()
+    {
+        QFETCH(QSize, window);
+        LURO_REQUIRE_MEDIA_FIXTURES();
+        QVERIFY2(!journeyStream().isEmpty(), "ffmpeg could not make the live stream");
+        const QString size = QStringLiteral("%1x%2").arg(window.width()).arg(window.height());
+        auto name = [&size](const char *step) { return QStringLiteral("journey-%1-%2").arg(QLatin1String(step), size); };
+
+        FakeXtreamServer panel;
+        panel.setLogin(QStringLiteral("ann"), QStringLiteral("secret7"));
+        panel.setLiveStream(journeyStream());
+        // Channels without logos: the test fetches nothing beyond the panel.
+        panel.setReply(QStringLiteral("get_live_streams"),
+                       R"([{"num":1,"name":"Luro News","stream_type":"live","stream_id":101,"stream_icon":"","category_id":"1"},
+                           {"num":2,"name":"Luro Sport","stream_type":"live","stream_id":102,"stream_icon":"","category_id":"1"}])");
+        // As in the program: an arrow key while nothing has focus focuses the first control.
+        FocusFromNothingFilter focusFromNothing;
+        qApp->installEventFilter(&focusFromNothing);
+        RootRig rig;
+        // Decoding in software keeps the test's picture the same on every machine.
+        QVERIFY(*awaitTask(rig.boot.before().playback().setHardwareDecoding(false)).value);
+        // The start-up setting that opens Live TV once a source is active.
+        QVERIFY(*awaitTask(rig.boot.before().playback().setStartup(QStringLiteral("live"))).value);
+        AppState &state = rig.boot.make();
+        RootView &root = rig.open(window, [](RootScreens &screens) { screens.pages.playerOptions = quietPlayer; });
+        QWidget *w = rig.scope.get();
+        KitTest::activate(w);
+        state.startBoot();
+        rig.boot.settle();
+        QVERIFY(!state.config());
+
+        // The language question (a stand-in): OK keeps the language.
+        QTRY_COMPARE(root.appRoot()->page(), RootPage::languageQuestion);
+        QTRY_VERIFY(focusIn(QStringLiteral("keepLanguage")));
+        QImage shot = shoot(w, name("1-language"));
+        QVERIFY(Screenshots::near(shot.pixelColor(4, 4), N3::bg(), 6));
+        press(Qt::Key_Return);
+
+        // The notice: its button has the first focus and OK accepts it.
+        QTRY_COMPARE(root.appRoot()->page(), RootPage::firstRunNotice);
+        auto *notice = qobject_cast<FirstRunNotice *>(rig.page());
+        QVERIFY(notice);
+        QTRY_VERIFY(notice->acceptButton()->hasFocus());
+        shot = shoot(w, name("2-notice"));
+        QVERIFY(Screenshots::near(topMiddleOf(shot, w, notice->acceptButton()), N3::accent(), 30));
+        press(Qt::Key_Return);
+
+        // The sign-in page: the welcome view, the source choice, then the panel's form.
+        QTRY_COMPARE(root.appRoot()->page(), RootPage::signIn);
+        QVERIFY(state.settings().setup().noticeAccepted());
+        auto *login = qobject_cast<LoginScreen *>(rig.page());
+        QVERIFY(login);
+        QTRY_VERIFY(focusIn(QStringLiteral("welcome-start")));
+        shoot(w, name("3-welcome"));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(focusIn(QStringLiteral("choice-tv-service")));
+        shot = shoot(w, name("4-choice"));
+        QVERIFY(Screenshots::near(topMiddleOf(shot, w, focused()), N3::accent(), 30));
+        press(Qt::Key_Return);
+        QCOMPARE(login->view(), LoginScreen::View::form);
+        QTRY_VERIFY(login->form()->address->field()->isAncestorOf(focused())
+                    || focused() == login->form()->address->field());
+        typeHere(QStringLiteral("127.0.0.1:%1").arg(panel.port()));
+        QCOMPARE(login->serverAddress().full(), panel.server());
+        QVERIFY(moveFocusTo(QStringLiteral("login-username"), Qt::Key_Tab));
+        typeHere(panel.username());
+        QVERIFY(moveFocusTo(QStringLiteral("login-password"), Qt::Key_Tab));
+        typeHere(panel.password());
+        shot = shoot(w, name("5-typed"));
+        QVERIFY(Screenshots::near(topMiddleOf(shot, w, login->form()->signIn), N3::accent(), 30));
+        press(Qt::Key_Return); // Enter in the password field signs in
+
+        // Signed in: the shell, with the panel as the source.
+        QTRY_VERIFY_WITH_TIMEOUT(root.appRoot()->page() == RootPage::shell, 20000);
+        QCOMPARE(state.config()->username(), panel.username());
+        auto *shell = qobject_cast<Shell *>(rig.page());
+        QVERIFY(shell);
+        const int liveAt = [shell] {
+            for (int i = 0; i < shell->destinations().size(); ++i) {
+                if (shell->destinations()[i].page == DestPage::live)
+                    return i;
+            }
+            return -1;
+        }();
+        QVERIFY(liveAt >= 0);
+
+        // Live TV opens at once in the saved view; nothing has focus on the new page, and the first
+        // arrow key gives it.
+        QTRY_COMPARE(shell->index(), liveAt);
+        QVERIFY(!focused());
+        press(Qt::Key_Down);
+        QVERIFY(focused() && shell->isAncestorOf(focused()));
+        LiveStandInView *view = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((view = shell->pageAt(liveAt)->findChild<LiveStandInView *>())
+                                     && !view->channels().isEmpty(),
+                                 20000);
+        const MediaItem first = view->channels().first();
+        const QString tileName = QStringLiteral("live-channel-") + first.key();
+        QTRY_VERIFY(view->findChild<QWidget *>(tileName) && view->findChild<QWidget *>(tileName)->isVisible());
+        // On to the first channel in the focus order.
+        QVERIFY2(moveFocusTo(tileName, Qt::Key_Tab, 40), focusChain());
+        QWidget *tile = focused();
+        shot = shoot(w, name("6-live"));
+        QVERIFY(Screenshots::near(shot.pixelColor(shot.width() - 4, shot.height() - 4), N3::bg(), 30));
+
+        // OK on the channel: the full-screen player over the shell, playing the panel's stream.
+        press(Qt::Key_Return);
+        PlayerScreen *player = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((player = qobject_cast<PlayerScreen *>(root.navigator()->top())), 15000);
+        QCOMPARE(root.navigator()->depth(), 2);
+        PlayerCore &core = player->core();
+        QTRY_VERIFY_WITH_TIMEOUT(core.playing() && core.position() > 1s && !core.buffering(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!core.video()->frame().isNull(), 5000);
+        shot = shoot(w, name("7-player"));
+        const QPoint middle = player->mapTo(w, player->rect().center()) * shot.devicePixelRatio();
+        QVERIFY(!Screenshots::near(shot.pixelColor(middle), Qt::black, 20));
+        QVERIFY(!Screenshots::near(shot.pixelColor(middle), N3::bg(), 20));
+        QVERIFY(panel.requests().last().path.startsWith(QStringLiteral("/live/ann/secret7/")));
+        QCOMPARE(state.settings().playback().lastChannel(), std::optional<QString>(first.key()));
+
+        // Back (as often as the player's layers take it) closes the player; the channel has focus.
+        for (int i = 0; i < 3 && root.navigator()->depth() > 1; ++i)
+            press(Qt::Key_Escape);
+        QTRY_COMPARE(root.navigator()->depth(), 1);
+        QCOMPARE(shell->index(), liveAt);
+        QTRY_COMPARE(focused(), tile);
+        shot = shoot(w, name("8-back"));
+        QVERIFY(Screenshots::near(shot.pixelColor(shot.width() - 4, shot.height() - 4), N3::bg(), 30));
+        MediaEngine::waitForReleases();
+    }
+};
+LURO_TEST(FirstStartJourney)
+
+#include "tst_first_start_journey.moc"
