@@ -724,6 +724,11 @@ private:
     std::shared_ptr<LiveGroupsCache> m_liveGroups;
 
 public:
+    // ---- live cascade ----
+    // Every channel as a playable with the entry at the picked position resolved now; copies of
+    // one channel (sharing an item key) start where they were picked. The position is clamped
+    // into the list; an empty list gives an empty playlist at 0. Fails as resolveLivePlayable.
+    QCoro::Task<QPair<QList<Playable>, int>> resolveLivePlaylistAt(QList<MediaItem> channels, int start);
 
 Q_SIGNALS:
     // The state changed in a way a screen shows.

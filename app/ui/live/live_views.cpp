@@ -3,6 +3,7 @@
 #include "i18n.h"
 #include "state/live_groups.h"
 #include "ui/live/live_stand_in_view.h"
+#include "ui/live_cascade/live_cascade_view.h"
 
 namespace {
 
@@ -69,8 +70,7 @@ namespace LiveViews {
 
 QWidget *cascade(QWidget *parent, ShellServices &services, std::optional<QString> group, LiveViewActions actions)
 {
-    return new LiveStandInView(services, QStringLiteral("Zodovad"), std::move(group), LiveGroupOrder::cascade,
-                               std::move(actions), parent);
+    return new LiveCascadeView(services, std::move(group), std::move(actions), parent);
 }
 
 QWidget *guide(QWidget *parent, ShellServices &services, std::function<void()> onPickView, bool)
