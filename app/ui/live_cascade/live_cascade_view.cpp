@@ -491,7 +491,7 @@ void LiveCascadeView::buildHeader()
     }
     auto *column = static_cast<QVBoxLayout *>(m_body->layout());
     QWidget *old = m_header;
-    column->replaceWidget(old, header);
+    delete column->replaceWidget(old, header);
     old->deleteLater();
     old->hide();
     m_header = header;
@@ -519,7 +519,7 @@ void LiveCascadeView::buildSteps()
     }
     auto *column = static_cast<QVBoxLayout *>(m_body->layout());
     QWidget *old = m_steps;
-    column->replaceWidget(old, steps);
+    delete column->replaceWidget(old, steps);
     old->hide();
     old->deleteLater();
     m_steps = steps;
@@ -743,7 +743,7 @@ void LiveCascadeView::groupFocused(int index)
     if (index < 0 || index >= m_groups.size())
         return;
     m_focusedGroup = index;
-    if (m_watching)
+    if (m_watching || m_askingPin)
         return;
     if (m_pointerScrolling) {
         QPointer<LiveCascadeView> self = this;
@@ -789,13 +789,18 @@ QCoro::Task<void> LiveCascadeView::setGroup(int index)
         if (m_askingPin)
             co_return;
         m_askingPin = true;
+        // The closing dialog hands the focus to whatever comes first; it goes back to the row
+        // it came from, which then only shows as highlighted again.
+        QPointer<QWidget> before = QApplication::focusWidget();
         auto asking = askPin(this, std::nullopt, QString());
         const bool allowed = co_await std::move(asking);
         if (!self)
             co_return;
         m_askingPin = false;
-        if (!allowed || !m_state)
+        if (!allowed || !m_state) {
+            returnFocusAfterPin(before);
             co_return;
+        }
         m_state->unlockGroups();
     }
     // The list may have changed while the PIN was asked: find the group again.
@@ -814,6 +819,14 @@ QCoro::Task<void> LiveCascadeView::setGroup(int index)
     refresh();
     m_channelList->verticalScrollBar()->setValue(0);
     layoutColumns();
+}
+
+void LiveCascadeView::returnFocusAfterPin(QPointer<QWidget> row)
+{
+    // The closing dialog handed the focus to whatever came first (ignored while the PIN was
+    // asked); it goes back to the row, which then only shows as highlighted again.
+    if (row && isAncestorOf(row))
+        row->setFocus(Qt::OtherFocusReason);
 }
 
 void LiveCascadeView::setChannel(int index, bool immediate)

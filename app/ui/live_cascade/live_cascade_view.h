@@ -143,6 +143,7 @@ private:
     QCoro::Task<void> toggleFav(MediaItem channel);
     QCoro::Task<void> multiview(MediaItem channel);
     void restoreAfterWatch(const QString &groupId, const QString &key, int index);
+    void returnFocusAfterPin(QPointer<QWidget> row);
 
     ShellServices &m_services;
     QPointer<AppState> m_state;
