@@ -16,6 +16,8 @@ class CascadePreviewTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // Engines are released on a worker; the last ones end before the process does.
+    void cleanupTestCase() { MediaEngine::waitForReleases(); }
     void init() { LURO_REQUIRE_MEDIA_FIXTURES(); }
 
     // A real engine plays the preview; the view releases it before the player opens and plays

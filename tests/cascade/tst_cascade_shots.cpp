@@ -31,8 +31,10 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         QFETCH(QString, look);
         CascadeRig rig{QSizeF(size)};
-        if (look == QLatin1String("glass"))
+        if (look == QLatin1String("glass")) {
             rig.kit.theme().use(QStringLiteral("luro_glass"));
+            rig.kit.theme().setGlass(true);
+        }
         rig.apply(cascadeGroups(), cascadeChannels());
         LiveCascadeView *view = rig.open();
         rig.key(Qt::Key_Right);

@@ -2,6 +2,8 @@
 
 #include "support/test_registry.h"
 
+#include "platform/media/media_engine.h"
+
 #include "services/storage/library_store.h"
 #include "ui/cascade/cascade_connector.h"
 #include "ui/cascade/cascade_style.h"
@@ -31,6 +33,8 @@ class CascadeViewTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // Engines are released on a worker; the last ones end before the process does.
+    void cleanupTestCase() { MediaEngine::waitForReleases(); }
     void keysAcrossTheColumns()
     {
         CascadeRig rig;

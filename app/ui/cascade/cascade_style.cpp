@@ -28,10 +28,14 @@ QString rgbaText(const QColor &c)
 QString pillSheet(const QColor &fill, const QColor &border, const QColor &text, qreal radius, qreal padX, qreal padY,
                   qreal size, int weight)
 {
+    // A style sheet drops a corner radius above half the box's height: keep it a pill.
+    QFont font;
+    font.setPixelSize(std::max(1, qRound(size * Ui::textScale())));
+    const qreal half = (QFontMetricsF(font).height() + 2 * padY + 2) / 2 - 1;
     return QStringLiteral("QLabel{background:%1;border:1px solid %2;color:%3;border-radius:%4px;padding:%5px %6px;"
                           "font-size:%7px;font-weight:%8;}")
         .arg(rgbaText(fill), rgbaText(border), rgbaText(text))
-        .arg(qRound(radius))
+        .arg(std::max(0, int(std::min(radius, half))))
         .arg(qRound(padY))
         .arg(qRound(padX))
         .arg(qRound(size * Ui::textScale()))

@@ -389,6 +389,13 @@ void LiveCascadeView::resizeEvent(QResizeEvent *)
     relayout();
 }
 
+void LiveCascadeView::paintEvent(QPaintEvent *)
+{
+    // Under the backdrop picture (and in its place while it is missing): the scheme's ground.
+    QPainter p(this);
+    p.fillRect(rect(), N3::bg());
+}
+
 void LiveCascadeView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);

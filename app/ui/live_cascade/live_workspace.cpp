@@ -69,9 +69,11 @@ LiveWorkspace::LiveWorkspace(AppState &state, MediaItem channel, LivePreviewPart
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_body->setObjectName(QStringLiteral("cascade-workspace-body"));
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"
+                                           "QWidget#cascade-workspace-body{background:transparent;}"));
     m_scroll->viewport()->setAutoFillBackground(false);
     m_body->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
     m_scroll->setWidget(m_body);
     FocusTile::markHost(m_body);
 
@@ -290,7 +292,7 @@ QString LiveWorkspace::nextTimes() const
 
 void LiveWorkspace::resizeEvent(QResizeEvent *)
 {
-    const QSize room = m_scroll->viewport()->size();
+    const QSize room = size();
     const qreal h = previewHeight(room.width(), room.height(), m_large, Ui::textScale());
     m_frame->setFixedHeight(std::max(1, qRound(h)));
 }
