@@ -102,6 +102,7 @@ Figures runOnce()
         view->grab();
     });
 
+    std::fprintf(stderr, "open %.1f ms\n", f.open);
     // Play row 80,000 of "All channels" (its start fails without a source; the choice stays).
     wait(view->setGroup(0));
     wait(view->watch(kRestoreRow));
@@ -113,6 +114,7 @@ Figures runOnce()
         settleEvents();
         view->grab();
     });
+    std::fprintf(stderr, "restore %.1f ms\n", f.restore);
     if (view->focusedChannel() != kRestoreRow)
         std::fprintf(stderr, "restore landed on row %d\n", view->focusedChannel());
 

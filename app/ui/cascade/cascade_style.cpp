@@ -15,17 +15,17 @@
 
 namespace {
 
-QGradientStops solid(QRgb colour)
+QGradientStops cascadeSolid(QRgb colour)
 {
     return {{0.0, QColor::fromRgba(colour)}};
 }
 
-QString rgbaText(const QColor &c)
+QString cascadeRgba(const QColor &c)
 {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
-QString pillSheet(const QColor &fill, const QColor &border, const QColor &text, qreal radius, qreal padX, qreal padY,
+QString cascadePillSheet(const QColor &fill, const QColor &border, const QColor &text, qreal radius, qreal padX, qreal padY,
                   qreal size, int weight)
 {
     // A style sheet drops a corner radius above half the box's height: keep it a pill.
@@ -34,7 +34,7 @@ QString pillSheet(const QColor &fill, const QColor &border, const QColor &text, 
     const qreal half = (QFontMetricsF(font).height() + 2 * padY + 2) / 2 - 1;
     return QStringLiteral("QLabel{background:%1;border:1px solid %2;color:%3;border-radius:%4px;padding:%5px %6px;"
                           "font-size:%7px;font-weight:%8;}")
-        .arg(rgbaText(fill), rgbaText(border), rgbaText(text))
+        .arg(cascadeRgba(fill), cascadeRgba(border), cascadeRgba(text))
         .arg(std::max(0, int(std::min(radius, half))))
         .arg(qRound(padY))
         .arg(qRound(padX))
@@ -50,27 +50,9 @@ void CascadeDecoration::paint(QPainter &painter, const QRectF &box) const
     painter.setRenderHint(QPainter::Antialiasing);
     for (const BoxShadowSpec &shadow : shadows)
         Shadow::paint(painter, box, radius, shadow);
-    if (!fill.isEmpty()) {
-        QBrush brush;
-        if (fill.size() > 1) {
-            QLinearGradient g(box.topLeft(), box.bottomRight());
-            g.setStops(fill);
-            brush = QBrush(g);
-        } else {
-            brush = QBrush(fill.first().second);
-        }
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(brush);
-        painter.drawRoundedRect(box, radius, radius);
-    }
-    if (border.width > 0 && border.color.alpha() > 0) {
-        const qreal h = border.width / 2;
-        painter.setPen(QPen(border.color, border.width));
-        painter.setBrush(Qt::NoBrush);
-        const qreal r = std::max<qreal>(0, radius - h);
-        painter.drawRoundedRect(box.adjusted(h, h, -h, -h), r, r);
-    }
     painter.restore();
+    // Fill and border as every themed panel draws them.
+    PanelDecoration{fill, border, radius, std::nullopt}.paint(painter, box);
 }
 
 namespace Zodovad {
@@ -85,7 +67,7 @@ CascadeDecoration panel(bool focused)
                          : QGradientStops{{0.0, argb(0x22FFFFFF)}, {0.35, argb(0x6A10191D)}, {1.0, argb(0x8C0A1215)}};
         d.border = focused ? BorderSide{accent(), Ui::u(2)} : BorderSide{argb(0x55FFFFFF), Ui::u(1)};
     } else {
-        d.fill = solid(focused ? 0xB0122329 : 0x7010191D);
+        d.fill = cascadeSolid(focused ? 0xB0122329 : 0x7010191D);
         d.border = focused ? BorderSide{accent(), Ui::u(2)} : BorderSide{argb(kPanelBorder), Ui::u(1)};
     }
     return d;
@@ -94,7 +76,7 @@ CascadeDecoration panel(bool focused)
 CascadeDecoration row(bool focused, bool selected)
 {
     CascadeDecoration d;
-    d.fill = solid(selected ? 0xB51B504A : focused ? 0xA6253339 : 0x731C2429);
+    d.fill = cascadeSolid(selected ? 0xB51B504A : focused ? 0xA6253339 : 0x731C2429);
     d.border = selected || focused ? BorderSide{accent(), Ui::u(2)} : BorderSide{argb(kQuietBorder), Ui::u(1)};
     d.radius = Ui::u(12);
     if (selected || focused)
@@ -154,7 +136,7 @@ QWidget *hereTag(const QString &text, QWidget *parent)
     auto *tag = new QLabel(text, parent);
     tag->setObjectName(QStringLiteral("cascade-you-are-here"));
     tag->setTextFormat(Qt::PlainText);
-    tag->setStyleSheet(pillSheet(accent(), accent(), argb(kOnAccent), Ui::u(20), Ui::u(9), Ui::u(2), Ui::u(11.5), 800));
+    tag->setStyleSheet(cascadePillSheet(accent(), accent(), argb(kOnAccent), Ui::u(20), Ui::u(9), Ui::u(2), Ui::u(11.5), 800));
     tag->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return tag;
 }
@@ -182,9 +164,9 @@ QWidget *steps(const QStringList &labels, int current, const std::optional<QStri
         pill->setObjectName(now ? QStringLiteral("cascade-step-now") : QStringLiteral("cascade-step-%1").arg(i));
         pill->setTextFormat(Qt::PlainText);
         pill->setAlignment(Qt::AlignCenter);
-        pill->setStyleSheet(now ? pillSheet(accent(), accent(), argb(kOnAccent), Ui::u(22), Ui::u(12), Ui::u(4),
+        pill->setStyleSheet(now ? cascadePillSheet(accent(), accent(), argb(kOnAccent), Ui::u(22), Ui::u(12), Ui::u(4),
                                             Ui::u(13), 800)
-                                : pillSheet(Qt::transparent, argb(kPanelBorder), argb(kSecondary), Ui::u(22),
+                                : cascadePillSheet(Qt::transparent, argb(kPanelBorder), argb(kSecondary), Ui::u(22),
                                             Ui::u(12), Ui::u(4), Ui::u(13), 800));
         if (trailing) {
             pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);

@@ -25,13 +25,13 @@ QFont liveBadgeFont()
 }
 
 // The row decoration sits a little inside the row so that its glow shows around it.
-QRectF rowBox(const QWidget *row)
+QRectF cascadeRowBox(const QWidget *row)
 {
     const qreal inset = Ui::u(2);
     return QRectF(row->rect()).adjusted(inset, inset, -inset, -inset);
 }
 
-QString timeText(const QDateTime &t)
+QString cascadeTime(const QDateTime &t)
 {
     return Luro::ltrText(hhmm(t));
 }
@@ -100,7 +100,7 @@ void GroupRowFace::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = rowBox(this);
+    const QRectF box = cascadeRowBox(this);
     Zodovad::row(m_lit, m_data.selected).paint(p, box);
     const bool large = m_data.large;
     qreal left = box.left() + Ui::u(large ? 15 : 11);
@@ -182,7 +182,7 @@ void ChannelRowFace::setLit(bool lit)
 
 QRectF ChannelRowFace::badgeBox() const
 {
-    const QRectF box = rowBox(this);
+    const QRectF box = cascadeRowBox(this);
     const qreal side = Ui::u(m_data.large ? 62 : 52);
     return QRectF(box.left() + Ui::u(m_data.large ? 13 : 10), box.center().y() - side / 2, side, side);
 }
@@ -197,7 +197,7 @@ void ChannelRowFace::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = rowBox(this);
+    const QRectF box = cascadeRowBox(this);
     Zodovad::row(m_lit, m_data.selected).paint(p, box);
     const bool large = m_data.large;
     qreal left = box.left() + Ui::u(large ? 13 : 10);
@@ -248,8 +248,8 @@ void ChannelRowFace::paintEvent(QPaintEvent *)
     p.drawText(QRectF(left, y, width, nowMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                nowMetrics.elidedText(Luro::bidi(now.title), Qt::ElideRight, width));
     y += nowMetrics.height() + Ui::u(6);
-    const QString start = timeText(now.start);
-    const QString end = timeText(now.end);
+    const QString start = cascadeTime(now.start);
+    const QString end = cascadeTime(now.end);
     const qreal lineHeight = std::max(timeMetrics.height(), Ui::u(4));
     p.setFont(timeFont);
     p.setPen(Zodovad::argb(Zodovad::kMutedGrey));

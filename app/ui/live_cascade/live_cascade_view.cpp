@@ -48,8 +48,8 @@ namespace {
 std::optional<QString> g_rememberedGroup;
 std::optional<QString> g_rememberedChannel;
 
-constexpr QRgb kDivider = 0x70425159;
-constexpr QRgb kDim = 0x73070B0D;
+constexpr QRgb kCascadeDivider = 0x70425159;
+constexpr QRgb kCascadeDim = 0x73070B0D;
 
 QCoro::Task<void> cascadeFinishInto(QCoro::Task<void> task, SharedOutcome<> outcome)
 {
@@ -92,7 +92,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(rect(), QColor::fromRgba(kDim));
+        p.fillRect(rect(), QColor::fromRgba(kCascadeDim));
     }
 };
 
@@ -188,7 +188,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         Zodovad::shell().paint(p, QRectF(rect()));
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(kDivider));
+        p.setBrush(QColor::fromRgba(kCascadeDivider));
         for (int x : dividers)
             p.drawRect(QRectF(x, Ui::u(1), 1, height() - 2 * Ui::u(1)));
     }

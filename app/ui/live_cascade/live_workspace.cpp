@@ -33,7 +33,7 @@ QLabel *workspaceLabel(QRgb colour, qreal size, int weight)
     return label;
 }
 
-QString spanOf(const std::optional<EpgProgramme> &p)
+QString workspaceSpanOf(const std::optional<EpgProgramme> &p)
 {
     if (!p)
         return {};
@@ -251,9 +251,9 @@ void LiveWorkspace::refreshProgramme()
     }
     const QString notListed = Luro::tr(QStringLiteral("Not listed"));
     m_nowPanel.title->setText(now ? Luro::bidi(now->title) : notListed);
-    m_nowPanel.times->setText(spanOf(now));
+    m_nowPanel.times->setText(workspaceSpanOf(now));
     m_nextPanel.title->setText(next ? Luro::bidi(next->title) : notListed);
-    m_nextPanel.times->setText(spanOf(next));
+    m_nextPanel.times->setText(workspaceSpanOf(next));
 }
 
 QWidget *LiveWorkspace::frame() const
