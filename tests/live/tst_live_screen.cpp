@@ -1,5 +1,8 @@
 #include "live_rig.h"
 
+#include "platform/media/media_engine.h"
+#include "ui/live_cascade/live_cascade_view.h"
+
 #include "support/screenshots.h"
 #include "support/test_registry.h"
 
@@ -45,6 +48,23 @@ LiveStandInView *standIn(LiveScreen *page)
     return qobject_cast<LiveStandInView *>(page->channelView());
 }
 
+// The group the channel view shows: the cascade's selected group or the stand-in's open one.
+std::optional<QString> shownGroupOf(LiveScreen *page)
+{
+    if (auto *cascade = qobject_cast<LiveCascadeView *>(page->channelView()))
+        return cascade->groups().isEmpty() ? std::nullopt : std::optional(cascade->groups().at(cascade->groupIndex()).id);
+    if (LiveStandInView *view = standIn(page))
+        return view->groupId();
+    return std::nullopt;
+}
+
+qsizetype shownChannelsOf(LiveScreen *page)
+{
+    if (auto *cascade = qobject_cast<LiveCascadeView *>(page->channelView()))
+        return cascade->channels().size();
+    return standIn(page) ? standIn(page)->channels().size() : -1;
+}
+
 QString shot(QWidget *window, const QString &name)
 {
     const QString file = Screenshots::dir() + QLatin1Char('/') + name + QStringLiteral(".png");
@@ -58,6 +78,8 @@ class LivePage : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // The cascade's preview engines are released on a worker; they end before the process.
+    void cleanupTestCase() { MediaEngine::waitForReleases(); }
     void cleanup()
     {
         liveRequest().clear();
@@ -152,7 +174,7 @@ private Q_SLOTS:
         QVERIFY(!liveRequest().value());
         QCOMPARE(page->epoch(), 1);
         QCOMPARE(page->viewKey(), key);
-        QCOMPARE(standIn(page)->groupId(), std::optional(shownGroup));
+        QTRY_COMPARE(shownGroupOf(page), std::optional(shownGroup));
         QCOMPARE(page->findChild<QWidget *>(QStringLiteral("live-basic-header")) != nullptr, basic);
         // A request changes no setting.
         QCOMPARE(rig.state->settings().browse().liveCascade(), cascade);
@@ -178,7 +200,7 @@ private Q_SLOTS:
         rig.settle();
         QCOMPARE(page->epoch(), 2);
         QVERIFY(!page->guide());
-        QCOMPARE(standIn(page)->groupId(), std::optional<QString>(QStringLiteral("sport")));
+        QTRY_COMPARE(shownGroupOf(page), std::optional<QString>(QStringLiteral("sport")));
         QPointer<QWidget> first = page->channelView();
 
         liveRequest().post(QStringLiteral("list"), QStringLiteral("news"));
@@ -187,7 +209,7 @@ private Q_SLOTS:
         QCOMPARE(page->epoch(), 4);
         QVERIFY(!first);
         QCOMPARE(page->viewKey(), QStringLiteral("cascade4"));
-        QCOMPARE(standIn(page)->groupId(), std::optional<QString>(QStringLiteral("*")));
+        QTRY_COMPARE(shownGroupOf(page), std::optional<QString>(QStringLiteral("*")));
     }
 
     // Picking a view ends the guide flag without counting a request; the same pick keeps the view.
@@ -244,7 +266,7 @@ private Q_SLOTS:
         QTRY_VERIFY(rig.nav->findChild<PinDialog *>());
         rig.nav->findChild<PinDialog *>()->findChild<QPushButton *>(QStringLiteral("pin-cancel"))->click();
         rig.settle();
-        QCOMPARE(standIn(page)->groupId(), std::optional<QString>(QStringLiteral("catchup")));
+        QTRY_COMPARE(shownGroupOf(page), std::optional<QString>(QStringLiteral("catchup")));
 
         liveRequest().post(QStringLiteral("list"), QStringLiteral("late"));
         rig.settle();
@@ -252,15 +274,16 @@ private Q_SLOTS:
         auto *dialog = rig.nav->findChild<PinDialog *>();
         dialog->field()->setText(QStringLiteral("2468"));
         dialog->findChild<QPushButton *>(QStringLiteral("pin-unlock"))->click();
-        QTRY_COMPARE(standIn(page)->groupId(), std::optional<QString>(QStringLiteral("late")));
+        QTRY_COMPARE(shownGroupOf(page), std::optional<QString>(QStringLiteral("late")));
         QVERIFY(rig.state->groupsUnlocked());
-        QCOMPARE(standIn(page)->channels().size(), 1);
+        QCOMPARE(shownChannelsOf(page), 1);
     }
 
     void playsFromTheChannelList()
     {
         LiveRig rig;
         rig.activate(sampleGroups(), sampleChannels());
+        QVERIFY(rig.ok(rig.state->settings().browse().setLiveCascade(false)));
         liveRequest().post(QStringLiteral("list"), QStringLiteral("news"));
         LiveScreen *page = openPage(rig);
         VirtualList *list = standIn(page)->channelList();
@@ -288,10 +311,10 @@ private Q_SLOTS:
         rig.state->library().toggleFavouriteChannel(QStringLiteral("live:2"));
         rig.setPin(QStringLiteral("1357"));
         QVERIFY(rig.ok(rig.state->settings().browse().setLockedGroups(TextSet{QStringLiteral("late")})));
-        if (basic) {
-            QVERIFY(rig.ok(rig.state->settings().browse().setLiveCascade(false)));
+        // The page around a list view (the cascade has its own pictures).
+        QVERIFY(rig.ok(rig.state->settings().browse().setLiveCascade(false)));
+        if (basic)
             QVERIFY(rig.ok(rig.state->settings().browse().setDashboardLayout(QStringLiteral("basic"))));
-        }
         liveRequest().post(QStringLiteral("list"), QStringLiteral("news"));
         LiveScreen *page = openPage(rig);
         LiveStandInView *view = standIn(page);
