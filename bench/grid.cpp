@@ -8,6 +8,7 @@
 //   shift_30min_ms:      one 30-minute move of the window, drawn (median of 40 moves),
 //   key_move_p99_ms:     one arrow key on the grid, drawn (99th percentile of 400 keys),
 //   scroll_2000_rows_ms: every row brought on screen, page by page, each page drawn.
+#include "bench_catalog.h"
 #include "platform/clock.h"
 #include "platform/secure/memory_secure_store.h"
 #include "platform/timers.h"
@@ -45,26 +46,7 @@ const char *kWords[] = {"Secret", "Garden", "Night",  "Island", "Kitchen", "Murd
                         "River",  "Empire", "Wild",   "Planet", "Street",  "Doctor", "Hunters",
                         "Road",   "Summer", "Winter", "Family", "Coast",   "Lost"};
 
-class BenchSource final : public CatalogProvider
-{
-public:
-    QList<Category> groups{{QStringLiteral("all"), QStringLiteral("All"), MediaKind::live}};
-    QList<MediaItem> channels;
-    QString label() const override { return QStringLiteral("bench"); }
-    QCoro::Task<std::optional<AccountInfo>> account() override { co_return std::nullopt; }
-    QCoro::Task<QList<Category>> categories(MediaKind kind) override
-    {
-        co_return kind == MediaKind::live ? groups : QList<Category>();
-    }
-    QCoro::Task<QList<MediaItem>> items(MediaKind kind) override
-    {
-        co_return kind == MediaKind::live ? channels : QList<MediaItem>();
-    }
-    QCoro::Task<QList<Episode>> episodes(MediaItem) override { co_return QList<Episode>(); }
-    QString liveUrl(const MediaItem &c) const override { return QStringLiteral("http://127.0.0.1:9/") + c.id(); }
-    QString movieUrl(const MediaItem &) const override { return {}; }
-    QString episodeUrl(const Episode &) const override { return {}; }
-};
+using BenchSource = BenchCatalog::Source;
 
 // A preview that never plays: the figures are the grid's.
 class NoEngines final : public PreviewEngineFactory
@@ -106,17 +88,8 @@ double ms(const QElapsedTimer &t)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double percentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
+using BenchCatalog::median;
+using BenchCatalog::percentile;
 
 template<typename T>
 T wait(QCoro::Task<T> task)
@@ -142,6 +115,7 @@ Figures run(const QHash<QString, QList<EpgProgramme>> &listings)
     AppState state(std::move(parts));
     wait(state.settings().init());
     auto source = std::make_shared<BenchSource>();
+    source->groups = {Category{QStringLiteral("all"), QStringLiteral("All"), MediaKind::live}};
     for (int c = 1; c <= kChannels; ++c) {
         source->channels << MediaItem({.id = QString::number(c), .kind = MediaKind::live,
                                        .name = QStringLiteral("Channel %1").arg(c), .categoryId = QStringLiteral("all")});

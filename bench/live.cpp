@@ -5,6 +5,7 @@
 // make 1,000 channel badges of channels not classified before. Prints
 // {"page_build_ms","group_switch_ms","badge_ms_per_1000"}; warm figures go to stderr.
 
+#include "bench_catalog.h"
 #include "platform/secure/memory_secure_store.h"
 #include "services/settings/settings_store.h"
 #include "services/sources/catalog_provider.h"
@@ -40,28 +41,9 @@ constexpr int kGroups = 2'000;
 const char *const kGroupWords[] = {"Sports", "News", "Movies", "Kids", "Music", "Documentary", "Entertainment", "Local"};
 const char *const kNameWords[] = {"Arena", "Plus", "One", "Prime", "Max", "Gold", "Select", "Extra", "World", "Live"};
 
-class BenchSource final : public CatalogProvider
-{
-public:
-    QList<Category> groups;
-    QList<MediaItem> channels;
-
-    QString label() const override { return QStringLiteral("bench"); }
-    QString cacheId() const override { return QStringLiteral("bench"); }
-    QCoro::Task<std::optional<AccountInfo>> account() override { co_return std::nullopt; }
-    QCoro::Task<QList<Category>> categories(MediaKind kind) override
-    {
-        co_return kind == MediaKind::live ? groups : QList<Category>();
-    }
-    QCoro::Task<QList<MediaItem>> items(MediaKind kind) override
-    {
-        co_return kind == MediaKind::live ? channels : QList<MediaItem>();
-    }
-    QCoro::Task<QList<Episode>> episodes(MediaItem) override { co_return QList<Episode>(); }
-    QString liveUrl(const MediaItem &c) const override { return QStringLiteral("http://127.0.0.1:9/") + c.id(); }
-    QString movieUrl(const MediaItem &) const override { return {}; }
-    QString episodeUrl(const Episode &) const override { return {}; }
-};
+using BenchSource = BenchCatalog::Source;
+using BenchCatalog::median;
+using BenchCatalog::msOf;
 
 std::shared_ptr<BenchSource> makeSource()
 {
@@ -78,20 +60,6 @@ std::shared_ptr<BenchSource> makeSource()
                                            .categoryId = QString::number(n % kGroups),
                                            .hasCatchup = n % 7 == 0}));
     return source;
-}
-
-double msOf(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e6;
-}
-
-double median(QList<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 QCoro::Task<void> run(QString home)

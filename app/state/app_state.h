@@ -732,7 +732,6 @@ public:
     // The same for the channel's live group: the picks' groups and source.
     QCoro::Task<bool> pickGroupForTopPicks(QString groupId);
 
-
 Q_SIGNALS:
     // The state changed in a way a screen shows.
     void changed();

@@ -8,7 +8,7 @@
 #include "platform/media/media_engine.h"
 #include "platform/media/video_controller.h"
 #include "services/settings/settings_store.h"
-#include "ui/live/live_stand_in_view.h"
+#include "ui/live_cascade/live_cascade_view.h"
 #include "ui/navigation/navigator.h"
 #include "ui/player/player_core.h"
 #include "ui/player/player_screen.h"
@@ -240,12 +240,12 @@ private Q_SLOTS:
         QVERIFY(!focused());
         press(Qt::Key_Down);
         QVERIFY(focused() && shell->isAncestorOf(focused()));
-        LiveStandInView *view = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((view = shell->pageAt(liveAt)->findChild<LiveStandInView *>())
+        LiveCascadeView *view = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((view = shell->pageAt(liveAt)->findChild<LiveCascadeView *>())
                                      && !view->channels().isEmpty(),
                                  20000);
         const MediaItem first = view->channels().first();
-        const QString tileName = QStringLiteral("live-channel-") + first.key();
+        const QString tileName = QStringLiteral("c-0-") + first.key();
         QTRY_VERIFY(view->findChild<QWidget *>(tileName) && view->findChild<QWidget *>(tileName)->isVisible());
         // On to the first channel in the focus order.
         QVERIFY2(moveFocusTo(tileName, Qt::Key_Tab, 40), focusChain());

@@ -3,6 +3,7 @@
 #include "support/screenshots.h"
 #include "support/test_registry.h"
 
+#include "platform/media/media_engine.h"
 #include "services/settings/settings_store.h"
 #include "services/storage/library_store.h"
 #include "ui/guide_grid/live_guide.h"
@@ -11,6 +12,7 @@
 #include "ui/live/live_stand_in_view.h"
 #include "ui/live/live_views.h"
 #include "ui/live/tv_guide_key.h"
+#include "ui/live_cascade/live_cascade_view.h"
 #include "ui/live_list/live_list_view.h"
 #include "ui/live_simple/live_simple_view.h"
 #include "ui/shell/live_request.h"
@@ -52,6 +54,8 @@ LiveStandInView *standIn(LiveScreen *page)
 std::optional<QString> shownGroupOf(LiveScreen *page)
 {
     QWidget *view = page->channelView();
+    if (auto *cascade = qobject_cast<LiveCascadeView *>(view))
+        return cascade->groups().isEmpty() ? std::nullopt : std::optional(cascade->groups().at(cascade->groupIndex()).id);
     if (auto *guide = qobject_cast<LiveGuide *>(view))
         return guide->groupId();
     if (auto *standInView = qobject_cast<LiveStandInView *>(view))
@@ -61,6 +65,13 @@ std::optional<QString> shownGroupOf(LiveScreen *page)
     if (auto *list = qobject_cast<LiveListView::View *>(view))
         return list->openGroupId();
     return std::nullopt;
+}
+
+qsizetype shownChannelsOf(LiveScreen *page)
+{
+    if (auto *cascade = qobject_cast<LiveCascadeView *>(page->channelView()))
+        return cascade->channels().size();
+    return standIn(page) ? standIn(page)->channels().size() : -1;
 }
 
 QString shot(QWidget *window, const QString &name)
@@ -76,6 +87,8 @@ class LivePage : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // The cascade's preview engines are released on a worker; they end before the process.
+    void cleanupTestCase() { MediaEngine::waitForReleases(); }
     void cleanup()
     {
         liveRequest().clear();
@@ -197,7 +210,7 @@ private Q_SLOTS:
         rig.settle();
         QCOMPARE(page->epoch(), 2);
         QVERIFY(!page->guide());
-        QCOMPARE(shownGroupOf(page), std::optional<QString>(QStringLiteral("sport")));
+        QTRY_COMPARE(shownGroupOf(page), std::optional<QString>(QStringLiteral("sport")));
         QPointer<QWidget> first = page->channelView();
 
         liveRequest().post(QStringLiteral("list"), QStringLiteral("news"));
@@ -206,7 +219,7 @@ private Q_SLOTS:
         QCOMPARE(page->epoch(), 4);
         QVERIFY(!first);
         QCOMPARE(page->viewKey(), QStringLiteral("cascade4"));
-        QCOMPARE(shownGroupOf(page), std::optional<QString>(QStringLiteral("*")));
+        QTRY_COMPARE(shownGroupOf(page), std::optional<QString>(QStringLiteral("*")));
     }
 
     // Picking a view ends the guide flag without counting a request; the same pick keeps the view.
@@ -263,7 +276,7 @@ private Q_SLOTS:
         QTRY_VERIFY(rig.nav->findChild<PinDialog *>());
         rig.nav->findChild<PinDialog *>()->findChild<QPushButton *>(QStringLiteral("pin-cancel"))->click();
         rig.settle();
-        QCOMPARE(shownGroupOf(page), std::optional<QString>(QStringLiteral("catchup")));
+        QTRY_COMPARE(shownGroupOf(page), std::optional<QString>(QStringLiteral("catchup")));
 
         liveRequest().post(QStringLiteral("list"), QStringLiteral("late"));
         rig.settle();
@@ -273,19 +286,22 @@ private Q_SLOTS:
         dialog->findChild<QPushButton *>(QStringLiteral("pin-unlock"))->click();
         QTRY_COMPARE(shownGroupOf(page), std::optional<QString>(QStringLiteral("late")));
         QVERIFY(rig.state->groupsUnlocked());
-        QCOMPARE(standIn(page)->channels().size(), 1);
+        QCOMPARE(shownChannelsOf(page), 1);
     }
 
     void playsFromTheChannelList()
     {
         LiveRig rig;
         rig.activate(sampleGroups(), sampleChannels());
+        QVERIFY(rig.ok(rig.state->settings().browse().setLiveCascade(false)));
         liveRequest().post(QStringLiteral("list"), QStringLiteral("news"));
         LiveScreen *page = openPage(rig);
-        VirtualList *list = standIn(page)->channelList();
-        list->setCurrentIndex(1, true);
+        // The Now and Next look of the simple view: News holds channels 1 and 3.
+        FocusTile *second = nullptr;
+        QTRY_VERIFY((second = page->findChild<FocusTile *>(QStringLiteral("simple-channel-1-live:3"))));
+        second->setFocus();
         rig.settle();
-        QTest::keyClick(list->tileAt(1), Qt::Key_Return);
+        QTest::keyClick(second, Qt::Key_Return);
         QTRY_COMPARE(rig.services.played.size(), 1);
         QCOMPARE(rig.services.played.first().index, 1);
         QCOMPARE(rig.services.played.first().items.size(), 2);
@@ -307,10 +323,10 @@ private Q_SLOTS:
         rig.state->library().toggleFavouriteChannel(QStringLiteral("live:2"));
         rig.setPin(QStringLiteral("1357"));
         QVERIFY(rig.ok(rig.state->settings().browse().setLockedGroups(TextSet{QStringLiteral("late")})));
-        if (basic) {
-            QVERIFY(rig.ok(rig.state->settings().browse().setLiveCascade(false)));
+        // The page around a list view (the cascade has its own pictures).
+        QVERIFY(rig.ok(rig.state->settings().browse().setLiveCascade(false)));
+        if (basic)
             QVERIFY(rig.ok(rig.state->settings().browse().setDashboardLayout(QStringLiteral("basic"))));
-        }
         liveRequest().post(QStringLiteral("list"), QStringLiteral("news"));
         LiveScreen *page = openPage(rig);
         LiveStandInView *view = standIn(page); // the basic layout's simple view is none

@@ -6,6 +6,7 @@
 #include "ui/guide_grid/live_guide.h"
 #include "ui/live/ask_pin.h"
 #include "ui/live/live_stand_in_view.h"
+#include "ui/live_cascade/live_cascade_view.h"
 #include "ui/live_list/live_list_view.h"
 #include "ui/live_simple/live_simple_view.h"
 
@@ -74,8 +75,7 @@ namespace LiveViews {
 
 QWidget *cascade(QWidget *parent, ShellServices &services, std::optional<QString> group, LiveViewActions actions)
 {
-    return new LiveStandInView(services, QStringLiteral("Zodovad"), std::move(group), LiveGroupOrder::cascade,
-                               std::move(actions), parent);
+    return new LiveCascadeView(services, std::move(group), std::move(actions), parent);
 }
 
 QWidget *guide(QWidget *parent, ShellServices &services, std::function<void()> onPickView, bool basic)

@@ -1,0 +1,68 @@
+#pragma once
+
+// What the channel-list benchmarks share: a fake live catalogue source that serves the groups
+// and channels it is given, and the median and percentile of timings. Header only.
+#include "services/sources/catalog_provider.h"
+
+#include <QElapsedTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <algorithm>
+#include <functional>
+
+namespace BenchCatalog {
+
+// A live source of fixed groups and channels whose links point at a closed loopback port.
+class Source final : public CatalogProvider
+{
+public:
+    QList<Category> groups;
+    QList<MediaItem> channels;
+
+    QString label() const override { return QStringLiteral("bench"); }
+    QString cacheId() const override { return QStringLiteral("bench"); }
+    QCoro::Task<std::optional<AccountInfo>> account() override { co_return std::nullopt; }
+    QCoro::Task<QList<Category>> categories(MediaKind kind) override
+    {
+        co_return kind == MediaKind::live ? groups : QList<Category>();
+    }
+    QCoro::Task<QList<MediaItem>> items(MediaKind kind) override
+    {
+        co_return kind == MediaKind::live ? channels : QList<MediaItem>();
+    }
+    QCoro::Task<QList<Episode>> episodes(MediaItem) override { co_return QList<Episode>(); }
+    QString liveUrl(const MediaItem &c) const override { return QStringLiteral("http://127.0.0.1:9/") + c.id(); }
+    QString movieUrl(const MediaItem &) const override { return {}; }
+    QString episodeUrl(const Episode &) const override { return {}; }
+};
+
+// The milliseconds a piece of work takes.
+inline double msOf(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The middle value (0 for none); any list of doubles.
+template<typename List>
+double median(List times)
+{
+    std::sort(times.begin(), times.end());
+    return times.empty() ? 0 : times[times.size() / 2];
+}
+
+// The value below which the share p of the times lie (0 for none).
+template<typename List>
+double percentile(List times, double p)
+{
+    std::sort(times.begin(), times.end());
+    if (times.empty())
+        return 0;
+    const auto last = qsizetype(times.size()) - 1;
+    return times[std::min<qsizetype>(last, qsizetype(p * double(times.size())))];
+}
+
+} // namespace BenchCatalog
