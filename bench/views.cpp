@@ -9,6 +9,8 @@
 //                           list view's count goes to stderr),
 //   key_move_p99_ms:        one arrow key on the simple view's grid, drawn (99th percentile of
 //                           400 keys).
+#include "bench_catalog.h"
+
 #include "platform/clock.h"
 #include "platform/secure/memory_secure_store.h"
 #include "services/guide/epg_service.h"
@@ -39,49 +41,14 @@
 
 namespace {
 
-// ---- shared catalogue and figures (to join bench/bench_catalog.h) ----
-
-// A live source of fixed groups and channels.
-class BenchSource final : public CatalogProvider
-{
-public:
-    QList<Category> groups;
-    QList<MediaItem> channels;
-    QString label() const override { return QStringLiteral("bench"); }
-    QString cacheId() const override { return QStringLiteral("bench-views"); }
-    QCoro::Task<std::optional<AccountInfo>> account() override { co_return std::nullopt; }
-    QCoro::Task<QList<Category>> categories(MediaKind kind) override
-    {
-        co_return kind == MediaKind::live ? groups : QList<Category>();
-    }
-    QCoro::Task<QList<MediaItem>> items(MediaKind kind) override
-    {
-        co_return kind == MediaKind::live ? channels : QList<MediaItem>();
-    }
-    QCoro::Task<QList<Episode>> episodes(MediaItem) override { co_return QList<Episode>(); }
-    QString liveUrl(const MediaItem &c) const override { return QStringLiteral("http://127.0.0.1:9/") + c.id(); }
-    QString movieUrl(const MediaItem &) const override { return {}; }
-    QString episodeUrl(const Episode &) const override { return {}; }
-};
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double percentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
+using BenchSource = BenchCatalog::Source;
+using BenchCatalog::median;
+using BenchCatalog::percentile;
 
 double ms(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e6;
 }
-
-// ---- end of the shared part ----
 
 constexpr int kChannels = 50'000;
 const QDateTime kNow = QDateTime::fromSecsSinceEpoch(1'700'000'000);
