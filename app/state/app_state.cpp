@@ -14,6 +14,7 @@
 #include "services/metadata/metadata_service.h"
 #include "services/metadata/tmdb_client.h"
 #include "services/recording/desktop_recorder.h"
+#include "services/settings/settings_errors.h"
 #include "services/settings/settings_store.h"
 #include "services/signin/login_file_fetch.h"
 #include "services/sources/demo_provider.h"
@@ -292,8 +293,15 @@ AppState::LoginSecrets AppState::loginSecrets() const
 QCoro::Task<void> AppState::initTmdb()
 {
     const CancelToken alive = m_life.token();
-    auto read = m_settings->signIns().tmdbToken();
-    const QString key = co_await std::move(read);
+    QString key;
+    try {
+        auto read = m_settings->signIns().tmdbToken();
+        key = co_await std::move(read);
+    } catch (const SecureStoreError &) {
+        // Without a credential store the program runs on without the movie database's key,
+        // as it runs on without remembered sign-ins.
+        qWarning("AppState: the movie database key could not be read; films go without its details");
+    }
     alive.throwIfCancelled();
     m_tmdbKey = key;
     m_tmdb = !key.isEmpty() && m_makeTmdb ? m_makeTmdb(key) : nullptr;

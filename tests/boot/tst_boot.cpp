@@ -161,6 +161,18 @@ private Q_SLOTS:
         QCOMPARE(rig.phases.constLast(), AppPhase::loggedOut);
     }
 
+    // A device whose credential store does not answer still starts: signed out, stores open,
+    // only nothing of the secure entries remembered.
+    void unansweringCredentialStoreStillStarts()
+    {
+        BootRig rig;
+        rig.secure->setFailReads(true);
+        AppState &state = rig.start();
+        QVERIFY(!state.bootError());
+        QCOMPARE(state.phase(), AppPhase::loggedOut);
+        QVERIFY(state.storesOpen());
+    }
+
     // With two profiles and Kids mode off the chooser comes first, even with a source active.
     void twoProfilesLeaveTheChoiceOpen()
     {
