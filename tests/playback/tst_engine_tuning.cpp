@@ -1,6 +1,7 @@
 #include "support/await.h"
 #include "support/test_registry.h"
 
+#include "platform/media/media_engine.h"
 #include "platform/media/media_property_sink.h"
 #include "services/playback/engine_tuning.h"
 #include "services/playback/timeshift.h"
@@ -23,10 +24,13 @@ public:
     QList<QPair<QString, QString>> calls;
     QSet<QString> failing;
     QSet<QString> unknown;
+    QSet<QString> closing; // names at which the engine is closed
 
     QCoro::Task<void> setProperty(QString name, QString value) override
     {
         calls.append({name, value});
+        if (closing.contains(name))
+            throw MediaEngineError(QStringLiteral("The player has been closed."));
         if (failing.contains(name))
             throw std::runtime_error("gone");
         co_return;
@@ -151,6 +155,18 @@ private Q_SLOTS:
             {"audio-channels", "auto-safe"},
             {"af", "lavfi=[aformat=channel_layouts=stereo,pan=stereo|c0=0.75*c0|c1=1.00*c1]"}};
         QCOMPARE(sink.calls, expected);
+    }
+
+    // An engine closed while it is tuned may be gone: nothing more is set on it.
+    void closedEngineEndsTheTuning()
+    {
+        RecordingSink sink;
+        sink.closing.insert(QStringLiteral("network-timeout"));
+        auto result = awaitTask(tunePlayer(&sink, TuneRequest::preview({})));
+        QVERIFY(result.ok());
+        QCOMPARE(*result.value, false);
+        QCOMPARE(sink.names().constLast(), QStringLiteral("network-timeout"));
+        QCOMPARE(sink.names(), kBaseOrder.mid(0, kBaseOrder.indexOf(QStringLiteral("network-timeout")) + 1));
     }
 
     void fullScreenTuningWithRewindBuffer()

@@ -13,12 +13,16 @@
 
 namespace {
 
+// A property that fails counts as not taken; an engine that was closed meanwhile ends the
+// tuning (MediaEngineError goes on to tunePlayer), since the sink may be gone by then.
 QCoro::Task<bool> trySet(MediaPropertySink *player, QString name, QString value)
 {
     try {
         QCoro::Task<void> set = player->setProperty(std::move(name), std::move(value));
         co_await std::move(set);
         co_return true;
+    } catch (const MediaEngineError &) {
+        throw;
     } catch (...) {
         co_return false;
     }
@@ -30,6 +34,8 @@ QCoro::Task<bool> trySetChecked(MediaPropertySink *player, QString name, QString
         QCoro::Task<bool> set = player->setPropertyChecked(std::move(name), std::move(value));
         const bool taken = co_await std::move(set);
         co_return taken;
+    } catch (const MediaEngineError &) {
+        throw;
     } catch (...) {
         co_return false;
     }
@@ -115,10 +121,10 @@ static QList<QPair<QString, QString>> baseProperties(const TuneRequest &r)
     };
 }
 
-QCoro::Task<bool> tunePlayer(MediaPropertySink *player, TuneRequest r)
+namespace {
+
+QCoro::Task<bool> tuneSteps(MediaPropertySink *player, TuneRequest r)
 {
-    if (!player)
-        co_return false;
     // Built outside the coroutine: GCC 12 mishandles conditional temporaries inside one.
     const QList<QPair<QString, QString>> properties = baseProperties(r);
     for (const auto &property : properties) {
@@ -149,6 +155,21 @@ QCoro::Task<bool> tunePlayer(MediaPropertySink *player, TuneRequest r)
         co_await std::move(set);
     }
     co_return true;
+}
+
+} // namespace
+
+QCoro::Task<bool> tunePlayer(MediaPropertySink *player, TuneRequest r)
+{
+    if (!player)
+        co_return false;
+    try {
+        QCoro::Task<bool> steps = tuneSteps(player, std::move(r));
+        const bool gated = co_await std::move(steps);
+        co_return gated;
+    } catch (const MediaEngineError &) {
+        co_return false; // closed while it was being tuned
+    }
 }
 
 QString soundFilters(bool mono, bool clearSpeech, double balance)

@@ -51,29 +51,40 @@ QCoro::Task<void> SettingsStore::init()
     if (!self)
         co_return;
     m_access.open(std::move(opened));
-    co_await runStartupMigrations();
+    auto migrations = runStartupMigrations();
+    co_await std::move(migrations);
     if (self)
         m_ready = true;
 }
 
 QCoro::Task<void> SettingsStore::runStartupMigrations()
 {
+    // Every write waits for the disk; the store may be gone (the program closing) when it is back.
+    const QPointer<SettingsStore> self(this);
     // Each migration gives the same result when run twice, so a marker that did not reach the
     // disk only means the migration runs again at the next start.
     const QString visualRefresh = QStringLiteral("luroVisualRefreshV1");
     if (!m_access.boolOr(visualRefresh, false)) {
         auto onyx = m_access.put(kPalette, QStringLiteral("luro_onyx"));
         co_await std::move(onyx);
+        if (!self)
+            co_return;
         const std::optional<QString> theme = m_access.text(kKidsTheme);
         if (theme == u"kids_rainbow") {
             auto renamed = m_access.put(kKidsTheme, QStringLiteral("kids_storybook"));
             co_await std::move(renamed);
+            if (!self)
+                co_return;
         } else if (theme == u"kids_jurassic") {
             auto renamed = m_access.put(kKidsTheme, QStringLiteral("kids_dinosaur"));
             co_await std::move(renamed);
+            if (!self)
+                co_return;
         }
         auto marker = m_access.put(visualRefresh, true);
         co_await std::move(marker);
+        if (!self)
+            co_return;
     }
 
     const QStringList glassKeys{kPalette, kKidsPrevPalette};
@@ -81,6 +92,8 @@ QCoro::Task<void> SettingsStore::runStartupMigrations()
         if (m_access.text(key) == u"luro_glass") {
             auto renamed = m_access.put(key, QStringLiteral("luro_glass_carbon"));
             co_await std::move(renamed);
+            if (!self)
+                co_return;
         }
     }
 
@@ -90,13 +103,19 @@ QCoro::Task<void> SettingsStore::runStartupMigrations()
         if (retired.contains(m_access.textOr(kPalette, QStringLiteral("luro_graphite")))) {
             auto onyx = m_access.put(kPalette, QStringLiteral("luro_onyx"));
             co_await std::move(onyx);
+            if (!self)
+                co_return;
         }
         if (const std::optional<QString> previous = m_access.text(kKidsPrevPalette); previous && retired.contains(*previous)) {
             auto onyx = m_access.put(kKidsPrevPalette, QStringLiteral("luro_onyx"));
             co_await std::move(onyx);
+            if (!self)
+                co_return;
         }
         auto marker = m_access.put(onyxDefault, true);
         co_await std::move(marker);
+        if (!self)
+            co_return;
     }
 
     const QString cabinetFirst = QStringLiteral("cabinetFirstV1");
@@ -106,10 +125,14 @@ QCoro::Task<void> SettingsStore::runStartupMigrations()
             if (m_access.text(key) == u"cascade") {
                 auto removed = m_access.drop(key);
                 co_await std::move(removed);
+                if (!self)
+                    co_return;
             }
         }
         auto marker = m_access.put(cabinetFirst, true);
         co_await std::move(marker);
+        if (!self)
+            co_return;
     }
 }
 
