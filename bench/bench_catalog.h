@@ -4,6 +4,7 @@
 // and channels it is given, and the median and percentile of timings. Header only.
 #include "services/sources/catalog_provider.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
 
 #include <QCoro/QCoroTask>
@@ -63,6 +64,17 @@ double percentile(List times, double p)
         return 0;
     const auto last = qsizetype(times.size()) - 1;
     return times[std::min<qsizetype>(last, qsizetype(p * double(times.size())))];
+}
+
+// The value of "--runs N" among the arguments (at least 1), else the default.
+inline int runsArgument(int argc, char **argv, int fallback)
+{
+    int runs = fallback;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (QByteArray(argv[i]) == "--runs")
+            runs = std::max(1, QByteArray(argv[i + 1]).toInt());
+    }
+    return runs;
 }
 
 } // namespace BenchCatalog

@@ -183,11 +183,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    int runs = 5;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (QByteArray(argv[i]) == "--runs")
-            runs = std::max(1, QByteArray(argv[i + 1]).toInt());
-    }
+    const int runs = BenchCatalog::runsArgument(argc, argv, 5);
     UiScale ui;
     ui.pretend(FormFactor::desktop, 1, QSizeF(1920, 1080));
     ThemeState theme;
