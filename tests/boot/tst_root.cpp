@@ -18,6 +18,7 @@
 #include "ui/root/root_view.h"
 #include "ui/root/splash.h"
 #include "ui/root/storage_status_host.h"
+#include "ui/shell/live_request.h"
 #include "ui/shell/shell.h"
 #include "ui/sign_in/first_run_notice.h"
 #include "ui/sign_in/login_screen.h"
@@ -406,6 +407,19 @@ private Q_SLOTS:
         form.button->setFocus();
         QTRY_VERIFY(form.button->hasFocus());
         QTest::keyClick(form.button, Qt::Key_G);
+        QCOMPARE(root.navigator()->depth(), 1);
+        QTRY_COMPARE(shell->destinations()[shell->index()].page, DestPage::live);
+
+        // With nothing focused the key reaches the window itself, and still opens the guide.
+        QTRY_VERIFY(!liveRequest().value()); // the Live TV page took the first one
+        shell->select(0);
+        FormPage again;
+        startTask(root.navigator()->push(again.page));
+        QTRY_COMPARE(root.navigator()->depth(), 2);
+        if (QWidget *focused = QApplication::focusWidget())
+            focused->clearFocus();
+        QVERIFY(!QApplication::focusWidget());
+        QTest::keyClick(root.window(), Qt::Key_G);
         QCOMPARE(root.navigator()->depth(), 1);
         QTRY_COMPARE(shell->destinations()[shell->index()].page, DestPage::live);
         QTest::qWait(10);

@@ -84,6 +84,27 @@ private Q_SLOTS:
         QVERIFY(rig.shell->railShown());
     }
 
+    void arrowsWalkTheRail()
+    {
+        ShellRig rig(FormFactor::desktop, QSizeF(1280, 720));
+        rig.open();
+        QList<RailItem *> items;
+        for (RailItem *item : rig.shell->findChildren<RailItem *>())
+            if (item->isVisible())
+                items << item;
+        std::sort(items.begin(), items.end(), [](RailItem *a, RailItem *b) {
+            return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y();
+        });
+        QVERIFY(items.size() >= 3);
+        items[0]->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), items[1]);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), items[2]);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), items[1]);
+    }
+
     void backWalksHomeThenArmsTheExit()
     {
         ShellRig rig(FormFactor::desktop, QSizeF(1280, 720));

@@ -4,6 +4,7 @@
 #include "state/app_scope.h"
 #include "state/app_state.h"
 #include "ui/navigation/navigator.h"
+#include "ui/live/tv_guide_key.h"
 #include "ui/player/player_page_host.h"
 #include "ui/root/app_root.h"
 #include "ui/root/storage_status_host.h"
@@ -185,13 +186,19 @@ bool RootView::activateFocused()
 
 void RootView::keyPressEvent(QKeyEvent *event)
 {
+    if (!handleKey(event))
+        QWidget::keyPressEvent(event);
+}
+
+bool RootView::handleKey(QKeyEvent *event)
+{
     const int key = event->key();
     if (key == Qt::Key_Escape) {
         // Repeats count: holding Back walks down the stack. The first page is never popped.
         if (m_navigator && m_navigator->depth() > 1 && !m_navigator->hasOverlay())
             m_navigator->pop();
         event->accept();
-        return;
+        return true;
     }
     if (key == Qt::Key_Select) {
         if (!event->isAutoRepeat()) {
@@ -203,15 +210,40 @@ void RootView::keyPressEvent(QKeyEvent *event)
             }
         }
         event->accept();
-        return;
+        return true;
     }
     if (isActivateKey(key)) {
         if (!event->isAutoRepeat())
             activateFocused();
         event->accept();
-        return;
+        return true;
     }
-    QWidget::keyPressEvent(event);
+    // With focus the guide key's layer has seen the key already; without, it never does.
+    if (m_screens.guideKey && !QApplication::focusWidget() && isTvGuideKey(event, nullptr) && openTvGuide(m_navigator)) {
+        event->accept();
+        return true;
+    }
+    return false;
+}
+
+bool RootView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::KeyPress && !QApplication::focusWidget() && isVisible())
+        return handleKey(static_cast<QKeyEvent *>(event));
+    return QWidget::eventFilter(watched, event);
+}
+
+void RootView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    QWidget *top = window();
+    if (top == m_window)
+        return;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = top != this ? top : nullptr;
+    if (m_window)
+        m_window->installEventFilter(this);
 }
 
 void RootView::paintEvent(QPaintEvent *)

@@ -22,7 +22,8 @@ class StorageStatusHost;
 //
 // Keys that no page took: Escape (also repeated) pops the top page where the page allows it;
 // Select opens the on-screen keyboard when a text field has focus and otherwise activates the
-// focused control; Enter always activates.
+// focused control; Enter always activates; G opens the guide (see TvGuideKey). Keys that come to
+// the window while nothing has focus are taken by the same rules.
 //
 // It must be made under an AppScope. UI thread only.
 class RootView final : public QWidget
@@ -58,6 +59,8 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
@@ -67,6 +70,7 @@ private:
     void scaleChanged();
     void rebuildAfterFrame();
     bool activateFocused();
+    bool handleKey(QKeyEvent *event);
 
     RootScreens m_screens;
     QWidget *m_frame = nullptr;
@@ -74,6 +78,7 @@ private:
     Navigator *m_navigator = nullptr;
     AppRoot *m_root = nullptr;
     StorageStatusHost *m_storage = nullptr;
+    QPointer<QWidget> m_window; // watched for keys while nothing has focus
     QString m_localeName;
     double m_builtScale = 0;
     bool m_rebuildQueued = false;

@@ -254,6 +254,8 @@ SideRail::SideRail(QWidget *bubbleHost, QWidget *parent)
 {
     setObjectName(QStringLiteral("side-rail"));
     installEventFilter(new TvFocusPolicy(this));
+    // The scroll area would take the arrow keys for scrolling before they reach the rail.
+    m_scroll->installEventFilter(new TvFocusPolicy(m_scroll));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
