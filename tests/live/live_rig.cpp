@@ -1,7 +1,8 @@
 #include "live_rig.h"
 
+#include "support/test_state.h"
+
 #include "services/settings/settings_store.h"
-#include "state/stand_in_services.h"
 
 #include <QLayout>
 #include <QVBoxLayout>
@@ -74,15 +75,7 @@ QList<MediaItem> sampleChannels()
 
 LiveRig::LiveRig(QSizeF window, FormFactor form) : kit(form, window)
 {
-    AppStateParts parts;
-    parts.secure = secure;
-    parts.preferencesPath = preferences.filePath(QStringLiteral("preferences.json"));
-    parts.clock = &clock;
-    parts.timers = &timers;
-    parts.crashReporter = std::make_unique<StandInCrashReporter>();
-    parts.metadata = std::make_unique<StandInMetadata>();
-    state = std::make_unique<AppState>(std::move(parts));
-    awaitTask(state->settings().init());
+    state = makeTestState(preferences.filePath(QStringLiteral("preferences.json")), secure, clock, timers);
     scope = std::make_unique<AppScope>(*state);
     scope->resize(window.toSize());
     host = new RecordingHost;

@@ -2,10 +2,10 @@
 
 #include "support/media_fixtures.h"
 #include "support/test_env.h"
+#include "support/test_state.h"
 
 #include "services/guide/epg_service.h"
 #include "services/settings/settings_store.h"
-#include "state/stand_in_services.h"
 
 #include <QDir>
 #include <QFile>
@@ -128,15 +128,7 @@ QCoro::Task<QList<EpgProgramme>> GuideSource::epg(MediaItem channel)
 ExtrasRig::ExtrasRig()
 {
     TestEnv::freshHome();
-    AppStateParts parts;
-    parts.secure = secure;
-    parts.preferencesPath = QDir::homePath() + QStringLiteral("/preferences.json");
-    parts.clock = &clock;
-    parts.timers = &timers;
-    parts.crashReporter = std::make_unique<StandInCrashReporter>();
-    parts.metadata = std::make_unique<StandInMetadata>();
-    state = std::make_unique<AppState>(std::move(parts));
-    awaitTask(state->settings().init());
+    state = makeTestState(QDir::homePath() + QStringLiteral("/preferences.json"), secure, clock, timers);
 }
 
 ExtrasRig::~ExtrasRig()

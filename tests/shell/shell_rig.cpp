@@ -1,8 +1,9 @@
 #include "shell_rig.h"
 
+#include "support/test_state.h"
+
 #include "services/backup/profile_backup.h"
 #include "services/settings/settings_store.h"
-#include "state/stand_in_services.h"
 
 #include <QLayout>
 
@@ -11,15 +12,8 @@
 
 ShellRig::ShellRig(FormFactor form, QSizeF window) : kit(form, window)
 {
-    AppStateParts parts;
-    parts.secure = std::make_shared<MemorySecureStore>();
-    parts.preferencesPath = preferences.filePath(QStringLiteral("preferences.json"));
-    parts.clock = &clock;
-    parts.timers = &timers;
-    parts.crashReporter = std::make_unique<StandInCrashReporter>();
-    parts.metadata = std::make_unique<StandInMetadata>();
-    state = std::make_unique<AppState>(std::move(parts));
-    awaitTask(state->settings().init());
+    state = makeTestState(preferences.filePath(QStringLiteral("preferences.json")), std::make_shared<MemorySecureStore>(),
+                          clock, timers);
     scope = std::make_unique<AppScope>(*state);
     scope->resize(window.toSize());
     nav = new Navigator(scope.get());

@@ -1,8 +1,9 @@
 #include "sign_in_rig.h"
 
+#include "support/test_state.h"
+
 #include "platform/detach.h"
 #include "services/settings/settings_store.h"
-#include "state/stand_in_services.h"
 #include "ui/widgets/tv_text_field.h"
 
 #include <QElapsedTimer>
@@ -12,15 +13,7 @@
 SignInRig::SignInRig(FormFactor form, QSize window) : kit(form, QSizeF(window))
 {
     kit.ui().pretend(form, window.width() >= 1920 ? 1.5 : 1.0, QSizeF(window));
-    AppStateParts parts;
-    parts.secure = secure;
-    parts.preferencesPath = preferences.filePath(QStringLiteral("preferences.json"));
-    parts.clock = &clock;
-    parts.timers = &timers;
-    parts.crashReporter = std::make_unique<StandInCrashReporter>();
-    parts.metadata = std::make_unique<StandInMetadata>();
-    state = std::make_unique<AppState>(std::move(parts));
-    awaitTask(state->settings().init());
+    state = makeTestState(preferences.filePath(QStringLiteral("preferences.json")), secure, clock, timers);
     awaitTask(state->loadAccounts()); // as the boot does before anything signs in
     scope = std::make_unique<AppScope>(*state);
     scope->resize(window);

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class AppState;
+class Clock;
+class SecureStore;
+class Timers;
+
+// The state object screen tests run over: its settings in the file given, opened before it returns,
+// the secure store, clock and timers given, and stand-ins for the crash reporter and the movie
+// database. UI thread only.
+std::unique_ptr<AppState> makeTestState(const QString &preferencesPath, std::shared_ptr<SecureStore> secure,
+                                        const Clock &clock, Timers &timers);
