@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 using namespace std::chrono_literals;
 
@@ -205,6 +206,28 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(engine.isNull(), 3000);
         QTest::qWait(100);
         delete engine.data();
+        MediaEngine::waitForReleases();
+    }
+
+    // A reply can come in just before the engine goes while its waiter is resumed only after: the
+    // waiter learns that the engine is closed, and a tuning under way stops there.
+    void replyDeliveredAfterTheEngineWent()
+    {
+        auto *engine = new MediaEngine(testConfig());
+        QCoro::Task<bool> checked = engine->setPropertyChecked(QStringLiteral("volume"), QStringLiteral("50"));
+        QCoro::Task<bool> tuning = tunePlayer(engine, TuneRequest::preview({}));
+        // The engine takes its replies in; nothing waiting on them runs yet.
+        QElapsedTimer drained;
+        drained.start();
+        while (drained.elapsed() < 300) {
+            QCoreApplication::sendPostedEvents(engine, QEvent::MetaCall);
+            QThread::msleep(2);
+        }
+        delete engine;
+        QCOMPARE(awaitTask(std::move(checked)).errorMessage(), QString("The player has been closed."));
+        const auto tuned = awaitTask(std::move(tuning));
+        QVERIFY(tuned.ok());
+        QCOMPARE(*tuned.value, false);
         MediaEngine::waitForReleases();
     }
 

@@ -580,9 +580,19 @@ MediaEngine::ReplyFuture MediaEngine::commandAsync(const QStringList &args)
     return future;
 }
 
+QCoro::Task<MediaEngine::Reply> MediaEngine::replyOf(ReplyFuture future)
+{
+    QPointer<MediaEngine> self = this;
+    Reply reply = co_await future;
+    if (!self)
+        reply.error = MPV_ERROR_UNINITIALIZED;
+    co_return reply;
+}
+
 QCoro::Task<void> MediaEngine::awaitSet(ReplyFuture future)
 {
-    const Reply reply = co_await future;
+    QCoro::Task<Reply> waiting = replyOf(std::move(future));
+    const Reply reply = co_await std::move(waiting);
     if (reply.error == MPV_ERROR_UNINITIALIZED)
         throw MediaEngineError(QStringLiteral("The player has been closed."));
     // A value the engine rejects is not a failure of the call.
@@ -596,8 +606,8 @@ QCoro::Task<void> MediaEngine::setProperty(QString name, QString value)
 
 QCoro::Task<bool> MediaEngine::setPropertyChecked(QString name, QString value)
 {
-    ReplyFuture done = setPropertyAsync(name, value);
-    const Reply reply = co_await done;
+    QCoro::Task<Reply> waiting = replyOf(setPropertyAsync(name, value));
+    const Reply reply = co_await std::move(waiting);
     if (reply.error == MPV_ERROR_UNINITIALIZED)
         throw MediaEngineError(QStringLiteral("The player has been closed."));
     co_return reply.error >= 0;
@@ -611,7 +621,8 @@ QCoro::Task<std::optional<QString>> MediaEngine::property(QString name)
     const int rc = Mpv::get_property_async(m_ctx, request.first, n.constData(), MPV_FORMAT_STRING);
     if (rc < 0)
         finishReply(request.first, Reply{rc, {}, false});
-    const Reply reply = co_await request.second;
+    QCoro::Task<Reply> waiting = replyOf(request.second);
+    const Reply reply = co_await std::move(waiting);
     if (reply.error == MPV_ERROR_UNINITIALIZED)
         throw MediaEngineError(QStringLiteral("The player has been closed."));
     if (reply.error < 0 || !reply.hasText)
@@ -636,8 +647,8 @@ QCoro::Task<void> MediaEngine::command(QStringList args, MediaOrigin origin)
 {
     ensureLive();
     checkCommand(args, origin);
-    ReplyFuture done = commandAsync(args);
-    const Reply reply = co_await done;
+    QCoro::Task<Reply> waiting = replyOf(commandAsync(args));
+    const Reply reply = co_await std::move(waiting);
     if (reply.error < 0)
         throw MediaEngineError(QStringLiteral("The player refused the command."));
 }
@@ -662,8 +673,8 @@ QCoro::Task<void> MediaEngine::load(QString address, QList<QPair<QString, QStrin
                                     std::optional<milliseconds> start, bool play)
 {
     setHeaders(headers);
-    ReplyFuture loaded = startLoad(address, start, play);
-    const Reply reply = co_await loaded;
+    QCoro::Task<Reply> waiting = replyOf(startLoad(address, start, play));
+    const Reply reply = co_await std::move(waiting);
     if (reply.error == MPV_ERROR_UNINITIALIZED)
         throw MediaEngineError(QStringLiteral("The player has been closed."));
     if (reply.error < 0)
@@ -750,8 +761,8 @@ MediaEngine::ReplyFuture MediaEngine::startSeek(milliseconds position)
 
 QCoro::Task<void> MediaEngine::seek(milliseconds position)
 {
-    ReplyFuture sought = startSeek(position);
-    const Reply reply = co_await sought;
+    QCoro::Task<Reply> waiting = replyOf(startSeek(position));
+    const Reply reply = co_await std::move(waiting);
     if (reply.error == MPV_ERROR_UNINITIALIZED)
         throw MediaEngineError(QStringLiteral("The player has been closed."));
 }

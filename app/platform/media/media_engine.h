@@ -220,6 +220,9 @@ private:
     ReplyFuture commandAsync(const QStringList &args);
     QCoro::Task<void> load(QString address, QList<QPair<QString, QString>> headers,
                            std::optional<std::chrono::milliseconds> start, bool play);
+    // The reply of a request; one delivered after the engine went reads as closed, since every
+    // caller goes on to use the engine.
+    QCoro::Task<Reply> replyOf(ReplyFuture future);
     QCoro::Task<void> awaitSet(ReplyFuture future);
     void setHeaders(const QList<QPair<QString, QString>> &headers);
     ReplyFuture startLoad(const QString &address, std::optional<std::chrono::milliseconds> start, bool play);
