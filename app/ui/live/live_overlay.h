@@ -3,6 +3,8 @@
 #include <QString>
 #include <QWidget>
 
+class SurfacePanel;
+
 // The style sheet of the Live TV screens' buttons: filled in the accent colour, or outlined.
 QString liveButtonSheet(bool filled);
 
@@ -15,7 +17,7 @@ class LiveOverlay : public QWidget
 public:
     LiveOverlay(bool bold, int panelWidth, QWidget *parent = nullptr);
 
-    QWidget *panel() const { return m_panel; }
+    QWidget *panel() const;
     // Lays the overlay over the context's page stack (or its window) and focuses `first`.
     void present(QWidget *context, QWidget *first);
 
@@ -30,6 +32,6 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
-    QWidget *m_panel;
+    SurfacePanel *m_panel;
     bool m_closed = false;
 };

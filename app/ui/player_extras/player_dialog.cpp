@@ -3,6 +3,7 @@
 #include "ui/navigation/navigator.h"
 #include "ui/theme/n3.h"
 #include "ui/ui_scale.h"
+#include "ui/widgets/surface_panel.h"
 #include "ui/widgets/tv_focus.h"
 
 #include <QApplication>
@@ -18,23 +19,6 @@
 
 namespace {
 
-class PanelFrame final : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(N3::line(), 1));
-        p.setBrush(N3::surface());
-        const qreal r = Ui::u(18);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
-    }
-};
-
 bool isActivateKey(int key)
 {
     return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select || key == Qt::Key_Space;
@@ -43,7 +27,7 @@ bool isActivateKey(int key)
 } // namespace
 
 PlayerDialog::PlayerDialog(const QString &title, double width, QWidget *parent)
-    : QWidget(parent), m_panel(new PanelFrame(this)), m_width(width)
+    : QWidget(parent), m_panel(new SurfacePanel(Ui::u(18), this)), m_width(width)
 {
     TvFocusPolicy::markScope(this);
     setFocusPolicy(Qt::StrongFocus);

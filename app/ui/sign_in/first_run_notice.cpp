@@ -5,6 +5,7 @@
 #include "ui/sign_in/sign_in_widgets.h"
 #include "ui/theme/n3.h"
 #include "ui/ui_scale.h"
+#include "ui/widgets/surface_panel.h"
 #include "ui/widgets/tv_focus.h"
 
 #include <QHBoxLayout>
@@ -28,24 +29,6 @@ constexpr Point kPoints[] = {
     {"gavel", "You are responsible for the content you add and for making sure you have the right to watch it where you "
               "live."},
     {"lock", "Your logins stay on this device. Nothing you watch is sent to us."},
-};
-
-// The panel of the four points: the scheme's surface, a line-coloured border, round corners.
-class PointsPanel final : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(N3::line(), 1));
-        p.setBrush(N3::surface());
-        const qreal r = Ui::u(14);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
-    }
 };
 
 } // namespace
@@ -76,7 +59,7 @@ FirstRunNotice::FirstRunNotice(Accept onAccept, QWidget *parent)
     heading->setAlignment(Qt::AlignCenter);
     lines->addWidget(heading);
 
-    auto *panel = new PointsPanel(column);
+    auto *panel = new SurfacePanel(Ui::u(14), column);
     panel->setObjectName(QStringLiteral("notice-points"));
     auto *points = new QVBoxLayout(panel);
     const int inner = qRound(Ui::u(18));

@@ -3,6 +3,7 @@
 #include "ui/navigation/navigator.h"
 #include "ui/theme/n3.h"
 #include "ui/ui_scale.h"
+#include "ui/widgets/surface_panel.h"
 #include "ui/widgets/tv_focus.h"
 
 #include <QCoro/QCoroSignal>
@@ -13,26 +14,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-class DialogPanel final : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(N3::line(), 1));
-        p.setBrush(N3::surface());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
-    }
-};
-
-} // namespace
 
 QString dialogButtonSheet(bool filled)
 {
@@ -46,18 +27,11 @@ QString dialogButtonSheet(bool filled)
 }
 
 OverlayDialog::OverlayDialog(QString title, QString text, const QList<DialogChoice> &choices, QWidget *parent)
-    : QWidget(parent), m_panel(new DialogPanel(this))
+    : QWidget(parent), m_panel(new SurfacePanel(20, this))
 {
     TvFocusPolicy::markScope(this);
     setFocusPolicy(Qt::StrongFocus);
-    auto *outer = new QVBoxLayout(this);
-    outer->addStretch();
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(m_panel);
-    row->addStretch();
-    outer->addLayout(row);
-    outer->addStretch();
+    centreInOverlay(this, m_panel);
     m_panel->setMaximumWidth(qRound(Ui::u(520)));
     m_panel->setMinimumWidth(qMin(qRound(Ui::u(420)), qRound(Ui::screen().width() * 0.9)));
 
