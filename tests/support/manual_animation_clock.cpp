@@ -1,14 +1,35 @@
 #include "support/manual_animation_clock.h"
 
+#include <QAbstractAnimation>
 #include <QCoreApplication>
 
-ManualAnimationClock::ManualAnimationClock()
+namespace {
+
+class EndlessAnimation final : public QAbstractAnimation
+{
+public:
+    int duration() const override { return -1; }
+
+protected:
+    void updateCurrentTime(int) override {}
+};
+
+} // namespace
+
+ManualAnimationClock::ManualAnimationClock() : m_keepRunning(std::make_unique<EndlessAnimation>())
 {
     install();
+    m_keepRunning->start();
+    // Qt starts animations, and then their driver, from the event loop.
+    for (int turn = 0; turn < 10 && !isRunning(); ++turn)
+        QCoreApplication::processEvents();
+    if (!isRunning())
+        qWarning("The manual animation clock did not start");
 }
 
 ManualAnimationClock::~ManualAnimationClock()
 {
+    m_keepRunning.reset();
     uninstall();
 }
 

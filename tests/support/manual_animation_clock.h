@@ -3,10 +3,17 @@
 #include <QAnimationDriver>
 
 #include <chrono>
+#include <memory>
+
+class QAbstractAnimation;
 
 // The clock of Qt's animations moved by hand. While one exists, the kit's animations and its
 // holds (KitDelay), which run on that clock, move only through advance(): a test sees them at
 // exact times, however busy the machine is. UI thread only; one at a time.
+//
+// While no animation runs, Qt stops the driver and its animation time follows the wall clock;
+// the next animation to start would then take in up to 50 ms of real time on its first step.
+// An endless animation of the clock's own keeps the driver running, so no real time leaks in.
 class ManualAnimationClock final : public QAnimationDriver
 {
 public:
@@ -27,4 +34,5 @@ protected:
 private:
     qint64 m_now = 0;
     qint64 m_startedAt = 0;
+    std::unique_ptr<QAbstractAnimation> m_keepRunning;
 };
