@@ -292,20 +292,22 @@ private Q_SLOTS:
         QVERIFY(!awaited.errorMessage().isEmpty());
     }
 
-    // Each phase's cap ends with its phase: a slow but lively exchange passes them all.
+    // Each phase's cap ends with its phase: a slow but lively exchange passes them all. The whole
+    // exchange (about 1.2 s) outlasts every cap; each wait within it stays far below them, so a
+    // busy machine does not fail it.
     void capsEndWithTheirPhase()
     {
         ScriptedHttpServer server;
         Reply reply;
-        reply.headDelay = 20ms;
-        reply.body = pattern(12);
+        reply.headDelay = 30ms;
+        reply.body = pattern(40);
         reply.dripBytes = 1;
-        reply.dripInterval = 20ms;
+        reply.dripInterval = 30ms;
         server.script("/p", reply);
         HttpLimits limits;
-        limits.connectTimeout = 60ms;
-        limits.headTimeout = 60ms;
-        limits.idleTimeout = 80ms;
+        limits.connectTimeout = 400ms;
+        limits.headTimeout = 400ms;
+        limits.idleTimeout = 400ms;
         limits.totalTimeout = 0ms;
         HttpClient client;
         const auto awaited = awaitTask(client.get(requestFor(server.url(QStringLiteral("/p")), limits)));
