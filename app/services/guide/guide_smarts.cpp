@@ -608,21 +608,41 @@ GuideTextReader::~GuideTextReader() = default;
 
 GuideTextFacts GuideTextReader::read(const GProg &prog)
 {
+    return read(prog, nullptr, nullptr);
+}
+
+GuideTextFacts GuideTextReader::read(const GProg &prog, GuideTextNote *titleNote, GuideTextNote *descNote)
+{
     const DescFacts none;
-    const quint32 textBits = m_tables->texts.get(textKeyHash(prog.title, prog.cats), prog.title, prog.cats, [&] {
-        return pack(textFacts(prog, m_tables->scratch), none);
-    });
+    quint32 textBits = 0;
+    if (titleNote && titleNote->known && sameCategories(titleNote->cats, prog.cats)) {
+        textBits = titleNote->bits;
+    } else if (titleNote && !titleNote->known) {
+        textBits = pack(textFacts(prog, m_tables->scratch), none);
+        *titleNote = GuideTextNote{prog.cats, textBits, true};
+    } else {
+        textBits = m_tables->texts.get(textKeyHash(prog.title, prog.cats), prog.title, prog.cats, [&] {
+            return pack(textFacts(prog, m_tables->scratch), none);
+        });
+    }
     TextFacts text;
     DescFacts desc;
     unpack(textBits, text, desc);
-    if (prog.desc && mayScore(prog, text)) {
+    if (!prog.desc || !mayScore(prog, text))
+        return GuideTextFacts{textBits};
+    quint32 descBits = 0;
+    if (descNote && descNote->known) {
+        descBits = descNote->bits;
+    } else if (descNote) {
+        descBits = pack(TextFacts{}, descFacts(prog));
+        *descNote = GuideTextNote{{}, descBits, true};
+    } else {
         static const QStringList kNoCategories;
-        const quint32 descBits = m_tables->descs.get(XmltvText::hash(*prog.desc), *prog.desc, kNoCategories, [&] {
+        descBits = m_tables->descs.get(XmltvText::hash(*prog.desc), *prog.desc, kNoCategories, [&] {
             return pack(TextFacts{}, descFacts(prog));
         });
-        return GuideTextFacts{textBits | descBits};
     }
-    return GuideTextFacts{textBits};
+    return GuideTextFacts{textBits | descBits};
 }
 
 namespace {

@@ -227,9 +227,10 @@ void XmltvBlockPool::work()
         // Batches after the one that passed the cap are dropped unread.
         if (!s.capped.load() || batch.number <= s.capBatch.load()) {
             const QStringView text(batch.text);
+            XmltvBlockReader::Notes notes;
             for (const XmltvStreamParser::Span &span : std::as_const(batch.blocks)) {
-                if (reader.read(text.sliced(span.at, span.length), read.progs))
-                    read.facts.append(texts.read(read.progs.constLast()));
+                if (reader.read(text.sliced(span.at, span.length), read.progs, notes))
+                    read.facts.append(texts.read(read.progs.constLast(), notes.title, notes.desc));
             }
         }
         {
