@@ -22,7 +22,10 @@ XmltvIngest::~XmltvIngest() = default;
 
 qsizetype XmltvIngest::count() const
 {
-    return m_pool ? m_pool->count() : 0;
+    if (!m_pool)
+        return 0;
+    m_pool->wait();
+    return m_pool->count();
 }
 
 bool XmltvIngest::add(QByteArrayView bytes)
@@ -50,7 +53,7 @@ bool XmltvIngest::add(QByteArrayView bytes)
 
 void XmltvIngest::settle()
 {
-    if (!m_pool)
+    if (!m_pool || !m_pool->mayPassCap())
         return;
     m_pool->wait();
     // The chunk that passed the programme cap came before any later stop.
