@@ -80,7 +80,8 @@ private:
     bool start(QByteArrayView head);
     bool feed(QByteArrayView bytes);
     bool text(QByteArrayView utf8);
-    void cut(QStringView chunk);
+    // Cuts the last `added` code units of the parser's open text.
+    void cut(qsizetype added);
     // Waits for the programmes read so far where they could pass the programme cap; a passed
     // cap stops the ingest.
     void settle();
@@ -93,7 +94,6 @@ private:
     QList<GuideTextFacts> m_facts;
     int m_threads = 0;
     QByteArray m_head; // the first byte, until the second tells whether this is gzip
-    QString m_chunk;   // the decoded slice, reused
     bool m_started = false;
     Stop m_stop = Stop::None;
     qint64 m_chars = 0;
