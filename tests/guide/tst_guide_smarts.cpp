@@ -120,6 +120,10 @@ private Q_SLOTS:
         QTest::newRow("Teleshoppingland") << u"Teleshoppingland"_qs << false;
         QTest::newRow("Coming Upstairs") << u"Coming Upstairs"_qs << false;
         QTest::newRow("not at the start") << u"The Show: TBA"_qs << false;
+        // Letters beyond ASCII that fold to a filler word's letter without case.
+        QTest::newRow("long s") << u"\u017Ftation Close"_qs << true;
+        QTest::newRow("long s inside") << u"Tele\u017Fhopping"_qs << true;
+        QTest::newRow("other letters") << u"T\u00E9l\u00E9shopping"_qs << false;
     }
     void junk()
     {

@@ -6,7 +6,10 @@
 #include "services/guide/xmltv_stream_parser.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -235,6 +238,51 @@ private Q_SLOTS:
             QCOMPARE(in.stopReason(), XmltvIngest::Stop::ProgrammeCap);
             QCOMPARE(in.decodedChars(), chars);
             QVERIFY(in.finish() == capped);
+        }
+    }
+
+    // Titles and descriptions that come back again and again, with other categories and other
+    // lengths each time, are classified from the facts read along as from the records alone; the
+    // count after the last piece is the whole list.
+    void repeatedTexts()
+    {
+        static constexpr const char *kTitles[] = {"Live: Lions v Tigers", "Premier League Football", "Off Air",
+                                                  "Brand New Movie Night", "The News", "Golf: The Open"};
+        static constexpr const char *kDescs[] = {"Live coverage from the ground.", "A new series begins.",
+                                                 "Weather and shopping.", "Caf\xC3\xA9 culture."};
+        static constexpr const char *kCats[] = {"", "<category>Sport</category>",
+                                                "<category>Movie</category><category>Drama</category>",
+                                                "<category>News</category>"};
+        QByteArray doc = "<?xml version=\"1.0\"?>\n<tv>\n";
+        for (int i = 0; i < 3000; ++i) {
+            // 20, 60 or 100 minutes (the shortest never scores, so its description is not read),
+            // each title with each length and each list of categories.
+            static constexpr const char *kStops[] = {"202311142240", "202311142320", "202311150000"};
+            doc += QByteArray("<programme start=\"202311142220 +0000\" stop=\"") + kStops[(i / 6) % 3]
+                + " +0000\" channel=\"Ch" + QByteArray::number(i % 5) + "\"><title>" + kTitles[i % 6] + "</title>"
+                + (i % 7 ? QByteArray("<desc>") + kDescs[i % 4] + "</desc>" : QByteArray()) + kCats[(i / 18) % 4]
+                + "</programme>\n";
+        }
+        doc += "</tv>\n";
+        GuideNames names;
+        for (int c = 0; c < 5; ++c)
+            names.insert(u"ch"_qs + QString::number(c), c % 2 ? u"Sky Sports "_qs + QString::number(c) : u"BBC One"_qs);
+        for (int threads : {1, 3}) {
+            XmltvIngest in(kWindowStart, kWindowEnd, {});
+            in.setReadingThreads(threads);
+            for (qsizetype i = 0; i < doc.size(); i += 5000)
+                QVERIFY(in.add(QByteArrayView(doc).sliced(i, std::min<qsizetype>(5000, doc.size() - i))));
+            QCOMPARE(in.count(), 3000);
+            const GProgList got = in.finish();
+            QCOMPARE(got.size(), 3000);
+            const GuideClassification fromFacts = classifyGuide(got, names, in.textFacts());
+            const GuideClassification alone = classifyGuide(got, names);
+            QCOMPARE(fromFacts.sportKinds, alone.sportKinds);
+            QCOMPARE(fromFacts.pickScores, alone.pickScores);
+            // The texts are varied enough to tell a wrong fact apart.
+            QVERIFY(std::count(alone.sportKinds.cbegin(), alone.sportKinds.cend(), 0) > 0);
+            QVERIFY(std::count(alone.sportKinds.cbegin(), alone.sportKinds.cend(), 0) < 3000);
+            QVERIFY(QSet<qint16>(alone.pickScores.cbegin(), alone.pickScores.cend()).size() > 3);
         }
     }
 

@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 
+#include <array>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -163,18 +164,30 @@ bool versusAt(QStringView lower, qsizetype blank)
     return false;
 }
 
-// The junk words all begin with one of these letters; other code units from 0x80 up may still
-// fold to one of them without case.
+// Every branch of _junk begins with one of these words, compared without ASCII case; a code unit
+// from 0x80 up where a word's letter stands may still fold to it, so it leaves the answer open.
 bool mayBeJunk(QStringView title)
 {
-    if (title.isEmpty())
-        return false;
-    switch (title[0].unicode() | 0x20) {
-    case u'o': case u'c': case u'n': case u't': case u'p': case u's':
-        return true;
-    default:
-        return title[0].unicode() >= 0x80;
+    static constexpr QLatin1StringView kStarts[] = {
+        QLatin1StringView("off"),     QLatin1StringView("close"),     QLatin1StringView("no "),
+        QLatin1StringView("to be"),   QLatin1StringView("tb"),        QLatin1StringView("coming"),
+        QLatin1StringView("programme"), QLatin1StringView("station"), QLatin1StringView("teleshopping"),
+    };
+    for (const QLatin1StringView word : kStarts) {
+        if (title.size() < word.size())
+            continue;
+        qsizetype k = 0;
+        for (; k < word.size(); ++k) {
+            const char16_t c = title[k].unicode();
+            if (c >= 0x80)
+                return true;
+            if ((c >= u'A' && c <= u'Z' ? char16_t(c | 0x20) : c) != char16_t(word[k].toLatin1()))
+                break;
+        }
+        if (k == word.size())
+            return true;
     }
+    return false;
 }
 
 // Every branch of _new holds "new", "premiere" or, in "first look", "t loo"; one pass looks for
@@ -247,6 +260,45 @@ struct TitleFacts
     bool news = false;   // _news on the lower-case title
 };
 
+struct CategoryFacts
+{
+    bool sport = false; // some single category matches _sportCat
+    bool film = false;
+    bool news = false;
+    bool fresh = false; // the category text contains "new"
+};
+
+// The facts of the last few category lists, known by their storage: the parser hands out one
+// list for equal categories, and a channel's programmes come one after another.
+class CategoryMemo
+{
+public:
+    const CategoryFacts *find(const QStringList &cats) const
+    {
+        for (const Slot &slot : m_slots) {
+            if (slot.known && slot.cats.constData() == cats.constData() && slot.cats.size() == cats.size())
+                return &slot.facts;
+        }
+        return nullptr;
+    }
+    void keep(const QStringList &cats, const CategoryFacts &facts)
+    {
+        m_slots[m_next] = Slot{cats, facts, true};
+        m_next = (m_next + 1) % kSlots;
+    }
+
+private:
+    static constexpr size_t kSlots = 8;
+    struct Slot
+    {
+        QStringList cats; // held, so that its storage is not reused for another list
+        CategoryFacts facts;
+        bool known = false;
+    };
+    std::array<Slot, kSlots> m_slots;
+    size_t m_next = 0;
+};
+
 // Texts reused from one programme to the next.
 struct Scratch
 {
@@ -254,6 +306,7 @@ struct Scratch
     QString categories;
     QString heading;
     QString raw;
+    CategoryMemo cats;
 };
 
 TitleFacts titleFacts(const QString &title, Scratch &scratch)
@@ -271,14 +324,6 @@ TitleFacts titleFacts(const QString &title, Scratch &scratch)
     facts.news = p.news(lower);
     return facts;
 }
-
-struct CategoryFacts
-{
-    bool sport = false; // some single category matches _sportCat
-    bool film = false;
-    bool news = false;
-    bool fresh = false; // the category text contains "new"
-};
 
 CategoryFacts categoryFacts(const QStringList &cats, const QString &categoryText)
 {
@@ -432,7 +477,12 @@ TextFacts textFacts(const GProg &prog, Scratch &scratch)
     if (facts.title.junk)
         return facts;
     const QString &categories = categoryText(prog.cats, scratch);
-    facts.cats = categoryFacts(prog.cats, categories);
+    if (const CategoryFacts *known = scratch.cats.find(prog.cats)) {
+        facts.cats = *known;
+    } else {
+        facts.cats = categoryFacts(prog.cats, categories);
+        scratch.cats.keep(prog.cats, facts.cats);
+    }
     facts.heading = headingFacts(headingText(prog, categories, scratch));
     return facts;
 }
@@ -608,21 +658,41 @@ GuideTextReader::~GuideTextReader() = default;
 
 GuideTextFacts GuideTextReader::read(const GProg &prog)
 {
+    return read(prog, nullptr, nullptr);
+}
+
+GuideTextFacts GuideTextReader::read(const GProg &prog, GuideTextNote *titleNote, GuideTextNote *descNote)
+{
     const DescFacts none;
-    const quint32 textBits = m_tables->texts.get(textKeyHash(prog.title, prog.cats), prog.title, prog.cats, [&] {
-        return pack(textFacts(prog, m_tables->scratch), none);
-    });
+    quint32 textBits = 0;
+    if (titleNote && titleNote->known && sameCategories(titleNote->cats, prog.cats)) {
+        textBits = titleNote->bits;
+    } else if (titleNote && !titleNote->known) {
+        textBits = pack(textFacts(prog, m_tables->scratch), none);
+        *titleNote = GuideTextNote{prog.cats, textBits, true};
+    } else {
+        textBits = m_tables->texts.get(textKeyHash(prog.title, prog.cats), prog.title, prog.cats, [&] {
+            return pack(textFacts(prog, m_tables->scratch), none);
+        });
+    }
     TextFacts text;
     DescFacts desc;
     unpack(textBits, text, desc);
-    if (prog.desc && mayScore(prog, text)) {
+    if (!prog.desc || !mayScore(prog, text))
+        return GuideTextFacts{textBits};
+    quint32 descBits = 0;
+    if (descNote && descNote->known) {
+        descBits = descNote->bits;
+    } else if (descNote) {
+        descBits = pack(TextFacts{}, descFacts(prog));
+        *descNote = GuideTextNote{{}, descBits, true};
+    } else {
         static const QStringList kNoCategories;
-        const quint32 descBits = m_tables->descs.get(XmltvText::hash(*prog.desc), *prog.desc, kNoCategories, [&] {
+        descBits = m_tables->descs.get(XmltvText::hash(*prog.desc), *prog.desc, kNoCategories, [&] {
             return pack(TextFacts{}, descFacts(prog));
         });
-        return GuideTextFacts{textBits | descBits};
     }
-    return GuideTextFacts{textBits};
+    return GuideTextFacts{textBits | descBits};
 }
 
 namespace {

@@ -55,6 +55,16 @@ struct GuideTextFacts
     quint32 bits = 0;
 };
 
+// Room kept with a text that programmes share (a title, a description) for the facts read from
+// it, so that the next programme with that text finds them there instead of in a table. A
+// title's facts hold for the categories they were read with. A plain value.
+struct GuideTextNote
+{
+    QStringList cats;
+    quint32 bits = 0;
+    bool known = false;
+};
+
 // Reads the facts of programme after programme, testing each distinct title (with its
 // categories) and description once. One thread at a time; one reader per parsing thread.
 class GuideTextReader
@@ -66,6 +76,9 @@ public:
     GuideTextReader &operator=(const GuideTextReader &) = delete;
 
     GuideTextFacts read(const GProg &prog);
+    // The same facts, kept in and taken from the notes of the programme's title and description
+    // texts where they are given (null: none; a note serves only programmes with its text).
+    GuideTextFacts read(const GProg &prog, GuideTextNote *title, GuideTextNote *desc);
 
 private:
     struct Tables;

@@ -375,7 +375,7 @@ LiteralPrefilter::Verdicts LiteralPrefilter::verdicts(QStringView text) const
             const char16_t *q = QStringView(needle.text).utf16();
             bool unsureHere = false;
             if (!needle.hasAny) {
-                if (std::memcmp(p + i, q, size_t(m) * sizeof(char16_t)) != 0)
+                if (q[0] != p[i] || q[1] != p[i + 1] || !XmltvText::same(QStringView(p + i, m), QStringView(q, m)))
                     continue;
             } else {
                 qsizetype j = 0;

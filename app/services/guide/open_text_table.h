@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // The guide reader's tables of distinct texts: entries found by a hash and a test of the entry,
@@ -20,9 +21,9 @@ public:
     explicit OpenTextTable(qsizetype most = std::numeric_limits<quint32>::max() / 2) : m_most(std::max<qsizetype>(most, 1)) {}
 
     // The entry with this hash that `same(entry)` accepts; else `make()`, kept while there is room.
-    // The reference lasts until the next call.
+    // A kept entry stays where it is for the table's life; one not kept lasts until the next call.
     template<typename Same, typename Make>
-    const Entry &get(size_t hash, Same &&same, Make &&make)
+    Entry &get(size_t hash, Same &&same, Make &&make)
     {
         if (m_size < m_most && (m_size + 1) * 2 > qsizetype(m_slots.size()))
             grow();
@@ -43,12 +44,15 @@ public:
                 return entry;
             }
             if (slot.low == low) {
-                const Entry &entry = entryAt(slot.entry - 1);
-                if (same(entry))
+                Entry &entry = entryAt(slot.entry - 1);
+                if (same(std::as_const(entry)))
                     return entry;
             }
         }
     }
+
+    // Whether `entry`, from get(), is kept in the table.
+    bool kept(const Entry &entry) const { return &entry != &m_unkept; }
 
 private:
     struct Slot

@@ -13,8 +13,9 @@
 
 namespace {
 
-// Batches given but not yet merged; each holds about one decoded chunk.
-constexpr qsizetype kMaxInFlight = 12;
+// Batches given but not yet merged; each holds about one decoded chunk. Room for a few dozen
+// lets the giving thread and the readers each go on for a while when the other is held up.
+constexpr qsizetype kMaxInFlight = 24;
 // The merged list's first room: the programme cap and what the batch that passes it may add, at
 // most kMostFirstRoom records.
 constexpr qsizetype kCapMargin = 4096;
@@ -48,6 +49,7 @@ struct Read
     GProgList progs;
     QList<GuideTextFacts> facts;
     qint64 charsAfter = 0;
+    qsizetype blocks = 0; // of its batch
 };
 
 } // namespace
@@ -71,6 +73,7 @@ struct XmltvBlockPool::Shared
     qsizetype inFlight = 0;
     bool merging = false;     // a worker is appending batches to progs and facts
     qsizetype mergedCount = 0; // programmes merged or being merged
+    qsizetype blocksInFlight = 0; // blocks of the batches given and not yet merged or dropped
     bool closing = false;
     std::atomic<bool> capped = false;
     std::atomic<quint64> capBatch = 0;
@@ -107,6 +110,7 @@ struct XmltvBlockPool::Shared
                 }
             }
             ++nextMerge;
+            blocksInFlight -= next.blocks;
             lock.unlock();
             if (keep) {
                 // Room for the whole list under the programme cap at once, so that it is seldom moved.
@@ -154,6 +158,7 @@ void XmltvBlockPool::submit(QString text, QList<XmltvStreamParser::Span> blocks,
     Shared &s = *m_shared;
     std::unique_lock lock(s.mutex);
     s.merged.wait(lock, [&s] { return s.inFlight < kMaxInFlight; });
+    s.blocksInFlight += blocks.size();
     s.waiting.push_back(Batch{s.nextNumber++, std::move(text), std::move(blocks), charsAfter});
     ++s.inFlight;
     s.work.notify_one();
@@ -164,6 +169,12 @@ void XmltvBlockPool::wait()
     Shared &s = *m_shared;
     std::unique_lock lock(s.mutex);
     s.merged.wait(lock, [&s] { return s.inFlight == 0; });
+}
+
+bool XmltvBlockPool::mayPassCap() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->mergedCount + m_shared->blocksInFlight > m_shared->maxProgrammes;
 }
 
 bool XmltvBlockPool::capped() const
@@ -222,14 +233,16 @@ void XmltvBlockPool::work()
         }
         Read read;
         read.charsAfter = batch.charsAfter;
+        read.blocks = batch.blocks.size();
         read.progs.reserve(batch.blocks.size());
         read.facts.reserve(batch.blocks.size());
         // Batches after the one that passed the cap are dropped unread.
         if (!s.capped.load() || batch.number <= s.capBatch.load()) {
             const QStringView text(batch.text);
+            XmltvBlockReader::Notes notes;
             for (const XmltvStreamParser::Span &span : std::as_const(batch.blocks)) {
-                if (reader.read(text.sliced(span.at, span.length), read.progs))
-                    read.facts.append(texts.read(read.progs.constLast()));
+                if (reader.read(text.sliced(span.at, span.length), read.progs, notes))
+                    read.facts.append(texts.read(read.progs.constLast(), notes.title, notes.desc));
             }
         }
         {

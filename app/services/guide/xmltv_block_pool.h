@@ -37,6 +37,9 @@ public:
 
     // Whether the merged list passed maxProgrammes (may turn true while batches are read).
     bool capped() const;
+    // Whether it has passed or may yet pass it with the batches not merged so far (a block gives
+    // at most one programme); while not, capped() stays false whatever they hold.
+    bool mayPassCap() const;
     // The decoded-character total after the batch that passed it.
     qint64 charsAtCap() const;
     // Programmes merged so far.

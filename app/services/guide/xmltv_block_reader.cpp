@@ -155,6 +155,7 @@ struct SharedText
 {
     QString text;
     size_t hash = 0;
+    GuideTextNote note;
 };
 
 // One stored instance of each distinct text handed out, so that programmes with the same
@@ -164,15 +165,15 @@ class SharedTexts
 {
 public:
     // The stored text equal to `text`, else a new text made from `text` (taking `owned` when
-    // `text` is all of it).
-    QString share(QStringView text, QString &owned)
+    // `text` is all of it). `note` becomes the stored text's note, or null for a text not kept.
+    QString share(QStringView text, QString &owned, GuideTextNote *&note)
     {
         const size_t hash = XmltvText::hash(text);
-        return m_table
-            .get(
-                hash, [&](const SharedText &entry) { return entry.hash == hash && XmltvText::same(entry.text, text); },
-                [&] { return SharedText{ownedText(text, owned), hash}; })
-            .text;
+        SharedText &entry = m_table.get(
+            hash, [&](const SharedText &kept) { return kept.hash == hash && XmltvText::same(kept.text, text); },
+            [&] { return SharedText{ownedText(text, owned), hash, {}}; });
+        note = m_table.kept(entry) ? &entry.note : nullptr;
+        return entry.text;
     }
 
 private:
@@ -332,6 +333,13 @@ QStringList XmltvBlockReader::categoryList()
 
 bool XmltvBlockReader::read(QStringView block, GProgList &out)
 {
+    Notes notes;
+    return read(block, out, notes);
+}
+
+bool XmltvBlockReader::read(QStringView block, GProgList &out, Notes &notes)
+{
+    notes = Notes{};
     const qsizetype gt = XmltvText::find(block, u'>');
     const QStringView head = gt < 0 ? QStringView() : block.first(gt + 1);
     const ElementAttributes attrs = readAttributes(head);
@@ -354,7 +362,7 @@ bool XmltvBlockReader::read(QStringView block, GProgList &out)
     const QStringView titleText = cleanView(*rawTitle, owned);
     if (titleText.isEmpty())
         return false;
-    QString title = m_tables->titles.share(titleText, owned);
+    QString title = m_tables->titles.share(titleText, owned, notes.title);
 
     std::optional<QString> desc;
     from = 0;
@@ -365,7 +373,7 @@ bool XmltvBlockReader::read(QStringView block, GProgList &out)
             text = owned;
         }
         if (!text.isEmpty())
-            desc = m_tables->descs.share(text, owned);
+            desc = m_tables->descs.share(text, owned, notes.desc);
     }
 
     Cats &cats = m_tables->cats;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/guide/gprog.h"
+#include "services/guide/guide_smarts.h"
 
 #include <QSet>
 #include <QString>
@@ -47,6 +48,14 @@ public:
 
     // Appends the record of the block to `out` and says so.
     bool read(QStringView block, GProgList &out);
+    // The notes of the shared title and description texts the record holds (null where a text
+    // is not shared), for GuideTextReader; they last as long as the reader.
+    struct Notes
+    {
+        GuideTextNote *title = nullptr;
+        GuideTextNote *desc = nullptr;
+    };
+    bool read(QStringView block, GProgList &out, Notes &notes);
 
     static constexpr qsizetype kMaxDescription = 220;
 

@@ -10,7 +10,6 @@ XmltvIngest::XmltvIngest(qint64 windowStart, qint64 windowEnd, QSet<QString> cha
       m_parser(std::make_unique<XmltvStreamParser>(windowStart, windowEnd, std::move(channelFilter))),
       m_decoder(std::make_unique<Utf8StreamDecoder>())
 {
-    m_chunk.reserve(kSliceBytes + 2);
 }
 
 XmltvIngest::XmltvIngest(qint64 windowStart, qint64 windowEnd, QSet<QString> channelFilter)
@@ -22,7 +21,10 @@ XmltvIngest::~XmltvIngest() = default;
 
 qsizetype XmltvIngest::count() const
 {
-    return m_pool ? m_pool->count() : 0;
+    if (!m_pool)
+        return 0;
+    m_pool->wait();
+    return m_pool->count();
 }
 
 bool XmltvIngest::add(QByteArrayView bytes)
@@ -50,7 +52,7 @@ bool XmltvIngest::add(QByteArrayView bytes)
 
 void XmltvIngest::settle()
 {
-    if (!m_pool)
+    if (!m_pool || !m_pool->mayPassCap())
         return;
     m_pool->wait();
     // The chunk that passed the programme cap came before any later stop.
@@ -60,10 +62,10 @@ void XmltvIngest::settle()
     }
 }
 
-void XmltvIngest::cut(QStringView chunk)
+void XmltvIngest::cut(qsizetype added)
 {
     QList<XmltvStreamParser::Span> blocks;
-    QString text = m_parser->cut(chunk, blocks, m_pool ? m_pool->spareText() : QString());
+    QString text = m_parser->cutAdded(added, blocks, m_pool ? m_pool->spareText() : QString());
     if (blocks.isEmpty())
         return;
     if (!m_pool) {
@@ -111,14 +113,18 @@ bool XmltvIngest::text(QByteArrayView utf8)
 {
     if (m_pool && m_pool->capped())
         return false; // settle() tells why
-    m_chunk.resize(0);
-    m_decoder->decode(utf8, m_chunk);
-    m_chars += m_chunk.size();
+    // Decoded straight after the text the parser carries over.
+    QString &open = m_parser->openText();
+    const qsizetype before = open.size();
+    m_decoder->decode(utf8, open);
+    const qsizetype added = open.size() - before;
+    m_chars += added;
     if (m_chars > m_caps.maxChars) {
+        open.resize(before);
         m_stop = Stop::SizeCap;
         return false;
     }
-    cut(m_chunk);
+    cut(added);
     return true;
 }
 
@@ -129,11 +135,11 @@ GProgList XmltvIngest::finish()
         text(std::exchange(m_head, {}));
     }
     if (!stopped()) {
-        m_chunk.resize(0);
-        m_decoder->finish(m_chunk);
-        m_chars += m_chunk.size();
-        if (!m_chunk.isEmpty())
-            cut(m_chunk);
+        QString &open = m_parser->openText();
+        const qsizetype before = open.size();
+        m_decoder->finish(open);
+        m_chars += open.size() - before;
+        cut(open.size() - before);
     }
     m_parser->finish();
     if (!m_pool)

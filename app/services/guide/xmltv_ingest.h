@@ -29,8 +29,9 @@ struct XmltvGuide
 // U+FFFD) and cut into programmes in slices of at most 64 KiB, under the size and programme
 // caps. Memory stays bounded by a few slices, the parser's tail and the records kept.
 // The caller's thread inflates, decodes and cuts; the programmes are read (with their
-// classifier facts) on worker threads of the ingest while it does, and each add() returns once
-// the programmes of its bytes are in the list.
+// classifier facts) on worker threads of the ingest while it does and while the caller waits for
+// further bytes. add() waits for them only where they could pass the programme cap, so that it
+// says so on the piece that passes it; count() and finish() wait for all.
 // One thread at a time; the download job feeds it from a background worker.
 class XmltvIngest
 {
@@ -79,8 +80,10 @@ private:
     bool start(QByteArrayView head);
     bool feed(QByteArrayView bytes);
     bool text(QByteArrayView utf8);
-    void cut(QStringView chunk);
-    // Waits for the programmes read so far; a passed programme cap stops the ingest.
+    // Cuts the last `added` code units of the parser's open text.
+    void cut(qsizetype added);
+    // Waits for the programmes read so far where they could pass the programme cap; a passed
+    // cap stops the ingest.
     void settle();
 
     Caps m_caps;
@@ -91,7 +94,6 @@ private:
     QList<GuideTextFacts> m_facts;
     int m_threads = 0;
     QByteArray m_head; // the first byte, until the second tells whether this is gzip
-    QString m_chunk;   // the decoded slice, reused
     bool m_started = false;
     Stop m_stop = Stop::None;
     qint64 m_chars = 0;

@@ -29,11 +29,16 @@ void XmltvStreamParser::add(QStringView chunk)
 
 QString XmltvStreamParser::cut(QStringView chunk, QList<Span> &blocks, QString spare)
 {
+    m_text.append(chunk);
+    return cutAdded(chunk.size(), blocks, std::move(spare));
+}
+
+QString XmltvStreamParser::cutAdded(qsizetype added, QList<Span> &blocks, QString spare)
+{
     blocks.resize(0);
-    if (chunk.isEmpty())
+    if (added == 0)
         return {};
     const qsizetype searched = m_endSearched;
-    m_text.append(chunk);
     const QStringView text(m_text);
     qsizetype pos = 0;
     qsizetype tail = 0; // where the text carried over begins

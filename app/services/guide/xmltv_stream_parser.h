@@ -44,6 +44,10 @@ public:
     // the blocks it completed, their places in it in `blocks` (null text, no blocks: none). The
     // text carried over then goes into `spare`, whose room is reused when it is not shared.
     QString cut(QStringView chunk, QList<Span> &blocks, QString spare = {});
+    // The same for a piece the caller wrote straight after the end of openText(): its last
+    // `added` code units.
+    QString &openText() { return m_text; }
+    QString cutAdded(qsizetype added, QList<Span> &blocks, QString spare = {});
 
     const QSet<QString> &channelFilter() const { return m_filter; }
     qint64 windowStart() const { return m_windowStart; }

@@ -42,11 +42,31 @@ qsizetype find(QStringView text, QStringView needle, qsizetype from = 0);
 // could degrade a table: the tables it serves are bounded or built from one document.
 size_t hash(QStringView text);
 
-// Code-unit equality, cheaper than QString's operator== on long texts.
+// Code-unit equality, cheaper than QString's operator== on long texts; short texts (the
+// tag names, most titles) are compared in place, four units at a time, without a call.
 inline bool same(QStringView a, QStringView b)
 {
-    return a.size() == b.size()
-        && (a.utf16() == b.utf16() || std::memcmp(a.utf16(), b.utf16(), size_t(a.size()) * sizeof(char16_t)) == 0);
+    qsizetype n = a.size();
+    if (n != b.size())
+        return false;
+    const char16_t *p = a.utf16();
+    const char16_t *q = b.utf16();
+    if (p == q)
+        return true;
+    if (n > 32)
+        return std::memcmp(p, q, size_t(n) * sizeof(char16_t)) == 0;
+    for (; n >= 4; n -= 4, p += 4, q += 4) {
+        quint64 x, y;
+        std::memcpy(&x, p, sizeof x);
+        std::memcpy(&y, q, sizeof y);
+        if (x != y)
+            return false;
+    }
+    for (; n > 0; --n) {
+        if (*p++ != *q++)
+            return false;
+    }
+    return true;
 }
 
 // Whether `text` contains `lowerNeedle` (lower-case ASCII letters, blanks and digits), ASCII
