@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 
 namespace BenchCatalog {
@@ -37,6 +38,15 @@ public:
     QString movieUrl(const MediaItem &) const override { return {}; }
     QString episodeUrl(const Episode &) const override { return {}; }
 };
+
+// The CPU time of the calling thread in milliseconds: on a loaded machine a move's own cost,
+// apart from the time it waited for a core.
+inline double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 // The milliseconds a piece of work takes.
 inline double msOf(const std::function<void()> &work)

@@ -8,6 +8,8 @@
 //   shift_30min_ms:      one 30-minute move of the window, drawn (median of 40 moves),
 //   key_move_p99_ms:     one arrow key on the grid, drawn (99th percentile of 400 keys),
 //   scroll_2000_rows_ms: every row brought on screen, page by page, each page drawn.
+// "Drawn" is the window's repaint of what changed (its update request, as the event loop draws
+// it), with animations at once; only the opening grabs the grid.
 #include "bench_catalog.h"
 #include "platform/clock.h"
 #include "platform/secure/memory_secure_store.h"
@@ -150,30 +152,36 @@ Figures run(const QHash<QString, QList<EpgProgramme>> &listings)
     for (int i = 0; i < 40; ++i) {
         timer.restart();
         guide->shiftWindow(i < 20 ? +1 : -1, grid->focusedId());
-        grid->grab();
+        QCoreApplication::processEvents();
         shifts.push_back(ms(timer));
     }
     f.shift = median(shifts);
 
-    std::vector<double> keys;
+    std::vector<double> keys, keyCpu;
     const int pattern[] = {Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Down};
     for (int i = 0; i < 400; ++i) {
         QKeyEvent press(QEvent::KeyPress, pattern[i % 6], Qt::NoModifier);
         timer.restart();
+        const double cpu = BenchCatalog::threadCpuMs();
         QCoreApplication::sendEvent(grid, &press);
-        grid->grab();
+        QCoreApplication::processEvents(); // the repaint of what changed
         keys.push_back(ms(timer));
+        keyCpu.push_back(BenchCatalog::threadCpuMs() - cpu);
     }
+    std::fprintf(stderr, "grid key move median %.2f ms (CPU median %.2f ms, p99 %.2f ms)\n", median(keys),
+                 median(keyCpu), percentile(keyCpu, 0.99));
     f.key = percentile(keys, 0.99);
 
     timer.restart();
+    const double scrollCpu = BenchCatalog::threadCpuMs();
     grid->setScrollY(0);
     const int page = std::max(1, grid->height() - grid->rulerHeight());
     for (int y = 0; y <= kChannels * grid->rowHeight(); y += page) {
         grid->setScrollY(y);
-        grid->grab();
+        QCoreApplication::processEvents();
     }
     f.scroll = ms(timer);
+    std::fprintf(stderr, "grid scroll CPU %.1f ms\n", BenchCatalog::threadCpuMs() - scrollCpu);
     return f;
 }
 
@@ -186,6 +194,7 @@ int main(int argc, char **argv)
     const int runs = BenchCatalog::runsArgument(argc, argv, 5);
     UiScale ui;
     ui.pretend(FormFactor::desktop, 1, QSizeF(1920, 1080));
+    ui.setTimeScale(0.0); // animations at once: a move is timed with its final look
     ThemeState theme;
     const QHash<QString, QList<EpgProgramme>> listings = makeListings(kChannels);
     std::vector<double> open, shift, key, scroll;

@@ -8,7 +8,9 @@
 //   guide_requests_on_open: the channels whose guide the simple view asked for on opening (the
 //                           list view's count goes to stderr),
 //   key_move_p99_ms:        one arrow key on the simple view's grid, drawn (99th percentile of
-//                           400 keys).
+//                           400 keys): the key press, the focus move and the repaint of what
+//                           changed, with animations at once (the window draws its update
+//                           request; nothing grabs the whole view).
 #include "bench_catalog.h"
 
 #include "platform/clock.h"
@@ -133,7 +135,7 @@ Figures run()
 
     SimpleChannelArea *grid = simple->channelArea();
     grid->tileAt(0)->setFocus();
-    std::vector<double> keys;
+    std::vector<double> keys, keyCpu;
     const int pattern[] = {Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Down};
     for (int i = 0; i < 400; ++i) {
         QWidget *focused = QApplication::focusWidget();
@@ -141,10 +143,14 @@ Figures run()
             break;
         QKeyEvent press(QEvent::KeyPress, pattern[i % 6], Qt::NoModifier);
         timer.restart();
+        const double cpu = BenchCatalog::threadCpuMs();
         QCoreApplication::sendEvent(focused, &press);
-        QCoreApplication::processEvents();
-        simple->grab();
+        QCoreApplication::processEvents(); // the repaint of what changed
         keys.push_back(ms(timer));
+        keyCpu.push_back(BenchCatalog::threadCpuMs() - cpu);
+        QKeyEvent release(QEvent::KeyRelease, pattern[i % 6], Qt::NoModifier);
+        if (QWidget *now = QApplication::focusWidget())
+            QCoreApplication::sendEvent(now, &release);
     }
     f.key = percentile(keys, 0.99);
     std::vector<double> grabs;
@@ -154,7 +160,8 @@ Figures run()
         grabs.push_back(ms(timer));
     }
     std::fprintf(stderr, "simple view drawn alone: median %.2f ms\n", median(grabs));
-    std::fprintf(stderr, "simple view key move median %.2f ms\n", median(keys));
+    std::fprintf(stderr, "simple view key move median %.2f ms (CPU median %.2f ms, p99 %.2f ms)\n", median(keys),
+                 median(keyCpu), percentile(keyCpu, 0.99));
     delete simple;
     settle();
     state.epg().clear(); // the list view's rows ask afresh
@@ -183,6 +190,7 @@ int main(int argc, char **argv)
     const int runs = BenchCatalog::runsArgument(argc, argv, 5);
     UiScale ui;
     ui.pretend(FormFactor::desktop, 1, QSizeF(1920, 1080));
+    ui.setTimeScale(0.0); // animations at once: a move is timed with its final look
     ThemeState theme;
     std::vector<double> simpleOpen, listOpen, key, simpleRequests, listRequests;
     for (int r = 0; r < runs; ++r) {

@@ -174,6 +174,31 @@ private Q_SLOTS:
         QCOMPARE(nowLineX(at(22, 0), at(20, 0), minutes(120), 2.0), std::nullopt);
     }
 
+    void windowOfATimelineIsFound()
+    {
+        // One timeline as the programme service hands it over: sorted by start, a programme
+        // starting half a minute before the one before ends, a gap, a long film, short items.
+        const QList<EpgProgramme> timeline{
+            prog("early", at(6, 0), at(8, 0)),      prog("news", at(8, 0), at(8, 30, 30)),
+            prog("overlap", at(8, 30), at(9, 0)),   prog("gap after", at(9, 0), at(9, 15)),
+            prog("film", at(11, 0), at(15, 40)),    prog("short", at(15, 40), at(15, 45)),
+            prog("shorter", at(15, 45), at(15, 46)), prog("last", at(15, 46), at(23, 0)),
+        };
+        const auto titles = [](const QList<EpgProgramme> &list) {
+            QStringList out;
+            for (const EpgProgramme &p : list)
+                out << p.title;
+            return out;
+        };
+        for (QDateTime start = at(4, 0); start <= at(23, 30); start = start.addSecs(15 * 60)) {
+            for (const auto span : {minutes(30), minutes(120)}) {
+                QCOMPARE(titles(visibleInTimeline(timeline, start, span)), titles(visible(timeline, start, span)));
+            }
+        }
+        QVERIFY(visibleInTimeline({}, at(8, 0), minutes(120)).isEmpty());
+        QCOMPARE(titles(visibleInTimeline(timeline, at(12, 0), minutes(120))), QStringList{QStringLiteral("film")});
+    }
+
     void edgeTable_data()
     {
         QTest::addColumn<QDateTime>("windowStart");

@@ -17,7 +17,9 @@
 #include "ui/widgets/focus_tile.h"
 #include "ui/widgets/overlay_dialog.h"
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -127,6 +129,43 @@ private Q_SLOTS:
         rig.key(Qt::Key_Down);
         QCOMPARE(rig.guide->programme()->title, QStringLiteral("Show 3 at 21"));
         QCOMPARE(rig.guide->channel()->key(), QStringLiteral("live:3"));
+    }
+
+    void partialRedrawsMatchAFullDrawing()
+    {
+        // A move redraws only the rows it changes and a scroll moves what is drawn: what the
+        // window shows after them must be what drawing the whole grid gives.
+        GuideRig rig;
+        rig.addChannels(40);
+        rig.activate();
+        rig.open();
+        rig.loadListings();
+        GuideGridView *grid = rig.guide->grid();
+        grid->setFocus();
+        grid->focusCell(0, GuideWindow::progId(QStringLiteral("live:1"), GuideRig::at(21, 0)));
+        rig.settle();
+        const auto shown = [&] {
+            const QImage screen = QGuiApplication::primaryScreen()->grabWindow(rig.window->winId()).toImage();
+            const qreal ratio = screen.devicePixelRatio();
+            const QRect box(QPointF(grid->mapTo(rig.window.get(), QPoint(0, 0))) .toPoint() * ratio, grid->size() * ratio);
+            return screen.copy(box).convertToFormat(QImage::Format_RGB32);
+        };
+        const auto whole = [&] { return grid->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        const int keys[] = {Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up};
+        for (int round = 0; round < 4; ++round) {
+            for (const int key : keys) {
+                rig.key(key);
+                QCoreApplication::processEvents();
+                QCOMPARE(shown(), whole());
+            }
+            for (int i = 0; i < 6; ++i) // on down the rows: the grid scrolls
+                rig.key(Qt::Key_Down);
+            QCoreApplication::processEvents();
+            QCOMPARE(shown(), whole());
+        }
+        grid->setScrollY(grid->scrollY() - grid->rowHeight() / 2); // half a row back by the wheel
+        QCoreApplication::processEvents();
+        QCOMPARE(shown(), whole());
     }
 
     void focusMovesToTheRowsFirstCellWhenItsProgrammeGoes()

@@ -4,9 +4,11 @@
 #include "support/test_registry.h"
 
 #include "platform/detach.h"
+#include "services/guide/epg_service.h"
 #include "services/settings/browse_preferences.h"
 #include "services/settings/settings_store.h"
 #include "ui/live/ask_pin.h"
+#include "ui/live/channel_badge.h"
 #include "ui/live_simple/channel_area.h"
 #include "ui/live_simple/channel_tile.h"
 #include "ui/live_simple/group_row.h"
@@ -268,6 +270,60 @@ private Q_SLOTS:
         QTest::keyClick(view->groupRow()->chip(QStringLiteral("big")), Qt::Key_Down);
         QVERIFY(strip->tileAt(39)->hasFocus());
         releasePreview(view);
+    }
+
+    void keptTilePictureFollowsChanges()
+    {
+        // A tile draws its kept picture again while nothing it shows changed; after each change
+        // it must look like a tile made afresh for the same channel.
+        LiveRig rig(QSizeF(1280, 720));
+        rig.clock.set(rigTime(20, 15));
+        const auto served = serveListings(*rig.state);
+        served->byKey.insert(QStringLiteral("live:1"), {programmeAt("Evening News", 20, 0, 60), programmeAt("Late Film", 21, 0, 90)});
+        served->byKey.insert(QStringLiteral("live:2"), {programmeAt("Match Day", 20, 0, 60)});
+        activateFresh(rig, sampleGroups(), sampleChannels());
+        LiveSimpleView *view = openSimple(rig, SimpleLook::cards, QStringLiteral("*"));
+        QTRY_VERIFY(bodyAt(view, 0) && bodyAt(view, 0)->texts().bar);
+        SimpleTileBody *body = bodyAt(view, 0);
+        const auto looksFresh = [&] {
+            SimpleTileBody fresh(*rig.state, SimpleLook::cards, view);
+            fresh.resize(body->size());
+            fresh.bind(*body->channel(), body->favourite());
+            fresh.setFocused(body->focused());
+            return body->grab().toImage() == fresh.grab().toImage();
+        };
+        QImage before = body->grab().toImage();
+        QVERIFY(looksFresh());
+        const auto changed = [&] {
+            const QImage now = body->grab().toImage();
+            const bool differs = now != before;
+            before = now;
+            return differs && looksFresh();
+        };
+        QVERIFY(body->grab().toImage() == before); // nothing changed: the same picture
+
+        view->favourite(0);
+        QVERIFY2(changed(), "the favourite star");
+        view->channelArea()->tileAt(0)->setFocus();
+        QVERIFY2(changed(), "the focus");
+        setUse24HourClock(false);
+        QVERIFY2(changed(), "the 12-hour clock");
+        setUse24HourClock(true);
+        QVERIFY2(changed(), "the 24-hour clock");
+        rig.clock.set(rigTime(20, 45)); // the progress bar
+        QVERIFY2(changed(), "the elapsed share");
+        rig.clock.set(rigTime(21, 5)); // the next programme is on
+        QVERIFY2(changed(), "the programme on");
+        rig.state->epg().clear(); // the listing goes
+        QVERIFY2(changed(), "the listing");
+
+        // A tile bound to another channel shows it whole, its badge's kind included.
+        SimpleTileBody *second = bodyAt(view, 1);
+        second->bind(view->channels().at(0), false);
+        second->bind(view->channels().at(1), false);
+        body = second;
+        QVERIFY(looksFresh());
+        QCOMPARE(second->findChild<ChannelBadge *>()->category(), rig.state->liveChannelCategory(view->channels().at(1)));
     }
 
     void gridUpAndDown()

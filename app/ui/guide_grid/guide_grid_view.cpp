@@ -14,6 +14,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QWheelEvent>
@@ -64,10 +65,53 @@ void GuideGridView::setFrame(GuideFrame frame)
             m_focusRow = int(it - m_frame.channels.cbegin());
         }
     }
+    m_selectedRow = rowOfKey(m_frame.selectedKey, m_focusRow);
     setScrollY(m_scrollY);
     applyFocusRequest();
     repairFocus();
     update();
+}
+
+void GuideGridView::setSelectedKey(const QString &key)
+{
+    if (key == m_frame.selectedKey)
+        return;
+    m_frame.selectedKey = key;
+    const int before = m_selectedRow;
+    m_selectedRow = rowOfKey(key, m_focusRow);
+    updateRow(before);
+    updateRow(m_selectedRow);
+}
+
+int GuideGridView::rowOfKey(const QString &key, int hint) const
+{
+    if (key.isEmpty())
+        return -1;
+    // The selection nearly always follows the focus: its row is tried before the whole list.
+    if (hint >= 0 && hint < m_frame.channels.size() && m_frame.channels.at(hint).key() == key)
+        return hint;
+    for (qsizetype i = 0; i < m_frame.channels.size(); ++i) {
+        if (m_frame.channels.at(i).key() == key)
+            return int(i);
+    }
+    return -1;
+}
+
+QRect GuideGridView::rowRect(int row) const
+{
+    const int ruler = rulerHeight();
+    const QRect box(0, ruler + row * rowHeight() - m_scrollY, width(), rowHeight());
+    return box.intersected(QRect(0, ruler, width(), std::max(0, height() - ruler)));
+}
+
+void GuideGridView::updateRow(int row)
+{
+    if (row < 0 || row >= m_frame.channels.size())
+        return;
+    // The focus ring reaches a little past the row: the boxes of both neighbours' edges go too.
+    const QRect box = rowRect(row).adjusted(0, -2, 0, 2);
+    if (!box.isEmpty())
+        update(box);
 }
 
 void GuideGridView::requestFocus(const QString &id)
@@ -97,8 +141,14 @@ void GuideGridView::setScrollY(int y)
     const int clamped = std::clamp(y, 0, maxScroll());
     if (clamped == m_scrollY)
         return;
+    const int by = m_scrollY - clamped;
     m_scrollY = clamped;
-    update();
+    // The rows on screen move with what is drawn of them; only the rows coming in are drawn.
+    const QRect list(0, rulerHeight(), width(), std::max(0, height() - rulerHeight()));
+    if (std::abs(by) < list.height())
+        scroll(0, by, list);
+    else
+        update();
 }
 
 int GuideGridView::rowAt(double y) const
@@ -194,8 +244,9 @@ QList<GuideCell> GuideGridView::cellsOf(int row)
     const std::optional<QList<EpgProgramme>> &list = notifier->value();
     if (!list && !pastDay())
         return cells; // "Loading…": nothing to focus yet
-    const QList<EpgProgramme> shown = GuideWindow::visible(list.value_or(QList<EpgProgramme>()), m_frame.windowStart,
-                                                           m_frame.span);
+    // Listings come from the programme service in one timeline: the window is found, not scanned for.
+    const QList<EpgProgramme> shown = GuideWindow::visibleInTimeline(list.value_or(QList<EpgProgramme>()),
+                                                                     m_frame.windowStart, m_frame.span);
     if (shown.isEmpty()) {
         GuideCell empty;
         empty.kind = GuideCell::Kind::empty;
@@ -278,10 +329,12 @@ void GuideGridView::focusCell(int row, const QString &id)
 
 void GuideGridView::moveToCell(int row, const GuideCell &cell)
 {
+    // Only the rows that lose and take the ring are drawn again (a scroll draws everything).
+    updateRow(m_focusRow);
     m_focusRow = row;
     m_focusId = cell.id;
+    updateRow(row);
     reveal(row);
-    update();
     if (!m_hooks.onSelect)
         return;
     const MediaItem channel = m_frame.channels.at(row);
@@ -394,28 +447,39 @@ void GuideGridView::resizeEvent(QResizeEvent *event)
     setScrollY(m_scrollY);
 }
 
-void GuideGridView::paintEvent(QPaintEvent *)
+void GuideGridView::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
-    paintInto(p);
+    for (const QRect &dirty : event->region())
+        paintRows(p, dirty);
 }
 
 void GuideGridView::paintInto(QPainter &p)
 {
-    p.fillRect(rect(), N3::bg());
+    paintRows(p, rect());
+}
+
+void GuideGridView::paintRows(QPainter &p, const QRect &dirty)
+{
+    p.fillRect(dirty, N3::bg());
     p.setRenderHint(QPainter::Antialiasing);
     if (m_frame.channels.isEmpty())
         return;
     const int rowH = rowHeight();
     const int ruler = rulerHeight();
-    p.save();
-    p.setClipRect(QRect(0, ruler, width(), height() - ruler));
-    const int first = m_scrollY / rowH;
-    const int last = std::min(int(m_frame.channels.size()) - 1, (m_scrollY + height() - ruler) / rowH);
-    for (int row = first; row <= last; ++row)
-        paintRow(p, row, ruler + row * rowH - m_scrollY);
-    p.restore();
-    paintRuler(p);
+    const QRect list = QRect(0, ruler, width(), height() - ruler).intersected(dirty);
+    if (!list.isEmpty()) {
+        p.save();
+        p.setClipRect(list);
+        // Only the rows that meet the dirty box: a move redraws two rows, not the screen.
+        const int first = std::max(0, (list.top() - ruler + m_scrollY) / rowH);
+        const int last = std::min(int(m_frame.channels.size()) - 1, (list.bottom() - ruler + m_scrollY) / rowH);
+        for (int row = first; row <= last; ++row)
+            paintRow(p, row, ruler + row * rowH - m_scrollY);
+        p.restore();
+    }
+    if (dirty.top() < ruler)
+        paintRuler(p);
 }
 
 void GuideGridView::paintRuler(QPainter &p)

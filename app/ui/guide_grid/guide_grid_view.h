@@ -75,6 +75,9 @@ public:
     // Takes the frame and draws it; focus requests and focus repair act on it.
     void setFrame(GuideFrame frame);
     const GuideFrame &frame() const { return m_frame; }
+    // Marks another channel of the frame as the selected one; only its row and the row of the
+    // one before are drawn again.
+    void setSelectedKey(const QString &key);
 
     // The cell with this id takes focus when it is next laid out.
     void requestFocus(const QString &id);
@@ -114,6 +117,11 @@ private:
     void reveal(int row);
     int maxScroll() const;
     int rowAt(double y) const;
+    // The row's box in the widget (under the ruler, clipped to the list), and its redraw.
+    QRect rowRect(int row) const;
+    void updateRow(int row);
+    int rowOfKey(const QString &key, int hint) const;
+    void paintRows(QPainter &p, const QRect &dirty);
     void paintRuler(QPainter &p);
     void paintRow(QPainter &p, int row, double top);
     void paintChannelCell(QPainter &p, const MediaItem &channel, int number, const GuideCell &cell, bool lit);
@@ -125,6 +133,7 @@ private:
     GuideFrame m_frame;
     int m_scrollY = 0;
     int m_focusRow = 0;
+    int m_selectedRow = -1; // the row of the frame's selected channel, -1 when not listed
     QString m_focusId;
     std::optional<QString> m_focusRequest;
     QSet<QString> m_followed;                      // channel keys asked for in this frame

@@ -108,6 +108,34 @@ QList<EpgProgramme> visible(const QList<EpgProgramme> &programmes, const QDateTi
     return shown;
 }
 
+QList<EpgProgramme> visibleInTimeline(const QList<EpgProgramme> &programmes, const QDateTime &windowStart,
+                                      std::chrono::minutes span)
+{
+    // How long before the next one starts a programme of a timeline may end at the latest (the
+    // programme service lets them overlap by a minute; the walk back allows more).
+    constexpr qint64 kOverlapMs = 10 * 60'000;
+    const qint64 from = windowStart.toMSecsSinceEpoch();
+    const qint64 to = windowEnd(windowStart, span).toMSecsSinceEpoch();
+    const auto startOf = [](const EpgProgramme &p) { return p.start.toMSecsSinceEpoch(); };
+    qsizetype at = std::partition_point(programmes.cbegin(), programmes.cend(),
+                                        [&](const EpgProgramme &p) { return startOf(p) < from; })
+        - programmes.cbegin();
+    // Programmes that start before the window may still run into it; one whose successor
+    // starts well before the window cannot, and neither can any before it.
+    while (at > 0 && !(at < programmes.size() && startOf(programmes.at(at)) + kOverlapMs <= from))
+        --at;
+    QList<EpgProgramme> shown;
+    for (; at < programmes.size(); ++at) {
+        const EpgProgramme &p = programmes.at(at);
+        const qint64 start = startOf(p);
+        if (start >= to)
+            break;
+        if (p.end.toMSecsSinceEpoch() > from)
+            shown << p;
+    }
+    return shown;
+}
+
 Cell cell(const EpgProgramme &programme, const QDateTime &windowStart, std::chrono::minutes span, double pxPerMinute,
           double scale)
 {

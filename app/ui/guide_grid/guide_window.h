@@ -67,6 +67,11 @@ QString rowPrefix(const QString &channelKey);
 // The programmes of the list that end after the window start and start before its end, in order.
 QList<EpgProgramme> visible(const QList<EpgProgramme> &programmes, const QDateTime &windowStart,
                             std::chrono::minutes span);
+// The same for a listing in one timeline, as the programme service hands listings over: sorted
+// by start, each programme starting no earlier than a minute before the one before it ends. Only
+// the programmes around the window are read, not the whole week.
+QList<EpgProgramme> visibleInTimeline(const QList<EpgProgramme> &programmes, const QDateTime &windowStart,
+                                      std::chrono::minutes span);
 
 // Where one programme cell lies in its row's programme area.
 struct Cell

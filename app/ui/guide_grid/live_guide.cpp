@@ -408,6 +408,9 @@ void LiveGuide::updateFrame(std::optional<QString> focusRequest)
 std::optional<int> LiveGuide::numberOf(const MediaItem &channel) const
 {
     const QString key = channel.key();
+    // Nearly always the focused row's channel: found without walking the group.
+    if (const int row = m_grid->focusedRow(); row >= 0 && row < m_channels.size() && m_channels.at(row).key() == key)
+        return row + 1;
     for (qsizetype i = 0; i < m_channels.size(); ++i) {
         if (m_channels.at(i).key() == key)
             return int(i + 1);
@@ -466,7 +469,7 @@ void LiveGuide::select(const MediaItem &channel, std::optional<EpgProgramme> pro
     m_channel = channel;
     m_programme = std::move(programme);
     if (changed)
-        updateFrame();
+        m_grid->setSelectedKey(channel.key());
     updatePanel();
     if (changed)
         m_preview->schedule(channel);

@@ -7,6 +7,8 @@
 #include "ui/widgets/net_image.h"
 
 #include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QVBoxLayout>
 
 QColor channelCategoryColour(ChannelCategory category)
@@ -62,6 +64,14 @@ ChannelFallbackBadge::ChannelFallbackBadge(ChannelCategory category, qreal size,
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+void ChannelFallbackBadge::setCategory(ChannelCategory category)
+{
+    if (category == m_category)
+        return;
+    m_category = category;
+    update();
+}
+
 QSize ChannelFallbackBadge::sizeHint() const
 {
     const int side = qRound(Ui::u(m_size) * (m_framed ? 1.6 : 1.0));
@@ -70,7 +80,31 @@ QSize ChannelFallbackBadge::sizeHint() const
 
 void ChannelFallbackBadge::paintEvent(QPaintEvent *)
 {
+    // Every badge of a kind at one size looks the same: drawn once, then taken from the cache.
+    const qreal ratio = devicePixelRatioF();
+    const QString key = QStringLiteral("channel-fallback:%1:%2x%3:%4:%5:%6")
+                            .arg(int(m_category))
+                            .arg(width())
+                            .arg(height())
+                            .arg(ratio)
+                            .arg(Ui::u(m_size))
+                            .arg(m_framed ? 1 : 0);
+    QPixmap picture;
+    if (!QPixmapCache::find(key, &picture)) {
+        picture = QPixmap((QSizeF(size()) * ratio).toSize());
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter into(&picture);
+        paintFace(into);
+        into.end();
+        QPixmapCache::insert(key, picture);
+    }
     QPainter p(this);
+    p.drawPixmap(QPointF(0, 0), picture);
+}
+
+void ChannelFallbackBadge::paintFace(QPainter &p) const
+{
     p.setRenderHint(QPainter::Antialiasing);
     const QColor colour = channelCategoryColour(m_category);
     const qreal icon = qMin<qreal>(Ui::u(m_size), qMin(width(), height()));
@@ -92,29 +126,58 @@ void ChannelFallbackBadge::paintEvent(QPaintEvent *)
 }
 
 ChannelBadge::ChannelBadge(const MediaItem &channel, qreal size, bool framed, QWidget *parent)
-    : QWidget(parent), m_size(size)
+    : QWidget(parent), m_category(categoryOf(channel, parent)), m_size(size), m_framed(framed)
 {
     setObjectName(QStringLiteral("channel-badge"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    // Badges of channels outside any scope (tests of other screens) classify without the state.
-    try {
-        m_category = AppScope::read(parent).liveChannelCategory(channel);
-    } catch (const NoAppScopeError &) {
-        m_category = classifyChannel(std::nullopt, channel.name());
-    }
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *fallback = new ChannelFallbackBadge(m_category, size, framed);
-    const QString logo = channel.icon().value_or(QString()).trimmed();
+    place(channel.icon().value_or(QString()).trimmed());
+}
+
+ChannelCategory ChannelBadge::categoryOf(const MediaItem &channel, const QWidget *within)
+{
+    // Badges of channels outside any scope (tests of other screens) classify without the state.
+    try {
+        return AppScope::read(within).liveChannelCategory(channel);
+    } catch (const NoAppScopeError &) {
+        return classifyChannel(std::nullopt, channel.name());
+    }
+}
+
+void ChannelBadge::place(const QString &logo)
+{
+    // The fallback alone without a logo, else the logo with the fallback as its placeholder.
+    m_fallback = new ChannelFallbackBadge(m_category, m_size, m_framed);
     if (logo.isEmpty()) {
-        layout->addWidget(fallback);
+        layout()->addWidget(m_fallback);
         return;
     }
     m_logo = new NetImage(this);
     m_logo->setFit(NetImage::Fit::contain);
-    m_logo->setPlaceholder(fallback);
+    m_logo->setPlaceholder(m_fallback);
     m_logo->setUrl(logo);
-    layout->addWidget(m_logo);
+    layout()->addWidget(m_logo);
+}
+
+void ChannelBadge::setChannel(const MediaItem &channel)
+{
+    m_category = categoryOf(channel, parentWidget());
+    const QString logo = channel.icon().value_or(QString()).trimmed();
+    if (logo.isEmpty() == (m_logo == nullptr)) {
+        m_fallback->setCategory(m_category);
+        if (m_logo)
+            m_logo->setUrl(logo);
+        return;
+    }
+    // A logo came or went: the other arrangement.
+    if (m_logo)
+        delete m_logo; // its placeholder, the fallback, goes with it
+    else
+        delete m_fallback;
+    m_logo = nullptr;
+    m_fallback = nullptr;
+    place(logo);
 }
 
 QSize ChannelBadge::sizeHint() const

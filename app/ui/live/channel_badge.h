@@ -21,12 +21,15 @@ public:
     ChannelFallbackBadge(ChannelCategory category, qreal size, bool framed, QWidget *parent = nullptr);
 
     ChannelCategory category() const { return m_category; }
+    void setCategory(ChannelCategory category);
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void paintFace(QPainter &p) const;
+
     ChannelCategory m_category;
     qreal m_size;
     bool m_framed;
@@ -41,13 +44,20 @@ class ChannelBadge final : public QWidget
 public:
     ChannelBadge(const MediaItem &channel, qreal size, bool framed, QWidget *parent = nullptr);
 
+    // Shows another channel in the same widgets (a tile bound to a new channel as a list scrolls).
+    void setChannel(const MediaItem &channel);
     ChannelCategory category() const { return m_category; }
     // Null when the channel has no logo address.
     NetImage *logo() const { return m_logo; }
     QSize sizeHint() const override;
 
 private:
+    static ChannelCategory categoryOf(const MediaItem &channel, const QWidget *within);
+    void place(const QString &logo);
+
     ChannelCategory m_category = ChannelCategory::general;
     qreal m_size;
+    bool m_framed;
+    ChannelFallbackBadge *m_fallback = nullptr;
     NetImage *m_logo = nullptr;
 };

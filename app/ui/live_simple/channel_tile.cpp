@@ -1,6 +1,8 @@
 #include "ui/live_simple/channel_tile.h"
 
 #include "i18n.h"
+#include "platform/clock.h"
+#include "state/app_state.h"
 #include "ui/live/channel_badge.h"
 #include "ui/live_simple/tile_paint.h"
 #include "ui/theme/layout.h"
@@ -8,6 +10,8 @@
 #include "ui/ui_scale.h"
 
 #include <QPainter>
+
+#include <algorithm>
 
 namespace {
 
@@ -45,8 +49,17 @@ SimpleTileTexts SimpleTileTexts::of(const MediaItem &channel, const OnNow &on)
     return t;
 }
 
+bool SimpleTileTexts::sameWords(const SimpleTileTexts &other) const
+{
+    return name == other.name && nowLine == other.nowLine && title == other.title && subtitle == other.subtitle
+        && next == other.next && bar == other.bar;
+}
+
 SimpleTileBody::SimpleTileBody(AppState &state, SimpleLook look, QWidget *parent)
-    : QWidget(parent), m_state(state), m_look(look), m_follow(new ProgrammeFollow([this] { update(); }, this))
+    : QWidget(parent), m_state(state), m_look(look), m_follow(new ProgrammeFollow([this] {
+          m_on.reset();
+          update();
+      }, this))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -56,12 +69,17 @@ void SimpleTileBody::bind(const MediaItem &channel, bool favourite)
     const bool same = m_channel && m_channel->key() == channel.key() && m_channel->icon() == channel.icon();
     m_channel = channel;
     m_favourite = favourite;
+    m_on.reset();
     if (!same) {
-        delete m_badge.data();
-        const qreal size = m_look == SimpleLook::big ? 38 : m_look == SimpleLook::nowNext ? 24 : 34;
-        m_badge = new ChannelBadge(channel, size, true, this);
-        m_badge->setGeometry(badgeBox().toRect());
-        m_badge->show();
+        // A tile reused for another channel keeps its badge widgets and shows the new channel.
+        if (m_badge) {
+            m_badge->setChannel(channel);
+        } else {
+            const qreal size = m_look == SimpleLook::big ? 38 : m_look == SimpleLook::nowNext ? 24 : 34;
+            m_badge = new ChannelBadge(channel, size, true, this);
+            m_badge->setGeometry(badgeBox().toRect());
+            m_badge->show();
+        }
         m_follow->stop();
     }
     if (isVisible())
@@ -141,11 +159,73 @@ void SimpleTileBody::hideEvent(QHideEvent *)
     m_follow->stop();
 }
 
+SimpleTileBody::Look SimpleTileBody::currentLook(const SimpleTileTexts &t) const
+{
+    Look look;
+    look.size = size();
+    look.pixelRatio = devicePixelRatioF();
+    look.focused = m_focused;
+    look.favourite = m_favourite;
+    look.rightToLeft = isRightToLeft();
+    look.next = m_look == SimpleLook::nowNext && showsNext();
+    if (t.bar) {
+        // The bar spans the padded width; a picture serves while its filled part is the same.
+        const qreal inner = std::max<qreal>(0, width() - 2 * padding());
+        look.barFill = qRound(inner * std::clamp(t.share, 0.0, 1.0) * look.pixelRatio);
+    }
+    look.scale = Ui::scale();
+    look.textScale = Ui::textScale();
+    look.colours = {N3::accent().rgba(), N3::accentDeep().rgba(), N3::line().rgba(),
+                    N3::surface().rgba(), N3::text().rgba(), N3::muted().rgba()};
+    return look;
+}
+
+SimpleTileTexts SimpleTileBody::shownTexts()
+{
+    const qint64 at = m_state.clock().nowMs();
+    // The texts also follow the clock format and the language.
+    const bool clock24 = use24HourClock();
+    const QString language = I18n::current();
+    if (!m_on || !m_on->now || at >= m_onUntil || at < m_onFrom || clock24 != m_onClock24 || language != m_onLanguage) {
+        m_onClock24 = clock24;
+        m_onLanguage = language;
+        m_on = OnNow::of(m_state, *m_channel);
+        m_onFrom = m_on->now ? m_on->now->start.toMSecsSinceEpoch() : at;
+        m_onUntil = m_on->now ? m_on->now->end.toMSecsSinceEpoch() : at;
+        m_onTexts = SimpleTileTexts::of(*m_channel, *m_on);
+    }
+    SimpleTileTexts t = m_onTexts;
+    if (m_on->now) {
+        // The elapsed share in whole seconds, as the programme reckons it.
+        const qint64 length = (m_onUntil - m_onFrom) / 1000;
+        t.share = length < 1 ? 0 : std::clamp(double((at - m_onFrom) / 1000) / double(length), 0.0, 1.0);
+    }
+    return t;
+}
+
 void SimpleTileBody::paintEvent(QPaintEvent *)
 {
-    if (!m_channel)
+    if (!m_channel || width() <= 0 || height() <= 0)
         return;
+    const SimpleTileTexts t = shownTexts();
+    const Look look = currentLook(t);
+    if (m_picture.isNull() || !(look == m_pictureLook) || !t.sameWords(m_pictureTexts)) {
+        const QSize pixels = (QSizeF(look.size) * look.pixelRatio).toSize();
+        if (m_picture.size() != pixels) // else the buffer is drawn over afresh
+            m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_picture.setDevicePixelRatio(look.pixelRatio);
+        m_picture.fill(Qt::transparent);
+        QPainter into(&m_picture);
+        paintContent(into, t);
+        m_pictureLook = look;
+        m_pictureTexts = t;
+    }
     QPainter p(this);
+    p.drawImage(QPointF(0, 0), m_picture);
+}
+
+void SimpleTileBody::paintContent(QPainter &p, const SimpleTileTexts &t)
+{
     p.setRenderHint(QPainter::Antialiasing);
     const qreal border = m_focused ? 2.5 : 1.0;
     const QRectF frame = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
@@ -154,7 +234,6 @@ void SimpleTileBody::paintEvent(QPaintEvent *)
     p.drawRoundedRect(frame, Ui::u(14), Ui::u(14));
     const qreal pad = padding();
     const QRectF inner = QRectF(rect()).adjusted(pad, pad, -pad, -pad);
-    const SimpleTileTexts t = texts();
     switch (m_look) {
     case SimpleLook::big: paintBig(p, inner, t); break;
     case SimpleLook::nowNext: paintNowNext(p, inner, t); break;
