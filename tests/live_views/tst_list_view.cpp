@@ -153,15 +153,16 @@ private Q_SLOTS:
         LiveListView::View *view = openList(rig);
         GuidePreferences &guide = rig.state->settings().guide();
 
+        // Each write ends with its notice.
         chooseInMenu(rig, view, 0, QStringLiteral("picks"));
+        QTRY_COMPARE(rig.host->messages().last(), QStringLiteral("World News added to Top picks. Change it in Settings → Live TV."));
         QVERIFY(guide.picksChannels().contains(QStringLiteral("live:1")));
         QCOMPARE(guide.picksSource(), QStringLiteral("channels"));
-        QCOMPARE(rig.host->messages().last(), QStringLiteral("World News added to Top picks. Change it in Settings → Live TV."));
 
         chooseInMenu(rig, view, 1, QStringLiteral("picksGroup"));
+        QTRY_COMPARE(rig.host->messages().last(), QStringLiteral("Group added to Top picks. Change it in Settings → Live TV."));
         QVERIFY(guide.picksCategories().contains(QStringLiteral("sport")));
         QCOMPARE(guide.picksSource(), QStringLiteral("categories"));
-        QCOMPARE(rig.host->messages().last(), QStringLiteral("Group added to Top picks. Change it in Settings → Live TV."));
 
         chooseInMenu(rig, view, 1, QStringLiteral("fav"));
         QVERIFY(rig.state->isFavouriteChannel(QStringLiteral("live:2")));
