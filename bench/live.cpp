@@ -1,7 +1,8 @@
 // Times the Live TV page over a large live catalogue, offscreen: 200,000 channels in 2,000
-// groups. page_build_ms is the first page made over the loaded catalogue until it has painted
-// (group lists and counts made from nothing); group_switch_ms the median of switching the
-// channel view to another provider group and painting; badge_ms_per_1000 the median time to
+// groups. page_build_ms is the first page made over the loaded catalogue until it has painted,
+// in the channel view the program starts with (the cascade), its group lists and counts made
+// from nothing; group_switch_ms the median of selecting another provider group in that view
+// and painting; badge_ms_per_1000 the median time to
 // make 1,000 channel badges of channels not classified before. Prints
 // {"page_build_ms","group_switch_ms","badge_ms_per_1000"}; warm figures go to stderr.
 
@@ -13,7 +14,7 @@
 #include "state/app_state.h"
 #include "ui/live/channel_badge.h"
 #include "ui/live/live_screen.h"
-#include "ui/live/live_stand_in_view.h"
+#include "ui/live_cascade/live_cascade_view.h"
 #include "ui/navigation/navigator.h"
 #include "ui/shell/stand_in_shell_services.h"
 #include "ui/theme/n3.h"
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <optional>
 
@@ -44,6 +46,14 @@ const char *const kNameWords[] = {"Arena", "Plus", "One", "Prime", "Max", "Gold"
 using BenchSource = BenchCatalog::Source;
 using BenchCatalog::median;
 using BenchCatalog::msOf;
+
+// The UI thread's own processor time: on a busy machine the wall time counts the waits for a core.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 std::shared_ptr<BenchSource> makeSource()
 {
@@ -101,27 +111,43 @@ QCoro::Task<void> run(QString home)
                 QApplication::processEvents();
             scope.repaint();
         };
+        const double cpuBefore = threadCpuMs();
         const double pageBuild = msOf(buildPage);
+        std::fprintf(stderr, "first page build: %.1f ms of the UI thread's processor time\n", threadCpuMs() - cpuBefore);
         QList<double> warm;
         for (int i = 0; i < 5; ++i)
             warm << msOf(buildPage);
         std::fprintf(stderr, "page build with the lists kept: %.1f ms\n", median(warm));
 
-        auto *view = qobject_cast<LiveStandInView *>(page->channelView());
+        auto *view = qobject_cast<LiveCascadeView *>(page->channelView());
         if (!view)
-            throw std::runtime_error("no channel view");
+            throw std::runtime_error("the page does not show the cascade");
+        const auto indexOf = [view](const QString &id) {
+            const QList<LiveGroup> &groups = view->groups();
+            const auto found = std::find_if(groups.cbegin(), groups.cend(), [&](const LiveGroup &g) { return g.id == id; });
+            return found == groups.cend() ? -1 : int(found - groups.cbegin());
+        };
         QList<double> switches;
+        QList<double> switchCpu;
         for (int g = 0; g < 21; ++g) {
-            const QString id = QString::number(100 + g * 37);
+            const int index = indexOf(QString::number(100 + g * 37));
+            if (index < 0)
+                throw std::runtime_error("a provider group is missing from the cascade");
+            const double cpuAt = threadCpuMs();
             const double ms = msOf([&] {
-                view->showGroup(id);
+                QCoro::Task<void> selecting = view->setGroup(index);
+                if (!selecting.isReady())
+                    throw std::runtime_error("an unlocked group waits to be selected");
                 scope.repaint();
             });
-            if (g == 0)
+            if (g == 0) {
                 std::fprintf(stderr, "first group switch: %.1f ms\n", ms);
-            else
+            } else {
                 switches << ms;
+                switchCpu << threadCpuMs() - cpuAt;
+            }
         }
+        std::fprintf(stderr, "group switch: %.1f ms of processor time (median)\n", median(switchCpu));
         const qsizetype inGroup = view->channels().size();
 
         QWidget holder(&scope);

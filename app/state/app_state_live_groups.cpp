@@ -6,6 +6,9 @@
 #include "services/sources/reserved_live_groups.h"
 #include "services/storage/library_store.h"
 #include "services/sources/channel_category.h"
+#include "services/ordering.h"
+
+#include <vector>
 
 namespace {
 
@@ -41,6 +44,47 @@ QList<MediaItem> withoutGroups(const QList<MediaItem> &channels, const TextSet &
     return kept;
 }
 
+// The catalogue's channels by group, as positions in its list: made once per catalogue.
+struct ChannelSlots
+{
+    QHash<QString, int> slotOfId;                // live category id -> slot
+    std::vector<std::vector<qsizetype>> members; // per slot, the positions of its channels in order
+    std::vector<int> slotOf;                     // per position: its group's slot, -1 for none
+    std::vector<qsizetype> catchupIn;            // per slot, its channels with catch-up
+    qsizetype catchupUngrouped = 0;              // channels with catch-up and no group
+
+    static ChannelSlots of(const QList<MediaItem> &channels)
+    {
+        ChannelSlots g;
+        g.slotOf.reserve(size_t(channels.size()));
+        for (qsizetype n = 0; n < channels.size(); ++n) {
+            const MediaItem &channel = channels[n];
+            const std::optional<QString> id = channel.categoryId();
+            if (!id) {
+                g.slotOf.push_back(-1);
+                g.catchupUngrouped += channel.hasCatchup() ? 1 : 0;
+                continue;
+            }
+            auto found = g.slotOfId.constFind(*id);
+            if (found == g.slotOfId.cend()) {
+                found = g.slotOfId.insert(*id, int(g.members.size()));
+                g.members.emplace_back();
+                g.catchupIn.push_back(0);
+            }
+            g.slotOf.push_back(*found);
+            g.members[size_t(*found)].push_back(n);
+            g.catchupIn[size_t(*found)] += channel.hasCatchup() ? 1 : 0;
+        }
+        return g;
+    }
+
+    const std::vector<qsizetype> *membersOf(const QString &groupId) const
+    {
+        const auto found = slotOfId.constFind(groupId);
+        return found == slotOfId.cend() ? nullptr : &members[size_t(*found)];
+    }
+};
+
 } // namespace
 
 // What the lists were made from, and the lists. Everything a view reads while nothing changes
@@ -62,15 +106,31 @@ struct AppState::LiveGroupsCache
         qsizetype groupCount = 0;
 
         bool operator==(const Inputs &) const = default;
+        // Whether the channel lists and counts made from these stay right for the others.
+        bool sameChannels(const Inputs &o) const
+        {
+            return version == o.version && kids == o.kids && unlocked == o.unlocked && locked == o.locked
+                   && hiddenGroups == o.hiddenGroups && hiddenChannels == o.hiddenChannels && kidsChannels == o.kidsChannels;
+        }
     };
 
     std::optional<Inputs> inputs;
+    // The catalogue list and its groups by position (outside Kids mode), kept per catalogue.
+    quint64 slotsFor = ~quint64(0);
+    QList<MediaItem> catalogue;
+    ChannelSlots bySlot;
+
     TextSet lockedNow; // empty while unlocked
-    QList<MediaItem> channels;
-    QList<MediaItem> allShown; // "*"
+    // Outside Kids mode and with no hidden channel, the shown channels are the catalogue less
+    // the slots left out (hidden or locked groups), and their lists are made when first asked.
+    bool bySlots = false;
+    std::vector<char> leftOut; // per slot
+    qsizetype shownCount = 0;
+    qsizetype catchupCount = 0;
+    std::optional<QList<MediaItem>> allShown; // "*"
+    std::optional<QList<MediaItem>> catchup;
     QList<MediaItem> favourites;
     QList<MediaItem> recent;
-    QList<MediaItem> catchup;
     QList<Category> groups;
     QHash<QString, int> counts;
     QHash<int, QList<LiveGroup>> lists;
@@ -79,6 +139,31 @@ struct AppState::LiveGroupsCache
     quint64 namesVersion = ~quint64(0);
     QHash<QString, QString> names; // live category id -> name (the first of equal ids)
     QHash<QString, ChannelCategory> kinds; // group id, U+001F, channel name
+
+    // The shown channels, with catch-up only or all, in catalogue order.
+    QList<MediaItem> shownBySlot(bool catchupOnly, qsizetype count) const
+    {
+        QList<MediaItem> list;
+        list.reserve(count);
+        for (qsizetype n = 0; n < catalogue.size(); ++n) {
+            const int slot = bySlot.slotOf[size_t(n)];
+            if ((slot < 0 || !leftOut[size_t(slot)]) && (!catchupOnly || catalogue[n].hasCatchup()))
+                list.append(catalogue[n]);
+        }
+        return list;
+    }
+    const QList<MediaItem> &shown()
+    {
+        if (!allShown)
+            allShown = leftOut.empty() || shownCount == catalogue.size() ? catalogue : shownBySlot(false, shownCount);
+        return *allShown;
+    }
+    const QList<MediaItem> &withCatchup()
+    {
+        if (!catchup)
+            catchup = shownBySlot(true, catchupCount);
+        return *catchup;
+    }
 };
 
 AppState::LiveGroupsCache &AppState::liveGroupsCache()
@@ -109,24 +194,65 @@ AppState::LiveGroupsCache &AppState::liveGroupsCache()
     if (cache.inputs == inputs)
         return cache;
 
+    const bool channelsChanged = !cache.inputs || !cache.inputs->sameChannels(inputs);
     cache.inputs = inputs;
-    cache.lockedNow = m_groupsUnlocked ? TextSet() : inputs.locked;
-    cache.channels = kids ? kidsChannels : liveChannels();
     cache.groups = groups;
-    // Kids mode's list is not filtered by the locks; the built-in lists leave locked groups out.
-    cache.allShown = withoutGroups(cache.channels, cache.lockedNow);
+    cache.lists.clear();
     cache.favourites = favouriteChannels();
     cache.recent = recentChannels();
-    cache.catchup.clear();
-    for (const MediaItem &channel : std::as_const(cache.allShown)) {
-        if (channel.hasCatchup())
-            cache.catchup << channel;
-    }
-    cache.counts.clear();
-    for (const MediaItem &channel : std::as_const(cache.channels))
-        ++cache.counts[channel.categoryId().value_or(QString())];
-    cache.lists.clear();
+    if (!channelsChanged)
+        return cache;
+
+    cache.lockedNow = m_groupsUnlocked ? TextSet() : inputs.locked;
     cache.byGroup.clear();
+    cache.counts.clear();
+    cache.allShown.reset();
+    cache.catchup.reset();
+    cache.bySlots = !kids && inputs.hiddenChannels.isEmpty();
+    if (cache.bySlots) {
+        if (cache.slotsFor != inputs.version) {
+            cache.catalogue = m_items.value(MediaKind::live);
+            cache.bySlot = ChannelSlots::of(cache.catalogue);
+            cache.slotsFor = inputs.version;
+        }
+        // Counts from the slots: no walk of the channels, and no list made before it is asked for.
+        const ChannelSlots &bySlot = cache.bySlot;
+        cache.leftOut.assign(bySlot.members.size(), 0);
+        cache.shownCount = cache.catalogue.size();
+        cache.catchupCount = bySlot.catchupUngrouped;
+        for (auto it = bySlot.slotOfId.cbegin(); it != bySlot.slotOfId.cend(); ++it) {
+            const size_t slot = size_t(*it);
+            if (inputs.hiddenGroups.contains(it.key()) || cache.lockedNow.contains(it.key())) {
+                cache.leftOut[slot] = 1;
+                cache.shownCount -= qsizetype(bySlot.members[slot].size());
+            } else {
+                cache.counts.insert(it.key(), int(bySlot.members[slot].size()));
+                cache.catchupCount += bySlot.catchupIn[slot];
+            }
+        }
+        return cache;
+    }
+
+    cache.catalogue.clear();
+    cache.bySlot = {};
+    cache.slotsFor = ~quint64(0);
+    cache.leftOut.clear();
+    // Kids mode's list is not filtered by the locks; the built-in lists leave locked groups out.
+    // Outside it the channel list is already without them.
+    const QList<MediaItem> channels = kids ? kidsChannels : liveChannels();
+    for (const MediaItem &channel : channels) {
+        if (const std::optional<QString> group = channel.categoryId())
+            ++cache.counts[*group];
+    }
+    cache.shownCount = channels.size();
+    cache.allShown = kids ? withoutGroups(channels, cache.lockedNow) : channels;
+    QList<MediaItem> catchup;
+    for (const MediaItem &channel : std::as_const(*cache.allShown)) {
+        if (channel.hasCatchup())
+            catchup << channel;
+    }
+    cache.catchupCount = catchup.size();
+    cache.catchup = std::move(catchup);
     return cache;
 }
 
@@ -145,9 +271,9 @@ QList<LiveGroup> AppState::liveGroupList(LiveGroupOrder order)
         fav << builtIn(kFav, cache.favourites.size());
     if (!cache.recent.isEmpty())
         recent << builtIn(kRecent, cache.recent.size());
-    if (!cache.catchup.isEmpty())
-        catchup << builtIn(kCatchup, cache.catchup.size());
-    const QList<LiveGroup> all{builtIn(kAll, cache.channels.size())};
+    if (cache.catchupCount > 0)
+        catchup << builtIn(kCatchup, cache.catchupCount);
+    const QList<LiveGroup> all{builtIn(kAll, cache.shownCount)};
 
     QList<LiveGroup> list;
     switch (order) {
@@ -170,18 +296,30 @@ QList<MediaItem> AppState::liveGroupChannels(const QString &groupId)
 {
     LiveGroupsCache &cache = liveGroupsCache();
     if (groupId == kAll)
-        return cache.allShown;
+        return cache.shown();
     if (groupId == kFav)
         return cache.favourites;
     if (groupId == kRecent)
         return cache.recent;
     if (groupId == kCatchup)
-        return cache.catchup;
+        return cache.withCatchup();
     const QStringList order = m_settings->browse().channelOrder(groupId);
     const auto it = cache.byGroup.constFind(groupId);
     if (it != cache.byGroup.cend() && it->first == order)
         return it->second;
-    QList<MediaItem> channels = liveIn(groupId);
+    QList<MediaItem> channels;
+    if (!cache.bySlots) {
+        channels = liveIn(groupId);
+    } else if (const std::vector<qsizetype> *members = cache.bySlot.membersOf(groupId)) {
+        // As liveIn gives it: the group in the user's order, without hidden channels.
+        channels.reserve(qsizetype(members->size()));
+        for (const qsizetype n : *members)
+            channels.append(cache.catalogue[n]);
+        channels = applyOrder(channels, order, [](const MediaItem &channel) { return channel.key(); });
+        const TextSet &hidden = cache.inputs->hiddenChannels;
+        if (!hidden.isEmpty())
+            channels.removeIf([&](const MediaItem &channel) { return hidden.contains(channel.key()); });
+    }
     cache.byGroup.insert(groupId, {order, channels});
     return channels;
 }

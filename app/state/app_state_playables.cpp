@@ -15,6 +15,7 @@
 #include "services/storage/library_store.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -250,20 +251,29 @@ QString AppState::channelBaseName(const QString &name)
 
 AppState::DuplicateMap AppState::buildDuplicates(const QList<MediaItem> &channels)
 {
-    DuplicateMap map;
-    for (const MediaItem &channel : channels) {
-        const QString base = ChannelNames::baseName(channel.name());
+    // The keys of every channel first: most keys belong to one channel only, and only the
+    // others get a list.
+    std::vector<std::pair<QString, qsizetype>> keyed;
+    keyed.reserve(size_t(channels.size()) * 2);
+    QHash<QString, int> uses;
+    uses.reserve(channels.size() * 2);
+    const auto add = [&](QString key, qsizetype n) {
+        ++uses[key];
+        keyed.emplace_back(std::move(key), n);
+    };
+    for (qsizetype n = 0; n < channels.size(); ++n) {
+        const MediaItem &channel = channels[n];
+        QString base = ChannelNames::baseName(channel.name());
         if (base.size() > 1)
-            map[base].append(channel);
+            add(std::move(base), n);
         const std::optional<QString> guideId = channel.epgChannelId();
         if (guideId && !guideId->isEmpty())
-            map[QStringLiteral("epg:") + guideId->toLower()].append(channel);
+            add(QStringLiteral("epg:") + guideId->toLower(), n);
     }
-    for (auto it = map.begin(); it != map.end();) {
-        if (it->size() < 2)
-            it = map.erase(it);
-        else
-            ++it;
+    DuplicateMap map;
+    for (const auto &[key, n] : keyed) {
+        if (uses.value(key) >= 2)
+            map[key].append(channels[n]);
     }
     return map;
 }

@@ -130,6 +130,88 @@ private Q_SLOTS:
         QCOMPARE(ids(rig.state->liveGroupList(LiveGroupOrder::cascade)).first(), QStringLiteral("fav=1"));
     }
 
+    // Every list and count against the rules written out: a channel shows in "*" and catch-up
+    // unless its group is hidden or locked (while locked), a hidden channel nowhere; a provider
+    // group lists all its channels but the hidden ones, and counts none while left out.
+    void listsFollowHiddenAndLocked_data()
+    {
+        QTest::addColumn<QStringList>("locked");
+        QTest::addColumn<QStringList>("hiddenGroups");
+        QTest::addColumn<QStringList>("hiddenChannels");
+        QTest::addColumn<bool>("unlocked");
+        QTest::newRow("nothing left out") << QStringList{} << QStringList{} << QStringList{} << false;
+        QTest::newRow("two locked") << QStringList{"late", "news"} << QStringList{} << QStringList{} << false;
+        QTest::newRow("locked, unlocked") << QStringList{"late", "news"} << QStringList{} << QStringList{} << true;
+        QTest::newRow("hidden group") << QStringList{} << QStringList{"sport"} << QStringList{} << false;
+        QTest::newRow("hidden and locked") << QStringList{"late"} << QStringList{"sport"} << QStringList{} << false;
+        QTest::newRow("locked group unknown") << QStringList{"gone"} << QStringList{} << QStringList{} << false;
+        QTest::newRow("hidden channels, locked")
+            << QStringList{"late"} << QStringList{} << QStringList{"live:1", "live:6"} << false;
+        QTest::newRow("everything") << QStringList{"news"} << QStringList{"sport"} << QStringList{"live:4"} << false;
+    }
+    void listsFollowHiddenAndLocked()
+    {
+        QFETCH(QStringList, locked);
+        QFETCH(QStringList, hiddenGroups);
+        QFETCH(QStringList, hiddenChannels);
+        QFETCH(bool, unlocked);
+        LiveRig rig;
+        rig.apply(sampleGroups(), sampleChannels());
+        BrowsePreferences &browse = rig.state->settings().browse();
+        QVERIFY(rig.ok(browse.setLockedGroups(TextSet::fromList(locked))));
+        QVERIFY(rig.ok(browse.setHiddenGroups(TextSet::fromList(hiddenGroups))));
+        QVERIFY(rig.ok(browse.setHiddenChannels(TextSet::fromList(hiddenChannels))));
+        if (unlocked)
+            rig.state->unlockGroups();
+
+        const auto leftOut = [&](const MediaItem &channel) {
+            const QString group = channel.categoryId().value_or(QString());
+            return hiddenGroups.contains(group) || (!unlocked && locked.contains(group));
+        };
+        QStringList all, catchup;
+        QHash<QString, QStringList> inGroup;
+        QHash<QString, int> counted;
+        for (const MediaItem &channel : sampleChannels()) {
+            if (hiddenChannels.contains(channel.key()))
+                continue;
+            if (const std::optional<QString> group = channel.categoryId())
+                inGroup[*group] << channel.name();
+            if (leftOut(channel))
+                continue;
+            all << channel.name();
+            if (channel.hasCatchup())
+                catchup << channel.name();
+            if (const std::optional<QString> group = channel.categoryId())
+                ++counted[*group];
+        }
+        QStringList expected;
+        if (!catchup.isEmpty())
+            expected << QStringLiteral("catchup=%1").arg(catchup.size());
+        expected << QStringLiteral("*=%1").arg(all.size());
+        for (const Category &group : sampleGroups()) {
+            if (!hiddenGroups.contains(group.id))
+                expected << group.id + QLatin1Char('=') + QString::number(counted.value(group.id))
+                                + (!unlocked && locked.contains(group.id) ? QStringLiteral("L") : QString());
+        }
+        QCOMPARE(ids(rig.state->liveGroupList(LiveGroupOrder::cascade)), expected);
+        QCOMPARE(names(rig.state->liveGroupChannels(QStringLiteral("*"))), all);
+        QCOMPARE(names(rig.state->liveGroupChannels(QStringLiteral("catchup"))), catchup);
+        QCOMPARE(names(rig.state->liveChannels()), all);
+        for (const Category &group : sampleGroups())
+            QCOMPARE(names(rig.state->liveGroupChannels(group.id)), inGroup.value(group.id));
+    }
+
+    // A new catalogue is grouped afresh.
+    void newCatalogueRegroups()
+    {
+        LiveRig rig;
+        rig.apply(sampleGroups(), sampleChannels());
+        QCOMPARE(names(rig.state->liveGroupChannels(QStringLiteral("news"))), (QStringList{"World News", "Local News"}));
+        rig.apply(sampleGroups(), {liveChannel("7", "Morning News", "news"), liveChannel("8", "Evening Sport", "sport", true)});
+        QCOMPARE(names(rig.state->liveGroupChannels(QStringLiteral("news"))), QStringList{"Morning News"});
+        QCOMPARE(ids(rig.state->liveGroupList(LiveGroupOrder::cascade)), (QStringList{"catchup=1", "*=2", "news=1", "sport=1"}));
+    }
+
     // In Kids mode only groups with kid channels show; "*" counts the kid channels, but its
     // list still leaves out locked groups.
     void kidsMode()

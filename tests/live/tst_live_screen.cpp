@@ -9,7 +9,6 @@
 #include "ui/guide_grid/live_guide.h"
 #include "ui/live/ask_pin.h"
 #include "ui/live/live_screen.h"
-#include "ui/live/live_stand_in_view.h"
 #include "ui/live/live_views.h"
 #include "ui/live/tv_guide_key.h"
 #include "ui/live_cascade/live_cascade_view.h"
@@ -19,7 +18,6 @@
 #include "ui/theme/n3.h"
 #include "ui/widgets/focus_tile.h"
 #include "ui/widgets/tv_text_field.h"
-#include "ui/widgets/virtual_list.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -45,11 +43,6 @@ LiveScreen *openPage(LiveRig &rig)
     return page;
 }
 
-LiveStandInView *standIn(LiveScreen *page)
-{
-    return qobject_cast<LiveStandInView *>(page->channelView());
-}
-
 // The group the channel view shows, whichever view it is.
 std::optional<QString> shownGroupOf(LiveScreen *page)
 {
@@ -58,8 +51,6 @@ std::optional<QString> shownGroupOf(LiveScreen *page)
         return cascade->groups().isEmpty() ? std::nullopt : std::optional(cascade->groups().at(cascade->groupIndex()).id);
     if (auto *guide = qobject_cast<LiveGuide *>(view))
         return guide->groupId();
-    if (auto *standInView = qobject_cast<LiveStandInView *>(view))
-        return standInView->groupId();
     if (auto *simple = qobject_cast<LiveSimpleView *>(view))
         return simple->group();
     if (auto *list = qobject_cast<LiveListView::View *>(view))
@@ -71,7 +62,9 @@ qsizetype shownChannelsOf(LiveScreen *page)
 {
     if (auto *cascade = qobject_cast<LiveCascadeView *>(page->channelView()))
         return cascade->channels().size();
-    return standIn(page) ? standIn(page)->channels().size() : -1;
+    if (auto *list = qobject_cast<LiveListView::View *>(page->channelView()))
+        return list->channels().size();
+    return -1;
 }
 
 QString shot(QWidget *window, const QString &name)
@@ -323,29 +316,20 @@ private Q_SLOTS:
         rig.state->library().toggleFavouriteChannel(QStringLiteral("live:2"));
         rig.setPin(QStringLiteral("1357"));
         QVERIFY(rig.ok(rig.state->settings().browse().setLockedGroups(TextSet{QStringLiteral("late")})));
-        // The page around a list view (the cascade has its own pictures).
+        // The page around the simple view (the cascade has its own pictures).
         QVERIFY(rig.ok(rig.state->settings().browse().setLiveCascade(false)));
         if (basic)
             QVERIFY(rig.ok(rig.state->settings().browse().setDashboardLayout(QStringLiteral("basic"))));
         liveRequest().post(QStringLiteral("list"), QStringLiteral("news"));
         LiveScreen *page = openPage(rig);
-        LiveStandInView *view = standIn(page); // the basic layout's simple view is none
-        if (view)
-            view->groupList()->setCurrentIndex(0, true);
         rig.settle();
         QTest::qWait(400); // focus animations
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         const QImage pageShot = QImage(shot(rig.scope.get(), QStringLiteral("live-page-") + tag));
         QCOMPARE(pageShot.size(), window);
-        // The page background, and the open group's row drawn on the second surface colour.
+        // The page background, and the requested group open in the simple view.
         QVERIFY(Screenshots::near(pageShot.pixelColor(window.width() - 4, window.height() - 4), N3::bg(), 12));
-        FocusTile *news = view ? view->groupList()->tileAt(3) : nullptr;
-        QVERIFY(news || !view);
-        if (news) {
-            const QPoint inNews = news->mapTo(rig.scope.get(), QPoint(news->width() - 60, news->height() / 2));
-            QVERIFY2(Screenshots::near(pageShot.pixelColor(inNews), N3::surface2(), 16),
-                     qPrintable(pageShot.pixelColor(inNews).name()));
-        }
+        QCOMPARE(shownGroupOf(page), std::optional<QString>(QStringLiteral("news")));
 
         auto asked = startTask(askPin(page));
         rig.settle();

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <limits>
 #include <utility>
+#include <vector>
 
 // The file is read and written as a stream of JSON pieces, never as a document: a catalogue of
 // 200,000 items is a text of 40 MB and more, and its document would take ten times that.
@@ -141,13 +142,6 @@ QString requiredText(const Scalar &s)
     return JsonScan::decodeString(s);
 }
 
-std::optional<QString> optionalCachedText(const Scalar &s)
-{
-    if (s.isMissing())
-        return std::nullopt;
-    return requiredText(s);
-}
-
 std::optional<qint64> optionalInteger(const Scalar &s)
 {
     if (s.isMissing())
@@ -232,9 +226,35 @@ private:
 
 using ItemFields = std::array<Scalar, kItemKeyCount>;
 
+// The texts an item packs into its own block (logo, address, guide id, ...) are copied there, so
+// a plain ASCII one is widened into a buffer kept from item to item instead of a text of its own.
+class PackedTexts
+{
+public:
+    std::optional<QString> of(const Scalar &s, int key)
+    {
+        if (s.isMissing())
+            return std::nullopt;
+        if (s.type != Scalar::String || s.escaped || s.size == 0)
+            return requiredText(s);
+        std::vector<char16_t> &buffer = m_buffers[size_t(key)];
+        buffer.resize(size_t(s.size));
+        for (qsizetype n = 0; n < s.size; ++n) {
+            const auto c = static_cast<unsigned char>(s.begin[n]);
+            if (c >= 0x80)
+                return requiredText(s);
+            buffer[size_t(n)] = char16_t(c);
+        }
+        return QString::fromRawData(reinterpret_cast<const QChar *>(buffer.data()), s.size);
+    }
+
+private:
+    std::array<std::vector<char16_t>, kItemKeyCount> m_buffers;
+};
+
 // As MediaItem::fromJson reads an item: "i", "k" and "n" required, the rest optional, "ar"
 // present (even as null) meaning catch-up; a value of another type refuses the item.
-MediaItem itemFrom(const ItemFields &f, CategoryIds &categoryIds)
+MediaItem itemFrom(const ItemFields &f, CategoryIds &categoryIds, PackedTexts &packed)
 {
     const std::optional<qint64> position = f[Kind].type == Scalar::Number ? wholeInteger(f[Kind]) : std::nullopt;
     const std::optional<MediaKind> kind = position ? mediaKindFromPosition(*position) : std::nullopt;
@@ -248,15 +268,15 @@ MediaItem itemFrom(const ItemFields &f, CategoryIds &categoryIds)
         .kind = *kind,
         .name = requiredText(f[Name]),
         .categoryId = categoryIds.of(f[CategoryId]),
-        .icon = optionalCachedText(f[Icon]),
-        .containerExtension = optionalCachedText(f[Extension]),
+        .icon = packed.of(f[Icon], Icon),
+        .containerExtension = packed.of(f[Extension], Extension),
         .tmdbId = optionalInteger(f[Tmdb]),
         .added = optionalInteger(f[Added]).value_or(0),
         .rating = optionalReal(f[Rating]),
-        .year = optionalCachedText(f[Year]),
-        .plot = optionalCachedText(f[Plot]),
-        .url = optionalCachedText(f[Url]),
-        .epgChannelId = optionalCachedText(f[Epg]),
+        .year = packed.of(f[Year], Year),
+        .plot = packed.of(f[Plot], Plot),
+        .url = packed.of(f[Url], Url),
+        .epgChannelId = packed.of(f[Epg], Epg),
         .upcoming = false,
         .hasCatchup = f[Archive].type != Scalar::Missing,
         .catchupDays = int(days.value_or(0)),
@@ -312,6 +332,7 @@ QList<MediaItem> readItems(Scanner &scan)
         throw Refused{};
     QList<MediaItem> items;
     CategoryIds categoryIds;
+    PackedTexts packed;
     ItemFields fields;
     const qsizetype start = scan.offset();
     scan.list(1, [&] {
@@ -327,7 +348,7 @@ QList<MediaItem> readItems(Scanner &scan)
             if (const int key = itemKeyOf(name); key >= 0)
                 fields[key] = value; // a repeated key: the last one counts
         });
-        items.append(itemFrom(fields, categoryIds));
+        items.append(itemFrom(fields, categoryIds, packed));
     });
     return items;
 }

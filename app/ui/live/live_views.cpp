@@ -5,7 +5,6 @@
 #include "state/live_groups.h"
 #include "ui/guide_grid/live_guide.h"
 #include "ui/live/ask_pin.h"
-#include "ui/live/live_stand_in_view.h"
 #include "ui/live_cascade/live_cascade_view.h"
 #include "ui/live_list/live_list_view.h"
 #include "ui/live_simple/live_simple_view.h"

@@ -38,9 +38,8 @@ bool groupOpen();
 void setGroupOpen(bool open);
 } // namespace LiveListView
 
-// One maker per channel view, each taking what the Live TV page gives that view. Views not
-// built yet are a plain stand-in: the group list and a focusable list of the group's channels
-// that plays through the shell's services. The services must outlive the views. UI thread only.
+// One maker per channel view, each taking what the Live TV page gives that view. The services
+// must outlive the views. UI thread only.
 namespace LiveViews {
 
 QWidget *cascade(QWidget *parent, ShellServices &services, std::optional<QString> group, LiveViewActions actions);
