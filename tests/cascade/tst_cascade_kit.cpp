@@ -119,6 +119,25 @@ private Q_SLOTS:
         QVERIFY(image.pixelColor(150, 5).rgb() == QColor(Qt::black).rgb()); // far from the line
     }
 
+    // The glow kept for a link's shape is laid at the link's own place: the same link lower
+    // down paints the same picture moved.
+    void connectorGlowFollowsItsLink()
+    {
+        KitTest::Environment env;
+        const auto paintAt = [](qreal dy) {
+            QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::black);
+            QPainter p(&image);
+            ConnectorPainter{{ConnectorLink{QRectF(0, 10 + dy, 100, 40), QRectF(200, 110 + dy, 100, 41)}}}.paint(
+                p, QSizeF(400, 300));
+            return image;
+        };
+        const QImage high = paintAt(0);
+        const QImage low = paintAt(37);
+        QCOMPARE(low.copy(0, 37, 400, 263), high.copy(0, 0, 400, 263));
+        QVERIFY(high.pixelColor(156, 80).rgb() != QColor(Qt::black).rgb()); // the glow beside the stroke
+    }
+
     void informationLabels()
     {
         KitTest::Environment env;

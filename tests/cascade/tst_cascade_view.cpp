@@ -354,6 +354,11 @@ private Q_SLOTS:
         QCOMPARE(rig.focused(), QStringLiteral("c-80000-live:80000"));
         QCOMPARE(view->zone(), Zone::media);
         QVERIFY2(view->channelList()->tileCount() < 40, qPrintable(QString::number(view->channelList()->tileCount())));
+        // Rows read the state's list in place: binding and moving copy none of its 81,000 channels.
+        rig.key(Qt::Key_Down);
+        rig.key(Qt::Key_Up);
+        QCOMPARE(view->channels().constData(),
+                 rig.state->liveGroupChannels(view->groups().at(view->groupIndex()).id).constData());
 
         // Choosing a group forgets the channel: the next view lands on the group row.
         rig.key(Qt::Key_Left);

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QHashFunctions>
 #include <QPainter>
+#include <QPixmapCache>
 
 #include <algorithm>
 #include <cmath>
@@ -73,6 +74,64 @@ void ConnectorAnchors::measure(const QWidget *fromRow, bool withPanel, const QWi
     Q_EMIT linksChanged();
 }
 
+namespace {
+
+constexpr qreal kGlowWidth = 6;
+constexpr qreal kGlowSigma = 4;
+constexpr qreal kDotRadius = 3;
+
+// The glow of one link: its path stroked wide at 26 % of the accent and blurred, as a picture
+// whose top left is `at`. Blurring is the dear part, so the picture is kept in the pixmap cache
+// under the link's shape relative to its whole-pixel origin: the same shape at another place
+// (a row moving by whole rows) reuses it.
+struct ConnectorGlow
+{
+    QPointF at;
+    QPixmap picture;
+};
+
+ConnectorGlow connectorGlowOf(const ConnectorLink &link, const QColor &colour, qreal dpr)
+{
+    const ConnectorGeometry g = ConnectorGeometry::of({link});
+    if (g.path.isEmpty())
+        return {};
+    const QRectF reach = g.path.boundingRect().adjusted(-ConnectorPainter::kGlowReach, -ConnectorPainter::kGlowReach,
+                                                        ConnectorPainter::kGlowReach, ConnectorPainter::kGlowReach);
+    const QPointF origin(std::floor(reach.left()), std::floor(reach.top()));
+    const QPainterPath local = g.path.translated(-origin);
+    const QSizeF size(std::ceil(reach.right() - origin.x()), std::ceil(reach.bottom() - origin.y()));
+    QString key = QStringLiteral("luro-connector-glow:%1:%2:%3").arg(colour.rgba(), 8, 16, QLatin1Char('0')).arg(dpr).arg(size.width());
+    for (int i = 0; i < local.elementCount(); ++i) {
+        const QPainterPath::Element e = local.elementAt(i);
+        key += QStringLiteral(":%1,%2,%3").arg(int(e.type)).arg(e.x, 0, 'f', 2).arg(e.y, 0, 'f', 2);
+    }
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return {origin, cached};
+    QImage glow((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    glow.setDevicePixelRatio(dpr);
+    glow.fill(Qt::transparent);
+    {
+        QPainter gp(&glow);
+        gp.setRenderHint(QPainter::Antialiasing);
+        gp.setPen(QPen(colour, kGlowWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        gp.drawPath(local);
+    }
+    const QPixmap picture = QPixmap::fromImage(Shadow::gaussianBlur(glow, kGlowSigma * dpr));
+    QPixmapCache::insert(key, picture);
+    return {origin, picture};
+}
+
+} // namespace
+
+QRectF ConnectorPainter::reachOf(const ConnectorLink &link)
+{
+    const ConnectorGeometry g = ConnectorGeometry::of({link});
+    if (g.path.isEmpty())
+        return {};
+    return g.path.boundingRect().adjusted(-kGlowReach, -kGlowReach, kGlowReach, kGlowReach);
+}
+
 void ConnectorPainter::paint(QPainter &painter, QSizeF size) const
 {
     if (links.isEmpty())
@@ -83,22 +142,15 @@ void ConnectorPainter::paint(QPainter &painter, QSizeF size) const
     const QColor accent = Zodovad::accent();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    // The glow: the path stroked wide into a picture of its own, blurred, then laid under.
-    const QRectF bounds = g.path.boundingRect().adjusted(-16, -16, 16, 16).intersected(QRectF(QPointF(), size));
-    if (!bounds.isEmpty()) {
-        const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-        QImage glow((bounds.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-        glow.setDevicePixelRatio(dpr);
-        glow.fill(Qt::transparent);
-        {
-            QPainter gp(&glow);
-            gp.setRenderHint(QPainter::Antialiasing);
-            gp.translate(-bounds.topLeft());
-            gp.setPen(QPen(N3::withOpacity(accent, 0.26), 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            gp.drawPath(g.path);
-        }
-        const QImage blurred = Shadow::gaussianBlur(glow, 4 * dpr);
-        painter.drawImage(bounds.topLeft(), blurred);
+    // The glow under the line: one blurred picture per link (their glows never meet).
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QRectF area(QPointF(), size);
+    for (const ConnectorLink &link : links) {
+        if (!reachOf(link).intersects(area))
+            continue;
+        const ConnectorGlow glow = connectorGlowOf(link, N3::withOpacity(accent, 0.26), dpr);
+        if (!glow.picture.isNull())
+            painter.drawPixmap(glow.at, glow.picture);
     }
     painter.setPen(QPen(accent, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
@@ -106,7 +158,7 @@ void ConnectorPainter::paint(QPainter &painter, QSizeF size) const
     painter.setPen(Qt::NoPen);
     painter.setBrush(accent);
     for (const QPointF &dot : g.dots)
-        painter.drawEllipse(dot, 3, 3);
+        painter.drawEllipse(dot, kDotRadius, kDotRadius);
     painter.restore();
 }
 
@@ -118,7 +170,8 @@ CascadeConnector::CascadeConnector(ConnectorAnchors *anchors, QWidget *stage) : 
     setFocusPolicy(Qt::NoFocus);
     setGeometry(stage->rect());
     stage->installEventFilter(this);
-    connect(anchors, &ConnectorAnchors::linksChanged, this, [this] { update(); });
+    m_drawn = anchors->links();
+    connect(anchors, &ConnectorAnchors::linksChanged, this, &CascadeConnector::linksChanged);
     raise();
 }
 
@@ -138,4 +191,21 @@ void CascadeConnector::paintEvent(QPaintEvent *)
     ++m_paints;
     QPainter p(this);
     ConnectorPainter{m_anchors->links()}.paint(p, QSizeF(size()));
+}
+
+void CascadeConnector::linksChanged()
+{
+    if (!m_anchors)
+        return;
+    // Only the strips of the links that go and come are drawn again, not the whole stage
+    // under this layer.
+    QRegion dirty;
+    const QList<ConnectorLink> &now = m_anchors->links();
+    for (const QList<ConnectorLink> *links : {&std::as_const(m_drawn), &now}) {
+        for (const ConnectorLink &link : *links)
+            dirty += ConnectorPainter::reachOf(link).toAlignedRect();
+    }
+    m_drawn = m_anchors->links();
+    if (!dirty.isEmpty())
+        update(dirty);
 }

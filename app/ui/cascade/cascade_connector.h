@@ -64,14 +64,20 @@ private:
 // the 2-wide line in the accent, and 3-radius dots at both ends of each drawn link.
 struct ConnectorPainter
 {
+    // How far the glow reaches beyond a link's path (its blur and half its width).
+    static constexpr qreal kGlowReach = 16;
+
     QList<ConnectorLink> links;
 
     void paint(QPainter &painter, QSizeF size) const;
+    // The box a link paints into (glow and dots); empty for a link that is not drawn.
+    static QRectF reachOf(const ConnectorLink &link);
     bool shouldRepaint(const ConnectorPainter &old) const { return old.links != links; }
 };
 
 // The layer over the stage that draws the connector; it lets every pointer event through and
-// repaints only when the links change. UI thread only.
+// repaints only when the links change, and then only where the old and new links lie.
+// UI thread only.
 class CascadeConnector final : public QWidget
 {
     Q_OBJECT
@@ -85,6 +91,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void linksChanged();
+
     QPointer<ConnectorAnchors> m_anchors;
+    QList<ConnectorLink> m_drawn;
     int m_paints = 0;
 };

@@ -588,7 +588,7 @@ void LiveCascadeView::refresh()
         for (int i = 0; i < m_groups.size(); ++i)
             m_groupList->rebind(i);
 
-    const QString groupId = m_groups.isEmpty() ? QStringLiteral("*") : m_groups[m_groupIndex].id;
+    const QString groupId = m_groups.isEmpty() ? QStringLiteral("*") : m_groups.at(m_groupIndex).id;
     const QList<MediaItem> channels = state.liveGroupChannels(groupId);
     const bool channelsChanged = groupId != m_channelsOf || channels.constData() != m_channels.constData()
                                  || channels.size() != m_channels.size();
@@ -621,7 +621,7 @@ void LiveCascadeView::updateWorkspace()
     if (!hasChannel) {
         m_workspaceStack->setCurrentWidget(m_state->nothingAddedYet() ? m_addSource : m_nothing);
     } else {
-        const MediaItem &channel = m_channels[m_currentChannel];
+        const MediaItem &channel = m_channels.at(m_currentChannel);
         const bool favourite = m_state->library().isFavouriteChannel(channel.key());
         if (!m_workspace) {
             LiveWorkspace::Hooks hooks;
@@ -638,9 +638,9 @@ void LiveCascadeView::updateWorkspace()
     if (auto *crumb = static_cast<Breadcrumb *>(m_breadcrumb)) {
         QStringList parts{Luro::tr(QStringLiteral("Live TV"))};
         if (!m_groups.isEmpty())
-            parts << liveGroupLabel(m_groups[m_groupIndex]);
+            parts << liveGroupLabel(m_groups.at(m_groupIndex));
         if (hasChannel && !m_narrow)
-            parts << Luro::bidi(m_channels[m_currentChannel].name());
+            parts << Luro::bidi(m_channels.at(m_currentChannel).name());
         crumb->setParts(parts);
     }
     scheduleMeasure();
@@ -702,7 +702,7 @@ void LiveCascadeView::bindGroup(FocusTile *tile, int index)
 {
     if (index < 0 || index >= m_groups.size())
         return;
-    const LiveGroup &group = m_groups[index];
+    const LiveGroup &group = m_groups.at(index);
     const QSizeF screen = Ui::screen();
     const bool wideScreen = screen.width() >= 600;
     GroupRowData data{liveGroupGlyph(group), liveGroupLabel(group), group.count, index == m_groupIndex, !m_narrow,
@@ -721,7 +721,7 @@ void LiveCascadeView::bindChannel(FocusTile *tile, int index)
 {
     if (index < 0 || index >= m_channels.size() || !m_state)
         return;
-    const MediaItem &channel = m_channels[index];
+    const MediaItem &channel = m_channels.at(index);
     const QSizeF screen = Ui::screen();
     const bool wideScreen = screen.width() >= 600;
     auto *face = static_cast<ChannelRowFace *>(tile->content());
@@ -762,7 +762,7 @@ void LiveCascadeView::groupFocused(int index)
     }
     enter(Zone::context);
     // A locked group is only highlighted while the focus passes; OK or Right asks the PIN.
-    if (m_state && m_state->isLockedGroup(m_groups[index].id))
+    if (m_state && m_state->isLockedGroup(m_groups.at(index).id))
         return;
     detach(setGroup(index), QStringLiteral("Choosing a channel group"));
 }
@@ -791,7 +791,7 @@ QCoro::Task<void> LiveCascadeView::setGroup(int index)
     if (!m_state || index == m_groupIndex || index < 0 || index >= m_groups.size())
         co_return;
     QPointer<LiveCascadeView> self = this;
-    const QString id = m_groups[index].id;
+    const QString id = m_groups.at(index).id;
     if (m_state->isLockedGroup(id)) {
         if (m_askingPin)
             co_return;
@@ -874,7 +874,7 @@ void LiveCascadeView::channelFocused(int index)
     setChannel(index);
     enter(Zone::media);
     if (LivePreview *p = preview())
-        p->schedule(m_channels[index]);
+        p->schedule(m_channels.at(index));
 }
 
 void LiveCascadeView::channelActivated(int index)
@@ -1125,7 +1125,7 @@ QCoro::Task<void> LiveCascadeView::start()
     const std::optional<QString> g = m_requested ? m_requested : g_rememberedGroup;
     const auto indexOf = [this](const QString &id) {
         for (int i = 0; i < m_groups.size(); ++i) {
-            if (m_groups[i].id == id)
+            if (m_groups.at(i).id == id)
                 return i;
         }
         return -1;
@@ -1155,7 +1155,7 @@ QCoro::Task<void> LiveCascadeView::start()
         int d = -1;
         if (g_rememberedChannel) {
             for (int i = 0; i < m_channels.size(); ++i) {
-                if (m_channels[i].key() == *g_rememberedChannel) {
+                if (m_channels.at(i).key() == *g_rememberedChannel) {
                     d = i;
                     break;
                 }
@@ -1182,7 +1182,7 @@ void LiveCascadeView::runAction(int row, int column)
 {
     if (m_channels.isEmpty())
         return;
-    const MediaItem channel = m_channels[m_currentChannel];
+    const MediaItem channel = m_channels.at(m_currentChannel);
     if (row == 0) {
         detach(watch(m_currentChannel), QStringLiteral("Watching a channel"));
     } else if (column == 0) {
@@ -1206,7 +1206,7 @@ QCoro::Task<void> LiveCascadeView::watch(int index)
     ShellServices &services = m_services;
     const QList<MediaItem> list = m_channels;
     const MediaItem channel = list[index];
-    const QString groupId = m_groups[m_groupIndex].id;
+    const QString groupId = m_groups.at(m_groupIndex).id;
 
     if (LivePreview *p = preview()) {
         SharedOutcome<> suspended;
@@ -1249,7 +1249,7 @@ void LiveCascadeView::restoreAfterWatch(const QString &groupId, const QString &k
     refresh();
     int b = -1;
     for (int i = 0; i < m_groups.size(); ++i) {
-        if (m_groups[i].id == groupId) {
+        if (m_groups.at(i).id == groupId) {
             b = i;
             break;
         }
@@ -1259,11 +1259,11 @@ void LiveCascadeView::restoreAfterWatch(const QString &groupId, const QString &k
         m_focusedGroup = b;
         refresh();
         int c = -1;
-        if (index < m_channels.size() && m_channels[index].key() == key) {
+        if (index < m_channels.size() && m_channels.at(index).key() == key) {
             c = index;
         } else {
             for (int i = 0; i < m_channels.size(); ++i) {
-                if (m_channels[i].key() == key) {
+                if (m_channels.at(i).key() == key) {
                     c = i;
                     break;
                 }
@@ -1297,7 +1297,7 @@ QCoro::Task<void> LiveCascadeView::toggleFav(MediaItem channel)
         co_return;
     LibraryStore &library = m_state->library();
     // Keep the selected group by id: the favourites group may come or go before it.
-    const QString groupId = m_groups.isEmpty() ? QString() : m_groups[m_groupIndex].id;
+    const QString groupId = m_groups.isEmpty() ? QString() : m_groups.at(m_groupIndex).id;
     library.toggleFavouriteChannel(channel.key());
     const bool now = library.isFavouriteChannel(channel.key());
     showLiveNotice(this, Luro::tr(now ? QStringLiteral("{0} added to Favourites") : QStringLiteral("{0} removed from Favourites"),

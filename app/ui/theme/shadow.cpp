@@ -4,7 +4,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <qdrawutil.h>
 #include <QPixmapCache>
 
 #include <cmath>
@@ -127,12 +126,28 @@ void paint(QPainter &painter, const QRectF &box, double radius, const BoxShadowS
     painter.save();
     painter.setOpacity(painter.opacity() * shadow.color.alphaF());
     // A box large enough for its straight edges to have an even profile is drawn from a small
-    // blurred box in nine pieces: corners as they are, edges and middle stretched.
+    // blurred box in nine pieces: corners as they are, edges stretched, and the middle, one even
+    // colour, filled (stretching its one pixel would be a transformed blit of the whole box).
     const int corner = int(std::ceil(r)) + 2 * reach;
     if (target.width() > 2 * corner && target.height() > 2 * corner) {
         const int side = 2 * (corner - reach) + 1;
         const QPixmap pix = boxShadow(QSize(side, side), r, shadow.blur, opaque);
-        qDrawBorderPixmap(&painter, target, QMargins(corner, corner, corner, corner), pix);
+        const QRect inner = target.marginsRemoved(QMargins(corner, corner, corner, corner));
+        const int far = pix.width() - corner; // the picture is 2 * corner + 1 square
+        const auto piece = [&](int x, int y, int w, int h, int sx, int sy, int sw, int sh) {
+            if (w > 0 && h > 0)
+                painter.drawPixmap(QRect(x, y, w, h), pix, QRect(sx, sy, sw, sh));
+        };
+        const int l = target.left(), t = target.top(), rgt = inner.right() + 1, btm = inner.bottom() + 1;
+        piece(l, t, corner, corner, 0, 0, corner, corner);
+        piece(rgt, t, corner, corner, far, 0, corner, corner);
+        piece(l, btm, corner, corner, 0, far, corner, corner);
+        piece(rgt, btm, corner, corner, far, far, corner, corner);
+        piece(inner.left(), t, inner.width(), corner, corner, 0, 1, corner);
+        piece(inner.left(), btm, inner.width(), corner, corner, far, 1, corner);
+        piece(l, inner.top(), corner, inner.height(), 0, corner, corner, 1);
+        piece(rgt, inner.top(), corner, inner.height(), far, corner, corner, 1);
+        painter.fillRect(inner, pix.toImage().pixelColor(corner, corner)); // a shared copy, no pixels moved
     } else {
         painter.drawPixmap(QPointF(shape.left() - reach, shape.top() - reach), boxShadow(shape.size().toSize(), r, shadow.blur, opaque));
     }
