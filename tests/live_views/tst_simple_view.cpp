@@ -69,6 +69,18 @@ PinDialog *pinDialog(LiveRig &rig)
     return rig.scope->findChild<PinDialog *>();
 }
 
+// At 20:15, the news and a film on the first channel and a match on the second, over the
+// sample catalogue. The listings are served while the answer is held.
+std::shared_ptr<ServedListings> serveEveningAt2015(LiveRig &rig)
+{
+    rig.clock.set(rigTime(20, 15));
+    const auto served = serveListings(*rig.state);
+    served->byKey.insert(QStringLiteral("live:1"), {programmeAt("Evening News", 20, 0, 60), programmeAt("Late Film", 21, 0, 90)});
+    served->byKey.insert(QStringLiteral("live:2"), {programmeAt("Match Day", 20, 0, 60)});
+    activateFresh(rig, sampleGroups(), sampleChannels());
+    return served;
+}
+
 } // namespace
 
 class SimpleView : public QObject
@@ -176,11 +188,7 @@ private Q_SLOTS:
     void tileAndPanelTexts()
     {
         LiveRig rig(QSizeF(1280, 720));
-        rig.clock.set(rigTime(20, 15));
-        const auto served = serveListings(*rig.state);
-        served->byKey.insert(QStringLiteral("live:1"), {programmeAt("Evening News", 20, 0, 60), programmeAt("Late Film", 21, 0, 90)});
-        served->byKey.insert(QStringLiteral("live:2"), {programmeAt("Match Day", 20, 0, 60)});
-        activateFresh(rig, sampleGroups(), sampleChannels());
+        const auto served = serveEveningAt2015(rig);
         LiveSimpleView *view = openSimple(rig, SimpleLook::showcase, QStringLiteral("*"), false);
         QVERIFY(view->usesStrip());
         QTRY_VERIFY(bodyAt(view, 0) && bodyAt(view, 0)->texts().bar);
@@ -277,11 +285,7 @@ private Q_SLOTS:
         // A tile draws its kept picture again while nothing it shows changed; after each change
         // it must look like a tile made afresh for the same channel.
         LiveRig rig(QSizeF(1280, 720));
-        rig.clock.set(rigTime(20, 15));
-        const auto served = serveListings(*rig.state);
-        served->byKey.insert(QStringLiteral("live:1"), {programmeAt("Evening News", 20, 0, 60), programmeAt("Late Film", 21, 0, 90)});
-        served->byKey.insert(QStringLiteral("live:2"), {programmeAt("Match Day", 20, 0, 60)});
-        activateFresh(rig, sampleGroups(), sampleChannels());
+        const auto served = serveEveningAt2015(rig);
         LiveSimpleView *view = openSimple(rig, SimpleLook::cards, QStringLiteral("*"));
         QTRY_VERIFY(bodyAt(view, 0) && bodyAt(view, 0)->texts().bar);
         SimpleTileBody *body = bodyAt(view, 0);
