@@ -8,8 +8,11 @@
 #include "ui/cascade/cascade_connector.h"
 #include "ui/cascade/cascade_style.h"
 #include "ui/live/ask_pin.h"
+#include "ui/live/channel_badge.h"
+#include "ui/live_cascade/cascade_rows.h"
 #include "ui/live_cascade/live_workspace.h"
 #include "ui/widgets/focus_tile.h"
+#include "ui/widgets/net_image.h"
 #include "ui/widgets/virtual_list.h"
 
 #include <QTest>
@@ -369,6 +372,41 @@ private Q_SLOTS:
         rig.view = nullptr;
         view = rig.open();
         QTRY_COMPARE(rig.focused(), QStringLiteral("g-all"));
+    }
+
+    // Rows bound to other channels as the list scrolls show in their badges what a badge made
+    // afresh for the channel shows: the kind and the logo.
+    void rowsRebindTheirBadges()
+    {
+        CascadeRig rig;
+        QList<MediaItem> mixed;
+        for (int i = 0; i < 120; ++i) {
+            const QString id = QString::number(i);
+            MediaItem channel({.id = id, .kind = MediaKind::live,
+                               .name = (i % 2 ? QStringLiteral("Sport %1") : QStringLiteral("News %1")).arg(i),
+                               .categoryId = QStringLiteral("all"),
+                               .icon = i % 3 ? std::nullopt : std::optional<QString>(QStringLiteral("http://127.0.0.1:9/") + id)});
+            mixed << channel;
+        }
+        rig.apply({Category{"all", "All", MediaKind::live}}, mixed);
+        LiveCascadeView *view = rig.open();
+        rig.key(Qt::Key_Right);
+        QTRY_COMPARE(view->focusedChannel(), 0);
+        for (int step = 0; step < 60; ++step)
+            rig.key(Qt::Key_Down);
+        QTRY_COMPARE(view->focusedChannel(), 60);
+        int checked = 0;
+        for (ChannelRowFace *face : view->findChildren<ChannelRowFace *>()) {
+            if (!face->badge() || !face->isVisible())
+                continue;
+            const ChannelBadge fresh(face->data().channel, 26, true, face);
+            QCOMPARE(face->badge()->category(), fresh.category());
+            QCOMPARE(bool(face->badge()->logo()), bool(fresh.logo()));
+            if (fresh.logo())
+                QCOMPARE(face->badge()->logo()->url(), fresh.logo()->url());
+            ++checked;
+        }
+        QVERIFY(checked > 4);
     }
 
     // Copies of one channel share a key: the row picked is the one that plays and comes back.

@@ -156,9 +156,14 @@ void ChannelRowFace::set(ChannelRowData data)
     const QString key = data.channel.key();
     const bool roomy = data.roomy;
     const bool large = data.large;
-    const bool badgeChanged = key != m_badgeKey || roomy != m_data.roomy || large != m_data.large;
+    const bool sameShape = roomy == m_data.roomy && large == m_data.large;
+    const bool badgeChanged = key != m_badgeKey || !sameShape;
     m_data = std::move(data);
-    if (badgeChanged) {
+    if (badgeChanged && m_badge && sameShape) {
+        // A row bound to another channel as the list scrolls keeps its badge's widgets.
+        m_badgeKey = key;
+        m_badge->setChannel(m_data.channel);
+    } else if (badgeChanged) {
         delete m_badge;
         m_badge = nullptr;
         m_badgeKey = key;
