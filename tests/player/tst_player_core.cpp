@@ -134,7 +134,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(toasts.seen.contains(message), 20000);
         QCOMPARE(toasts.seen.first(), message);
         const int before = rig.server.requestsFor("/live/7.ts");
-        QTRY_VERIFY_WITH_TIMEOUT(rig.server.requestsFor("/live/7.ts") > before, 5000);
+        // A real engine reconnecting: on two busy cores it has taken just over 5 s.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.server.requestsFor("/live/7.ts") > before, 15000);
         rig.server.closeAll();
     }
 
