@@ -3,6 +3,8 @@
 // What the channel-list benchmarks share: a fake live catalogue source that serves the groups
 // and channels it is given, and the median and percentile of timings. Header only.
 #include "services/sources/catalog_provider.h"
+#include "ui/theme/n3.h"
+#include "ui/ui_scale.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -86,5 +88,19 @@ inline int runsArgument(int argc, char **argv, int fallback)
     }
     return runs;
 }
+
+// The screen the view benchmarks draw on, made after the application: a 1920x1080 desktop at
+// scale 1 with animations at once (a move is timed to its final look), the theme as it starts.
+struct FullHdScreen
+{
+    UiScale ui;
+    ThemeState theme;
+
+    FullHdScreen()
+    {
+        ui.pretend(FormFactor::desktop, 1, QSizeF(1920, 1080));
+        ui.setTimeScale(0);
+    }
+};
 
 } // namespace BenchCatalog

@@ -187,10 +187,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = BenchCatalog::runsArgument(argc, argv, 5);
-    UiScale ui;
-    ui.pretend(FormFactor::desktop, 1, QSizeF(1920, 1080));
-    ui.setTimeScale(0); // animations at once: a move is timed to its final look
-    ThemeState theme;
+    const BenchCatalog::FullHdScreen screen;
     std::vector<double> open, restore, key;
     int nodes = 0;
     for (int r = 0; r < runs; ++r) {

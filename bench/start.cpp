@@ -9,6 +9,7 @@
 #include "register_plugins.h"
 
 #include "platform/media/mpv_library.h"
+#include "platform/platform_services.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -59,7 +60,8 @@ int runAsPlayer(int argc, char **argv)
     app.installEventFilter(&firstPaint);
     const EngineProject project = engineProjectFor(QCoreApplication::applicationDirPath(), {});
     useProjectAssets(project);
-    registerPlugins();
+    ServiceRegistry services;
+    registerPlugins(services);
     HostWindow window(project);
     if (!window.create(QStringLiteral("Luro Player"), QRect(10, 10, 1280, 720)))
         return 1;

@@ -188,10 +188,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = BenchCatalog::runsArgument(argc, argv, 5);
-    UiScale ui;
-    ui.pretend(FormFactor::desktop, 1, QSizeF(1920, 1080));
-    ui.setTimeScale(0.0); // animations at once: a move is timed with its final look
-    ThemeState theme;
+    const BenchCatalog::FullHdScreen screen;
     std::vector<double> simpleOpen, listOpen, key, simpleRequests, listRequests;
     for (int r = 0; r < runs; ++r) {
         const Figures f = run();
