@@ -3,8 +3,8 @@
 #include "services/settings/browse_preferences.h"
 #include "services/settings/grown_ups_pin.h"
 #include "services/settings/settings_store.h"
-#include "state/stand_in_services.h"
 #include "support/test_env.h"
+#include "support/test_state.h"
 #include "ui/live/ask_pin.h"
 #include "ui/widgets/tv_text_field.h"
 
@@ -81,15 +81,7 @@ CascadeRig::CascadeRig(QSizeF window, FormFactor form) : kit(form, window)
 {
     LiveCascadeView::forgetRemembered();
     TestEnv::freshHome();
-    AppStateParts parts;
-    parts.secure = secure;
-    parts.preferencesPath = preferences.filePath(QStringLiteral("preferences.json"));
-    parts.clock = &clock;
-    parts.timers = &timers;
-    parts.crashReporter = std::make_unique<StandInCrashReporter>();
-    parts.metadata = std::make_unique<StandInMetadata>();
-    state = std::make_unique<AppState>(std::move(parts));
-    awaitTask(state->settings().init());
+    state = makeTestState(preferences.filePath(QStringLiteral("preferences.json")), secure, clock, timers);
     services.state = state.get();
     scope = std::make_unique<AppScope>(*state);
     scope->resize(window.toSize());

@@ -1,11 +1,11 @@
 #include "guide_rig.h"
 
 #include "support/test_env.h"
+#include "support/test_state.h"
 
 #include "platform/secure/memory_secure_store.h"
 #include "services/guide/epg_service.h"
 #include "services/settings/settings_store.h"
-#include "state/stand_in_services.h"
 #include "ui/guide_grid/guide_grid_view.h"
 
 #include <QCoreApplication>
@@ -49,15 +49,8 @@ GuideRig::GuideRig(QSize size, FormFactor form) : kit(form, QSizeF(size))
 {
     TestEnv::freshHome(); // no catalogue cached by an earlier rig
     clock.set(at(20, 15));
-    AppStateParts parts;
-    parts.secure = std::make_shared<MemorySecureStore>();
-    parts.preferencesPath = preferences.filePath(QStringLiteral("preferences.json"));
-    parts.clock = &clock;
-    parts.timers = &timers;
-    parts.crashReporter = std::make_unique<StandInCrashReporter>();
-    parts.metadata = std::make_unique<StandInMetadata>();
-    state = std::make_unique<AppState>(std::move(parts));
-    awaitTask(state->settings().init());
+    state = makeTestState(preferences.filePath(QStringLiteral("preferences.json")), std::make_shared<MemorySecureStore>(),
+                          clock, timers);
     // Listings come from the source's own guide here, not from a full-guide load.
     state->epg().setIndexLookup({});
     state->epg().setAwaitGuide({});
