@@ -2,7 +2,7 @@
 
 // What the channel-list benchmarks share: a fake live catalogue source that serves the groups
 // and channels it is given, and the median and percentile of timings. Header only.
-#include "services/sources/catalog_provider.h"
+#include "support/live_test_source.h"
 #include "ui/theme/n3.h"
 #include "ui/ui_scale.h"
 
@@ -18,27 +18,10 @@
 namespace BenchCatalog {
 
 // A live source of fixed groups and channels whose links point at a closed loopback port.
-class Source final : public CatalogProvider
+class Source final : public LiveTestSource
 {
 public:
-    QList<Category> groups;
-    QList<MediaItem> channels;
-
-    QString label() const override { return QStringLiteral("bench"); }
-    QString cacheId() const override { return QStringLiteral("bench"); }
-    QCoro::Task<std::optional<AccountInfo>> account() override { co_return std::nullopt; }
-    QCoro::Task<QList<Category>> categories(MediaKind kind) override
-    {
-        co_return kind == MediaKind::live ? groups : QList<Category>();
-    }
-    QCoro::Task<QList<MediaItem>> items(MediaKind kind) override
-    {
-        co_return kind == MediaKind::live ? channels : QList<MediaItem>();
-    }
-    QCoro::Task<QList<Episode>> episodes(MediaItem) override { co_return QList<Episode>(); }
-    QString liveUrl(const MediaItem &c) const override { return QStringLiteral("http://127.0.0.1:9/") + c.id(); }
-    QString movieUrl(const MediaItem &) const override { return {}; }
-    QString episodeUrl(const Episode &) const override { return {}; }
+    Source() : LiveTestSource(QStringLiteral("bench")) {}
 };
 
 // The CPU time of the calling thread in milliseconds: on a loaded machine a move's own cost,

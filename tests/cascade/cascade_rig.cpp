@@ -20,16 +20,6 @@ void CascadeSource::openGate()
     m_gate->wakeAll();
 }
 
-QCoro::Task<QList<Category>> CascadeSource::categories(MediaKind kind)
-{
-    co_return kind == MediaKind::live ? groups : QList<Category>();
-}
-
-QCoro::Task<QList<MediaItem>> CascadeSource::items(MediaKind kind)
-{
-    co_return kind == MediaKind::live ? channels : QList<MediaItem>();
-}
-
 QString CascadeSource::liveUrl(const MediaItem &c) const
 {
     return url.isEmpty() ? QStringLiteral("http://127.0.0.1:9/live/") + c.id() : url;

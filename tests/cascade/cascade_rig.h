@@ -2,12 +2,12 @@
 
 #include "support/await.h"
 #include "support/kit_test.h"
+#include "support/live_test_source.h"
 #include "support/manual_timers.h"
 
 #include "platform/async_wait.h"
 #include "platform/clock.h"
 #include "platform/secure/memory_secure_store.h"
-#include "services/sources/catalog_provider.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
 #include "ui/live_cascade/live_cascade_view.h"
@@ -24,11 +24,11 @@
 // A live source of fixed groups and channels. Links resolve to `url` (a refused loopback port
 // unless given), none for the ids in noLink; while holdResolve is set, resolving waits for
 // openGate(). It notes every link asked ("live:<id>"). UI thread only.
-class CascadeSource final : public CatalogProvider
+class CascadeSource final : public LiveTestSource
 {
 public:
-    QList<Category> groups;
-    QList<MediaItem> channels;
+    CascadeSource() : LiveTestSource(QStringLiteral("cascade-test")) {}
+
     QSet<QString> noLink;
     QString url; // every channel's address when set
     bool holdResolve = false;
@@ -36,15 +36,7 @@ public:
 
     void openGate();
 
-    QString label() const override { return QStringLiteral("cascade"); }
-    QString cacheId() const override { return QStringLiteral("cascade-test"); }
-    QCoro::Task<std::optional<AccountInfo>> account() override { co_return std::nullopt; }
-    QCoro::Task<QList<Category>> categories(MediaKind kind) override;
-    QCoro::Task<QList<MediaItem>> items(MediaKind kind) override;
-    QCoro::Task<QList<Episode>> episodes(MediaItem) override { co_return QList<Episode>(); }
     QString liveUrl(const MediaItem &c) const override;
-    QString movieUrl(const MediaItem &) const override { return {}; }
-    QString episodeUrl(const Episode &) const override { return {}; }
     QCoro::Task<QString> resolveLiveUrl(MediaItem channel) override;
 
 private:

@@ -2,12 +2,12 @@
 
 #include "support/await.h"
 #include "support/kit_test.h"
+#include "support/live_test_source.h"
 #include "support/manual_timers.h"
 
 #include "platform/async_wait.h"
 
 #include "platform/clock.h"
-#include "services/sources/catalog_provider.h"
 #include "state/app_state.h"
 #include "ui/guide_grid/guide_services.h"
 #include "ui/guide_grid/live_guide.h"
@@ -22,35 +22,21 @@
 #include <memory>
 
 // A live source whose channels, groups, listings and play links a test sets. UI thread only.
-class GridSource final : public CatalogProvider
+class GridSource final : public LiveTestSource
 {
 public:
-    QList<Category> groups;
-    QList<MediaItem> channels;
+    GridSource() : LiveTestSource(QStringLiteral("grid")) {}
+
     QHash<QString, QList<EpgProgramme>> listings; // by channel id; a missing one is an empty listing
     QHash<QString, QString> links;                // by channel id; default http://127.0.0.1:9/live/<id>
     QMap<QString, QString> headers;
     std::optional<QString> catchupLink;           // every archive address
     int resolved = 0;
 
-    QString label() const override { return QStringLiteral("grid"); }
-    QString cacheId() const override { return QStringLiteral("grid"); }
-    QCoro::Task<std::optional<AccountInfo>> account() override { co_return std::nullopt; }
-    QCoro::Task<QList<Category>> categories(MediaKind kind) override
-    {
-        co_return kind == MediaKind::live ? groups : QList<Category>();
-    }
-    QCoro::Task<QList<MediaItem>> items(MediaKind kind) override
-    {
-        co_return kind == MediaKind::live ? channels : QList<MediaItem>();
-    }
-    QCoro::Task<QList<Episode>> episodes(MediaItem) override { co_return QList<Episode>(); }
     QString liveUrl(const MediaItem &c) const override
     {
         return links.value(c.id(), QStringLiteral("http://127.0.0.1:9/live/") + c.id());
     }
-    QString movieUrl(const MediaItem &) const override { return {}; }
-    QString episodeUrl(const Episode &) const override { return {}; }
     QMap<QString, QString> playbackHeaders() const override { return headers; }
     QCoro::Task<QString> resolveLiveUrl(MediaItem c) override
     {

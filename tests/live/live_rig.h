@@ -1,12 +1,12 @@
 #pragma once
 
 #include "support/await.h"
+#include "support/live_test_source.h"
 #include "support/kit_test.h"
 #include "support/manual_timers.h"
 
 #include "platform/clock.h"
 #include "platform/secure/memory_secure_store.h"
-#include "services/sources/catalog_provider.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
 #include "ui/nav/page_host.h"
@@ -19,22 +19,15 @@
 #include <memory>
 
 // A live source of fixed groups and channels whose links resolve on play. UI thread only.
-class FixedLiveSource final : public CatalogProvider
+class FixedLiveSource final : public LiveTestSource
 {
 public:
-    QList<Category> groups;
-    QList<MediaItem> channels;
-    bool fail = false;
+    FixedLiveSource() : LiveTestSource(QStringLiteral("fixed")) {}
 
-    QString label() const override { return QStringLiteral("fixed"); }
-    QString cacheId() const override { return QStringLiteral("fixed"); }
-    QCoro::Task<std::optional<AccountInfo>> account() override { co_return std::nullopt; }
+    bool fail = false; // every listing fails as an unanswered server's does
+
     QCoro::Task<QList<Category>> categories(MediaKind kind) override;
     QCoro::Task<QList<MediaItem>> items(MediaKind kind) override;
-    QCoro::Task<QList<Episode>> episodes(MediaItem) override { co_return QList<Episode>(); }
-    QString liveUrl(const MediaItem &c) const override { return QStringLiteral("http://127.0.0.1:9/live/") + c.id(); }
-    QString movieUrl(const MediaItem &) const override { return {}; }
-    QString episodeUrl(const Episode &) const override { return {}; }
 };
 
 // The page stack's host: it writes what it is asked into `calls` ("player:<start>:<keys>",

@@ -10,28 +10,15 @@
 #include <memory>
 
 // A live source whose links can be held back or refused, for the watch guard. UI thread only.
-class GatedLiveSource final : public CatalogProvider
+class GatedLiveSource final : public LiveTestSource
 {
 public:
-    QList<Category> groups;
-    QList<MediaItem> channels;
+    GatedLiveSource() : LiveTestSource(QStringLiteral("gated")) {}
+
     std::optional<SharedOutcome<>> gate; // set: every link waits for it
     bool refuse = false;                 // links come back empty
     int resolved = 0;
-    QString cache = QStringLiteral("gated"); // the catalogue cache's name
 
-    QString label() const override { return QStringLiteral("gated"); }
-    QString cacheId() const override { return cache; }
-    QCoro::Task<std::optional<AccountInfo>> account() override { co_return std::nullopt; }
-    QCoro::Task<QList<Category>> categories(MediaKind kind) override
-    {
-        co_return kind == MediaKind::live ? groups : QList<Category>();
-    }
-    QCoro::Task<QList<MediaItem>> items(MediaKind kind) override
-    {
-        co_return kind == MediaKind::live ? channels : QList<MediaItem>();
-    }
-    QCoro::Task<QList<Episode>> episodes(MediaItem) override { co_return QList<Episode>(); }
     QString liveUrl(const MediaItem &c) const override
     {
         // A picture made by the media engine itself: previews play without a network.
@@ -39,8 +26,6 @@ public:
         return refuse ? QString() : QStringLiteral("av://lavfi:testsrc=size=160x90:rate=5");
     }
     QCoro::Task<QString> resolveLiveUrl(MediaItem channel) override;
-    QString movieUrl(const MediaItem &) const override { return {}; }
-    QString episodeUrl(const Episode &) const override { return {}; }
 };
 
 // Activates a gated source of these under a catalogue cache of its own (no account check), so

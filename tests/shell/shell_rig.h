@@ -2,11 +2,11 @@
 
 #include "support/await.h"
 #include "support/kit_test.h"
+#include "support/live_test_source.h"
 #include "support/manual_timers.h"
 
 #include "platform/clock.h"
 #include "platform/secure/memory_secure_store.h"
-#include "services/sources/catalog_provider.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
 #include "ui/navigation/navigator.h"
@@ -22,28 +22,14 @@
 
 // A live source of a few channels whose play links are resolved on play, as a portal's are:
 // the plain address is a placeholder the player cannot open. UI thread only.
-class PortalSource final : public CatalogProvider
+class PortalSource final : public LiveTestSource
 {
 public:
-    QList<Category> groups;
-    QList<MediaItem> channels;
+    PortalSource() : LiveTestSource(QStringLiteral("portal")) {}
+
     int resolved = 0;
 
-    QString label() const override { return QStringLiteral("portal"); }
-    QString cacheId() const override { return QStringLiteral("portal"); }
-    QCoro::Task<std::optional<AccountInfo>> account() override { co_return std::nullopt; }
-    QCoro::Task<QList<Category>> categories(MediaKind kind) override
-    {
-        co_return kind == MediaKind::live ? groups : QList<Category>();
-    }
-    QCoro::Task<QList<MediaItem>> items(MediaKind kind) override
-    {
-        co_return kind == MediaKind::live ? channels : QList<MediaItem>();
-    }
-    QCoro::Task<QList<Episode>> episodes(MediaItem) override { co_return QList<Episode>(); }
     QString liveUrl(const MediaItem &c) const override { return QStringLiteral("portal://unresolved/") + c.id(); }
-    QString movieUrl(const MediaItem &) const override { return {}; }
-    QString episodeUrl(const Episode &) const override { return {}; }
     QCoro::Task<QString> resolveLiveUrl(MediaItem c) override
     {
         ++resolved;
