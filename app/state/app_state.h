@@ -732,6 +732,10 @@ public:
     // The same for the channel's live group: the picks' groups and source.
     QCoro::Task<bool> pickGroupForTopPicks(QString groupId);
 
+private:
+    // Awaits the write of a Top picks list, then stores `source` as the picks' source and notifies.
+    QCoro::Task<bool> finishTopPicksWrite(QCoro::Task<bool> listWrite, QString source);
+
 Q_SIGNALS:
     // The state changed in a way a screen shows.
     void changed();

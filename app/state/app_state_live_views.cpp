@@ -24,35 +24,28 @@ QCoro::Task<QPair<QList<Playable>, int>> AppState::resolveLivePlaylistAt(QList<M
 
 QCoro::Task<bool> AppState::pickChannelForTopPicks(MediaItem channel)
 {
-    // The state may go while a write is under way (the program closing).
-    QPointer<AppState> self(this);
     GuidePreferences &guide = m_settings->guide();
     TextSet channels = guide.picksChannels();
     channels.insert(channel.key());
-    auto storeChannels = guide.setPicksChannels(channels);
-    bool stored = co_await std::move(storeChannels);
-    if (!self)
-        co_return false;
-    auto storeSource = guide.setPicksSource(QStringLiteral("channels"));
-    stored = co_await std::move(storeSource) && stored;
-    if (!self)
-        co_return false;
-    notifyListeners();
-    co_return stored;
+    return finishTopPicksWrite(guide.setPicksChannels(channels), QStringLiteral("channels"));
 }
 
 QCoro::Task<bool> AppState::pickGroupForTopPicks(QString groupId)
 {
-    // The state may go while a write is under way (the program closing).
-    QPointer<AppState> self(this);
     GuidePreferences &guide = m_settings->guide();
     TextSet groups = guide.picksCategories();
     groups.insert(groupId);
-    auto storeGroups = guide.setPicksCategories(groups);
-    bool stored = co_await std::move(storeGroups);
+    return finishTopPicksWrite(guide.setPicksCategories(groups), QStringLiteral("categories"));
+}
+
+QCoro::Task<bool> AppState::finishTopPicksWrite(QCoro::Task<bool> listWrite, QString source)
+{
+    // The state may go while a write is under way (the program closing).
+    QPointer<AppState> self(this);
+    bool stored = co_await std::move(listWrite);
     if (!self)
         co_return false;
-    auto storeSource = guide.setPicksSource(QStringLiteral("categories"));
+    auto storeSource = m_settings->guide().setPicksSource(source);
     stored = co_await std::move(storeSource) && stored;
     if (!self)
         co_return false;
