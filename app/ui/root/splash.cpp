@@ -1,79 +1,8 @@
 #include "ui/root/splash.h"
 
-#include "platform/app_paths.h"
 #include "ui/ui_scale.h"
 
 #include <QGridLayout>
-#include <QPainter>
-#include <QtMath>
-
-namespace {
-
-// Below this height the icon shrinks and the word mark grows, so the words stay readable.
-constexpr qreal kSmallMark = 30;
-
-QImage brandPicture(const QString &name)
-{
-    return QImage(AppPaths::asset(QStringLiteral("brand/") + name));
-}
-
-} // namespace
-
-Wordmark::Wordmark(qreal height, QWidget *parent)
-    : QWidget(parent), m_height(height), m_icon(brandPicture(QStringLiteral("luro_icon_tactile.png"))),
-      m_word(brandPicture(QStringLiteral("luro_wordmark_plain.png")))
-{
-    setObjectName(QStringLiteral("wordmark"));
-    setAccessibleName(QStringLiteral("Luro Player"));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setFixedSize(sizeHint());
-}
-
-qreal Wordmark::iconSide() const
-{
-    return (m_height < kSmallMark ? 1.12 : 1.28) * m_height;
-}
-
-qreal Wordmark::wordHeight() const
-{
-    return (m_height < kSmallMark ? 1.6 : 1.45) * m_height;
-}
-
-qreal Wordmark::wordWidth() const
-{
-    if (m_word.isNull() || m_word.height() == 0)
-        return wordHeight() * 4;
-    return wordHeight() * m_word.width() / m_word.height();
-}
-
-QRectF Wordmark::iconBox() const
-{
-    const qreal side = iconSide();
-    return QRectF(0, (height() - side) / 2, side, side);
-}
-
-QRectF Wordmark::wordBox() const
-{
-    const qreal h = wordHeight();
-    return QRectF(iconSide() + 0.18 * m_height, (height() - h) / 2, wordWidth(), h);
-}
-
-QSize Wordmark::sizeHint() const
-{
-    const qreal w = iconSide() + 0.18 * m_height + wordWidth();
-    return QSize(qCeil(w), qCeil(qMax(iconSide(), wordHeight())));
-}
-
-void Wordmark::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (!m_icon.isNull())
-        p.drawImage(iconBox(), m_icon);
-    if (!m_word.isNull())
-        p.drawImage(wordBox(), m_word);
-}
 
 Splash::Splash(QWidget *parent) : QWidget(parent), m_mark(new Wordmark(44 * Ui::scale(), this))
 {

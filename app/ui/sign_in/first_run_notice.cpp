@@ -7,6 +7,7 @@
 #include "ui/ui_scale.h"
 #include "ui/widgets/surface_panel.h"
 #include "ui/widgets/tv_focus.h"
+#include "ui/widgets/wordmark.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -53,7 +54,7 @@ FirstRunNotice::FirstRunNotice(Accept onAccept, QWidget *parent)
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(qRound(Ui::u(18)));
     lines->addStretch();
-    lines->addWidget(new BrandMark(Ui::u(40), column), 0, Qt::AlignHCenter);
+    lines->addWidget(new Wordmark(Ui::u(40), column), 0, Qt::AlignHCenter);
     QLabel *heading = SignInLook::text(Luro::tr(QStringLiteral("Before you start")), 30, column, false, 900);
     heading->setObjectName(QStringLiteral("notice-heading"));
     heading->setAlignment(Qt::AlignCenter);

@@ -11,6 +11,7 @@
 #include "ui/ui_scale.h"
 #include "ui/widgets/tv_focus.h"
 #include "ui/widgets/tv_text_field.h"
+#include "ui/widgets/wordmark.h"
 
 #include "ui/widgets/theme_backdrop.h"
 
@@ -55,7 +56,7 @@ LoginForm::LoginForm(LoginScreen &page, SignInServices &services)
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(qRound(Ui::u(10)));
 
-    wordmark = new BrandMark(Ui::u(40), c);
+    wordmark = new Wordmark(Ui::u(40), c);
     nameLabel = SignInLook::fieldLabel(
         Luro::tr(page.flags().addingLiveAccount ? QStringLiteral("Name for this account (e.g. Backup, Sports)")
                                                 : QStringLiteral("Name for this user (e.g. Living room, Mum)")),

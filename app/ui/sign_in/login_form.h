@@ -14,7 +14,7 @@ class QVBoxLayout;
 class ServerAddressField;
 class SignInServices;
 class TvTextField;
-class BrandMark;
+class Wordmark;
 
 // The sign-in form of the page: the column of fields for the kind in use with its buttons, and
 // the phone set-up panel beside it in wide sign-in. It holds the text inputs; the page decides
@@ -33,7 +33,7 @@ public:
     QWidget *firstFocus() const;
     void clearInputs();
 
-    BrandMark *wordmark;
+    Wordmark *wordmark;
     QLabel *nameLabel;
     TvTextField *name;
     QLabel *intro;

@@ -141,55 +141,6 @@ void PageButton::paintEvent(QPaintEvent *)
     p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft, fm.elidedText(text(), Qt::ElideRight, textWidth));
 }
 
-BrandMark::BrandMark(double height, QWidget *parent) : QWidget(parent), m_height(height)
-{
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setFixedHeight(qRound(m_height));
-}
-
-void BrandMark::setMarkHeight(double height)
-{
-    m_height = height;
-    setFixedHeight(qRound(m_height));
-    updateGeometry();
-    update();
-}
-
-QSize BrandMark::sizeHint() const
-{
-    return QSize(qRound(m_height * 3.2), qRound(m_height));
-}
-
-void BrandMark::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal h = m_height;
-    QFont f = font();
-    f.setPixelSize(qMax(1, qRound(h * 0.8)));
-    f.setWeight(QFont::Black);
-    const QFontMetricsF fm(f);
-    const QString word = QStringLiteral("Luro");
-    const qreal mark = h * 0.78;
-    const qreal width = mark + h * 0.25 + fm.horizontalAdvance(word);
-    const qreal left = (this->width() - width) / 2;
-    // The mark: a rounded square in the accent colour with a play triangle.
-    const QRectF square(left, (h - mark) / 2, mark, mark);
-    p.setPen(Qt::NoPen);
-    p.setBrush(N3::accent());
-    p.drawRoundedRect(square, mark * 0.28, mark * 0.28);
-    QPolygonF play;
-    play << QPointF(square.left() + mark * 0.38, square.top() + mark * 0.28)
-         << QPointF(square.left() + mark * 0.74, square.center().y())
-         << QPointF(square.left() + mark * 0.38, square.bottom() - mark * 0.28);
-    p.setBrush(N3::onAccent());
-    p.drawPolygon(play);
-    p.setFont(f);
-    p.setPen(N3::text());
-    p.drawText(QRectF(square.right() + h * 0.25, 0, fm.horizontalAdvance(word) + 2, h), Qt::AlignVCenter | Qt::AlignLeft,
-               word);
-}
-
 GlyphLabel::GlyphLabel(Glyph glyph, QColor colour, double size, QWidget *parent)
     : QWidget(parent), m_glyph(std::move(glyph)), m_colour(colour)
 {

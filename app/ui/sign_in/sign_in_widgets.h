@@ -41,23 +41,6 @@ private:
     QVariantAnimation *m_spin;
 };
 
-// The brand mark: the word "Luro" with its accent mark, at a given height. UI thread only.
-class BrandMark final : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit BrandMark(double height, QWidget *parent = nullptr);
-    void setMarkHeight(double height);
-
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    double m_height;
-};
-
 // A glyph of the icon font in a fixed box. UI thread only.
 class GlyphLabel final : public QWidget
 {

@@ -6,6 +6,7 @@
 #include "ui/sign_in/sign_in_widgets.h"
 #include "ui/ui_scale.h"
 #include "ui/widgets/tv_focus.h"
+#include "ui/widgets/wordmark.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -15,7 +16,7 @@ SourceChoiceView::SourceChoiceView(LoginScreen &page) : QWidget(&page), m_page(p
     QVBoxLayout *lines = SignInLook::centredColumn(this, 440, 24, 12);
     QWidget *column = lines->parentWidget();
     lines->addStretch();
-    lines->addWidget(new BrandMark(Ui::u(40), column), 0, Qt::AlignHCenter);
+    lines->addWidget(new Wordmark(Ui::u(40), column), 0, Qt::AlignHCenter);
     QLabel *title = SignInLook::text(Luro::tr(QStringLiteral("What would you like to add?")), 24, column, false, 800);
     title->setAlignment(Qt::AlignCenter);
     lines->addWidget(title);

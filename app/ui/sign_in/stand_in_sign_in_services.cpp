@@ -5,6 +5,7 @@
 #include "ui/sign_in/sign_in_widgets.h"
 #include "ui/theme/n3.h"
 #include "ui/ui_scale.h"
+#include "ui/widgets/wordmark.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -49,7 +50,7 @@ QWidget *StandInSignInServices::makeWelcomeView(LoginScreen &page, std::function
     auto *column = new QVBoxLayout(view);
     column->setAlignment(Qt::AlignCenter);
     column->setSpacing(qRound(Ui::u(18)));
-    column->addWidget(new BrandMark(Ui::u(Ui::isTv() ? 30 : 40), view), 0, Qt::AlignHCenter);
+    column->addWidget(new Wordmark(Ui::u(Ui::isTv() ? 30 : 40), view), 0, Qt::AlignHCenter);
     QLabel *greeting = SignInLook::text(Luro::tr(QStringLiteral("Welcome. How would you like to start?")), 20, view, false, 700);
     greeting->setAlignment(Qt::AlignCenter);
     column->addWidget(greeting);
