@@ -1,6 +1,8 @@
 #include "support/kit_test.h"
+#include "support/screenshots.h"
 #include "support/test_registry.h"
 
+#include "ui/theme/n3.h"
 #include "ui/ui_scale.h"
 #include "ui/widgets/tv_focus.h"
 #include "ui/widgets/tv_text_field.h"
@@ -206,6 +208,37 @@ private Q_SLOTS:
         QTest::keyClicks(f.field->editor(), QStringLiteral("hi"));
         QCOMPARE(f.field->text(), QStringLiteral("hi"));
         QCOMPARE(f.field->hintText(), QString());
+    }
+
+    // The field is drawn in the theme: the raised surface inside a line-coloured outline, the
+    // accent outline while it has focus; a password field keeps that look.
+    void themedInput_data()
+    {
+        QTest::addColumn<bool>("obscured");
+        QTest::newRow("text") << false;
+        QTest::newRow("password") << true;
+    }
+    void themedInput()
+    {
+        QFETCH(bool, obscured);
+        m_env->ui().pretend(FormFactor::desktop, 1, QSizeF(1280, 720));
+        Form f;
+        f.field->setObscureText(obscured);
+        QWidget *edit = f.field->editor();
+        const auto edgeAndInside = [edit] {
+            const QImage shot = edit->grab().toImage();
+            const int y = shot.height() / 2;
+            return std::pair(shot.pixelColor(0, y), shot.pixelColor(shot.width() - 6, y));
+        };
+        f.below->setFocus();
+        auto [edge, inside] = edgeAndInside();
+        QVERIFY2(Screenshots::near(inside, N3::surface2(), 6), qPrintable(inside.name()));
+        QVERIFY2(Screenshots::near(edge, N3::line(), 24), qPrintable(edge.name()));
+        f.field->setFocus();
+        QCOMPARE(QApplication::focusWidget(), edit);
+        std::tie(edge, inside) = edgeAndInside();
+        QVERIFY2(Screenshots::near(edge, N3::accent(), 24), qPrintable(edge.name()));
+        QVERIFY2(Screenshots::near(inside, N3::surface2(), 6), qPrintable(inside.name()));
     }
 
     void dropKeyboardFocusClears()

@@ -23,6 +23,31 @@ constexpr int kGlowRoom = 6; // room beside the ring for its glow
 
 const QString kHint = QStringLiteral("Press OK to type");
 
+// The themed text input: filled with the raised surface, outlined in the line colour, outlined in
+// the accent at the ring's width while it has focus. The padding gives back what the wider focus
+// outline takes, so the text never moves.
+QString textInputSheet(const char *type, bool obscured)
+{
+    const int radius = qRound(Ui::u(12));
+    const int across = qRound(Ui::u(12));
+    const int down = qRound(Ui::u(9));
+    const QString sheet = QStringLiteral("%1{background:%2;color:%3;border:1px solid %4;border-radius:%5px;"
+                                         "padding:%6px %7px;font-size:%8px;selection-background-color:%9;"
+                                         "selection-color:%10;%11}"
+                                         "%1:focus{border:%12px solid %9;padding:%13px %14px;}")
+                              .arg(QLatin1String(type), N3::surface2().name(), N3::text().name(), N3::line().name())
+                              .arg(radius)
+                              .arg(down)
+                              .arg(across)
+                              .arg(qRound(Ui::u(16)))
+                              .arg(N3::accent().name(), N3::onAccent().name(),
+                                   obscured ? QStringLiteral("lineedit-password-character:8226;") : QString())
+                              .arg(kRing)
+                              .arg(down + 1 - kRing)
+                              .arg(across + 1 - kRing);
+    return sheet;
+}
+
 bool isOpenKey(int key)
 {
     return key == Qt::Key_Select || key == Qt::Key_Enter || key == Qt::Key_Return;
@@ -60,6 +85,9 @@ TvTextField::TvTextField(QWidget *parent, int maxLines) : QWidget(parent), m_tv(
     }
     edit->setObjectName(QStringLiteral("TvTextField.text"));
     setObjectName(QStringLiteral("TvTextField"));
+    applyInputLook();
+    if (ThemeState *theme = ThemeState::current())
+        connect(theme, &ThemeState::changed, this, &TvTextField::applyInputLook);
 
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(0);
@@ -141,8 +169,9 @@ void TvTextField::setObscureText(bool on)
 {
     if (!m_line)
         return;
+    m_obscured = on;
     m_line->setEchoMode(on ? QLineEdit::Password : QLineEdit::Normal);
-    m_line->setStyleSheet(on ? QStringLiteral("lineedit-password-character: 8226;") : QString());
+    applyInputLook();
     m_line->setInputMethodHints(on ? (m_line->inputMethodHints() | Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText)
                                    : m_line->inputMethodHints());
 }
@@ -173,6 +202,15 @@ QString TvTextField::hintText() const
 void TvTextField::setEditorFocusable(bool on)
 {
     editor()->setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void TvTextField::applyInputLook()
+{
+    QWidget *edit = editor();
+    edit->setStyleSheet(m_line ? textInputSheet("QLineEdit", m_obscured) : textInputSheet("QPlainTextEdit", false));
+    QPalette colours = edit->palette();
+    colours.setColor(QPalette::PlaceholderText, N3::muted());
+    edit->setPalette(colours);
 }
 
 void TvTextField::refreshLook()

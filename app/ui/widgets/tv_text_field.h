@@ -57,12 +57,14 @@ private:
     void submitted();
     void setEditorFocusable(bool on);
     void refreshLook();
+    void applyInputLook();
 
     bool m_tv;
     bool m_open = false;
     bool m_autofocus = false;
     bool m_autofocusDone = false;
     bool m_hideHint = false;
+    bool m_obscured = false;
     Action m_action = Action::none;
     QLineEdit *m_line = nullptr;
     QPlainTextEdit *m_multi = nullptr;
