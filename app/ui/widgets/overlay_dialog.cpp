@@ -1,6 +1,7 @@
 #include "ui/widgets/overlay_dialog.h"
 
 #include "ui/navigation/navigator.h"
+#include "ui/theme/layout.h"
 #include "ui/theme/n3.h"
 #include "ui/ui_scale.h"
 #include "ui/widgets/surface_panel.h"
@@ -17,13 +18,31 @@
 
 QString dialogButtonSheet(bool filled)
 {
+    // The theme's filled and outlined buttons: rounded 10, label 15 at weight 700. A focused
+    // button wears a ring of the ring width (the text colour on the accent fill, where an accent
+    // ring would not show); the padding gives back what the ring takes, so the label stays put.
     const QColor accent = N3::accent();
-    const QString fill = filled ? accent.name() : QStringLiteral("transparent");
-    const QString text = filled ? N3::onAccent().name() : accent.name();
-    return QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:18px;"
-                          "padding:8px 18px;font-weight:700;}"
-                          "QPushButton:focus{border:3px solid %4;}")
-        .arg(fill, text, accent.name(), N3::text().name());
+    const int ring = qMax(2, qRound(Layout::focusRing()));
+    const int down = qRound(Ui::u(16));
+    const int across = qRound(Ui::u(filled ? 22 : 20));
+    const QString fill = filled ? accent.name(QColor::HexArgb) : N3::ink(0.08).name(QColor::HexArgb);
+    const QString focusFill = filled ? fill : N3::ink(0.18).name(QColor::HexArgb);
+    const QString text = filled ? N3::onAccent().name() : N3::text().name();
+    const QString edge = filled ? accent.name() : N3::line().name();
+    const QString focusEdge = filled ? N3::text().name() : accent.name();
+    return QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:%4px;"
+                          "padding:%5px %6px;font-size:%7px;font-weight:700;}"
+                          "QPushButton:focus{background:%8;border:%9px solid %10;padding:%11px %12px;}")
+        .arg(fill, text, edge)
+        .arg(qRound(Ui::u(10)))
+        .arg(down)
+        .arg(across)
+        .arg(qRound(Ui::u(15)))
+        .arg(focusFill)
+        .arg(ring)
+        .arg(focusEdge)
+        .arg(down + 1 - ring)
+        .arg(across + 1 - ring);
 }
 
 OverlayDialog::OverlayDialog(QString title, QString text, const QList<DialogChoice> &choices, QWidget *parent)
