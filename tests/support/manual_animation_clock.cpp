@@ -25,6 +25,13 @@ ManualAnimationClock::ManualAnimationClock() : m_keepRunning(std::make_unique<En
         QCoreApplication::processEvents();
     if (!isRunning())
         qWarning("The manual animation clock did not start");
+    // Installed over a driver that was still running (the last clock's animations stopped, but
+    // no event loop turn let Qt stop its timer), Qt's animation time has moved on by the real
+    // time since its last tick. One tick now spends that on the endless animation alone, before
+    // any animation of the test starts.
+    QCoreApplication::processEvents();
+    if (isRunning())
+        QAnimationDriver::advance();
 }
 
 ManualAnimationClock::~ManualAnimationClock()

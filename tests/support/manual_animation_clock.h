@@ -13,7 +13,8 @@ class QAbstractAnimation;
 //
 // While no animation runs, Qt stops the driver and its animation time follows the wall clock;
 // the next animation to start would then take in up to 50 ms of real time on its first step.
-// An endless animation of the clock's own keeps the driver running, so no real time leaks in.
+// An endless animation of the clock's own keeps the driver running, so no real time leaks in,
+// and a first tick at the start spends the real time Qt counted before the clock was installed.
 class ManualAnimationClock final : public QAnimationDriver
 {
 public:

@@ -15,6 +15,8 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QTest>
+#include <QThread>
+#include <QVariantAnimation>
 
 #include <optional>
 
@@ -283,6 +285,25 @@ private Q_SLOTS:
         f.other->setFocus();
         f.tile->setFocus(); // again on every gain
         QVERIFY(layers()->isVisible());
+    }
+
+    // Real time that passes between two tests' clocks, with no event loop turn to let Qt stop its
+    // animation timer, must not reach the next test's animations.
+    void clockTakesInNoRealTimeBetweenTests()
+    {
+        QVariantAnimation warm;
+        warm.setDuration(100);
+        warm.start();
+        m_clock->advance(10ms);
+        m_clock.reset();
+        QThread::msleep(30); // under 50 ms: Qt would not catch the gap up on its own
+        m_clock.emplace();
+        QVariantAnimation sweep;
+        sweep.setDuration(650);
+        sweep.start();
+        m_clock->advance(640ms);
+        QCOMPARE(sweep.state(), QAbstractAnimation::Running);
+        QCOMPARE(sweep.currentTime(), 640);
     }
 
     void withoutActionOrMenu()
