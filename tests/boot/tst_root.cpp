@@ -506,6 +506,11 @@ private Q_SLOTS:
             QVERIFY(Screenshots::near(at(retry, QPointF(retry->width() / 2.0, 6)), N3::accent(), 40));
             auto *mark = failed->findChild<Wordmark *>();
             QVERIFY(!Screenshots::near(at(mark, mark->iconBox().center()), N3::bg(), 30));
+            // The message's two lines fit between the mark and the button.
+            QLabel *message = failed->message();
+            QVERIFY(message->height() >= message->heightForWidth(message->width()));
+            QVERIFY(message->geometry().top() >= mark->geometry().bottom());
+            QVERIFY(message->geometry().bottom() <= retry->geometry().top());
             break;
         }
         case RootPage::languageQuestion: {

@@ -4,6 +4,7 @@
 #include "state/app_scope.h"
 #include "state/app_state.h"
 #include "ui/root/splash.h"
+#include "ui/theme/layout.h"
 #include "ui/theme/n3.h"
 #include "ui/ui_scale.h"
 #include "ui/widgets/overlay_dialog.h"
@@ -26,7 +27,10 @@ BootFailedPage::BootFailedPage(QWidget *parent)
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setFixedWidth(qRound(Ui::u(560)));
-    m_message->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;").arg(N3::text().name()).arg(qRound(Ui::u(18))));
+    m_message->setFont(Layout::textFont(Ui::u(18)));
+    QPalette colours = m_message->palette();
+    colours.setColor(QPalette::WindowText, N3::text());
+    m_message->setPalette(colours);
     column->addWidget(m_message, 0, Qt::AlignHCenter);
     m_retry->setObjectName(QStringLiteral("bootRetry"));
     m_retry->setText(Luro::tr(QStringLiteral("Try again")));
@@ -40,6 +44,9 @@ void BootFailedPage::refresh()
 {
     const std::optional<QString> &error = AppScope::read(this).bootError();
     m_message->setText(error.value_or(QString()));
+    // A wrapped label under a centring layout gets the height of one line: it is given the
+    // height of its wrapped text at its fixed width.
+    m_message->setFixedHeight(m_message->heightForWidth(m_message->width()));
 }
 
 void BootFailedPage::showEvent(QShowEvent *event)
