@@ -11,6 +11,7 @@
 #include "ui/widgets/look_icon.h"
 #include "ui/widgets/overlay_dialog.h"
 #include "ui/widgets/theme_backdrop.h"
+#include "ui/widgets/wordmark.h"
 
 #include <QDir>
 #include <QLabel>
@@ -374,6 +375,12 @@ private Q_SLOTS:
             QVERIFY(!Screenshots::near(shot.pixelColor(inLive), N3::bg(), 6));
             const QPoint page(rig.shell->width() - 20, rig.shell->height() - 20);
             QVERIFY(Screenshots::near(shot.pixelColor(page), N3::bg()));
+            // The brand mark at the rail's top, inside the panel, its icon drawn.
+            auto *mark = rig.shell->rail()->findChild<Wordmark *>();
+            QVERIFY(mark && mark->isVisible());
+            QVERIFY(rig.shell->rail()->rect().contains(mark->geometry()));
+            const QPoint icon = mark->mapTo(rig.scope.get(), mark->iconBox().center().toPoint());
+            QVERIFY(!Screenshots::near(shot.pixelColor(icon * shot.devicePixelRatio()), N3::surface(), 30));
         } else {
             const QPoint bar(4, rig.shell->height() - 4);
             QVERIFY(Screenshots::near(shot.pixelColor(bar), N3::surface(), 8));

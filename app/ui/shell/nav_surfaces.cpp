@@ -6,6 +6,7 @@
 #include "ui/ui_scale.h"
 #include "ui/widgets/look_icon.h"
 #include "ui/widgets/tv_focus.h"
+#include "ui/widgets/wordmark.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,6 +14,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace {
 
@@ -250,7 +253,7 @@ void RailItem::resizeEvent(QResizeEvent *)
 
 SideRail::SideRail(QWidget *bubbleHost, QWidget *parent)
     : QWidget(parent), m_scroll(new QScrollArea(this)), m_column(new QWidget), m_pinned(new QWidget(this)),
-      m_bubbleHost(bubbleHost), m_bubble(new QLabel(bubbleHost))
+      m_bubbleHost(bubbleHost), m_bubble(new QLabel(bubbleHost)), m_mark(new Wordmark(18 * Ui::scale(), this))
 {
     setObjectName(QStringLiteral("side-rail"));
     installEventFilter(new TvFocusPolicy(this));
@@ -264,6 +267,7 @@ SideRail::SideRail(QWidget *bubbleHost, QWidget *parent)
     m_scroll->setStyleSheet(QStringLiteral("background:transparent;"));
     m_scroll->viewport()->setAutoFillBackground(false);
     m_column->setAutoFillBackground(false);
+    m_mark->hide();
     m_bubble->setObjectName(QStringLiteral("rail-bubble"));
     m_bubble->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_bubble->hide();
@@ -341,6 +345,7 @@ void SideRail::place()
         y += m_layout.pitch;
     }
     m_column->resize(panel, qCeil(y));
+    placeMark();
     const double top = m_layout.edge + m_layout.wordmark;
     const double pinnedHeight = m_layout.pinned.size() * m_layout.pitch;
     const double bottomRoom = pinnedHeight + m_layout.edge + (m_layout.small ? 10 : 0);
@@ -392,17 +397,21 @@ void SideRail::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     PanelDecoration panel = N3::panel(false, 24);
     panel.paint(p, QRectF(rect()));
-    if (!m_layout.small) {
-        // The word mark: the brand's initial in an accent square and the name beside it, 18 high.
-        const double u = Ui::scale();
-        const QRectF box(8 * u, m_layout.edge + 6 * u, width() - 16 * u, 32 * u);
-        QFont f = font();
-        f.setPixelSize(qRound(18 * u * 0.8));
-        f.setWeight(QFont::Black);
-        p.setFont(f);
-        p.setPen(N3::accent());
-        p.drawText(box, Qt::AlignCenter, QStringLiteral("Luro"));
-    }
+}
+
+void SideRail::placeMark()
+{
+    m_mark->setVisible(!m_layout.small);
+    if (m_layout.small)
+        return;
+    // The mark at 18, made smaller where it would not fit a box 32 high with 8 of room beside it.
+    const double u = Ui::scale();
+    const QRectF box(8 * u, m_layout.edge, width() - 16 * u, 32 * u);
+    m_mark->setMarkHeight(18 * u);
+    const QSizeF natural = m_mark->sizeHint();
+    const double fit = std::min({1.0, box.width() / natural.width(), box.height() / natural.height()});
+    m_mark->setMarkHeight(18 * u * fit);
+    m_mark->move(qRound(box.center().x() - m_mark->width() / 2.0), qRound(box.center().y() - m_mark->height() / 2.0));
 }
 
 void SideRail::resizeEvent(QResizeEvent *)

@@ -11,6 +11,7 @@
 #include <functional>
 
 class LookIcon;
+class Wordmark;
 class QLabel;
 class QScrollArea;
 class QVariantAnimation;
@@ -83,6 +84,7 @@ protected:
 private:
     void rebuild();
     void place();
+    void placeMark();
     void showBubble(RailItem *item, bool lit);
 
     QList<Destination> m_dests;
@@ -98,6 +100,7 @@ private:
     QWidget *m_pinned;
     QPointer<QWidget> m_bubbleHost;
     QLabel *m_bubble;
+    Wordmark *m_mark;
 };
 
 // The bottom bar of narrow screens. UI thread only.

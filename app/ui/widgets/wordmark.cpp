@@ -27,6 +27,13 @@ Wordmark::Wordmark(qreal height, QWidget *parent)
     setFixedSize(sizeHint());
 }
 
+void Wordmark::setMarkHeight(qreal height)
+{
+    m_height = height;
+    setFixedSize(sizeHint());
+    update();
+}
+
 qreal Wordmark::iconSide() const
 {
     return (m_height < kSmallMark ? 1.12 : 1.28) * m_height;

@@ -12,6 +12,7 @@ public:
     explicit Wordmark(qreal height, QWidget *parent = nullptr);
 
     qreal markHeight() const { return m_height; }
+    void setMarkHeight(qreal height);
     // The icon's and the word mark's boxes inside the widget.
     QRectF iconBox() const;
     QRectF wordBox() const;
