@@ -45,6 +45,12 @@ QStringList RecordingHost::messages() const
     return out;
 }
 
+QString RecordingHost::lastMessage() const
+{
+    const QStringList all = messages();
+    return all.isEmpty() ? QString() : all.last();
+}
+
 MediaItem liveChannel(const QString &id, const QString &name, std::optional<QString> group, bool catchup,
                       std::optional<QString> icon)
 {

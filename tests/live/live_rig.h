@@ -41,6 +41,8 @@ public:
     void pushDetail(MediaItem item, FadeRoute route) override;
     void showMessage(QString text) override { calls << QStringLiteral("message:") + text; }
     QStringList messages() const;
+    // The newest message, or nothing before the first: safe to poll while a write is under way.
+    QString lastMessage() const;
 };
 
 // The stand-in shell services with the played lists kept.

@@ -155,12 +155,12 @@ private Q_SLOTS:
 
         // Each write ends with its notice.
         chooseInMenu(rig, view, 0, QStringLiteral("picks"));
-        QTRY_COMPARE(rig.host->messages().last(), QStringLiteral("World News added to Top picks. Change it in Settings → Live TV."));
+        QTRY_COMPARE(rig.host->lastMessage(), QStringLiteral("World News added to Top picks. Change it in Settings → Live TV."));
         QVERIFY(guide.picksChannels().contains(QStringLiteral("live:1")));
         QCOMPARE(guide.picksSource(), QStringLiteral("channels"));
 
         chooseInMenu(rig, view, 1, QStringLiteral("picksGroup"));
-        QTRY_COMPARE(rig.host->messages().last(), QStringLiteral("Group added to Top picks. Change it in Settings → Live TV."));
+        QTRY_COMPARE(rig.host->lastMessage(), QStringLiteral("Group added to Top picks. Change it in Settings → Live TV."));
         QVERIFY(guide.picksCategories().contains(QStringLiteral("sport")));
         QCOMPARE(guide.picksSource(), QStringLiteral("categories"));
 
