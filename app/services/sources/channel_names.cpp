@@ -4,6 +4,7 @@
 #include "platform/word_runs.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -27,9 +28,11 @@ struct NamePatterns
     }
 };
 
-bool hasAnyOf(QStringView text, QStringView chars)
+bool hasAnyOf(QStringView text, std::u16string_view chars)
 {
-    return std::any_of(text.begin(), text.end(), [chars](QChar c) { return chars.contains(c); });
+    return std::any_of(text.begin(), text.end(), [chars](QChar c) {
+        return std::find(chars.begin(), chars.end(), c.unicode()) != chars.end();
+    });
 }
 
 bool keptChar(QChar c)
@@ -70,10 +73,16 @@ QString baseName(const QString &name)
     // The prefix is anchored at the start, so a pass removes at most one, and a pass that finds
     // none leaves the same text for the next.
     for (int i = 0; i < 2 && hasAnyOf(text, u"[|:-"); ++i) {
-        const QRegularExpressionMatch prefix = p.prefix.match(text);
-        if (!prefix.hasMatch())
+        qsizetype end = -1;
+        {
+            // The match holds a copy of the text: let it go before the text is cut.
+            const QRegularExpressionMatch prefix = p.prefix.match(text);
+            if (prefix.hasMatch())
+                end = prefix.capturedEnd();
+        }
+        if (end < 0)
             break;
-        text.remove(0, prefix.capturedEnd());
+        text.remove(0, end);
     }
     text.replace(p.qualityWords, QStringLiteral(" "));
     return joinWordRuns(text, keptChar, QLatin1Char(' '));
