@@ -273,7 +273,7 @@ QList<MediaItem> AppState::liveGroupChannels(const QString &groupId)
         // As liveIn gives it: the group in the user's order, without hidden channels.
         channels.reserve(cache.bySlot->count(slot));
         for (const qsizetype n : cache.bySlot->members(slot))
-            channels.append(cache.catalogue[n]);
+            channels.append(cache.catalogue.at(n)); // read only: the list is shared with the catalogue
         channels = applyOrder(channels, order, [](const MediaItem &channel) { return channel.key(); });
         const TextSet &hidden = cache.inputs->hiddenChannels;
         if (!hidden.isEmpty())
