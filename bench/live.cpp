@@ -83,6 +83,8 @@ QCoro::Task<void> run(QString home)
         co_await state.settings().init();
         std::shared_ptr<BenchSource> source = makeSource();
         co_await state.activate(source, false);
+        QElapsedTimer sinceLoad;
+        sinceLoad.start();
         co_await state.ensureLoaded(MediaKind::live);
         TextSet locked;
         locked.insert(QStringLiteral("5"));
@@ -162,6 +164,10 @@ QCoro::Task<void> run(QString home)
             });
             qDeleteAll(holder.findChildren<ChannelBadge *>(Qt::FindDirectChildrenOnly));
         }
+
+        while (!state.duplicatesReady())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        std::fprintf(stderr, "backup-stream map ready %lld ms after the load began\n", qint64(sinceLoad.elapsed()));
 
         if (inGroup == kChannels / kGroups && kinds.size() == 5000) {
             std::printf("{\"page_build_ms\":%.1f,\"group_switch_ms\":%.2f,\"badge_ms_per_1000\":%.2f}\n", pageBuild,

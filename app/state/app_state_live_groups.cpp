@@ -44,47 +44,6 @@ QList<MediaItem> withoutGroups(const QList<MediaItem> &channels, const TextSet &
     return kept;
 }
 
-// The catalogue's channels by group, as positions in its list: made once per catalogue.
-struct ChannelSlots
-{
-    QHash<QString, int> slotOfId;                // live category id -> slot
-    std::vector<std::vector<qsizetype>> members; // per slot, the positions of its channels in order
-    std::vector<int> slotOf;                     // per position: its group's slot, -1 for none
-    std::vector<qsizetype> catchupIn;            // per slot, its channels with catch-up
-    qsizetype catchupUngrouped = 0;              // channels with catch-up and no group
-
-    static ChannelSlots of(const QList<MediaItem> &channels)
-    {
-        ChannelSlots g;
-        g.slotOf.reserve(size_t(channels.size()));
-        for (qsizetype n = 0; n < channels.size(); ++n) {
-            const MediaItem &channel = channels[n];
-            const std::optional<QString> id = channel.categoryId();
-            if (!id) {
-                g.slotOf.push_back(-1);
-                g.catchupUngrouped += channel.hasCatchup() ? 1 : 0;
-                continue;
-            }
-            auto found = g.slotOfId.constFind(*id);
-            if (found == g.slotOfId.cend()) {
-                found = g.slotOfId.insert(*id, int(g.members.size()));
-                g.members.emplace_back();
-                g.catchupIn.push_back(0);
-            }
-            g.slotOf.push_back(*found);
-            g.members[size_t(*found)].push_back(n);
-            g.catchupIn[size_t(*found)] += channel.hasCatchup() ? 1 : 0;
-        }
-        return g;
-    }
-
-    const std::vector<qsizetype> *membersOf(const QString &groupId) const
-    {
-        const auto found = slotOfId.constFind(groupId);
-        return found == slotOfId.cend() ? nullptr : &members[size_t(*found)];
-    }
-};
-
 } // namespace
 
 // What the lists were made from, and the lists. Everything a view reads while nothing changes
@@ -118,13 +77,13 @@ struct AppState::LiveGroupsCache
     // The catalogue list and its groups by position (outside Kids mode), kept per catalogue.
     quint64 slotsFor = ~quint64(0);
     QList<MediaItem> catalogue;
-    ChannelSlots bySlot;
+    std::shared_ptr<const CatalogPositions> bySlot; // shared with the live catalogue's views
 
     TextSet lockedNow; // empty while unlocked
     // Outside Kids mode and with no hidden channel, the shown channels are the catalogue less
     // the slots left out (hidden or locked groups), and their lists are made when first asked.
     bool bySlots = false;
-    std::vector<char> leftOut; // per slot
+    std::vector<char> leftOut; // per slot + 1, the ungrouped first (never left out)
     qsizetype shownCount = 0;
     qsizetype catchupCount = 0;
     std::optional<QList<MediaItem>> allShown; // "*"
@@ -146,8 +105,7 @@ struct AppState::LiveGroupsCache
         QList<MediaItem> list;
         list.reserve(count);
         for (qsizetype n = 0; n < catalogue.size(); ++n) {
-            const int slot = bySlot.slotOf[size_t(n)];
-            if ((slot < 0 || !leftOut[size_t(slot)]) && (!catchupOnly || catalogue[n].hasCatchup()))
+            if (!leftOut[size_t(bySlot->slotAt(n) + 1)] && (!catchupOnly || catalogue[n].hasCatchup()))
                 list.append(catalogue[n]);
         }
         return list;
@@ -212,29 +170,30 @@ AppState::LiveGroupsCache &AppState::liveGroupsCache()
     if (cache.bySlots) {
         if (cache.slotsFor != inputs.version) {
             cache.catalogue = m_items.value(MediaKind::live);
-            cache.bySlot = ChannelSlots::of(cache.catalogue);
+            cache.bySlot = views(MediaKind::live).positions(cache.catalogue);
             cache.slotsFor = inputs.version;
         }
         // Counts from the slots: no walk of the channels, and no list made before it is asked for.
-        const ChannelSlots &bySlot = cache.bySlot;
-        cache.leftOut.assign(bySlot.members.size(), 0);
+        const CatalogPositions &bySlot = *cache.bySlot;
+        cache.leftOut.assign(size_t(bySlot.slotCount()) + 1, 0);
         cache.shownCount = cache.catalogue.size();
-        cache.catchupCount = bySlot.catchupUngrouped;
-        for (auto it = bySlot.slotOfId.cbegin(); it != bySlot.slotOfId.cend(); ++it) {
-            const size_t slot = size_t(*it);
+        cache.catchupCount = bySlot.catchupCount(-1);
+        for (auto it = bySlot.slotIds().cbegin(); it != bySlot.slotIds().cend(); ++it) {
+            const int slot = *it;
+            const qsizetype members = bySlot.count(slot);
             if (inputs.hiddenGroups.contains(it.key()) || cache.lockedNow.contains(it.key())) {
-                cache.leftOut[slot] = 1;
-                cache.shownCount -= qsizetype(bySlot.members[slot].size());
+                cache.leftOut[size_t(slot + 1)] = 1;
+                cache.shownCount -= members;
             } else {
-                cache.counts.insert(it.key(), int(bySlot.members[slot].size()));
-                cache.catchupCount += bySlot.catchupIn[slot];
+                cache.counts.insert(it.key(), int(members));
+                cache.catchupCount += bySlot.catchupCount(slot);
             }
         }
         return cache;
     }
 
     cache.catalogue.clear();
-    cache.bySlot = {};
+    cache.bySlot.reset();
     cache.slotsFor = ~quint64(0);
     cache.leftOut.clear();
     // Kids mode's list is not filtered by the locks; the built-in lists leave locked groups out.
@@ -310,11 +269,11 @@ QList<MediaItem> AppState::liveGroupChannels(const QString &groupId)
     QList<MediaItem> channels;
     if (!cache.bySlots) {
         channels = liveIn(groupId);
-    } else if (const std::vector<qsizetype> *members = cache.bySlot.membersOf(groupId)) {
+    } else if (const int slot = cache.bySlot->slotOf(groupId); slot >= 0) {
         // As liveIn gives it: the group in the user's order, without hidden channels.
-        channels.reserve(qsizetype(members->size()));
-        for (const qsizetype n : *members)
-            channels.append(cache.catalogue[n]);
+        channels.reserve(cache.bySlot->count(slot));
+        for (const qsizetype n : cache.bySlot->members(slot))
+            channels.append(cache.catalogue.at(n)); // read only: the list is shared with the catalogue
         channels = applyOrder(channels, order, [](const MediaItem &channel) { return channel.key(); });
         const TextSet &hidden = cache.inputs->hiddenChannels;
         if (!hidden.isEmpty())

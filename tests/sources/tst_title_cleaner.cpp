@@ -80,6 +80,36 @@ private Q_SLOTS:
         QCOMPARE(idsOf(views.inCategory(next, QStringLiteral("b"))), QStringList({"5"}));
     }
 
+    // Positions by category: equal ids in separate texts meet, texts sharing storage but not
+    // their length stay apart, and the counts (with catch-up) match the members.
+    void positions()
+    {
+        static const char16_t shared[] = u"ab";
+        const QString ab = QString::fromRawData(reinterpret_cast<const QChar *>(shared), 2);
+        const QString a = QString::fromRawData(reinterpret_cast<const QChar *>(shared), 1);
+        const auto item = [](int id, const std::optional<QString> &category, bool catchup) {
+            return MediaItem({.id = QString::number(id), .kind = MediaKind::live, .name = QStringLiteral("C%1").arg(id),
+                              .categoryId = category, .hasCatchup = catchup});
+        };
+        const QList<MediaItem> items{item(0, ab, true), item(1, a, false), item(2, ab, false),
+                                     item(3, std::nullopt, true), item(4, QStringLiteral("a"), true), item(5, a, true)};
+        const CatalogPositions got = CatalogPositions::of(items);
+        QCOMPARE(got.slotCount(), 2);
+        const int slotAb = got.slotOf(QStringLiteral("ab"));
+        const int slotA = got.slotOf(QStringLiteral("a"));
+        QVERIFY(slotAb >= 0 && slotA >= 0 && slotA != slotAb);
+        QCOMPARE(got.slotOf(QStringLiteral("b")), -1);
+        QCOMPARE(got.members(slotAb), (std::vector<qsizetype>{0, 2}));
+        QCOMPARE(got.members(slotA), (std::vector<qsizetype>{1, 4, 5}));
+        QCOMPARE(got.members(-1), std::vector<qsizetype>{3});
+        QCOMPARE(got.count(slotA), 3);
+        QCOMPARE(got.catchupCount(slotA), 2);
+        QCOMPARE(got.catchupCount(slotAb), 1);
+        QCOMPARE(got.catchupCount(-1), 1);
+        QCOMPARE(got.slotAt(3), -1);
+        QCOMPARE(got.slotAt(5), slotA);
+    }
+
     void sortedCopies()
     {
         CatalogViews<int> views;

@@ -93,6 +93,8 @@ private Q_SLOTS:
         QTest::newRow("bar code and backup mark") << "UK| BBC One HD (backup)" << "bbc one";
         QTest::newRow("bracketed tag and superscripts") << "[VIP] Sky Cinema ᴴᴰ" << "sky cinema";
         QTest::newRow("two prefixes") << "|EN| US: CNN 1080p" << "cnn";
+        QTest::newRow("only two prefixes removed") << "[A] |B| UK: X HD" << "uk x";
+        QTest::newRow("dash inside the name") << "Sky Sports F1 - Live" << "sky sports f1 live";
         QTest::newRow("codec and frame rate") << "Eurosport 1 HEVC 50fps" << "eurosport 1";
         QTest::newRow("plus and ampersand kept") << "Canal+ Sport & More" << "canal+ sport & more";
         QTest::newRow("only marks") << "HD" << "";

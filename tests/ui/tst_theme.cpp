@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -251,6 +252,81 @@ private Q_SLOTS:
         QVERIFY(centre > edge);
         QVERIFY(edge > far);
         QVERIFY(far < 8);
+    }
+
+    // The blur gives, pixel for pixel, the plain two-pass sum of its taps, whatever the picture:
+    // a shadow box (clear rows and repeated rows), noise narrower than the kernel, one pixel.
+    void blurIsTheDirectSum_data()
+    {
+        QTest::addColumn<QImage>("image");
+        QTest::addColumn<double>("sigma");
+        QImage box(90, 70, QImage::Format_ARGB32_Premultiplied);
+        box.fill(Qt::transparent);
+        {
+            QPainter p(&box);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(20, 200, 90));
+            p.drawRoundedRect(QRectF(25, 25, 40, 20), 7, 7);
+        }
+        QTest::newRow("shadow box") << box << Shadow::sigmaFor(14);
+        QImage noise(5, 33, QImage::Format_ARGB32_Premultiplied);
+        quint32 seed = 7;
+        for (int y = 0; y < noise.height(); ++y) {
+            for (int x = 0; x < noise.width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const int a = int(seed >> 24);
+                noise.setPixel(x, y, qRgba(a * int((seed >> 16) & 0xff) / 255, a / 2, a, a));
+            }
+        }
+        QTest::newRow("noise narrower than the kernel") << noise << 4.2;
+        QImage dot(1, 1, QImage::Format_ARGB32_Premultiplied);
+        dot.fill(qRgba(255, 255, 255, 255));
+        QTest::newRow("one pixel") << dot << 3.0;
+    }
+
+    void blurIsTheDirectSum()
+    {
+        QFETCH(QImage, image);
+        QFETCH(double, sigma);
+        const int r = int(std::ceil(3 * sigma));
+        std::vector<float> k;
+        double total = 0;
+        for (int i = -r; i <= r; ++i)
+            total += std::exp(-(i * i) / (2 * sigma * sigma));
+        for (int i = -r; i <= r; ++i)
+            k.push_back(float(std::exp(-(i * i) / (2 * sigma * sigma)) / total));
+        const auto pass = [&](const QImage &src, bool horizontal) {
+            QImage out(src.size(), QImage::Format_ARGB32_Premultiplied);
+            for (int y = 0; y < src.height(); ++y) {
+                for (int x = 0; x < src.width(); ++x) {
+                    float sum[4] = {0, 0, 0, 0};
+                    for (int i = -r; i <= r; ++i) {
+                        const int sx = horizontal ? x + i : x;
+                        const int sy = horizontal ? y : y + i;
+                        if (sx < 0 || sy < 0 || sx >= src.width() || sy >= src.height())
+                            continue;
+                        const QRgb p = src.pixel(sx, sy);
+                        const float f = k[size_t(i + r)];
+                        sum[0] += f * float(qAlpha(p));
+                        sum[1] += f * float(qRed(p));
+                        sum[2] += f * float(qGreen(p));
+                        sum[3] += f * float(qBlue(p));
+                    }
+                    out.setPixel(x, y, qRgba(int(sum[1] + 0.5f), int(sum[2] + 0.5f), int(sum[3] + 0.5f), int(sum[0] + 0.5f)));
+                }
+            }
+            return out;
+        };
+        const QImage expected = pass(pass(image, true), false);
+        const QImage blurred = Shadow::gaussianBlur(image, sigma);
+        QCOMPARE(blurred.size(), image.size());
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (blurred.pixel(x, y) != expected.pixel(x, y))
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2 differs").arg(x).arg(y)));
+            }
+        }
     }
 
 private:

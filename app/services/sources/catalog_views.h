@@ -8,8 +8,39 @@
 
 #include <functional>
 #include <list>
+#include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
+
+// The items of one catalogue list by category, as positions in the list: the category of each
+// position and the number of items in each. It copies no item and allocates one array the size
+// of the list (fresh memory is dear); a category's items are found by one look along it.
+// A value; any thread.
+class CatalogPositions
+{
+public:
+    static CatalogPositions of(const QList<MediaItem> &items);
+
+    // The category's number, -1 when no item has that id.
+    int slotOf(const QString &categoryId) const { return m_slotOfId.value(categoryId, -1); }
+    // Every category id with its number.
+    const QHash<QString, int> &slotIds() const { return m_slotOfId; }
+    int slotCount() const { return int(m_slotOfId.size()); }
+    // The number of the category at a position, -1 for an item with no category.
+    int slotAt(qsizetype position) const { return m_slotAt[size_t(position)]; }
+    // The items of a category (-1: with no category), and how many of them have catch-up.
+    qsizetype count(int slot) const { return m_counts[size_t(slot + 1)]; }
+    qsizetype catchupCount(int slot) const { return m_catchup[size_t(slot + 1)]; }
+    // The positions of a category's items (or of those with none for -1), in list order.
+    std::vector<qsizetype> members(int slot) const;
+
+private:
+    QHash<QString, int> m_slotOfId;
+    std::vector<qint32> m_slotAt;     // per position
+    std::vector<qsizetype> m_counts;  // per slot + 1, the uncategorised first
+    std::vector<qsizetype> m_catchup; // the same, of the items with catch-up
+};
 
 // Per-kind views of one catalogue: the items of a category and up to four sorted copies,
 // built once and then served from memory until the catalogue list changes.
@@ -29,12 +60,29 @@ public:
     // result is the caller's own.
     QList<MediaItem> inCategory(const QList<MediaItem> &items, const std::optional<QString> &categoryId)
     {
+        const CatalogPositions &grouped = *positions(items);
+        const int slot = categoryId ? grouped.slotOf(*categoryId) : -1;
+        if (categoryId && slot < 0)
+            return {};
+        const auto made = m_lists.constFind(slot);
+        if (made != m_lists.cend())
+            return *made;
+        QList<MediaItem> list;
+        list.reserve(grouped.count(slot));
+        for (const qsizetype n : grouped.members(slot))
+            list.append(m_source->at(n));
+        m_lists.insert(slot, list);
+        return list;
+    }
+
+    // The catalogue's items by category, made on the first call for this list. The positions
+    // refer to the list passed in (the views' own copy of it).
+    std::shared_ptr<const CatalogPositions> positions(const QList<MediaItem> &items)
+    {
         follow(items);
-        if (!m_byCategory)
-            group();
-        if (!categoryId)
-            return m_byCategory->uncategorised;
-        return m_byCategory->groups.value(*categoryId);
+        if (!m_positions)
+            m_positions = std::make_shared<const CatalogPositions>(CatalogPositions::of(*m_source));
+        return m_positions;
     }
 
     // The sorted copy for key: make() is called only when it is not cached and returns the items
@@ -58,34 +106,18 @@ public:
     }
 
 private:
-    struct Groups
-    {
-        QHash<QString, QList<MediaItem>> groups;
-        QList<MediaItem> uncategorised;
-    };
-
     void follow(const QList<MediaItem> &items)
     {
         if (m_source && m_source->constData() == items.constData() && m_source->size() == items.size())
             return;
         m_source = items;
-        m_byCategory.reset();
+        m_positions.reset();
+        m_lists.clear();
         m_sortedCopies.clear();
     }
 
-    void group()
-    {
-        Groups g;
-        for (const MediaItem &item : *m_source) {
-            if (const std::optional<QString> id = item.categoryId())
-                g.groups[*id].append(item);
-            else
-                g.uncategorised.append(item);
-        }
-        m_byCategory = std::move(g);
-    }
-
     std::optional<QList<MediaItem>> m_source;
-    std::optional<Groups> m_byCategory;
+    std::shared_ptr<const CatalogPositions> m_positions;
+    QHash<int, QList<MediaItem>> m_lists; // by slot: the categories asked for so far
     std::list<std::pair<SortKey, QList<MediaItem>>> m_sortedCopies; // least recently used first
 };

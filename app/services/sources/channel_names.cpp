@@ -3,6 +3,9 @@
 #include "platform/ecma_regex.h"
 #include "platform/word_runs.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace {
 
 // Compiled once per thread: names are read on workers too.
@@ -24,6 +27,13 @@ struct NamePatterns
         return patterns;
     }
 };
+
+bool hasAnyOf(QStringView text, std::u16string_view chars)
+{
+    return std::any_of(text.begin(), text.end(), [chars](QChar c) {
+        return std::find(chars.begin(), chars.end(), c.unicode()) != chars.end();
+    });
+}
 
 bool keptChar(QChar c)
 {
@@ -54,10 +64,26 @@ QString baseName(const QString &name)
 {
     const NamePatterns &p = NamePatterns::here();
     QString text = name.toLower();
-    text.replace(p.superscripts, QStringLiteral(" "));
-    text.replace(p.bracketed, QStringLiteral(" "));
-    for (int i = 0; i < 2; ++i)
-        text.replace(p.prefix, QString());
+    // A pattern runs only on a name holding a character it needs: most names have no
+    // superscripts, brackets or prefix, and a replace costs far more than a look at the text.
+    if (hasAnyOf(text, u"ᴴᴰᶠᵁᴿᴬᵂˢ"))
+        text.replace(p.superscripts, QStringLiteral(" "));
+    if (hasAnyOf(text, u"(["))
+        text.replace(p.bracketed, QStringLiteral(" "));
+    // The prefix is anchored at the start, so a pass removes at most one, and a pass that finds
+    // none leaves the same text for the next.
+    for (int i = 0; i < 2 && hasAnyOf(text, u"[|:-"); ++i) {
+        qsizetype end = -1;
+        {
+            // The match holds a copy of the text: let it go before the text is cut.
+            const QRegularExpressionMatch prefix = p.prefix.match(text);
+            if (prefix.hasMatch())
+                end = prefix.capturedEnd();
+        }
+        if (end < 0)
+            break;
+        text.remove(0, end);
+    }
     text.replace(p.qualityWords, QStringLiteral(" "));
     return joinWordRuns(text, keptChar, QLatin1Char(' '));
 }

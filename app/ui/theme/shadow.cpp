@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QPixmapCache>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -38,30 +39,92 @@ std::vector<float> kernelFor(double sigma)
     return k;
 }
 
-// One pass over every channel of premultiplied ARGB along rows (horizontal) or columns.
-void blurPass(const QImage &src, QImage &dst, const std::vector<float> &k, bool horizontal)
+// The blur works on rows of floats, four per pixel (alpha, red, green, blue), and adds each
+// tap over a whole row at once. Every output value is still the sum of its taps in kernel order,
+// rounded as before; taps on pixels outside the image or on all-clear rows add nothing and are
+// left out, rows equal to the one before reuse its result.
+using FloatRow = std::vector<float>;
+
+void unpackRow(const QRgb *line, int w, float *out)
+{
+    for (int x = 0; x < w; ++x) {
+        out[4 * x] = float(qAlpha(line[x]));
+        out[4 * x + 1] = float(qRed(line[x]));
+        out[4 * x + 2] = float(qGreen(line[x]));
+        out[4 * x + 3] = float(qBlue(line[x]));
+    }
+}
+
+void packRow(const float *sums, int w, QRgb *out)
+{
+    for (int x = 0; x < w; ++x)
+        out[x] = qRgba(int(sums[4 * x + 1] + 0.5f), int(sums[4 * x + 2] + 0.5f), int(sums[4 * x + 3] + 0.5f),
+                       int(sums[4 * x] + 0.5f));
+}
+
+bool clearRow(const QRgb *line, int w)
+{
+    return std::all_of(line, line + w, [](QRgb p) { return p == 0; });
+}
+
+// sums[j] += f * from[j] for j < n.
+void addTap(float *sums, const float *from, float f, size_t n)
+{
+    for (size_t j = 0; j < n; ++j)
+        sums[j] += f * from[j];
+}
+
+void blurRows(const QImage &src, QImage &dst, const std::vector<float> &k)
+{
+    const int w = src.width();
+    const int r = int(k.size() / 2);
+    const size_t n = size_t(w) * 4;
+    FloatRow padded(size_t(w + 2 * r) * 4, 0.0f); // r clear pixels on each side
+    FloatRow sums(n);
+    for (int y = 0; y < src.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(src.constScanLine(y));
+        auto *out = reinterpret_cast<QRgb *>(dst.scanLine(y));
+        if (y > 0 && std::equal(line, line + w, reinterpret_cast<const QRgb *>(src.constScanLine(y - 1)))) {
+            std::copy_n(reinterpret_cast<const QRgb *>(dst.constScanLine(y - 1)), w, out);
+            continue;
+        }
+        if (clearRow(line, w)) {
+            std::fill_n(out, w, QRgb(0));
+            continue;
+        }
+        unpackRow(line, w, padded.data() + 4 * r);
+        std::fill(sums.begin(), sums.end(), 0.0f);
+        // Tap t reads the pixel at x + t - r, which is padded[x + t].
+        for (size_t t = 0; t < k.size(); ++t)
+            addTap(sums.data(), padded.data() + 4 * t, k[t], n);
+        packRow(sums.data(), w, out);
+    }
+}
+
+void blurColumns(const QImage &src, QImage &dst, const std::vector<float> &k)
 {
     const int w = src.width();
     const int h = src.height();
     const int r = int(k.size() / 2);
+    const size_t n = size_t(w) * 4;
+    FloatRow rows(n * size_t(h));
+    std::vector<char> clear(size_t(h), 0);
     for (int y = 0; y < h; ++y) {
-        auto *out = reinterpret_cast<QRgb *>(dst.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            float a = 0, rr = 0, g = 0, b = 0;
-            for (int i = -r; i <= r; ++i) {
-                const int sx = horizontal ? x + i : x;
-                const int sy = horizontal ? y : y + i;
-                if (sx < 0 || sy < 0 || sx >= w || sy >= h)
-                    continue;
-                const QRgb p = reinterpret_cast<const QRgb *>(src.constScanLine(sy))[sx];
-                const float f = k[size_t(i + r)];
-                a += f * float(qAlpha(p));
-                rr += f * float(qRed(p));
-                g += f * float(qGreen(p));
-                b += f * float(qBlue(p));
-            }
-            out[x] = qRgba(int(rr + 0.5f), int(g + 0.5f), int(b + 0.5f), int(a + 0.5f));
+        const auto *line = reinterpret_cast<const QRgb *>(src.constScanLine(y));
+        clear[size_t(y)] = clearRow(line, w);
+        if (!clear[size_t(y)])
+            unpackRow(line, w, rows.data() + n * size_t(y));
+    }
+    FloatRow sums(n);
+    for (int y = 0; y < h; ++y) {
+        std::fill(sums.begin(), sums.end(), 0.0f);
+        for (int i = -r; i <= r; ++i) {
+            const int sy = y + i;
+            if (sy < 0 || sy >= h || clear[size_t(sy)])
+                continue;
+            addTap(sums.data(), rows.data() + n * size_t(sy), k[size_t(i + r)], n);
         }
+        packRow(sums.data(), w, reinterpret_cast<QRgb *>(dst.scanLine(y)));
     }
 }
 
@@ -75,8 +138,8 @@ QImage gaussianBlur(const QImage &image, double sigma)
     const auto k = kernelFor(sigma);
     QImage mid(src.size(), QImage::Format_ARGB32_Premultiplied);
     QImage out(src.size(), QImage::Format_ARGB32_Premultiplied);
-    blurPass(src, mid, k, true);
-    blurPass(mid, out, k, false);
+    blurRows(src, mid, k);
+    blurColumns(mid, out, k);
     out.setDevicePixelRatio(image.devicePixelRatio());
     return out;
 }
