@@ -16,7 +16,7 @@ const QString kStoreName = QStringLiteral("profiles_v1");
 const QString kSuffixPrefix = QStringLiteral("__p_");
 
 // A JSON number truncated toward zero; nullopt for anything else. Absent/null reads as 0.
-std::optional<qint64> wholeNumber(const QJsonValue &value)
+std::optional<qint64> profileWholeNumber(const QJsonValue &value)
 {
     if (value.isUndefined() || value.isNull())
         return 0;
@@ -49,9 +49,9 @@ std::optional<Profile> Profile::fromJson(const QString &id, const QJsonValue &va
     const QJsonValue name = o.value(QLatin1String("name"));
     if (!name.isString() || name.toString().isEmpty())
         return std::nullopt;
-    const std::optional<qint64> colour = wholeNumber(o.value(QLatin1String("colour")));
-    const std::optional<qint64> created = wholeNumber(o.value(QLatin1String("created")));
-    const std::optional<qint64> updated = wholeNumber(o.value(QLatin1String("updated")));
+    const std::optional<qint64> colour = profileWholeNumber(o.value(QLatin1String("colour")));
+    const std::optional<qint64> created = profileWholeNumber(o.value(QLatin1String("created")));
+    const std::optional<qint64> updated = profileWholeNumber(o.value(QLatin1String("updated")));
     const QJsonValue palette = o.value(QLatin1String("palette"));
     if (!colour || !created || !updated || !(palette.isString() || palette.isNull() || palette.isUndefined()))
         return std::nullopt;
