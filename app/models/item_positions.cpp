@@ -28,7 +28,8 @@ ItemPositions ItemPositions::of(const QList<MediaItem> &items)
 
 quint32 ItemPositions::hashOf(QStringView id)
 {
-    const size_t hash = qHash(id, size_t(0));
+    // Seeded per process as QHash is, so that a catalogue cannot be made to collide.
+    const size_t hash = qHash(id, qGlobalQHashSeed());
     return quint32(hash ^ (quint64(hash) >> 32));
 }
 
