@@ -13,6 +13,7 @@
 #include "support/fake_xtream_server.h"
 
 #include "platform/detach.h"
+#include "platform/media/media_services.h"
 #include "platform/platform_services.h"
 #include "platform/secure/memory_secure_store.h"
 #include "platform/secure/secure_storage_service.h"
@@ -40,6 +41,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -61,6 +63,15 @@ double peakMegabytes()
             return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return 0;
+}
+
+// The processor time of the whole process so far (all its threads), in ms.
+long long processCpuMs()
+{
+    timespec used{};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used) != 0)
+        return 0;
+    return static_cast<long long>(used.tv_sec) * 1000 + used.tv_nsec / 1'000'000;
 }
 
 // Points every folder the player uses into the home.
@@ -163,8 +174,10 @@ private:
             return;
         m_done = true;
         // Where the time went, from the start of the player's main.
-        std::fprintf(stderr, "player: ready %lld ms, live loading %lld ms, loaded %lld ms, page painted %lld ms\n",
-                     m_readyAt, m_loadingAt, m_loadedAt, static_cast<long long>(m_clock.elapsed()));
+        std::fprintf(stderr,
+                     "player: ready %lld ms, live loading %lld ms, loaded %lld ms, page painted %lld ms, "
+                     "processor time %lld ms\n",
+                     m_readyAt, m_loadingAt, m_loadedAt, static_cast<long long>(m_clock.elapsed()), processCpuMs());
         std::printf("live %.1f %lld\n", peakMegabytes(), static_cast<long long>(state.itemsOf(MediaKind::live).size()));
         std::fflush(stdout);
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
@@ -191,6 +204,11 @@ QCoro::Task<void> startPlayer(std::shared_ptr<MemorySecureStore> secure, HostWin
         co_return;
     }
     window->showWithContent();
+    // As the program does: the media engine's library loads on a worker once the window is up.
+    QTimer::singleShot(0, qApp, [] {
+        if (auto *engine = PlatformServices::get<MediaEngineService>(PlatformServices::Slot::MediaEngine))
+            engine->preload();
+    });
 }
 
 int runAsPlayer(int argc, char **argv)

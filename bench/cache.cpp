@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <optional>
 
@@ -60,6 +61,15 @@ QList<MediaItem> makeItems()
         }));
     }
     return items;
+}
+
+// The processor time of the whole process so far (all its threads), in seconds.
+double processCpuSeconds()
+{
+    timespec used{};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used) != 0)
+        return 0;
+    return double(used.tv_sec) + double(used.tv_nsec) / 1e9;
 }
 
 // The peak resident memory of the process since the start or the last resetPeak, in MB; 0 where
@@ -108,8 +118,11 @@ QCoro::Task<void> run()
         resetPeak();
 
         timer.restart();
+        const double cpuBefore = processCpuSeconds();
         const std::optional<CachedCatalog> read = co_await CatalogCache::read(kCacheId, MediaKind::live);
         const double readSeconds = timer.nsecsElapsed() / 1e9;
+        // On a busy machine the wall time also counts waiting for a core.
+        std::fprintf(stderr, "read: processor time %.3f s\n", processCpuSeconds() - cpuBefore);
         const double peak = std::max(writePeak, peakMegabytes());
 
         if (read && read->items.size() == kItems && read->categories.size() == kCategories) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/item_positions.h"
 #include "models/media.h"
 #include "platform/async_wait.h"
 #include "platform/cancel_token.h"
@@ -34,6 +35,7 @@
 #include <memory>
 #include <optional>
 
+struct CatalogLookup;
 class Clock;
 struct ConnectionCheckResult;
 class CrashReporter;
@@ -332,6 +334,8 @@ public:
     QList<MediaItem> kidChannels() const;
     // Puts a catalogue into the state (does not notify).
     void applyCatalog(MediaKind kind, QList<Category> categories, QList<MediaItem> items);
+    // The same with the items' lookup made before (on a worker).
+    void applyCatalog(MediaKind kind, QList<Category> categories, QList<MediaItem> items, CatalogLookup lookup);
 
     // ---- Full guide ----------------------------------------------------------------------------
     // Loads or refreshes the full guide for the live source's channels.
@@ -888,7 +892,7 @@ private:
     QHash<MediaKind, QString> m_loadErrors;
     // Item keys to items: one map per kind from the item id to its place in the kind's items
     // (the last of equal ids wins); upcoming films apart.
-    QHash<MediaKind, QHash<QString, qsizetype>> m_itemsByKey;
+    QHash<MediaKind, ItemPositions> m_itemsByKey;
     QHash<QString, MediaItem> m_upcomingByKey; // by item key
     QHash<MediaKind, SearchIndexEntry> m_searchIndex;
     std::shared_ptr<CatalogProvider> m_liveProvider;

@@ -3,6 +3,7 @@
 #include "state/app_state.h"
 
 #include "i18n.h"
+#include "platform/background.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
 #include "platform/http/http_client.h"
@@ -26,6 +27,13 @@ namespace {
 const QString kRefused = QStringLiteral("Your login was refused by the provider.");
 const QString kProviderTooSlow = QStringLiteral("The provider took too long to answer. Check your connection and try again.");
 const QString kProviderUnreachable = QStringLiteral("Couldn't reach the provider. Check your internet connection.");
+
+// The items' lookup, made on a worker.
+QCoro::Task<CatalogLookup> lookupOf(QList<MediaItem> items)
+{
+    auto job = [items = std::move(items)] { return CatalogLookup::of(items); };
+    co_return co_await runInBackground(std::move(job));
+}
 
 bool isDemo(const CatalogProvider *source)
 {
@@ -81,7 +89,7 @@ QCoro::Task<void> AppState::ensureLoaded(MediaKind kind, bool force)
             co_return;
         if (cached && !cached->items.isEmpty()) {
             const bool stale = cached->age > std::chrono::milliseconds(kStaleAge);
-            applyCatalog(kind, std::move(cached->categories), std::move(cached->items));
+            applyCatalog(kind, std::move(cached->categories), std::move(cached->items), std::move(cached->lookup));
             notifyListeners();
             if (stale || dynamic_cast<const MergedLiveProvider *>(source.get()))
                 detach(refreshLater(kind, source), QStringLiteral("Catalogue refresh"));
@@ -101,7 +109,11 @@ QCoro::Task<void> AppState::ensureLoaded(MediaKind kind, bool force)
             co_return;
         if (!demo)
             writeCache(kind, *source, fetched.categories, fetched.items);
-        applyCatalog(kind, std::move(fetched.categories), std::move(fetched.items));
+        auto looking = lookupOf(fetched.items);
+        CatalogLookup lookup = co_await std::move(looking);
+        if (alive.cancelled() || !isCurrent(kind, source.get()))
+            co_return;
+        applyCatalog(kind, std::move(fetched.categories), std::move(fetched.items), std::move(lookup));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -193,7 +205,11 @@ QCoro::Task<void> AppState::refreshInBackground(MediaKind kind, std::shared_ptr<
         if (alive.cancelled() || !isCurrent(kind, source.get()) || fetched.items.isEmpty())
             co_return;
         writeCache(kind, *source, fetched.categories, fetched.items);
-        applyCatalog(kind, std::move(fetched.categories), std::move(fetched.items));
+        auto looking = lookupOf(fetched.items);
+        CatalogLookup lookup = co_await std::move(looking);
+        if (alive.cancelled() || !isCurrent(kind, source.get()))
+            co_return;
+        applyCatalog(kind, std::move(fetched.categories), std::move(fetched.items), std::move(lookup));
         notifyListeners();
     } catch (...) {
         // A quiet refresh: the cached copy stays.
@@ -225,18 +241,19 @@ QString AppState::loadErrorText(const std::exception_ptr &error)
 
 void AppState::applyCatalog(MediaKind kind, QList<Category> categories, QList<MediaItem> items)
 {
+    CatalogLookup lookup = CatalogLookup::of(items);
+    applyCatalog(kind, std::move(categories), std::move(items), std::move(lookup));
+}
+
+void AppState::applyCatalog(MediaKind kind, QList<Category> categories, QList<MediaItem> items, CatalogLookup lookup)
+{
     if (kind == MediaKind::live)
         lockNewExtraGroups(categories);
 
-    QSet<QString> used;
-    for (const MediaItem &item : std::as_const(items)) {
-        if (const std::optional<QString> id = item.categoryId())
-            used.insert(*id);
-    }
     QList<Category> offered;
     offered.reserve(categories.size());
     for (Category &category : categories) {
-        if (used.contains(category.id))
+        if (lookup.usedCategories.contains(category.id))
             offered << std::move(category);
     }
     m_categories.insert(kind, std::move(offered));
@@ -244,11 +261,7 @@ void AppState::applyCatalog(MediaKind kind, QList<Category> categories, QList<Me
     m_kidsVodCache.remove(kind);
     m_catalogViews.remove(kind);
     m_yearCache.remove(kind);
-    QHash<QString, qsizetype> byId;
-    byId.reserve(items.size());
-    for (qsizetype i = 0; i < items.size(); ++i)
-        byId.insert(items.at(i).id(), i);
-    m_itemsByKey.insert(kind, std::move(byId));
+    m_itemsByKey.insert(kind, std::move(lookup.positions));
     m_items.insert(kind, std::move(items));
     const quint64 version = nextVersion();
     m_catalogVersion.insert(kind, version);
@@ -364,11 +377,10 @@ std::optional<MediaItem> AppState::byKey(const QString &key) const
     if (colon > 0) {
         if (const std::optional<MediaKind> kind = mediaKindFromName(key.left(colon))) {
             const auto kindMap = m_itemsByKey.constFind(*kind);
-            if (kindMap != m_itemsByKey.cend()) {
-                const auto it = kindMap->constFind(key.mid(colon + 1));
-                const QList<MediaItem> items = m_items.value(*kind);
-                if (it != kindMap->cend() && *it < items.size())
-                    return items.at(*it);
+            const auto items = m_items.constFind(*kind);
+            if (kindMap != m_itemsByKey.cend() && items != m_items.cend()) {
+                if (const std::optional<qsizetype> at = kindMap->find(QStringView(key).sliced(colon + 1), *items))
+                    return items->at(*at);
             }
         }
     }

@@ -39,6 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const qint64 at = read->savedAt.toMSecsSinceEpoch();
     const QStringList streamed = describe(read->items, read->categories, at);
 
+    // The lookup made with the items is the one made from them afterwards.
+    const CatalogLookup made = CatalogLookup::of(read->items);
+    FUZZ_CHECK(read->lookup.usedCategories == made.usedCategories);
+    FUZZ_CHECK(read->lookup.positions.size() == made.positions.size());
+    for (const MediaItem &item : read->items)
+        FUZZ_CHECK(read->lookup.positions.find(item.id(), read->items) == made.positions.find(item.id(), read->items));
+
     // What the streaming reader accepts, the document reader accepts as the same catalogue. It
     // may refuse more (the document reader also takes "1." and ".5"); the document reader alone
     // refuses a number beyond the range of doubles in a value no catalogue field reads.

@@ -413,6 +413,23 @@ private Q_SLOTS:
         QCOMPARE(map.guideIds(), QSet<QString>{u"x"_qs});
     }
 
+    // A load maps its channels on a worker after the caller's turn (a page's first paint goes
+    // first), still loading meanwhile, and the map is whole once the load ends.
+    void mapsAfterTheCallersTurn()
+    {
+        FakeXmltvServer server;
+        IndexFixture f;
+        auto source = std::make_shared<FakeGuideSource>();
+        source->guideUrl = server.url(u"/guide.xml"_qs).toString();
+        auto load = f.index.ensure(source, bbcChannels());
+        QVERIFY(f.index.loading());
+        QVERIFY(f.index.channels().isEmpty());
+        QVERIFY(awaitTask(std::move(load)).ok());
+        QVERIFY(f.index.channels().contains(u"bbc.one.uk"_qs));
+        QCOMPARE(f.index.names().value(u"bbc.one.uk"_qs), f.index.channels().value(u"bbc.one.uk"_qs).name());
+        QVERIFY(!f.index.progs().isEmpty());
+    }
+
     // Any change inside the list rebuilds the map, not only one at its ends or of its length.
     void signatureMend()
     {

@@ -5,6 +5,7 @@
 
 #include "platform/app_paths.h"
 #include "platform/clock.h"
+#include "models/item_positions.h"
 #include "services/storage/catalog_cache.h"
 
 #include <QFileInfo>
@@ -253,6 +254,62 @@ private Q_SLOTS:
         const QByteArray file = StoreFiles::read(CatalogCache::cacheName(QStringLiteral("big"), MediaKind::movie));
         QVERIFY(file.size() > 3 * 256 * 1024);
         QCOMPARE(file, CatalogDocument::encode(someCategories(), items, clock.nowMs()));
+    }
+
+    // A read hands over the state's lookup with the items: each id's position (of equal ids the
+    // last), every category id named (escaped ones too); here past the first items, after which
+    // the list is made with room for the rest.
+    void readsTheLookupWithTheItems()
+    {
+        QList<MediaItem> items;
+        for (int n = 0; n < 3000; ++n) {
+            items << MediaItem({.id = QString::number(n % 2500), .kind = MediaKind::live,
+                                .name = QStringLiteral("Channel %1").arg(n),
+                                .categoryId = n % 7 ? std::optional<QString>(QString::number(n % 40)) : std::nullopt,
+                                .url = QStringLiteral("http://h/live/%1.ts").arg(n)});
+        }
+        QVERIFY(awaitTask(CatalogCache::write(QStringLiteral("look"), MediaKind::live, {}, items)).ok());
+        const auto read = awaitTask(CatalogCache::read(QStringLiteral("look"), MediaKind::live));
+        QVERIFY(read.ok() && read.value->has_value());
+        const CachedCatalog &cat = **read.value;
+        QCOMPARE(describe(cat.items), describe(items));
+        const CatalogLookup made = CatalogLookup::of(items);
+        QCOMPARE(cat.lookup.positions.size(), 2500);
+        QCOMPARE(made.positions.size(), 2500);
+        for (int n = 0; n < 2500; ++n) {
+            const QString id = QString::number(n);
+            const qsizetype last = n < 500 ? n + 2500 : n;
+            QCOMPARE(cat.lookup.positions.find(id, cat.items), std::optional<qsizetype>(last));
+            QCOMPARE(made.positions.find(id, items), std::optional<qsizetype>(last));
+        }
+        QCOMPARE(cat.lookup.positions.find(u"2500", cat.items), std::nullopt);
+        QCOMPARE(cat.lookup.positions.find(u"", cat.items), std::nullopt);
+        QCOMPARE(cat.lookup.usedCategories, made.usedCategories);
+        QCOMPARE(cat.lookup.usedCategories.size(), 40);
+
+        const auto escaped = CatalogCache::decode(QByteArray(
+            R"({"v":1,"at":1,"c":[],"i":[{"i":"1","k":2,"n":"a","c":"g1"},{"i":"2","k":2,"n":"b","c":"g1"},)"
+            R"({"i":"3","k":2,"n":"c","c":"g2"},{"i":"4","k":2,"n":"d"}]})"));
+        QVERIFY(escaped);
+        QCOMPARE(escaped->lookup.usedCategories, (QSet<QString>{QStringLiteral("g1"), QStringLiteral("g2")}));
+        QCOMPARE(escaped->lookup.positions.find(u"4", escaped->items), std::optional<qsizetype>(3));
+    }
+
+    // A table made without room grows as items come, and a later item with an id takes its place.
+    void positionsGrowAndReplace()
+    {
+        QList<MediaItem> items;
+        ItemPositions positions;
+        for (int n = 0; n < 1000; ++n) {
+            items << MediaItem({.id = QStringLiteral("id%1").arg(n % 600), .kind = MediaKind::live,
+                            .name = QString::number(n)});
+            positions.add(items, items.size() - 1);
+        }
+        QCOMPARE(positions.size(), 600);
+        QCOMPARE(positions.find(u"id5", items), std::optional<qsizetype>(605));
+        QCOMPARE(positions.find(u"id599", items), std::optional<qsizetype>(599));
+        QCOMPARE(positions.find(u"id600", items), std::nullopt);
+        QCOMPARE(ItemPositions().find(u"id5", items), std::nullopt);
     }
 
     void roundTripsEveryField()

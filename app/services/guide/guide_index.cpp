@@ -119,6 +119,22 @@ QCoro::Task<std::optional<CacheRead>> readCache(QString name, qint64 windowStart
     }
 }
 
+// The channel map refreshed for `channels` on a worker, or none when the list's signature is the
+// map's: a list of 200,000 channels takes a second to map. It starts a turn of the event loop
+// later, once what the caller's turn left to paint has been painted.
+QCoro::Task<std::optional<GuideChannelMap>> refreshedMap(GuideChannelMap map, QList<MediaItem> channels)
+{
+    QCoro::Task<void> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await std::move(turn);
+    auto job = [map = std::move(map), channels = std::move(channels)]() mutable -> std::optional<GuideChannelMap> {
+        if (!map.refresh(channels))
+            return std::nullopt;
+        return std::move(map);
+    };
+    QCoro::Task<std::optional<GuideChannelMap>> mapping = runInBackground(std::move(job));
+    co_return co_await std::move(mapping);
+}
+
 // Started and not waited for; every failure leaves the previous file.
 QCoro::Task<void> encodeAndWrite(QString name, GProgList list, qint64 atMs)
 {
@@ -231,13 +247,17 @@ QCoro::Task<void> GuideIndex::ensure(std::shared_ptr<CatalogProvider> source, QL
     const bool same = isCurrent(source.get());
     // An index left empty by its last load is never fresh: the next call tries the source again.
     if (!force && same && m_loadedAt && !m_progs.isEmpty() && m_loadedAt->secsTo(m_clock.now()) < kFreshSecs) {
-        if (m_map.refresh(channels)) {
-            QPointer<GuideIndex> self(this);
-            QCoro::Task<void> classifying = classify();
-            co_await std::move(classifying);
-            if (self)
-                emit changed();
-        }
+        QPointer<GuideIndex> self(this);
+        const CatalogProvider *const mappedFor = source.get();
+        QCoro::Task<std::optional<GuideChannelMap>> mapping = refreshedMap(m_map, std::move(channels));
+        std::optional<GuideChannelMap> map = co_await std::move(mapping);
+        if (!self || !map || !isCurrent(mappedFor))
+            co_return;
+        m_map = std::move(*map);
+        QCoro::Task<void> classifying = classify();
+        co_await std::move(classifying);
+        if (self)
+            emit changed();
         co_return;
     }
     if (channels.isEmpty() || !source)
@@ -268,7 +288,12 @@ QCoro::Task<void> GuideIndex::load(std::shared_ptr<CatalogProvider> source, QLis
     QPointer<GuideIndex> self(this);
     const CatalogProvider *const loadingFor = source.get();
     try {
-        m_map.refresh(channels);
+        QCoro::Task<std::optional<GuideChannelMap>> mapping = refreshedMap(m_map, channels);
+        std::optional<GuideChannelMap> map = co_await std::move(mapping);
+        if (!self || !isCurrent(loadingFor))
+            co_return;
+        if (map)
+            m_map = std::move(*map);
         const qint64 now = m_clock.now().toSecsSinceEpoch();
         const qint64 windowStart = now - kWindowBackSecs;
         const qint64 windowEnd = now + kWindowAheadSecs;

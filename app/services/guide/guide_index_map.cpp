@@ -72,42 +72,34 @@ bool GuideChannelMap::refresh(const QList<MediaItem> &channels)
         return false;
     m_signature = signature;
     m_channels.clear();
+    m_names.clear();
+    m_guideIds.clear();
     m_channels.reserve(channels.size() * 2);
+    m_guideIds.reserve(channels.size());
     for (const MediaItem &channel : channels) {
         m_channels.insert(keyReference(channel), channel);
         const std::optional<QString> id = guideReference(channel);
         if (!id)
             continue;
         const auto it = m_channels.find(*id);
-        if (it == m_channels.end())
+        if (it == m_channels.end()) {
             m_channels.insert(*id, channel);
-        else if (qualityGrade(channel.name()) > qualityGrade(it->name()))
+            if (!id->startsWith(u"key:"))
+                m_guideIds.insert(*id);
+        } else if (qualityGrade(channel.name()) > qualityGrade(it->name())) {
             *it = channel;
+        }
     }
+    m_names.reserve(m_channels.size());
+    for (auto it = m_channels.cbegin(); it != m_channels.cend(); ++it)
+        m_names.insert(it.key(), it->name());
     return true;
 }
 
 void GuideChannelMap::clear()
 {
     m_channels.clear();
+    m_names.clear();
+    m_guideIds.clear();
     m_signature = 0;
-}
-
-GuideNames GuideChannelMap::names() const
-{
-    GuideNames names;
-    names.reserve(m_channels.size());
-    for (auto it = m_channels.cbegin(); it != m_channels.cend(); ++it)
-        names.insert(it.key(), it->name());
-    return names;
-}
-
-QSet<QString> GuideChannelMap::guideIds() const
-{
-    QSet<QString> ids;
-    for (auto it = m_channels.cbegin(); it != m_channels.cend(); ++it) {
-        if (!it.key().startsWith(u"key:"))
-            ids.insert(it.key());
-    }
-    return ids;
 }

@@ -14,7 +14,8 @@
 // "key:" + item key for every channel and the lower-cased guide id for every channel that has
 // one; when several channels share a guide id, the one whose name grades highest owns it (the
 // first in catalogue order among equals). Rebuilt only when the channel list's signature
-// changes. UI thread only (a plain value; copies may go to any thread).
+// changes; the names and guide ids are made with it. A plain value, one thread at a time: the
+// index refreshes a copy on a worker (a catalogue of 200,000 channels takes a second).
 class GuideChannelMap
 {
 public:
@@ -29,9 +30,9 @@ public:
     quint64 signature() const { return m_signature; }
 
     // Every reference to its channel's display name, for the classification.
-    GuideNames names() const;
+    const GuideNames &names() const { return m_names; }
     // The lower-case guide ids: the download's channel filter.
-    QSet<QString> guideIds() const;
+    const QSet<QString> &guideIds() const { return m_guideIds; }
 
     // Covers the whole list: the count and every channel's item key, guide id and name, in
     // order; 0 only for an empty list. Stable for the life of the process.
@@ -46,5 +47,7 @@ public:
 
 private:
     QHash<QString, MediaItem> m_channels;
+    GuideNames m_names;
+    QSet<QString> m_guideIds;
     quint64 m_signature = 0;
 };

@@ -4,9 +4,11 @@
 #include "platform/clock.h"
 #include "platform/json_scanner.h"
 #include "platform/json_writer.h"
+#include "services/guide/large_pages.h"
 #include "services/storage/cache_file.h"
 #include "services/storage/kv_backend_io.h"
 
+#include <QFile>
 #include <QHash>
 
 #include <algorithm>
@@ -203,7 +205,8 @@ bool isName(const Scalar &name, std::string_view key)
                         : name.is(key);
 }
 
-// The category ids the items refer to, one text each, which the items then share.
+// The category ids the items refer to, one text each, which the items then share; also the set
+// of them for the catalogue's lookup.
 class CategoryIds
 {
 public:
@@ -211,17 +214,72 @@ public:
     {
         if (s.isMissing())
             return std::nullopt;
-        if (s.type != Scalar::String || s.escaped || m_known.size() >= kMostKept)
-            return requiredText(s);
+        if (s.type != Scalar::String || s.escaped || m_known.size() >= kMostKept) {
+            QString id = requiredText(s);
+            m_used.insert(id);
+            return id;
+        }
         const auto found = m_known.constFind(s.raw());
         if (found != m_known.constEnd())
             return *found;
-        return *m_known.insert(s.raw(), JsonScan::decodeString(s));
+        QString id = JsonScan::decodeString(s);
+        m_used.insert(id);
+        return *m_known.insert(s.raw(), std::move(id));
     }
+
+    QSet<QString> takeUsed() { return std::exchange(m_used, {}); }
 
 private:
     static constexpr qsizetype kMostKept = 4096;
     QHash<QByteArrayView, QString> m_known; // by the raw text, which outlives the reading
+    QSet<QString> m_used;
+};
+
+// The ids and names of the items, which QString keeps as UTF-16: plain ASCII ones are widened
+// into large blocks that their texts share (each text holds a reference to its block, as a
+// QString holds its own allocation), instead of two allocations per item; every text is
+// followed by a 0, as QString keeps its characters. A block stays while any text of it lives.
+class ItemTexts
+{
+public:
+    QString of(const Scalar &s)
+    {
+        if (s.type != Scalar::String || s.escaped || s.size == 0 || s.size > kLongest)
+            return requiredText(s);
+        if (m_used + s.size + 1 > kBlockUnits)
+            newBlock();
+        char16_t *const out = m_block.data() + m_used;
+        unsigned char high = 0;
+        for (qsizetype n = 0; n < s.size; ++n) {
+            const auto c = static_cast<unsigned char>(s.begin[n]);
+            high |= c;
+            out[n] = char16_t(c);
+        }
+        if (high >= 0x80)
+            return requiredText(s);
+        out[s.size] = u'\0';
+        m_used += s.size + 1;
+        QStringPrivate text(m_block); // a reference to the block
+        text.ptr = out;
+        text.size = s.size;
+        return QString(std::move(text));
+    }
+
+private:
+    // 4 MiB blocks: each holds at least one whole 2 MiB page to advise.
+    static constexpr qsizetype kBlockUnits = 2 * 1024 * 1024;
+    static constexpr qsizetype kLongest = 4096;
+
+    void newBlock()
+    {
+        m_block = QStringPrivate(QTypedArrayData<char16_t>::allocate(kBlockUnits));
+        Q_CHECK_PTR(m_block.data());
+        LargePages::advise(m_block.data(), size_t(kBlockUnits) * sizeof(char16_t));
+        m_used = 0;
+    }
+
+    QStringPrivate m_block;
+    qsizetype m_used = kBlockUnits;
 };
 
 using ItemFields = std::array<Scalar, kItemKeyCount>;
@@ -254,7 +312,7 @@ private:
 
 // As MediaItem::fromJson reads an item: "i", "k" and "n" required, the rest optional, "ar"
 // present (even as null) meaning catch-up; a value of another type refuses the item.
-MediaItem itemFrom(const ItemFields &f, CategoryIds &categoryIds, PackedTexts &packed)
+MediaItem itemFrom(const ItemFields &f, ItemTexts &texts, CategoryIds &categoryIds, PackedTexts &packed)
 {
     const std::optional<qint64> position = f[Kind].type == Scalar::Number ? wholeInteger(f[Kind]) : std::nullopt;
     const std::optional<MediaKind> kind = position ? mediaKindFromPosition(*position) : std::nullopt;
@@ -264,9 +322,9 @@ MediaItem itemFrom(const ItemFields &f, CategoryIds &categoryIds, PackedTexts &p
     if (days && (*days < std::numeric_limits<int>::min() || *days > std::numeric_limits<int>::max()))
         throw Refused{};
     return MediaItem({
-        .id = requiredText(f[Id]),
+        .id = texts.of(f[Id]),
         .kind = *kind,
-        .name = requiredText(f[Name]),
+        .name = texts.of(f[Name]),
         .categoryId = categoryIds.of(f[CategoryId]),
         .icon = packed.of(f[Icon], Icon),
         .containerExtension = packed.of(f[Extension], Extension),
@@ -325,21 +383,37 @@ QList<Category> readCategories(Scanner &scan)
 }
 
 constexpr qsizetype kSampledItems = 64;
+// Fewer bytes are no cache file (as for every cache file).
+constexpr qint64 kShortestFile = 10;
 
-QList<MediaItem> readItems(Scanner &scan)
+struct ReadItems
+{
+    QList<MediaItem> items;
+    CatalogLookup lookup;
+};
+
+ReadItems readItems(Scanner &scan)
 {
     if (scan.peek() != '[')
         throw Refused{};
-    QList<MediaItem> items;
+    ReadItems out;
+    QList<MediaItem> &items = out.items;
+    ItemPositions &positions = out.lookup.positions;
+    ItemTexts texts;
     CategoryIds categoryIds;
     PackedTexts packed;
     ItemFields fields;
     const qsizetype start = scan.offset();
     scan.list(1, [&] {
-        // Room for the rest, from the length of the first items: the list grows once.
+        // Room for the rest, from the length of the first items: the list grows once, and its
+        // fresh memory is backed by large pages where the system has them.
         if (items.size() == kSampledItems) {
             const qsizetype perItem = std::max<qsizetype>((scan.offset() - start) / kSampledItems, 1);
-            items.reserve(kSampledItems + scan.remaining() / perItem * 9 / 8);
+            const qsizetype expected = kSampledItems + scan.remaining() / perItem * 9 / 8;
+            items.reserve(expected);
+            LargePages::advise(items.constData() + items.size(),
+                               size_t(items.capacity() - items.size()) * sizeof(MediaItem));
+            positions.reserve(expected);
         }
         if (scan.peek() != '{')
             throw Refused{};
@@ -348,9 +422,11 @@ QList<MediaItem> readItems(Scanner &scan)
             if (const int key = itemKeyOf(name); key >= 0)
                 fields[key] = value; // a repeated key: the last one counts
         });
-        items.append(itemFrom(fields, categoryIds, packed));
+        items.append(itemFrom(fields, texts, categoryIds, packed));
+        positions.add(items, items.size() - 1);
     });
-    return items;
+    out.lookup.usedCategories = categoryIds.takeUsed();
+    return out;
 }
 
 CachedCatalog readCatalog(QByteArrayView text)
@@ -362,7 +438,7 @@ CachedCatalog readCatalog(QByteArrayView text)
     std::optional<qint64> version;
     std::optional<qint64> at;
     std::optional<QList<Category>> categories;
-    std::optional<QList<MediaItem>> items;
+    std::optional<ReadItems> items;
     // A repeated key: the last one counts.
     scan.members(0, [&](const Scalar &name) {
         if (isName(name, "v"))
@@ -381,12 +457,24 @@ CachedCatalog readCatalog(QByteArrayView text)
         throw Refused{};
     CachedCatalog out;
     out.categories = std::move(*categories);
-    out.items = std::move(*items);
+    out.items = std::move(items->items);
+    out.lookup = std::move(items->lookup);
     out.savedAt = QDateTime::fromMSecsSinceEpoch(*at);
     return out;
 }
 
 } // namespace
+
+CatalogLookup CatalogLookup::of(const QList<MediaItem> &items)
+{
+    CatalogLookup lookup;
+    lookup.positions = ItemPositions::of(items);
+    for (const MediaItem &item : items) {
+        if (const std::optional<QString> id = item.categoryId())
+            lookup.usedCategories.insert(*id);
+    }
+    return lookup;
+}
 
 QString CatalogCache::cacheName(const QString &cacheId, MediaKind kind)
 {
@@ -400,9 +488,8 @@ QByteArray CatalogCache::encode(const QList<Category> &categories, const QList<M
     return out.take();
 }
 
-std::optional<CachedCatalog> CatalogCache::decode(const QByteArray &text)
+std::optional<CachedCatalog> CatalogCache::decode(QByteArrayView view)
 {
-    QByteArrayView view(text);
     // A byte-order mark, which a text decoder drops.
     if (view.startsWith("\xEF\xBB\xBF"))
         view = view.sliced(3);
@@ -412,6 +499,25 @@ std::optional<CachedCatalog> CatalogCache::decode(const QByteArray &text)
     } catch (const Refused &) {
     }
     return std::nullopt;
+}
+
+std::optional<CachedCatalog> CatalogCache::readFile(const QString &name)
+{
+    QFile file(storeFilePath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const qint64 size = file.size();
+    if (size < kShortestFile || size > kStoreFileMaxBytes)
+        return std::nullopt;
+    // Read in place from the system's file cache: a copy would be 40 MB of fresh memory, and on
+    // a virtual machine faulting that in costs as much as the decoding. Files are only ever
+    // replaced whole (a new file renamed over the old one), so the mapped one never changes.
+    if (const uchar *mapped = file.map(0, size))
+        return decode(QByteArrayView(mapped, size));
+    const QByteArray bytes = file.read(size);
+    if (bytes.size() != size)
+        return std::nullopt;
+    return decode(bytes);
 }
 
 QCoro::Task<void> CatalogCache::write(QString cacheId, MediaKind kind, QList<Category> categories,
@@ -448,11 +554,8 @@ QCoro::Task<std::optional<CachedCatalog>> CatalogCache::read(QString cacheId, Me
     const qint64 now = clock.nowMs();
     std::optional<CachedCatalog> result;
     try {
-        const std::optional<QByteArray> bytes = co_await CacheFile::readBytes(cacheName(cacheId, kind));
-        if (bytes) {
-            auto job = [content = *bytes] { return decode(content); };
-            result = co_await runInBackground(std::move(job));
-        }
+        auto job = [name = cacheName(cacheId, kind)] { return readFile(name); };
+        result = co_await runInBackground(std::move(job));
     } catch (...) {
         result.reset();
     }
