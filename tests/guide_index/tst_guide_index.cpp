@@ -245,6 +245,7 @@ private Q_SLOTS:
         QCoro::Task<void> reloading = f.index.ensure(a, channels, true);
         QVERIFY(f.index.loading());
         QVERIFY(awaitTask(f.index.settled(), 100).ok());
+        QTRY_VERIFY(a->guidesInFlight > 0); // the channel map is made a turn later, on a worker
         a->releaseAll();
         QVERIFY(awaitTask(std::move(reloading)).ok());
 
@@ -256,7 +257,7 @@ private Q_SLOTS:
         QCoro::Task<void> loadingB = f.index.ensure(b, channels);
         QVERIFY(!f.index.loadedAt());
         QCoro::Task<void> waiting = f.index.settled();
-        QTest::qWait(20);
+        QTRY_VERIFY(b->guidesInFlight > 0); // b's load is under way, its guide held
         QVERIFY(!waiting.isReady());
         b->releaseAll();
         QVERIFY(awaitTask(std::move(waiting)).ok());
