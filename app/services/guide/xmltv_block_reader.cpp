@@ -382,6 +382,7 @@ bool XmltvBlockReader::read(QStringView block, GProgList &out, Notes &notes)
     while (const std::optional<QStringView> rawCat = tags.element(u"<category", u"</category>", from))
         cats.append(category(*rawCat));
 
-    out.emplaceBack(std::move(channel), std::move(title), std::move(desc), *start, *stop, categoryList());
+    // Braces: clang (the fuzz build) has no parenthesised aggregate initialisation.
+    out.emplaceBack(GProg{std::move(channel), std::move(title), std::move(desc), *start, *stop, categoryList()});
     return true;
 }
