@@ -3,6 +3,7 @@
 
 #include "ui/ui_scale.h"
 #include "ui/widgets/scroll_behavior.h"
+#include "ui/widgets/theme_backdrop.h"
 #include "ui/widgets/tv_bleed.h"
 #include "ui/widgets/tv_focus.h"
 
@@ -88,6 +89,31 @@ private Q_SLOTS:
             QVERIFY(img.pixelColor(onScreen.left() - 1, onScreen.top()) != QColor(Qt::red));
         // The overhang takes no pointer input.
         QVERIFY(window.findChild<QWidget *>(QStringLiteral("TvBleed.layer"))->testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
+
+    // A still backdrop whose picture is missing is its scrim alone, over the whole layer and
+    // after a repaint of one part.
+    void stillBackdropWithoutItsPictureIsTheScrim()
+    {
+        QWidget *page = solidPanel(QColor(200, 100, 40));
+        page->resize(300, 200);
+        auto *backdrop = new StillBackdrop(QStringLiteral("assets/none/missing.png"), Qt::AlignCenter,
+                                           QGradientStops{{0.0, QColor::fromRgba(0x26000000)}, {1.0, QColor::fromRgba(0x52000000)}}, page);
+        backdrop->placed()->setGeometry(page->rect());
+        page->show();
+        const auto darkened = [](int channel, int alpha) { return channel * (255 - alpha) / 255; };
+        const auto check = [&](const QImage &shot) {
+            const QColor top = shot.pixelColor(150, 0);
+            const QColor bottom = shot.pixelColor(150, 199);
+            QVERIFY(std::abs(top.red() - darkened(200, 0x26)) <= 2);
+            QVERIFY(std::abs(bottom.red() - darkened(200, 0x52)) <= 2);
+            QVERIFY(std::abs(bottom.green() - darkened(100, 0x52)) <= 2);
+            QCOMPARE(shot.pixelColor(0, 100), shot.pixelColor(299, 100));
+        };
+        check(page->grab().toImage());
+        backdrop->repaint(QRect(100, 150, 50, 50));
+        check(page->grab().toImage());
+        delete page;
     }
 
     void wheelScrollsAHorizontalRow()

@@ -329,6 +329,92 @@ private Q_SLOTS:
         }
     }
 
+    // Blurring only the coverage of a one-colour picture gives the four-channel blur's pixels,
+    // to within rounding.
+    void colourBlurIsTheBlurOfEachChannel_data()
+    {
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<double>("sigma");
+        QTest::newRow("opaque") << QColor(20, 200, 90) << Shadow::sigmaFor(14);
+        QTest::newRow("translucent") << QColor(250, 30, 120, 90) << Shadow::sigmaFor(6);
+        QTest::newRow("no blur") << QColor(Qt::white) << 0.0;
+    }
+
+    void colourBlurIsTheBlurOfEachChannel()
+    {
+        QFETCH(QColor, colour);
+        QFETCH(double, sigma);
+        QImage drawn(90, 70, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter p(&drawn);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(colour, 3));
+            p.setBrush(colour);
+            p.drawRoundedRect(QRectF(25.5, 25, 40, 20), 7, 7);
+            p.drawLine(QPointF(2, 60), QPointF(80, 4));
+        }
+        const QImage expected = Shadow::gaussianBlur(drawn, sigma);
+        const QImage blurred = Shadow::colourBlur(drawn, sigma, colour);
+        QCOMPARE(blurred.size(), drawn.size());
+        QCOMPARE(blurred.format(), QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb a = blurred.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                const int most = std::max({std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)),
+                                           std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+                if (most > 1)
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is off by %3").arg(x).arg(y).arg(most)));
+            }
+        }
+    }
+
+    // A shadow drawn in pieces from a shorter box's picture looks like the picture of the whole box.
+    void shadowPiecesLookLikeTheWholeBox_data()
+    {
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<double>("radius");
+        QTest::addColumn<double>("blur");
+        QTest::newRow("wide and low") << QSize(342, 72) << 12.0 << 18.0;
+        QTest::newRow("narrow and tall") << QSize(40, 300) << 6.0 << 10.0;
+        QTest::newRow("large both ways") << QSize(260, 200) << 18.0 << 28.0;
+        QTest::newRow("just long enough for pieces") << QSize(47, 47) << 12.0 << 5.0;
+        QTest::newRow("too short for pieces") << QSize(20, 20) << 6.0 << 8.0;
+    }
+
+    void shadowPiecesLookLikeTheWholeBox()
+    {
+        QFETCH(QSize, box);
+        QFETCH(double, radius);
+        QFETCH(double, blur);
+        const int reach = Shadow::reachOf(blur);
+        const QSize canvas = box + QSize(2 * reach + 20, 2 * reach + 20);
+        const auto blank = [&] {
+            QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            return image;
+        };
+        QImage pieces = blank();
+        {
+            QPainter p(&pieces);
+            Shadow::paint(p, QRectF(QPointF(reach + 10, reach + 10), QSizeF(box)), radius, {QColor(0, 0, 0, 200), {}, blur, 0});
+        }
+        QImage whole = blank();
+        {
+            QPainter p(&whole);
+            p.setOpacity(200 / 255.0);
+            p.drawPixmap(10, 10, Shadow::boxShadow(box, radius, blur, Qt::black));
+        }
+        int most = 0;
+        for (int y = 0; y < canvas.height(); ++y) {
+            for (int x = 0; x < canvas.width(); ++x)
+                most = std::max(most, std::abs(qGray(pieces.pixel(x, y)) - qGray(whole.pixel(x, y))));
+        }
+        QVERIFY2(most <= 1, qPrintable(QStringLiteral("off by %1").arg(most)));
+        QCOMPARE(qGray(pieces.pixel(canvas.width() / 2, canvas.height() / 2)), qGray(whole.pixel(canvas.width() / 2, canvas.height() / 2)));
+    }
+
 private:
     std::optional<KitTest::Environment> m_env;
 };

@@ -117,7 +117,7 @@ ConnectorGlow connectorGlowOf(const ConnectorLink &link, const QColor &colour, q
         gp.setPen(QPen(colour, kGlowWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         gp.drawPath(local);
     }
-    const QPixmap picture = QPixmap::fromImage(Shadow::gaussianBlur(glow, kGlowSigma * dpr));
+    const QPixmap picture = QPixmap::fromImage(Shadow::colourBlur(glow, kGlowSigma * dpr, colour));
     QPixmapCache::insert(key, picture);
     return {origin, picture};
 }

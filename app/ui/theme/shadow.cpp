@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -39,11 +40,15 @@ std::vector<float> kernelFor(double sigma)
     return k;
 }
 
-// The blur works on rows of floats, four per pixel (alpha, red, green, blue), and adds each
-// tap over a whole row at once. Every output value is still the sum of its taps in kernel order,
-// rounded as before; taps on pixels outside the image or on all-clear rows add nothing and are
-// left out, rows equal to the one before reuse its result.
+// The blur works on rows of floats, one per channel of each pixel, and adds each tap over a
+// whole row at once. Every output value is still the sum of its taps in kernel order, rounded;
+// taps on pixels outside the image or on all-clear rows add nothing and are left out, rows equal
+// to the one before reuse its result. A colour picture has four channels (alpha, red, green,
+// blue); a coverage picture (Alpha8) one.
 using FloatRow = std::vector<float>;
+
+template <typename Pixel>
+constexpr int kChannels = sizeof(Pixel) == 1 ? 1 : 4;
 
 void unpackRow(const QRgb *line, int w, float *out)
 {
@@ -55,6 +60,12 @@ void unpackRow(const QRgb *line, int w, float *out)
     }
 }
 
+void unpackRow(const uchar *line, int w, float *out)
+{
+    for (int x = 0; x < w; ++x)
+        out[x] = float(line[x]);
+}
+
 void packRow(const float *sums, int w, QRgb *out)
 {
     for (int x = 0; x < w; ++x)
@@ -62,9 +73,28 @@ void packRow(const float *sums, int w, QRgb *out)
                        int(sums[4 * x] + 0.5f));
 }
 
-bool clearRow(const QRgb *line, int w)
+void packRow(const float *sums, int w, uchar *out)
 {
-    return std::all_of(line, line + w, [](QRgb p) { return p == 0; });
+    for (int x = 0; x < w; ++x)
+        out[x] = uchar(int(sums[x] + 0.5f));
+}
+
+template <typename Pixel>
+const Pixel *lineOf(const QImage &image, int y)
+{
+    return reinterpret_cast<const Pixel *>(image.constScanLine(y));
+}
+
+template <typename Pixel>
+Pixel *lineOf(QImage &image, int y)
+{
+    return reinterpret_cast<Pixel *>(image.scanLine(y));
+}
+
+template <typename Pixel>
+bool clearRow(const Pixel *line, int w)
+{
+    return std::all_of(line, line + w, [](Pixel p) { return p == 0; });
 }
 
 // sums[j] += f * from[j] for j < n.
@@ -74,43 +104,46 @@ void addTap(float *sums, const float *from, float f, size_t n)
         sums[j] += f * from[j];
 }
 
+template <typename Pixel>
 void blurRows(const QImage &src, QImage &dst, const std::vector<float> &k)
 {
+    constexpr int c = kChannels<Pixel>;
     const int w = src.width();
     const int r = int(k.size() / 2);
-    const size_t n = size_t(w) * 4;
-    FloatRow padded(size_t(w + 2 * r) * 4, 0.0f); // r clear pixels on each side
+    const size_t n = size_t(w) * c;
+    FloatRow padded(size_t(w + 2 * r) * c, 0.0f); // r clear pixels on each side
     FloatRow sums(n);
     for (int y = 0; y < src.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(src.constScanLine(y));
-        auto *out = reinterpret_cast<QRgb *>(dst.scanLine(y));
-        if (y > 0 && std::equal(line, line + w, reinterpret_cast<const QRgb *>(src.constScanLine(y - 1)))) {
-            std::copy_n(reinterpret_cast<const QRgb *>(dst.constScanLine(y - 1)), w, out);
+        const Pixel *line = lineOf<Pixel>(src, y);
+        Pixel *out = lineOf<Pixel>(dst, y);
+        if (y > 0 && std::equal(line, line + w, lineOf<Pixel>(src, y - 1))) {
+            std::copy_n(lineOf<Pixel>(std::as_const(dst), y - 1), w, out);
             continue;
         }
         if (clearRow(line, w)) {
-            std::fill_n(out, w, QRgb(0));
+            std::fill_n(out, w, Pixel(0));
             continue;
         }
-        unpackRow(line, w, padded.data() + 4 * r);
+        unpackRow(line, w, padded.data() + c * r);
         std::fill(sums.begin(), sums.end(), 0.0f);
         // Tap t reads the pixel at x + t - r, which is padded[x + t].
         for (size_t t = 0; t < k.size(); ++t)
-            addTap(sums.data(), padded.data() + 4 * t, k[t], n);
+            addTap(sums.data(), padded.data() + c * t, k[t], n);
         packRow(sums.data(), w, out);
     }
 }
 
+template <typename Pixel>
 void blurColumns(const QImage &src, QImage &dst, const std::vector<float> &k)
 {
     const int w = src.width();
     const int h = src.height();
     const int r = int(k.size() / 2);
-    const size_t n = size_t(w) * 4;
+    const size_t n = size_t(w) * kChannels<Pixel>;
     FloatRow rows(n * size_t(h));
     std::vector<char> clear(size_t(h), 0);
     for (int y = 0; y < h; ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(src.constScanLine(y));
+        const Pixel *line = lineOf<Pixel>(src, y);
         clear[size_t(y)] = clearRow(line, w);
         if (!clear[size_t(y)])
             unpackRow(line, w, rows.data() + n * size_t(y));
@@ -124,8 +157,19 @@ void blurColumns(const QImage &src, QImage &dst, const std::vector<float> &k)
                 continue;
             addTap(sums.data(), rows.data() + n * size_t(sy), k[size_t(i + r)], n);
         }
-        packRow(sums.data(), w, reinterpret_cast<QRgb *>(dst.scanLine(y)));
+        packRow(sums.data(), w, lineOf<Pixel>(dst, y));
     }
+}
+
+template <typename Pixel>
+QImage blurred(const QImage &src, double sigma)
+{
+    const auto k = kernelFor(sigma);
+    QImage mid(src.size(), src.format());
+    QImage out(src.size(), src.format());
+    blurRows<Pixel>(src, mid, k);
+    blurColumns<Pixel>(mid, out, k);
+    return out;
 }
 
 } // namespace
@@ -135,12 +179,31 @@ QImage gaussianBlur(const QImage &image, double sigma)
     QImage src = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (sigma <= 0 || src.isNull())
         return src;
-    const auto k = kernelFor(sigma);
-    QImage mid(src.size(), QImage::Format_ARGB32_Premultiplied);
-    QImage out(src.size(), QImage::Format_ARGB32_Premultiplied);
-    blurRows(src, mid, k);
-    blurColumns(mid, out, k);
+    QImage out = blurred<QRgb>(src, sigma);
     out.setDevicePixelRatio(image.devicePixelRatio());
+    return out;
+}
+
+QImage colourBlur(const QImage &image, double sigma, const QColor &colour)
+{
+    QImage coverage = image.convertToFormat(QImage::Format_Alpha8);
+    if (sigma > 0 && !coverage.isNull())
+        coverage = blurred<uchar>(coverage, sigma);
+    QImage out(coverage.size(), QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(image.devicePixelRatio());
+    const QRgb premultiplied = qPremultiply(colour.rgba());
+    const float perUnit = colour.alpha() > 0 ? 1.0f / float(colour.alpha()) : 0.0f;
+    const float channels[4] = {float(qAlpha(premultiplied)) * perUnit, float(qRed(premultiplied)) * perUnit,
+                               float(qGreen(premultiplied)) * perUnit, float(qBlue(premultiplied)) * perUnit};
+    for (int y = 0; y < out.height(); ++y) {
+        const uchar *from = lineOf<uchar>(coverage, y);
+        QRgb *to = lineOf<QRgb>(out, y);
+        for (int x = 0; x < out.width(); ++x) {
+            const float a = float(from[x]);
+            to[x] = qRgba(int(a * channels[1] + 0.5f), int(a * channels[2] + 0.5f), int(a * channels[3] + 0.5f),
+                          int(a * channels[0] + 0.5f));
+        }
+    }
     return out;
 }
 
@@ -165,7 +228,7 @@ QPixmap boxShadow(QSize box, double radius, double blur, const QColor &color)
         p.setBrush(color);
         p.drawRoundedRect(QRectF(reach, reach, box.width(), box.height()), radius, radius);
     }
-    const QPixmap pix = QPixmap::fromImage(gaussianBlur(img, sigmaFor(blur)));
+    const QPixmap pix = QPixmap::fromImage(colourBlur(img, sigmaFor(blur), color));
     QPixmapCache::insert(key, pix);
     return pix;
 }
@@ -188,31 +251,49 @@ void paint(QPainter &painter, const QRectF &box, double radius, const BoxShadowS
                              .toRect();
     painter.save();
     painter.setOpacity(painter.opacity() * shadow.color.alphaF());
-    // A box large enough for its straight edges to have an even profile is drawn from a small
-    // blurred box in nine pieces: corners as they are, edges stretched, and the middle, one even
-    // colour, filled (stretching its one pixel would be a transformed blit of the whole box).
+    // Along a side long enough for the straight part to have an even profile, the picture is of a
+    // shorter box, drawn in three pieces: both ends as they are and the middle stretched from one
+    // pixel. A box long both ways is drawn in nine pieces, its middle one even colour filled
+    // (stretching its one pixel would be a transformed blit of the whole box).
     const int corner = int(std::ceil(r)) + 2 * reach;
-    if (target.width() > 2 * corner && target.height() > 2 * corner) {
-        const int side = 2 * (corner - reach) + 1;
-        const QPixmap pix = boxShadow(QSize(side, side), r, shadow.blur, opaque);
-        const QRect inner = target.marginsRemoved(QMargins(corner, corner, corner, corner));
-        const int far = pix.width() - corner; // the picture is 2 * corner + 1 square
-        const auto piece = [&](int x, int y, int w, int h, int sx, int sy, int sw, int sh) {
-            if (w > 0 && h > 0)
-                painter.drawPixmap(QRect(x, y, w, h), pix, QRect(sx, sy, sw, sh));
-        };
-        const int l = target.left(), t = target.top(), rgt = inner.right() + 1, btm = inner.bottom() + 1;
-        piece(l, t, corner, corner, 0, 0, corner, corner);
-        piece(rgt, t, corner, corner, far, 0, corner, corner);
-        piece(l, btm, corner, corner, 0, far, corner, corner);
-        piece(rgt, btm, corner, corner, far, far, corner, corner);
-        piece(inner.left(), t, inner.width(), corner, corner, 0, 1, corner);
-        piece(inner.left(), btm, inner.width(), corner, corner, far, 1, corner);
-        piece(l, inner.top(), corner, inner.height(), 0, corner, corner, 1);
-        piece(rgt, inner.top(), corner, inner.height(), far, corner, corner, 1);
-        painter.fillRect(inner, pix.toImage().pixelColor(corner, corner)); // a shared copy, no pixels moved
-    } else {
-        painter.drawPixmap(QPointF(shape.left() - reach, shape.top() - reach), boxShadow(shape.size().toSize(), r, shadow.blur, opaque));
+    const int side = 2 * (corner - reach) + 1;
+    const bool wide = target.width() > 2 * corner;
+    const bool tall = target.height() > 2 * corner;
+    const QSize whole = shape.size().toSize();
+    if (!wide && !tall) {
+        painter.drawPixmap(QPointF(shape.left() - reach, shape.top() - reach), boxShadow(whole, r, shadow.blur, opaque));
+        painter.restore();
+        return;
+    }
+    const QPixmap pix = boxShadow(QSize(wide ? side : whole.width(), tall ? side : whole.height()), r, shadow.blur, opaque);
+    // The pieces along one side: where each starts in the target and in the picture, and how long it is in each.
+    struct Piece
+    {
+        int at, length, from, fromLength;
+    };
+    const auto piecesAlong = [corner](bool stretched, int start, int length, int pictureLength) {
+        QVarLengthArray<Piece, 3> pieces;
+        if (!stretched) {
+            pieces.append({start, pictureLength, 0, pictureLength});
+            return pieces;
+        }
+        pieces.append({start, corner, 0, corner});
+        pieces.append({start + corner, length - 2 * corner, corner, 1});
+        pieces.append({start + length - corner, corner, pictureLength - corner, corner});
+        return pieces;
+    };
+    const auto columns = piecesAlong(wide, target.left(), target.width(), pix.width());
+    const auto rows = piecesAlong(tall, target.top(), target.height(), pix.height());
+    for (const Piece &row : rows) {
+        for (const Piece &column : columns) {
+            if (column.length <= 0 || row.length <= 0)
+                continue;
+            const QRect to(column.at, row.at, column.length, row.length);
+            if (wide && tall && column.fromLength == 1 && row.fromLength == 1)
+                painter.fillRect(to, pix.toImage().pixelColor(corner, corner)); // a shared copy, no pixels moved
+            else
+                painter.drawPixmap(to, pix, QRect(column.from, row.from, column.fromLength, row.fromLength));
+        }
     }
     painter.restore();
 }

@@ -20,6 +20,10 @@ int reachOf(double blur);
 
 // A copy of the image blurred with the given sigma (ARGB32 premultiplied).
 QImage gaussianBlur(const QImage &image, double sigma);
+// The same blur of a picture drawn in one colour, a quarter of the work: only the picture's
+// coverage is blurred, then filled with the colour. Values differ from gaussianBlur's by at most
+// one (rounding).
+QImage colourBlur(const QImage &image, double sigma, const QColor &colour);
 
 // The shadow picture of a rounded box of that size: box plus reachOf(blur) on every side.
 QPixmap boxShadow(QSize box, double radius, double blur, const QColor &color);

@@ -126,6 +126,13 @@ void BackdropLayer::invalidate()
 
 void BackdropLayer::paintEvent(QPaintEvent *)
 {
+    if (!worthKeeping()) {
+        m_cache = QPixmap();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintBackdrop(p, QSizeF(size()));
+        return;
+    }
     const qreal dpr = devicePixelRatioF();
     if (m_cache.isNull() || m_cache.size() != size() * dpr) {
         m_cache = QPixmap(size() * dpr);
@@ -190,13 +197,18 @@ StillBackdrop::StillBackdrop(QString assetPath, Qt::Alignment alignment, Scrim s
     m_placed->setParent(parent);
 }
 
-void StillBackdrop::paintBackdrop(QPainter &p, QSizeF size) const
+const QImage &StillBackdrop::picture() const
 {
-    const QRectF box(QPointF(0, 0), size);
     QString relative = m_asset;
     if (relative.startsWith(QLatin1String("assets/")))
         relative = relative.mid(7);
-    const QImage &picture = loaded(relative);
+    return loaded(relative);
+}
+
+void StillBackdrop::paintBackdrop(QPainter &p, QSizeF size) const
+{
+    const QRectF box(QPointF(0, 0), size);
+    const QImage &picture = this->picture();
     if (!picture.isNull()) {
         const QSizeF cover = QSizeF(picture.size()).scaled(size, Qt::KeepAspectRatioByExpanding);
         double x = (size.width() - cover.width()) / 2;

@@ -2,6 +2,7 @@
 
 #include "ui/theme/n3.h"
 
+#include <QImage>
 #include <QPixmap>
 #include <QPointer>
 #include <QSizeF>
@@ -38,6 +39,9 @@ public:
 protected:
     // Paints the backdrop; the layer caches the result until invalidate() or a resize.
     virtual void paintBackdrop(QPainter &painter, QSizeF size) const = 0;
+    // Whether the backdrop is worth a picture of the whole layer; one that is only fills is
+    // painted straight where it is exposed.
+    virtual bool worthKeeping() const { return true; }
     void invalidate();
     void paintEvent(QPaintEvent *event) override;
 
@@ -79,8 +83,11 @@ public:
 
 protected:
     void paintBackdrop(QPainter &painter, QSizeF size) const override;
+    bool worthKeeping() const override { return !picture().isNull(); }
 
 private:
+    const QImage &picture() const;
+
     QString m_asset;
     Qt::Alignment m_alignment;
     Scrim m_scrim;
