@@ -104,9 +104,16 @@ struct AppState::LiveGroupsCache
     {
         QList<MediaItem> list;
         list.reserve(count);
-        for (qsizetype n = 0; n < catalogue.size(); ++n) {
-            if (!leftOut[size_t(bySlot->slotAt(n) + 1)] && (!catchupOnly || catalogue[n].hasCatchup()))
+        const auto take = [&](qsizetype n) {
+            if (!leftOut[size_t(bySlot->slotAt(n) + 1)])
                 list.append(catalogue[n]);
+        };
+        if (catchupOnly) {
+            for (const qint32 n : bySlot->withCatchup())
+                take(n);
+        } else {
+            for (qsizetype n = 0; n < catalogue.size(); ++n)
+                take(n);
         }
         return list;
     }

@@ -263,6 +263,8 @@ void AppState::applyCatalog(MediaKind kind, QList<Category> categories, QList<Me
     m_yearCache.remove(kind);
     m_itemsByKey.insert(kind, std::move(lookup.positions));
     m_items.insert(kind, std::move(items));
+    if (lookup.byCategory)
+        views(kind).adopt(m_items.value(kind), std::move(lookup.byCategory));
     const quint64 version = nextVersion();
     m_catalogVersion.insert(kind, version);
     if (kind == MediaKind::live) {

@@ -4,6 +4,7 @@
 #include "fuzz_support.h"
 
 #include "../support/catalog_document.h"
+#include "services/sources/catalog_views.h"
 #include "services/storage/catalog_cache.h"
 
 #include <QStringList>
@@ -43,6 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const CatalogLookup made = CatalogLookup::of(read->items);
     FUZZ_CHECK(read->lookup.usedCategories == made.usedCategories);
     FUZZ_CHECK(read->lookup.positions.size() == made.positions.size());
+    FUZZ_CHECK(read->lookup.byCategory && read->lookup.byCategory->slotCount() == made.byCategory->slotCount());
+    for (qsizetype n = 0; n < read->items.size(); ++n) {
+        const std::optional<QString> id = read->items[n].categoryId();
+        FUZZ_CHECK(read->lookup.byCategory->slotAt(n) == (id ? read->lookup.byCategory->slotOf(*id) : -1));
+    }
     for (const MediaItem &item : read->items)
         FUZZ_CHECK(read->lookup.positions.find(item.id(), read->items) == made.positions.find(item.id(), read->items));
 

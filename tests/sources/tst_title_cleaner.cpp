@@ -81,7 +81,7 @@ private Q_SLOTS:
     }
 
     // Positions by category: equal ids in separate texts meet, texts sharing storage but not
-    // their length stay apart, and the counts (with catch-up) match the members.
+    // their length stay apart, and the counts and positions with catch-up match the members.
     void positions()
     {
         static const char16_t shared[] = u"ab";
@@ -106,6 +106,7 @@ private Q_SLOTS:
         QCOMPARE(got.catchupCount(slotA), 2);
         QCOMPARE(got.catchupCount(slotAb), 1);
         QCOMPARE(got.catchupCount(-1), 1);
+        QCOMPARE(got.withCatchup(), (std::vector<qint32>{0, 3, 4, 5}));
         QCOMPARE(got.slotAt(3), -1);
         QCOMPARE(got.slotAt(5), slotA);
     }

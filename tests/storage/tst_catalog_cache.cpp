@@ -5,6 +5,7 @@
 
 #include "platform/app_paths.h"
 #include "platform/clock.h"
+#include "services/sources/catalog_views.h"
 #include "models/item_positions.h"
 #include "services/storage/catalog_cache.h"
 
@@ -286,6 +287,12 @@ private Q_SLOTS:
         QCOMPARE(cat.lookup.positions.find(u"", cat.items), std::nullopt);
         QCOMPARE(cat.lookup.usedCategories, made.usedCategories);
         QCOMPARE(cat.lookup.usedCategories.size(), 40);
+        QVERIFY(cat.lookup.byCategory && made.byCategory);
+        QCOMPARE(cat.lookup.byCategory->slotCount(), 40);
+        for (auto it = made.byCategory->slotIds().cbegin(); it != made.byCategory->slotIds().cend(); ++it) {
+            const int slot = cat.lookup.byCategory->slotOf(it.key());
+            QCOMPARE(cat.lookup.byCategory->members(slot), made.byCategory->members(*it));
+        }
 
         const auto escaped = CatalogCache::decode(QByteArray(
             R"({"v":1,"at":1,"c":[],"i":[{"i":"1","k":2,"n":"a","c":"g1"},{"i":"2","k":2,"n":"b","c":"g1"},)"

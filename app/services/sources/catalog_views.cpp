@@ -33,7 +33,10 @@ CatalogPositions CatalogPositions::of(const QList<MediaItem> &items)
         }
         g.m_slotAt[size_t(n)] = slot;
         ++g.m_counts[size_t(slot + 1)];
-        g.m_catchup[size_t(slot + 1)] += item.hasCatchup() ? 1 : 0;
+        if (item.hasCatchup()) {
+            ++g.m_catchup[size_t(slot + 1)];
+            g.m_withCatchup.push_back(qint32(n));
+        }
     }
     return g;
 }

@@ -14,8 +14,9 @@
 #include <vector>
 
 // The items of one catalogue list by category, as positions in the list: the category of each
-// position and the number of items in each. It copies no item and allocates one array the size
-// of the list (fresh memory is dear); a category's items are found by one look along it.
+// position and the number of items in each, and the positions with catch-up. It copies no item
+// and allocates one array the size of the list (fresh memory is dear); a category's items are
+// found by one look along it.
 // A value; any thread.
 class CatalogPositions
 {
@@ -34,10 +35,13 @@ public:
     qsizetype catchupCount(int slot) const { return m_catchup[size_t(slot + 1)]; }
     // The positions of a category's items (or of those with none for -1), in list order.
     std::vector<qsizetype> members(int slot) const;
+    // The positions of the items with catch-up, in list order.
+    const std::vector<qint32> &withCatchup() const { return m_withCatchup; }
 
 private:
     QHash<QString, int> m_slotOfId;
     std::vector<qint32> m_slotAt;     // per position
+    std::vector<qint32> m_withCatchup;
     std::vector<qsizetype> m_counts;  // per slot + 1, the uncategorised first
     std::vector<qsizetype> m_catchup; // the same, of the items with catch-up
 };
@@ -83,6 +87,13 @@ public:
         if (!m_positions)
             m_positions = std::make_shared<const CatalogPositions>(CatalogPositions::of(*m_source));
         return m_positions;
+    }
+
+    // Takes positions made elsewhere (on a worker) of exactly this list.
+    void adopt(const QList<MediaItem> &items, std::shared_ptr<const CatalogPositions> made)
+    {
+        follow(items);
+        m_positions = std::move(made);
     }
 
     // The sorted copy for key: make() is called only when it is not cached and returns the items

@@ -5,6 +5,7 @@
 #include "platform/json_scanner.h"
 #include "platform/json_writer.h"
 #include "services/guide/large_pages.h"
+#include "services/sources/catalog_views.h"
 #include "services/storage/cache_file.h"
 #include "services/storage/kv_backend_io.h"
 
@@ -426,6 +427,7 @@ ReadItems readItems(Scanner &scan)
         positions.add(items, items.size() - 1);
     });
     out.lookup.usedCategories = categoryIds.takeUsed();
+    out.lookup.byCategory = std::make_shared<const CatalogPositions>(CatalogPositions::of(items));
     return out;
 }
 
@@ -469,10 +471,11 @@ CatalogLookup CatalogLookup::of(const QList<MediaItem> &items)
 {
     CatalogLookup lookup;
     lookup.positions = ItemPositions::of(items);
-    for (const MediaItem &item : items) {
-        if (const std::optional<QString> id = item.categoryId())
-            lookup.usedCategories.insert(*id);
-    }
+    lookup.byCategory = std::make_shared<const CatalogPositions>(CatalogPositions::of(items));
+    const QHash<QString, int> &ids = lookup.byCategory->slotIds();
+    lookup.usedCategories.reserve(ids.size());
+    for (auto it = ids.cbegin(); it != ids.cend(); ++it)
+        lookup.usedCategories.insert(it.key());
     return lookup;
 }
 

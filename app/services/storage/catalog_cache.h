@@ -11,16 +11,20 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
+class CatalogPositions;
 class Clock;
 
 // What the state looks items up by, made where the catalogue is made (a worker): each item's
-// position by id (of equal ids the last) and the category ids the items refer to. A plain value.
+// position by id (of equal ids the last), the category ids the items refer to and the items by
+// category. A plain value.
 struct CatalogLookup
 {
     ItemPositions positions;
     QSet<QString> usedCategories;
+    std::shared_ptr<const CatalogPositions> byCategory;
 
     static CatalogLookup of(const QList<MediaItem> &items);
 };
