@@ -321,9 +321,6 @@ LiveCascadeView::LiveCascadeView(ShellServices &services, std::optional<QString>
     m_nothing->setObjectName(QStringLiteral("cascade-nothing"));
     m_nothing->setAlignment(Qt::AlignCenter);
     m_workspaceStack->addWidget(m_nothing);
-    auto *offer = new AddSourceOffer(*m_signIn, AddSourceOffer::Options{});
-    m_addSource = offer;
-    m_workspaceStack->addWidget(offer);
 
     new CascadeConnector(m_anchors, m_stage);
 
@@ -619,7 +616,12 @@ void LiveCascadeView::updateWorkspace()
         return;
     const bool hasChannel = !m_channels.isEmpty();
     if (!hasChannel) {
-        m_workspaceStack->setCurrentWidget(m_state->nothingAddedYet() ? m_addSource : m_nothing);
+        const bool offer = m_state->nothingAddedYet();
+        if (offer && !m_addSource) {
+            m_addSource = new AddSourceOffer(*m_signIn, AddSourceOffer::Options{});
+            m_workspaceStack->addWidget(m_addSource);
+        }
+        m_workspaceStack->setCurrentWidget(offer ? m_addSource : m_nothing);
     } else {
         const MediaItem &channel = m_channels.at(m_currentChannel);
         const bool favourite = m_state->library().isFavouriteChannel(channel.key());
