@@ -280,7 +280,6 @@ LiveCascadeView::LiveCascadeView(ShellServices &services, std::optional<QString>
         list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         list->viewport()->setAutoFillBackground(false);
-        list->setStyleSheet(QStringLiteral("background:transparent;"));
         list->setSpacing(qRound(Ui::u(8)));
         list->viewport()->installEventFilter(this);
         connect(list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { scheduleMeasure(); });

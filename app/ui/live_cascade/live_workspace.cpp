@@ -70,11 +70,9 @@ LiveWorkspace::LiveWorkspace(AppState &state, MediaItem channel, LivePreviewPart
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_body->setObjectName(QStringLiteral("cascade-workspace-body"));
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"
-                                           "QWidget#cascade-workspace-body{background:transparent;}"));
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_body->setAutoFillBackground(false);
     m_scroll->setWidget(m_body);
+    m_body->setAutoFillBackground(false); // after setWidget, which turns it on
     FocusTile::markHost(m_body);
 
     m_column->setContentsMargins(0, 0, 0, 0);
