@@ -58,7 +58,6 @@ void styleList(VirtualList *list, int extent)
     list->setSpacing(qRound(Ui::u(6)));
     list->setFrameShape(QFrame::NoFrame);
     list->viewport()->setAutoFillBackground(false);
-    list->setStyleSheet(QStringLiteral("background:transparent;"));
     SimpleChannelArea::themeScrollBars(list);
 }
 
