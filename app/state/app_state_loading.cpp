@@ -253,7 +253,7 @@ void AppState::applyCatalog(MediaKind kind, QList<Category> categories, QList<Me
     QList<Category> offered;
     offered.reserve(categories.size());
     for (Category &category : categories) {
-        if (lookup.usedCategories.contains(category.id))
+        if (lookup.byCategory->slotOf(category.id) >= 0)
             offered << std::move(category);
     }
     m_categories.insert(kind, std::move(offered));
@@ -263,8 +263,7 @@ void AppState::applyCatalog(MediaKind kind, QList<Category> categories, QList<Me
     m_yearCache.remove(kind);
     m_itemsByKey.insert(kind, std::move(lookup.positions));
     m_items.insert(kind, std::move(items));
-    if (lookup.byCategory)
-        views(kind).adopt(m_items.value(kind), std::move(lookup.byCategory));
+    views(kind).adopt(m_items.value(kind), std::move(lookup.byCategory));
     const quint64 version = nextVersion();
     m_catalogVersion.insert(kind, version);
     if (kind == MediaKind::live) {

@@ -42,7 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // The lookup made with the items is the one made from them afterwards.
     const CatalogLookup made = CatalogLookup::of(read->items);
-    FUZZ_CHECK(read->lookup.usedCategories == made.usedCategories);
     FUZZ_CHECK(read->lookup.positions.size() == made.positions.size());
     FUZZ_CHECK(read->lookup.byCategory && read->lookup.byCategory->slotCount() == made.byCategory->slotCount());
     for (qsizetype n = 0; n < read->items.size(); ++n) {

@@ -285,10 +285,9 @@ private Q_SLOTS:
         }
         QCOMPARE(cat.lookup.positions.find(u"2500", cat.items), std::nullopt);
         QCOMPARE(cat.lookup.positions.find(u"", cat.items), std::nullopt);
-        QCOMPARE(cat.lookup.usedCategories, made.usedCategories);
-        QCOMPARE(cat.lookup.usedCategories.size(), 40);
         QVERIFY(cat.lookup.byCategory && made.byCategory);
         QCOMPARE(cat.lookup.byCategory->slotCount(), 40);
+        QCOMPARE(made.byCategory->slotCount(), 40);
         for (auto it = made.byCategory->slotIds().cbegin(); it != made.byCategory->slotIds().cend(); ++it) {
             const int slot = cat.lookup.byCategory->slotOf(it.key());
             QCOMPARE(cat.lookup.byCategory->members(slot), made.byCategory->members(*it));
@@ -298,7 +297,9 @@ private Q_SLOTS:
             R"({"v":1,"at":1,"c":[],"i":[{"i":"1","k":2,"n":"a","c":"g1"},{"i":"2","k":2,"n":"b","c":"g1"},)"
             R"({"i":"3","k":2,"n":"c","c":"g2"},{"i":"4","k":2,"n":"d"}]})"));
         QVERIFY(escaped);
-        QCOMPARE(escaped->lookup.usedCategories, (QSet<QString>{QStringLiteral("g1"), QStringLiteral("g2")}));
+        QCOMPARE(escaped->lookup.byCategory->slotCount(), 2);
+        QVERIFY(escaped->lookup.byCategory->slotOf(QStringLiteral("g1")) >= 0);
+        QVERIFY(escaped->lookup.byCategory->slotOf(QStringLiteral("g2")) >= 0);
         QCOMPARE(escaped->lookup.positions.find(u"4", escaped->items), std::optional<qsizetype>(3));
     }
 

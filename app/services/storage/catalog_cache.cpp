@@ -206,8 +206,7 @@ bool isName(const Scalar &name, std::string_view key)
                         : name.is(key);
 }
 
-// The category ids the items refer to, one text each, which the items then share; also the set
-// of them for the catalogue's lookup.
+// The category ids the items refer to, one text each, which the items then share.
 class CategoryIds
 {
 public:
@@ -215,25 +214,17 @@ public:
     {
         if (s.isMissing())
             return std::nullopt;
-        if (s.type != Scalar::String || s.escaped || m_known.size() >= kMostKept) {
-            QString id = requiredText(s);
-            m_used.insert(id);
-            return id;
-        }
+        if (s.type != Scalar::String || s.escaped || m_known.size() >= kMostKept)
+            return requiredText(s);
         const auto found = m_known.constFind(s.raw());
         if (found != m_known.constEnd())
             return *found;
-        QString id = JsonScan::decodeString(s);
-        m_used.insert(id);
-        return *m_known.insert(s.raw(), std::move(id));
+        return *m_known.insert(s.raw(), JsonScan::decodeString(s));
     }
-
-    QSet<QString> takeUsed() { return std::exchange(m_used, {}); }
 
 private:
     static constexpr qsizetype kMostKept = 4096;
     QHash<QByteArrayView, QString> m_known; // by the raw text, which outlives the reading
-    QSet<QString> m_used;
 };
 
 // The ids and names of the items, which QString keeps as UTF-16: plain ASCII ones are widened
@@ -426,7 +417,6 @@ ReadItems readItems(Scanner &scan)
         items.append(itemFrom(fields, texts, categoryIds, packed));
         positions.add(items, items.size() - 1);
     });
-    out.lookup.usedCategories = categoryIds.takeUsed();
     out.lookup.byCategory = std::make_shared<const CatalogPositions>(CatalogPositions::of(items));
     return out;
 }
@@ -472,10 +462,6 @@ CatalogLookup CatalogLookup::of(const QList<MediaItem> &items)
     CatalogLookup lookup;
     lookup.positions = ItemPositions::of(items);
     lookup.byCategory = std::make_shared<const CatalogPositions>(CatalogPositions::of(items));
-    const QHash<QString, int> &ids = lookup.byCategory->slotIds();
-    lookup.usedCategories.reserve(ids.size());
-    for (auto it = ids.cbegin(); it != ids.cend(); ++it)
-        lookup.usedCategories.insert(it.key());
     return lookup;
 }
 

@@ -5,7 +5,6 @@
 
 #include <QDateTime>
 #include <QList>
-#include <QSet>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -18,13 +17,12 @@ class CatalogPositions;
 class Clock;
 
 // What the state looks items up by, made where the catalogue is made (a worker): each item's
-// position by id (of equal ids the last), the category ids the items refer to and the items by
-// category. A plain value.
+// position by id (of equal ids the last) and the items by category (so also the category ids
+// the items refer to). A plain value.
 struct CatalogLookup
 {
     ItemPositions positions;
-    QSet<QString> usedCategories;
-    std::shared_ptr<const CatalogPositions> byCategory;
+    std::shared_ptr<const CatalogPositions> byCategory; // set by of() and by the cache read
 
     static CatalogLookup of(const QList<MediaItem> &items);
 };
