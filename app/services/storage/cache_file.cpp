@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr qsizetype kShortestCache = 10;
 // The range of instants a date can hold: 100,000,000 days either side of the epoch.
 constexpr double kLatestMs = 8.64e15;
 
@@ -57,7 +56,7 @@ QCoro::Task<std::optional<QString>> readText(QString name)
     } catch (...) {
         text.reset();
     }
-    if (text && text->size() < kShortestCache)
+    if (text && text->size() < kShortest)
         text.reset();
     co_return text;
 }
@@ -72,7 +71,7 @@ QCoro::Task<std::optional<QByteArray>> readBytes(QString name)
     }
     // Fewer than 10 bytes are fewer than 10 characters; a shorter text of more bytes is no
     // cache either and fails to decode.
-    if (bytes && bytes->size() < kShortestCache)
+    if (bytes && bytes->size() < kShortest)
         bytes.reset();
     co_return bytes;
 }

@@ -14,6 +14,9 @@
 // readText is pure and may run on any thread; readText is started on the UI thread.
 namespace CacheFile {
 
+// Fewer bytes (or characters) are no cache file.
+inline constexpr qsizetype kShortest = 10;
+
 // The prefix followed by the FNV-1a 32-bit hash of the cache id's UTF-8 bytes in lower-case hex
 // without leading zeros.
 QString name(QStringView prefix, const QString &cacheId);

@@ -375,8 +375,6 @@ QList<Category> readCategories(Scanner &scan)
 }
 
 constexpr qsizetype kSampledItems = 64;
-// Fewer bytes are no cache file (as for every cache file).
-constexpr qint64 kShortestFile = 10;
 
 struct ReadItems
 {
@@ -496,7 +494,7 @@ std::optional<CachedCatalog> CatalogCache::readFile(const QString &name)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const qint64 size = file.size();
-    if (size < kShortestFile || size > kStoreFileMaxBytes)
+    if (size < CacheFile::kShortest || size > kStoreFileMaxBytes)
         return std::nullopt;
     // Read in place from the system's file cache: a copy would be 40 MB of fresh memory, and on
     // a virtual machine faulting that in costs as much as the decoding. Files are only ever
