@@ -1,11 +1,10 @@
 #include "ui/widgets/look_icon.h"
 
-#include "platform/app_paths.h"
 #include "ui/theme/n3.h"
 #include "ui/ui_scale.h"
+#include "ui/widgets/asset_picture.h"
 
 #include <QEasingCurve>
-#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -15,16 +14,6 @@
 namespace {
 
 constexpr auto kMoveTime = std::chrono::milliseconds(700);
-
-// Loaded pictures by path; a failed load is kept as a null image so it is tried once.
-const QImage &picture(const QString &path)
-{
-    static QHash<QString, QImage> cache;
-    auto it = cache.find(path);
-    if (it == cache.end())
-        it = cache.insert(path, QImage(path));
-    return *it;
-}
 
 } // namespace
 
@@ -164,7 +153,7 @@ bool LookIcon::drawsPicture() const
     if (!N3::glassy())
         return false;
     const std::optional<QString> path = assetFor(m_icon);
-    return path && !picture(AppPaths::asset(path->mid(int(qstrlen("assets/"))))).isNull();
+    return path && !AssetPicture::of(*path).isNull();
 }
 
 QSize LookIcon::sizeHint() const
@@ -180,7 +169,7 @@ void LookIcon::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::TextAntialiasing);
     const QRectF box((width() - m_size) / 2, (height() - m_size) / 2, m_size, m_size);
     if (drawsPicture()) {
-        const QImage &img = picture(AppPaths::asset(assetFor(m_icon)->mid(int(qstrlen("assets/")))));
+        const QImage &img = AssetPicture::of(*assetFor(m_icon));
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.translate(box.topLeft());
         if (isMoving()) {

@@ -1,9 +1,8 @@
 #include "ui/widgets/theme_backdrop.h"
 
-#include "platform/app_paths.h"
+#include "ui/widgets/asset_picture.h"
 #include "ui/widgets/tv_bleed.h"
 
-#include <QHash>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -11,15 +10,6 @@
 #include <QResizeEvent>
 
 namespace {
-
-const QImage &loaded(const QString &relative)
-{
-    static QHash<QString, QImage> cache;
-    auto it = cache.find(relative);
-    if (it == cache.end())
-        it = cache.insert(relative, QImage(AppPaths::asset(relative)));
-    return *it;
-}
 
 // A radial shade of the box: centre in -1..1 box coordinates, radius in units of the half
 // diagonal's shorter side as the toolkit's alignment radii.
@@ -67,12 +57,12 @@ void ThemeBackdropPainter::paint(QPainter &p, QSizeF size) const
         return;
     case PanelStyle::carbon:
         p.fillRect(box, QColor(0xFF0D0D0E));
-        tiled(p, size, loaded(QStringLiteral("textures/carbon.png")), 0.75);
+        tiled(p, size, AssetPicture::of(QStringLiteral("textures/carbon.png")), 0.75);
         radial(p, size, QPointF(0, -0.6), 1.4, Qt::transparent, QColor(0, 0, 0, 140));
         return;
     case PanelStyle::steel: {
         p.fillRect(box, bg);
-        const QImage &brushed = loaded(QStringLiteral("textures/brushed.png"));
+        const QImage &brushed = AssetPicture::of(QStringLiteral("textures/brushed.png"));
         if (!brushed.isNull()) {
             p.save();
             p.setOpacity(0.22);
@@ -94,7 +84,7 @@ void ThemeBackdropPainter::paint(QPainter &p, QSizeF size) const
         g.setColorAt(1, N3::mix(bg, surface2, 0.55));
         p.fillRect(box, g);
         if (glassy) {
-            const QImage &picture = loaded(QStringLiteral("look/glass/backdrop.webp"));
+            const QImage &picture = AssetPicture::of(QStringLiteral("look/glass/backdrop.webp"));
             if (!picture.isNull()) {
                 p.save();
                 p.setOpacity(0.55);
@@ -199,10 +189,7 @@ StillBackdrop::StillBackdrop(QString assetPath, Qt::Alignment alignment, Scrim s
 
 const QImage &StillBackdrop::picture() const
 {
-    QString relative = m_asset;
-    if (relative.startsWith(QLatin1String("assets/")))
-        relative = relative.mid(7);
-    return loaded(relative);
+    return AssetPicture::of(m_asset);
 }
 
 void StillBackdrop::paintBackdrop(QPainter &p, QSizeF size) const

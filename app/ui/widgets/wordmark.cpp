@@ -1,6 +1,6 @@
 #include "ui/widgets/wordmark.h"
 
-#include "platform/app_paths.h"
+#include "ui/widgets/asset_picture.h"
 
 #include <QPainter>
 #include <QtMath>
@@ -10,9 +10,9 @@ namespace {
 // Below this height the icon shrinks and the word mark grows, so the words stay readable.
 constexpr qreal kSmallMark = 30;
 
-QImage brandPicture(const QString &name)
+const QImage &brandPicture(const QString &name)
 {
-    return QImage(AppPaths::asset(QStringLiteral("brand/") + name));
+    return AssetPicture::of(QStringLiteral("brand/") + name);
 }
 
 } // namespace
