@@ -31,7 +31,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <optional>
 
@@ -46,14 +45,7 @@ const char *const kNameWords[] = {"Arena", "Plus", "One", "Prime", "Max", "Gold"
 using BenchSource = BenchCatalog::Source;
 using BenchCatalog::median;
 using BenchCatalog::msOf;
-
-// The UI thread's own processor time: on a busy machine the wall time counts the waits for a core.
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
+using BenchCatalog::threadCpuMs;
 
 std::shared_ptr<BenchSource> makeSource()
 {
