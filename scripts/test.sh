@@ -7,6 +7,7 @@ cd "$top"
 
 bash scripts/check-layering.sh
 bash scripts/install-deps.sh
+bash scripts/install-deps.sh --check
 
 build=${LURO_TEST_BUILD:-build-test}
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
