@@ -15,6 +15,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -151,6 +154,61 @@ private Q_SLOTS:
         QCOMPARE(page->serverAddress().full(), QString());
         QVERIFY(!page->checkConfig());
         QCOMPARE(shownMessage(page), QString());
+    }
+
+    // A secure store that does not take the sign-in (no keyring, or its owner declined to make
+    // one when asked) is asked once; the sign-in goes on without being remembered, and the
+    // login is not kept anywhere else instead.
+    void signInWithoutSecureStorage_data()
+    {
+        QTest::addColumn<bool>("readsFail"); // at start, when the saved accounts are read
+        QTest::addColumn<bool>("writesFail");
+        QTest::addColumn<int>("asked"); // writes and removals asked of the store; -1: not counted
+        QTest::newRow("store refuses the sign-in") << false << true << 1;
+        QTest::newRow("no credential store at all") << true << true << 1;
+        QTest::newRow("saved accounts unreadable at start") << true << false << -1;
+    }
+    void signInWithoutSecureStorage()
+    {
+        QFETCH(bool, readsFail);
+        QFETCH(bool, writesFail);
+        QFETCH(int, asked);
+        FakeXtreamServer panel;
+        SignInRig rig;
+        rig.secure->setFailReads(readsFail);
+        awaitTask(rig.state->loadAccounts()); // as the boot reads them
+        rig.secure->setFailReads(false);
+        rig.secure->setFailWrites(writesFail);
+        LoginScreen *page = rig.openPage();
+        openForm(page);
+        typeInto(page->form()->address->field(), panel.server());
+        typeInto(page->form()->username, panel.username());
+        typeInto(page->form()->password, panel.password());
+        page->form()->signIn->setFocus(Qt::OtherFocusReason);
+        press(Qt::Key_Return);
+        QVERIFY(SignInRig::waitFor([&] { return !page->busy(); }));
+        SignInRig::settle();
+
+        QCOMPARE(shownMessage(page), QString());
+        QCOMPARE(rig.state->phase(), AppPhase::ready);
+        QVERIFY(rig.state->config());
+        QCOMPARE(rig.state->config()->username(), panel.username());
+        QCOMPARE(rig.services.vodSteps, QList<SignInServices::VodStep>{SignInServices::VodStep::afterSignIn});
+        if (asked >= 0)
+            QCOMPARE(rig.secure->changesAsked(), asked);
+        const QMap<QString, QString> stored = rig.secure->entries();
+        QCOMPARE(stored.contains(QStringLiteral("provider_source")), !writesFail);
+        QVERIFY(!stored.contains(QStringLiteral("accounts"))); // unread or refused: left as it was
+        // Nothing of the login went to the preferences or any other file instead.
+        awaitTask(rig.state->backup().waitForSaves());
+        const QByteArray password = panel.password().toUtf8();
+        for (const QString &folder : {QDir::homePath(), rig.preferences.path()}) {
+            for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+                QFile file(it.next());
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                QVERIFY2(!file.readAll().contains(password), qPrintable(file.fileName()));
+            }
+        }
     }
 
     // What the form refuses before anything else happens.
