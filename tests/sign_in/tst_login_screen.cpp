@@ -211,6 +211,88 @@ private Q_SLOTS:
         }
     }
 
+    // With keys only: Return in each field moves on to the next one and signs in from the last;
+    // an error line goes with the first change to what it was about, while a failed start-up's
+    // message stays.
+    void returnMovesOnAndTypingClearsTheError_data()
+    {
+        QTest::addColumn<FormFactor>("form");
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QString>("bootError");
+        QTest::newRow("desktop 1280x720") << FormFactor::desktop << QSize(1280, 720) << QString();
+        QTest::newRow("desktop 1920x1080") << FormFactor::desktop << QSize(1920, 1080) << QString();
+        QTest::newRow("tv 1280x720") << FormFactor::tv << QSize(1280, 720) << QString();
+        QTest::newRow("after a failed start-up")
+            << FormFactor::desktop << QSize(1280, 720) << QStringLiteral("The guide could not be read.");
+    }
+    void returnMovesOnAndTypingClearsTheError()
+    {
+        QFETCH(FormFactor, form);
+        QFETCH(QSize, window);
+        QFETCH(QString, bootError);
+        const QString shot = QStringLiteral("%1-%2x%3").arg(QLatin1String(form == FormFactor::tv ? "tv" : "desktop"))
+                                 .arg(window.width()).arg(window.height());
+        const bool photo = bootError.isEmpty();
+        FakeXtreamServer panel;
+        SignInRig rig(form, window);
+        if (!bootError.isEmpty())
+            rig.services.bootErrorText = bootError;
+        LoginScreen *page = rig.openPage();
+        QWidget *w = rig.scope.get();
+        QVERIFY(SignInRig::waitFor([] { return focusIsIn(QStringLiteral("welcome-start")); }));
+        press(Qt::Key_Return);
+        QVERIFY(SignInRig::waitFor([] { return focusIsIn(QStringLiteral("choice-tv-service")); }));
+        press(Qt::Key_Return);
+        QVERIFY(SignInRig::waitFor([] { return focusIsIn(QStringLiteral("server-address")); }));
+
+        // Address, Return, username, Return, a wrong password, Return: the sign-in runs and fails.
+        typeHere(QStringLiteral("127.0.0.1:%1").arg(panel.port()));
+        actionKey();
+        QVERIFY(SignInRig::waitFor([] { return focusIsIn(QStringLiteral("login-username")); }));
+        typeHere(panel.username());
+        actionKey();
+        QVERIFY(SignInRig::waitFor([] { return focusIsIn(QStringLiteral("login-password")); }));
+        typeHere(QStringLiteral("wrong"));
+        actionKey();
+        QVERIFY(SignInRig::waitFor([page] { return !page->busy() && page->checkConfig(); }, 15'000));
+        const QString refused = QStringLiteral("Username or password was rejected by the provider");
+        QCOMPARE(shownMessage(page), refused);
+        QVERIFY(panel.requests().size() > 0);
+
+        // Back to the source choice and into the form again: the error is still there.
+        for (int i = 0; i < 3 && page->view() == LoginScreen::View::form; ++i)
+            press(Qt::Key_Escape);
+        QCOMPARE(page->view(), LoginScreen::View::sourceChoice);
+        QVERIFY(SignInRig::waitFor([] { return focusIsIn(QStringLiteral("choice-tv-service")); }));
+        press(Qt::Key_Return);
+        QVERIFY(SignInRig::waitFor([] { return focusIsIn(QStringLiteral("server-address")); }));
+        QCOMPARE(shownMessage(page), refused);
+        if (photo)
+            shoot(w, QStringLiteral("sign-in-error-line-") + shot);
+
+        // The first change to the address takes the error line away.
+        typeHere(QStringLiteral("/"));
+        QCOMPARE(shownMessage(page), bootError);
+        if (photo)
+            shoot(w, QStringLiteral("sign-in-error-cleared-") + shot);
+        press(Qt::Key_Backspace);
+        QCOMPARE(page->serverAddress().full(), panel.server());
+
+        // Return, Return, the right password, Return: signed in from the last field.
+        actionKey();
+        QVERIFY(SignInRig::waitFor([] { return focusIsIn(QStringLiteral("login-username")); }));
+        actionKey();
+        QVERIFY(SignInRig::waitFor([] { return focusIsIn(QStringLiteral("login-password")); }));
+        typeHere(QString());
+        for (int i = 0; i < 5; ++i)
+            press(Qt::Key_Backspace);
+        QCOMPARE(page->form()->password->text(), QString());
+        typeHere(panel.password());
+        actionKey();
+        QVERIFY(SignInRig::waitFor([&] { return rig.state->phase() == AppPhase::ready; }, 15'000));
+        QCOMPARE(rig.state->config()->password(), panel.password());
+    }
+
     // What the form refuses before anything else happens.
     void formErrors_data()
     {
