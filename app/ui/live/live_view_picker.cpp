@@ -84,8 +84,7 @@ public:
     QPushButton *first() const { return m_first; }
     void close(std::optional<QString> id)
     {
-        if (dismiss())
-            Q_EMIT answered(id);
+        dismiss([&] { Q_EMIT answered(id); });
     }
 
 Q_SIGNALS:
