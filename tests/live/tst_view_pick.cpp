@@ -16,6 +16,7 @@
 #include "ui/widgets/tv_focus.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QTest>
@@ -209,6 +210,55 @@ private Q_SLOTS:
         page = rig.open();
         QVERIFY(page);
         QTRY_COMPARE(page->viewKey(), key);
+    }
+
+    // The picker offers Columns only in the basic home layout on a screen at least 700 wide; the
+    // choice in force is marked and focused, and a saved view not offered marks Now and Next.
+    // Back closes it and changes nothing.
+    void offersAndMarks_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("basicHome");
+        QTest::addColumn<bool>("cascade");
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<QStringList>("offered");
+        QTest::addColumn<QString>("marked");
+        const QStringList withColumns{"cascade", "big", "list", "cards", "showcase", "columns", "guide"};
+        const QStringList withoutColumns{"cascade", "big", "list", "cards", "showcase", "guide"};
+        QTest::newRow("Zodovad") << 1280 << false << true << "" << withoutColumns << "cascade";
+        QTest::newRow("saved look") << 1280 << false << false << "showcase" << withoutColumns << "showcase";
+        QTest::newRow("columns outside basic") << 1280 << false << false << "columns" << withoutColumns << "list";
+        QTest::newRow("columns in basic") << 700 << true << false << "columns" << withColumns << "columns";
+        QTest::newRow("basic too narrow") << 699 << true << false << "columns" << withoutColumns << "list";
+    }
+    void offersAndMarks()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, basicHome);
+        QFETCH(bool, cascade);
+        QFETCH(QString, saved);
+        QFETCH(QStringList, offered);
+        QFETCH(QString, marked);
+        PickRig rig(QSize(width, 720));
+        LiveScreen *page = rig.openWith(cascade, saved, basicHome);
+        QVERIFY(page);
+        const QString shown = page->viewKey();
+        page->pickView();
+        QTRY_VERIFY(rig.picker());
+        rig.settle();
+        QStringList ids;
+        const QList<QPushButton *> buttons = rig.picker()->findChildren<QPushButton *>();
+        for (QPushButton *b : buttons)
+            ids << b->objectName().mid(int(qstrlen("live-view-")));
+        QCOMPARE(ids, offered);
+        QVERIFY2(focusWithin(QStringLiteral("live-view-") + marked), focusPath());
+        QCOMPARE(rig.picker()->findChild<QLabel *>(QStringLiteral("live-view-title"))->text(), QStringLiteral("Choose view"));
+
+        rig.press(Qt::Key_Down);
+        rig.press(Qt::Key_Escape);
+        QTRY_VERIFY(!rig.picker());
+        QCOMPARE(page->viewKey(), shown);
+        QCOMPARE(rig.browse().liveCascade(), cascade);
     }
 
     // The picker over the Live TV page at two window sizes, for a look at the pictures.
