@@ -7,8 +7,10 @@
 #include "ui/live/ask_pin.h"
 #include "ui/widgets/tv_text_field.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 using namespace std::chrono_literals;
 
@@ -175,6 +177,32 @@ private Q_SLOTS:
         QCOMPARE(rig.state->settings().grownUpsPin().pinFails(), qint64(0));
         rig.secure->setFailReads(false);
         QVERIFY(ask(rig, QStringLiteral("1234")).answer);
+    }
+
+    // Keys from the window, as the user presses them: the PIN typed and OK answer yes, Back
+    // answers no; either way the prompt goes.
+    void keysAnswerThePrompt()
+    {
+        LiveRig rig;
+        rig.setPin(QStringLiteral("2468"));
+        rig.show();
+        QWindow *window = rig.scope->windowHandle();
+        for (const bool typed : {true, false}) {
+            auto asked = startTask(askPin(rig.root));
+            QTRY_VERIFY(rig.nav->findChild<PinDialog *>());
+            QTRY_VERIFY(QApplication::focusWidget());
+            if (typed) {
+                for (const Qt::Key digit : {Qt::Key_2, Qt::Key_4, Qt::Key_6, Qt::Key_8})
+                    QTest::keyClick(window, digit);
+                QTest::keyClick(window, Qt::Key_Return);
+            } else {
+                QTest::keyClick(window, Qt::Key_Escape);
+            }
+            QTRY_VERIFY(asked->finished);
+            QCOMPARE(*asked->value, typed);
+            QTRY_VERIFY(!rig.nav->findChild<PinDialog *>());
+        }
+        QCOMPARE(rig.state->settings().grownUpsPin().pinFails(), qint64(0));
     }
 
     void goneViewAnswersNo()

@@ -15,9 +15,11 @@
 #include "ui/widgets/focus_tile.h"
 #include "ui/widgets/virtual_list.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -181,6 +183,26 @@ private Q_SLOTS:
         chooseInMenu(rig, view, 0, QStringLiteral("watch"));
         QTRY_COMPARE(rig.services.played.size(), 1);
         QCOMPARE(rig.services.played.first().index, 0);
+    }
+
+    // The menu opened and answered with keys from the window, as the user presses them.
+    void menuByKeys()
+    {
+        LiveRig rig;
+        activateFresh(rig, sampleGroups(), sampleChannels());
+        LiveListView::View *view = openList(rig);
+        QTRY_VERIFY(view->channelList()->tileAt(1));
+        view->channelList()->tileAt(1)->setFocus();
+        QTRY_VERIFY(view->channelList()->tileAt(1)->hasFocus());
+        QWindow *window = rig.scope->windowHandle();
+        QTest::keyClick(window, Qt::Key_Menu);
+        QTRY_VERIFY(rig.scope->findChild<ChannelMenuDialog *>());
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("channel-menu-watch"));
+        QTest::keyClick(window, Qt::Key_Down);
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("channel-menu-fav"));
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(rig.state->isFavouriteChannel(QStringLiteral("live:2")));
+        QTRY_VERIFY(!rig.scope->findChild<ChannelMenuDialog *>());
     }
 
     void watchOnceAndCopies()

@@ -117,8 +117,7 @@ void PinDialog::submit()
 
 void PinDialog::close(std::optional<bool> answer)
 {
-    if (dismiss())
-        Q_EMIT answered(answer);
+    dismiss([&] { Q_EMIT answered(answer); });
 }
 
 namespace {

@@ -48,7 +48,7 @@ void LiveOverlay::present(QWidget *context, QWidget *first)
     }
 }
 
-bool LiveOverlay::dismiss()
+bool LiveOverlay::dismiss(const std::function<void()> &answer)
 {
     if (m_closed)
         return false;
@@ -56,6 +56,9 @@ bool LiveOverlay::dismiss()
     hide();
     if (Navigator *nav = Navigator::of(this))
         nav->removeOverlay(this);
+    // Posted events are delivered in order: the answer's queued call is posted before the
+    // deletion, so it still reaches its awaiting coroutine.
+    answer();
     deleteLater();
     return true;
 }

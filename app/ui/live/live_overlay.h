@@ -3,6 +3,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class SurfacePanel;
 
 // The style sheet of the Live TV screens' buttons: filled in the accent colour, or outlined.
@@ -10,7 +12,7 @@ QString liveButtonSheet(bool filled);
 
 // A dialog laid over the page stack: a dark scrim and one rounded panel on the surface colour
 // (with a thick accent edge when bold). Back, Escape or a click outside it cancel. Subclasses fill
-// panel() and end it through dismiss(). UI thread only.
+// panel() and end it through dismiss(), which hands their answer on. UI thread only.
 class LiveOverlay : public QWidget
 {
     Q_OBJECT
@@ -24,8 +26,11 @@ public:
 protected:
     // Back, Escape or a click outside the panel.
     virtual void cancel() = 0;
-    // Hides and removes the overlay; false when it was already dismissed.
-    bool dismiss();
+    // Hides and removes the overlay and runs `answer`, in which the subclass emits its answer
+    // signal; false, with nothing run, when it was already dismissed. The overlay is deleted only
+    // after the answer has been delivered: whoever awaits the answer (qCoro on the signal) takes
+    // it through a queued call to this object, which deleting the object first would drop.
+    bool dismiss(const std::function<void()> &answer);
 
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

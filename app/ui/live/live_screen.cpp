@@ -26,9 +26,6 @@
 
 namespace {
 
-// The narrowest screen, in logical pixels whatever the interface scale, that shows Columns.
-constexpr double kColumnsMinWidth = 700;
-
 const char *const kFailedPrefix = "Exception: ";
 
 class Spinner final : public QWidget
@@ -255,7 +252,7 @@ LiveScreen::Choice LiveScreen::choose(bool basic)
     if (m_guide || v == QLatin1String("guide"))
         return {QStringLiteral("g") + epoch + QLatin1Char('-') + flag(basic),
                 [=](QWidget *parent) { return LiveViews::guide(parent, *services, actions.pickView, basic); }};
-    if (basic && v == QLatin1String("columns") && Ui::screen().width() >= kColumnsMinWidth)
+    if (basic && v == QLatin1String("columns") && !liveColumnsTooNarrow())
         return {QStringLiteral("l") + epoch + QLatin1Char('-') + v + QLatin1Char('-') + flag(basic),
                 [=](QWidget *parent) { return LiveViews::columns(parent, *services, group, true); }};
     if (v == QLatin1String("list"))

@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 struct ViewChoice
@@ -28,32 +30,44 @@ struct ViewChoice
     QString label;
 };
 
-const QList<ViewChoice> &viewChoices()
+// The choices in the order shown; Columns only where the page can show it.
+QList<ViewChoice> viewChoices(bool columns)
 {
-    static const QList<ViewChoice> choices{
-        {QStringLiteral("cascade"), QStringLiteral("Zodovad")},
-        {QStringLiteral("guide"), QStringLiteral("TV Guide")},
-        {QStringLiteral("columns"), QStringLiteral("Columns")},
-        {QStringLiteral("big"), LiveSimpleLook::name(QStringLiteral("big"))},
-        {QStringLiteral("list"), LiveSimpleLook::name(QStringLiteral("list"))},
-        {QStringLiteral("cards"), LiveSimpleLook::name(QStringLiteral("cards"))},
-        {QStringLiteral("showcase"), LiveSimpleLook::name(QStringLiteral("showcase"))},
-    };
+    QList<ViewChoice> choices{{QStringLiteral("cascade"), QStringLiteral("Zodovad")}};
+    for (const char *look : {"big", "list", "cards", "showcase"}) {
+        const QString id = QString::fromLatin1(look);
+        choices.append({id, LiveSimpleLook::name(id)});
+    }
+    if (columns)
+        choices.append({QStringLiteral("columns"), QStringLiteral("Columns")});
+    choices.append({QStringLiteral("guide"), QStringLiteral("TV Guide")});
     return choices;
+}
+
+// The marked choice: Zodovad while the cascade is on, else the saved view when it is offered,
+// else Now and Next.
+QString currentChoice(const BrowsePreferences &browse, const QList<ViewChoice> &choices)
+{
+    if (browse.liveCascade())
+        return QStringLiteral("cascade");
+    const QString saved = browse.liveView();
+    const bool offered = std::any_of(choices.begin(), choices.end(), [&](const ViewChoice &c) { return c.id == saved; });
+    return offered ? saved : QStringLiteral("list");
 }
 
 class ViewPicker final : public LiveOverlay
 {
     Q_OBJECT
 public:
-    explicit ViewPicker(const QString &current) : LiveOverlay(false, 380)
+    ViewPicker(const QList<ViewChoice> &choices, const QString &current) : LiveOverlay(false, 380)
     {
         setObjectName(QStringLiteral("live-view-picker"));
         QWidget *box = panel();
         auto *column = new QVBoxLayout(box);
         column->setContentsMargins(24, 22, 24, 22);
         column->setSpacing(8);
-        auto *title = new QLabel(Luro::tr(QStringLiteral("Channel view")), box);
+        auto *title = new QLabel(Luro::tr(QStringLiteral("Choose view")), box);
+        title->setObjectName(QStringLiteral("live-view-title"));
         title->setStyleSheet(
             QStringLiteral("color:%1;font-size:%2px;font-weight:800;").arg(N3::text().name()).arg(qRound(Ui::u(20))));
         column->addWidget(title);
@@ -62,7 +76,7 @@ public:
         list->setContentsMargins(0, 6, 0, 0);
         list->setSpacing(6);
         const QColor accent = N3::accent();
-        for (const ViewChoice &choice : viewChoices()) {
+        for (const ViewChoice &choice : choices) {
             const bool on = choice.id == current;
             auto *b = new QPushButton(Luro::tr(choice.label), buttons);
             b->setObjectName(QStringLiteral("live-view-") + choice.id);
@@ -84,8 +98,7 @@ public:
     QPushButton *first() const { return m_first; }
     void close(std::optional<QString> id)
     {
-        if (dismiss())
-            Q_EMIT answered(id);
+        dismiss([&] { Q_EMIT answered(id); });
     }
 
 Q_SIGNALS:
@@ -106,8 +119,9 @@ QCoro::Task<std::optional<QString>> pickLiveView(QWidget *context)
         co_return std::nullopt;
     QPointer<AppState> state = &AppScope::read(context);
     const BrowsePreferences &browse = state->settings().browse();
-    const QString current = browse.liveCascade() ? QStringLiteral("cascade") : browse.liveView();
-    QPointer<ViewPicker> picker = new ViewPicker(current);
+    const bool columns = browse.dashboardLayout() == QLatin1String("basic") && !liveColumnsTooNarrow();
+    const QList<ViewChoice> choices = viewChoices(columns);
+    QPointer<ViewPicker> picker = new ViewPicker(choices, currentChoice(browse, choices));
     picker->present(context, picker->first());
     const std::optional<QString> chosen = co_await qCoro(picker.data(), &ViewPicker::answered);
     if (!chosen || !state)

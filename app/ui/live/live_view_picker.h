@@ -7,9 +7,9 @@
 
 class QWidget;
 
-// The least view choice the Live TV page needs until the shared view picker exists: a dialog
-// listing the Zodovad view, the TV Guide, Columns and the four simple looks, the one in force
-// marked. A choice is saved ("liveCascade", "liveView") and the state notified; it answers the
-// chosen id ("cascade", "guide", "columns", "big", "list", "cards", "showcase"), or none when
-// dismissed. UI thread only.
+// The choice of the Live TV layout: a dialog titled "Choose view" listing Zodovad, the four simple
+// looks, Columns (only in the basic home layout on a screen wide enough for it) and the TV Guide,
+// the one in force marked and focused. A choice is saved ("liveCascade", and "liveView" for every
+// choice but Zodovad) and the state notified; it answers the chosen id ("cascade", "big", "list",
+// "cards", "showcase", "columns", "guide"), or none when dismissed. UI thread only.
 QCoro::Task<std::optional<QString>> pickLiveView(QWidget *context);

@@ -8,10 +8,14 @@
 #include "ui/live_cascade/live_cascade_view.h"
 #include "ui/live_list/live_list_view.h"
 #include "ui/live_simple/live_simple_view.h"
+#include "ui/ui_scale.h"
 
 namespace {
 
 bool g_groupOpen = false;
+
+// The narrowest screen, in logical pixels whatever the interface scale, that shows Columns.
+constexpr double kColumnsMinWidth = 700;
 
 } // namespace
 
@@ -55,6 +59,11 @@ QString name(const QString &id)
 }
 
 } // namespace LiveSimpleLook
+
+bool liveColumnsTooNarrow()
+{
+    return Ui::screen().width() < kColumnsMinWidth;
+}
 
 namespace LiveListView {
 

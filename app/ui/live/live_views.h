@@ -31,6 +31,10 @@ QString of(const QString &id);
 QString name(const QString &id);
 } // namespace LiveSimpleLook
 
+// Whether the screen is too narrow for the Columns layout: under 700 logical pixels wide,
+// whatever the interface scale.
+bool liveColumnsTooNarrow();
+
 // The list view's flag that makes the shell's Back do nothing on the Live TV page while a group
 // is open in it; the page clears it whenever it changes the view. UI thread only.
 namespace LiveListView {

@@ -107,8 +107,7 @@ ChannelMenuDialog::ChannelMenuDialog(const QString &title, const QList<ChannelMe
 
 void ChannelMenuDialog::close(std::optional<QString> id)
 {
-    if (dismiss())
-        Q_EMIT answered(id);
+    dismiss([&] { Q_EMIT answered(id); });
 }
 
 QCoro::Task<std::optional<QString>> ChannelMenuDialog::ask(QWidget *context, MediaItem channel, bool favourite)
