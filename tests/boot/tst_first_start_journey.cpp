@@ -1,3 +1,4 @@
+#include "keys_journey.h"
 #include "root_rig.h"
 
 #include "support/fake_xtream_server.h"
@@ -26,98 +27,12 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace std::chrono_literals;
+using namespace KeysJourney;
 
 namespace {
-
-// A 20-second live test stream made once for the program.
-const QByteArray &journeyStream()
-{
-    static const QByteArray made = [] {
-        static QTemporaryDir folder;
-        const QString file = folder.path() + QStringLiteral("/live.ts");
-        QString why;
-        if (!MediaFixtures::runFfmpeg(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
-                                      {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=20", "-c:v", "libx264",
-                                       "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "5", "-f", "mpegts", file},
-                                      &why))
-            return QByteArray();
-        return MediaFixtures::readAll(file);
-    }();
-    return made;
-}
-
-QWidget *focused()
-{
-    return QApplication::focusWidget();
-}
-
-bool focusIn(const QString &name)
-{
-    for (QWidget *w = focused(); w; w = w->parentWidget()) {
-        if (w->objectName() == name)
-            return true;
-    }
-    return false;
-}
-
-// Where the focus is, for a failure's message.
-QByteArray focusChain()
-{
-    QStringList chain;
-    for (QWidget *w = focused(); w; w = w->parentWidget())
-        chain << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
-    return chain.join(QStringLiteral(" < ")).toUtf8();
-}
-
-// A key as the remote sends it: to the focused widget, or to the window while nothing has focus;
-// then the work it starts is let run.
-void press(Qt::Key key)
-{
-    QWidget *to = focused() ? focused() : QApplication::activeWindow();
-    QVERIFY2(to, "no window is active");
-    QTest::keyClick(to, key);
-    QTest::qWait(20);
-}
-
-// Moves the focus with the key until the widget with the name (or one inside it) has it.
-bool moveFocusTo(const QString &name, Qt::Key key, int tries = 12)
-{
-    for (int i = 0; i < tries && !focusIn(name); ++i)
-        press(key);
-    return focusIn(name);
-}
-
-// Types into the focused text field as the user does: OK opens a closed field first.
-void typeHere(const QString &text)
-{
-    TvTextField *field = nullptr;
-    for (QWidget *w = focused(); w && !field; w = w->parentWidget())
-        field = qobject_cast<TvTextField *>(w);
-    QVERIFY2(field, "no text field has focus");
-    if (field->isTv() && !field->isOpen())
-        press(Qt::Key_Return);
-    QTest::keyClicks(focused(), text);
-}
-
-QImage shoot(QWidget *window, const QString &name)
-{
-    QTest::qWait(150);
-    const QImage shot = window->grab().toImage();
-    const QString file = Screenshots::dir() + QStringLiteral("/") + name + QStringLiteral(".png");
-    if (!shot.save(file))
-        qWarning("cannot save %s", qPrintable(file));
-    return shot;
-}
-
-QColor pixelOf(const QImage &shot, QWidget *window, const QWidget *widget, QPoint offset)
-{
-    return shot.pixelColor(widget->mapTo(window, offset) * shot.devicePixelRatio());
-}
 
 QColor topMiddleOf(const QImage &shot, QWidget *window, const QWidget *widget)
 {
@@ -152,13 +67,13 @@ private Q_SLOTS:
     {
         QFETCH(QSize, window);
         LURO_REQUIRE_MEDIA_FIXTURES();
-        QVERIFY2(!journeyStream().isEmpty(), "ffmpeg could not make the live stream");
+        QVERIFY2(!liveStream().isEmpty(), "ffmpeg could not make the live stream");
         const QString size = QStringLiteral("%1x%2").arg(window.width()).arg(window.height());
         auto name = [&size](const char *step) { return QStringLiteral("journey-%1-%2").arg(QLatin1String(step), size); };
 
         FakeXtreamServer panel;
         panel.setLogin(QStringLiteral("ann"), QStringLiteral("secret7"));
-        panel.setLiveStream(journeyStream());
+        panel.setLiveStream(liveStream());
         // Channels without logos: the test fetches nothing beyond the panel.
         panel.setReply(QStringLiteral("get_live_streams"),
                        R"([{"num":1,"name":"Luro News","stream_type":"live","stream_id":101,"stream_icon":"","category_id":"1"},
@@ -212,9 +127,9 @@ private Q_SLOTS:
                     || focused() == login->form()->address->field());
         typeHere(QStringLiteral("127.0.0.1:%1").arg(panel.port()));
         QCOMPARE(login->serverAddress().full(), panel.server());
-        QVERIFY(moveFocusTo(QStringLiteral("login-username"), Qt::Key_Tab));
+        QVERIFY2(moveFocusTo(QStringLiteral("login-username"), Qt::Key_Return, 1), focusChain());
         typeHere(panel.username());
-        QVERIFY(moveFocusTo(QStringLiteral("login-password"), Qt::Key_Tab));
+        QVERIFY2(moveFocusTo(QStringLiteral("login-password"), Qt::Key_Return, 1), focusChain());
         typeHere(panel.password());
         shot = shoot(w, name("5-typed"));
         QVERIFY(Screenshots::near(topMiddleOf(shot, w, login->form()->signIn), N3::accent(), 30));
@@ -247,8 +162,8 @@ private Q_SLOTS:
         const MediaItem first = view->channels().first();
         const QString tileName = QStringLiteral("c-0-") + first.key();
         QTRY_VERIFY(view->findChild<QWidget *>(tileName) && view->findChild<QWidget *>(tileName)->isVisible());
-        // On to the first channel in the focus order.
-        QVERIFY2(moveFocusTo(tileName, Qt::Key_Tab, 40), focusChain());
+        // Right from the groups to the first channel.
+        QVERIFY2(moveFocusTo(tileName, Qt::Key_Right, 4), focusChain());
         QWidget *tile = focused();
         shot = shoot(w, name("6-live"));
         QVERIFY(Screenshots::near(shot.pixelColor(shot.width() - 4, shot.height() - 4), N3::bg(), 30));
