@@ -313,7 +313,11 @@ private Q_SLOTS:
         auto *dialog = rig.nav->findChild<OverlayDialog *>("guide-time-offer");
         QVERIFY(dialog);
         QVERIFY(dialog->findChild<QLabel *>("dialog-text")->text().contains("2 hours apart"));
-        QTest::mouseClick(dialog->findChild<QPushButton *>("guide-time-offer-yes"), Qt::LeftButton);
+        // The focused answer pressed, delivered through the window as the platform delivers keys.
+        auto *yes = dialog->findChild<QPushButton *>("guide-time-offer-yes");
+        KitTest::activate(dialog->window());
+        yes->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(dialog->window()->windowHandle(), Qt::Key_Space);
         rig.settle();
         QCOMPARE(rig.services.accepted, QList<int>{-120});
         rig.state->notifyListeners();

@@ -95,8 +95,12 @@ void PlayerDialog::finish(std::optional<int> result)
     hide();
     if (Navigator *nav = Navigator::of(this))
         nav->removeOverlay(this);
-    deleteLater();
+    // The result first: its waiter takes it through a queued call to this dialog, which a
+    // deletion posted before it would drop.
+    QPointer<PlayerDialog> self(this);
     Q_EMIT closed(result);
+    if (self)
+        deleteLater();
 }
 
 QCoro::Task<std::optional<int>> PlayerDialog::run(PlayerDialog *dialog, QWidget *context, QWidget *first)

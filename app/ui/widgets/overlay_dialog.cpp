@@ -120,8 +120,12 @@ void OverlayDialog::close(std::optional<QString> id)
     hide();
     if (Navigator *nav = Navigator::of(this))
         nav->removeOverlay(this);
-    deleteLater();
+    // The answer first: its waiter takes it through a queued call to this dialog, which a
+    // deletion posted before it would drop.
+    QPointer<OverlayDialog> self(this);
     Q_EMIT answered(std::move(id));
+    if (self)
+        deleteLater();
 }
 
 void OverlayDialog::paintEvent(QPaintEvent *)
