@@ -19,11 +19,14 @@
 #include "ui/root/splash.h"
 #include "ui/root/storage_status_host.h"
 #include "ui/shell/live_request.h"
+#include "ui/shell/nav_surfaces.h"
 #include "ui/shell/shell.h"
+#include "ui/shell/stand_in_page.h"
 #include "ui/sign_in/first_run_notice.h"
 #include "ui/sign_in/login_screen.h"
 #include "ui/sign_in/sign_in_widgets.h"
 #include "ui/widgets/overlay_dialog.h"
+#include "ui/widgets/tv_focus.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,6 +61,33 @@ QString shownName(const QWidget *page)
     return QString::fromLatin1(page->metaObject()->className());
 }
 
+// A key as the remote sends it: to the focused widget, or to the window while nothing has focus.
+void remoteKey(Qt::Key key)
+{
+    QWidget *to = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    QVERIFY2(to, "no window is active");
+    QTest::keyClick(to, key);
+    QTest::qWait(20);
+}
+
+// The objectName (or class) of the focused widget, "none" without one.
+QString focusName()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return QStringLiteral("none");
+    return focus->objectName().isEmpty() ? QString::fromLatin1(focus->metaObject()->className()) : focus->objectName();
+}
+
+// Moves the focus with the key until the rail button of the destination has it.
+bool railFocusTo(const QString &label, Qt::Key key)
+{
+    const QString name = QStringLiteral("rail-") + label;
+    for (int i = 0; i < 10 && focusName() != name; ++i)
+        remoteKey(key);
+    return focusName() == name;
+}
+
 // Seeds what the next start finds.
 void seed(BootRig &rig, Seed what)
 {
@@ -87,6 +117,19 @@ void seed(BootRig &rig, Seed what)
         QVERIFY(*awaitTask(settings.looks().markLanguageAsked()).value);
         return;
     }
+}
+
+// The examples with one profile: the root opens the shell at Home, in an active window. Null when
+// the shell never came.
+Shell *openExamplesShell(RootRig &rig)
+{
+    seed(rig.boot, Seed::examples);
+    rig.boot.start();
+    RootView &root = rig.open();
+    KitTest::activate(rig.scope.get());
+    if (!QTest::qWaitFor([&root] { return root.appRoot()->page() == RootPage::shell; }))
+        return nullptr;
+    return qobject_cast<Shell *>(rig.page());
 }
 
 // A page with a text field and a button, each counting what reaches it.
@@ -389,13 +432,9 @@ private Q_SLOTS:
     void guideKeyOpensLiveTv()
     {
         RootRig rig;
-        seed(rig.boot, Seed::examples);
-        rig.boot.start();
-        RootView &root = rig.open();
-        KitTest::activate(rig.scope.get());
-        QTRY_COMPARE(root.appRoot()->page(), RootPage::shell);
-        auto *shell = qobject_cast<Shell *>(rig.page());
+        Shell *shell = openExamplesShell(rig);
         QVERIFY(shell);
+        RootView &root = *rig.root;
         QCOMPARE(shell->destinations()[shell->index()].page, DestPage::dashboard);
         FormPage form;
         startTask(root.navigator()->push(form.page));
@@ -453,6 +492,79 @@ private Q_SLOTS:
     }
 };
 LURO_TEST(RootKeys)
+
+// The shell's placeholder pages, driven with the remote's keys alone as the program is: the
+// placeholder shown takes the focus, Left reaches the side rail, Up and Down walk it, OK opens a
+// destination and Back walks home, then arms the exit.
+class RootPlaceholderKeys : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void homeLeadsOutWithArrowsOkAndBack()
+    {
+        // As in the program: an arrow key while nothing has focus focuses the first control.
+        FocusFromNothingFilter focusFromNothing;
+        qApp->installEventFilter(&focusFromNothing);
+        RootRig rig;
+        Shell *shell = openExamplesShell(rig);
+        QVERIFY(shell);
+        auto *home = qobject_cast<StandInPage *>(shell->pageAt(0));
+        QVERIFY(home);
+        // At start the placeholder has the focus before any key.
+        QTRY_COMPARE(QApplication::focusWidget(), home);
+
+        // Left reaches a button of the rail; Up and Down walk its buttons, one at a time.
+        remoteKey(Qt::Key_Left);
+        QVERIFY2(qobject_cast<RailItem *>(QApplication::focusWidget()), qPrintable(focusName()));
+        QVERIFY2(railFocusTo(QStringLiteral("Home"), Qt::Key_Up), qPrintable(focusName()));
+        QStringList walked;
+        for (int i = 0; i < 3; ++i) {
+            remoteKey(Qt::Key_Down);
+            walked << focusName();
+        }
+        QCOMPARE(walked, (QStringList{"rail-Live TV", "rail-Sport", "rail-Search"}));
+        remoteKey(Qt::Key_Up);
+        remoteKey(Qt::Key_Up);
+        QCOMPARE(focusName(), QStringLiteral("rail-Live TV"));
+
+        // OK opens Live TV; the rail keeps the focus, so the next key goes on from there.
+        remoteKey(Qt::Key_Return);
+        QCOMPARE(shell->index(), 1);
+        QCOMPARE(focusName(), QStringLiteral("rail-Live TV"));
+        // Back goes home, where the placeholder takes the focus again.
+        remoteKey(Qt::Key_Escape);
+        QCOMPARE(shell->index(), 0);
+        QTRY_COMPARE(QApplication::focusWidget(), home);
+
+        // Into the Live TV channels and Left out of its categories: home again, the focus with it.
+        remoteKey(Qt::Key_Left);
+        QVERIFY(railFocusTo(QStringLiteral("Live TV"), Qt::Key_Up));
+        remoteKey(Qt::Key_Return);
+        QWidget *live = shell->pageAt(1);
+        QTRY_VERIFY(live->findChild<QWidget *>(QStringLiteral("cascade-master-background")));
+        remoteKey(Qt::Key_Right);
+        QVERIFY2(live->isAncestorOf(QApplication::focusWidget()), qPrintable(focusName()));
+        for (int i = 0; i < 4 && shell->index() != 0; ++i)
+            remoteKey(Qt::Key_Left);
+        QCOMPARE(shell->index(), 0);
+        QTRY_COMPARE(QApplication::focusWidget(), home);
+
+        // Sport's placeholder takes the focus when opened; Back from it goes home, and Back at
+        // Home arms the exit.
+        remoteKey(Qt::Key_Left);
+        QVERIFY(railFocusTo(QStringLiteral("Sport"), Qt::Key_Up));
+        remoteKey(Qt::Key_Return);
+        QCOMPARE(shell->index(), 2);
+        QTRY_COMPARE(QApplication::focusWidget(), shell->pageAt(2));
+        remoteKey(Qt::Key_Escape);
+        QCOMPARE(shell->index(), 0);
+        QTRY_COMPARE(QApplication::focusWidget(), home);
+        remoteKey(Qt::Key_Escape);
+        QVERIFY(shell->exitArmed());
+        QCOMPARE(rig.root->navigator()->depth(), 1);
+    }
+};
+LURO_TEST(RootPlaceholderKeys)
 
 // Pictures of the root view: a first start and a failed one, at two window sizes.
 class RootScreenshots : public QObject

@@ -177,6 +177,23 @@ private Q_SLOTS:
         QCOMPARE(rig.shell->mode(), QStringLiteral("live"));
     }
 
+    // Back from a rail button at the film home switches the list; the gone button's label goes
+    // with it, and Home's placeholder takes the focus.
+    void modeSwitchLeavesNoLabelBehind()
+    {
+        ShellRig rig(FormFactor::tv, QSizeF(1280, 720));
+        awaitTask(rig.state->settings().browse().setAppMode("vod"));
+        rig.open();
+        KitTest::activate(rig.scope.get());
+        RailItem *item = rig.shell->rail()->items().at(2);
+        item->setFocus();
+        QTRY_VERIFY(rig.shell->rail()->bubble()->isVisible());
+        rig.pressBack();
+        QCOMPARE(rig.shell->mode(), QStringLiteral("live"));
+        QTRY_COMPARE(QApplication::focusWidget(), rig.shell->pageAt(0));
+        QVERIFY(!rig.shell->rail()->bubble()->isVisible());
+    }
+
     void phoneMoviesWithoutFilmSourceAsksForOne()
     {
         ShellRig rig(FormFactor::phone, QSizeF(400, 800));

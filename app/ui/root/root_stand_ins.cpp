@@ -5,6 +5,7 @@
 #include "services/storage/profile_store.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
+#include "ui/navigation/navigator.h"
 #include "ui/shell/stand_in_page.h"
 #include "ui/theme/n3.h"
 #include "ui/ui_scale.h"
@@ -40,12 +41,19 @@ StandInScreen::StandInScreen(QString name, QString text, QList<Action> actions, 
         connect(button, &QPushButton::clicked, this, action.run);
         row->addWidget(button);
         if (first)
-            button->setFocus(Qt::OtherFocusReason);
+            m_firstFocus = button;
         first = false;
     }
     row->addStretch();
     column->addLayout(row);
     column->addStretch();
+}
+
+void StandInScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_firstFocus)
+        focusWhenShown(this, m_firstFocus);
 }
 
 void StandInScreen::paintEvent(QPaintEvent *)

@@ -16,7 +16,8 @@ QWidget *helpGuide(QString guideId, QWidget *parent);
 
 } // namespace RootStandIns
 
-// A stand-in page: its name as heading, a line of text and a row of buttons.
+// A stand-in page: its name as heading, a line of text and a row of buttons, the first of which
+// takes the focus whenever the page is shown.
 class StandInScreen final : public QWidget
 {
     Q_OBJECT
@@ -32,7 +33,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QString m_name;
+    QWidget *m_firstFocus = nullptr;
 };

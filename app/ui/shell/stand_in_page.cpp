@@ -1,5 +1,6 @@
 #include "ui/shell/stand_in_page.h"
 
+#include "ui/navigation/navigator.h"
 #include "ui/theme/n3.h"
 #include "ui/ui_scale.h"
 
@@ -9,6 +10,12 @@ StandInPage::StandInPage(QString name, QWidget *parent) : QWidget(parent), m_nam
 {
     setObjectName(m_name);
     setFocusPolicy(Qt::StrongFocus);
+}
+
+void StandInPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    focusWhenShown(this, this);
 }
 
 void StandInPage::paintEvent(QPaintEvent *)
