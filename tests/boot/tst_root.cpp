@@ -25,6 +25,8 @@
 #include "ui/sign_in/first_run_notice.h"
 #include "ui/sign_in/login_screen.h"
 #include "ui/sign_in/sign_in_widgets.h"
+#include "ui/theme/n3.h"
+#include "ui/ui_scale.h"
 #include "ui/widgets/overlay_dialog.h"
 #include "ui/widgets/tv_focus.h"
 
@@ -59,6 +61,13 @@ QString shownName(const QWidget *page)
     if (const auto *standIn = qobject_cast<const StandInScreen *>(page))
         return standIn->name();
     return QString::fromLatin1(page->metaObject()->className());
+}
+
+// The heading a stand-in shows; empty for a real screen.
+QString shownTitle(const QWidget *page)
+{
+    const auto *standIn = qobject_cast<const StandInScreen *>(page);
+    return standIn ? standIn->title() : QString();
 }
 
 // A key as the remote sends it: to the focused widget, or to the window while nothing has focus.
@@ -166,19 +175,22 @@ private Q_SLOTS:
         QTest::addColumn<Seed>("seed");
         QTest::addColumn<RootPage>("page");
         QTest::addColumn<QString>("name");
-        QTest::newRow("first start") << Seed::none << RootPage::languageQuestion << "LanguageAskScreen";
-        QTest::newRow("language asked") << Seed::languageAsked << RootPage::firstRunNotice << "FirstRunNotice";
-        QTest::newRow("notice accepted") << Seed::noticeAccepted << RootPage::signIn << "LoginScreen";
-        QTest::newRow("ready, one profile") << Seed::examples << RootPage::shell << "Shell";
+        QTest::addColumn<QString>("title"); // a stand-in's heading: a plain title, never its name
+        QTest::newRow("first start") << Seed::none << RootPage::languageQuestion << "LanguageAskScreen"
+                                     << "Choose your language";
+        QTest::newRow("language asked") << Seed::languageAsked << RootPage::firstRunNotice << "FirstRunNotice" << "";
+        QTest::newRow("notice accepted") << Seed::noticeAccepted << RootPage::signIn << "LoginScreen" << "";
+        QTest::newRow("ready, one profile") << Seed::examples << RootPage::shell << "Shell" << "";
         QTest::newRow("ready, two profiles") << Seed::examplesTwoProfiles << RootPage::whoIsWatching
-                                             << "WhoIsWatchingScreen";
-        QTest::newRow("store unreadable") << Seed::unreadableProfiles << RootPage::bootFailed << "BootFailedPage";
+                                             << "WhoIsWatchingScreen" << "Who's watching?";
+        QTest::newRow("store unreadable") << Seed::unreadableProfiles << RootPage::bootFailed << "BootFailedPage" << "";
     }
     void pageByPhase()
     {
         QFETCH(Seed, seed);
         QFETCH(RootPage, page);
         QFETCH(QString, name);
+        QFETCH(QString, title);
         RootRig rig;
         ::seed(rig.boot, seed);
         AppState &state = rig.boot.make();
@@ -191,6 +203,7 @@ private Q_SLOTS:
         rig.boot.settle();
         QTRY_COMPARE(rig.root->appRoot()->page(), page);
         QCOMPARE(shownName(rig.page()), name);
+        QCOMPARE(shownTitle(rig.page()), title);
     }
 
     // The first-run steps in order; sign-in shows only once both are done.
@@ -382,6 +395,7 @@ private Q_SLOTS:
         button(dialog, QStringLiteral("optionInfoGuide"))->click();
         QTRY_COMPARE(root.navigator()->depth(), depth + 1);
         QCOMPARE(root.navigator()->top()->objectName(), QStringLiteral("GuideScreen"));
+        QCOMPARE(qobject_cast<StandInPage *>(root.navigator()->top())->title(), QStringLiteral("Help"));
         QCOMPARE(root.navigator()->top()->property("guideId").toString(),
                  *OptionInfo::infoFor(title)->guide);
         root.navigator()->popToFirst();
@@ -581,6 +595,8 @@ private Q_SLOTS:
         QTest::newRow("failed 1280") << Seed::unreadableProfiles << QSize(1280, 720) << "root-failed-1280x720.png";
         QTest::newRow("failed 1920") << Seed::unreadableProfiles << QSize(1920, 1080) << "root-failed-1920x1080.png";
         QTest::newRow("splash 1280") << Seed::examples << QSize(1280, 720) << "root-splash-1280x720.png";
+        QTest::newRow("home 1280") << Seed::examples << QSize(1280, 720) << "root-home-1280x720.png";
+        QTest::newRow("home 1920") << Seed::examples << QSize(1920, 1080) << "root-home-1920x1080.png";
     }
     void shots()
     {
@@ -636,6 +652,22 @@ private Q_SLOTS:
                                        N3::bg(), 30));
             const QPoint centre = mark->mapTo(rig.scope.get(), mark->rect().center());
             QVERIFY(qAbs(centre.x() - window.width() / 2) <= 2);
+            break;
+        }
+        case RootPage::shell: {
+            // Home's placeholder: its title drawn in the text colour at the top left, beside the rail.
+            auto *shell = qobject_cast<Shell *>(rig.page());
+            auto *home = qobject_cast<StandInPage *>(shell->pageAt(0));
+            QCOMPARE(home->title(), QStringLiteral("Home"));
+            QVERIFY(shell->railShown());
+            const QRect heading(home->mapTo(rig.scope.get(), QPoint(qRound(Ui::u(40)), qRound(Ui::u(36)))),
+                                QSize(qRound(Ui::u(90)), qRound(Ui::u(34))));
+            bool drawn = false;
+            for (int y = heading.top(); y <= heading.bottom() && !drawn; ++y) {
+                for (int x = heading.left(); x <= heading.right() && !drawn; ++x)
+                    drawn = Screenshots::near(shot.pixelColor(QPoint(x, y) * dpr), N3::text(), 30);
+            }
+            QVERIFY(drawn);
             break;
         }
         default:

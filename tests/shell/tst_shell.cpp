@@ -134,6 +134,33 @@ private Q_SLOTS:
         QVERIFY(later.shell->exitArmed());
     }
 
+    // A destination whose page is not built yet shows a placeholder titled with the destination.
+    void placeholdersShowPlainTitles_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("live") << "live";
+        QTest::newRow("films") << "vod";
+    }
+    void placeholdersShowPlainTitles()
+    {
+        QFETCH(QString, mode);
+        ShellRig rig(FormFactor::desktop, QSizeF(1280, 720));
+        awaitTask(rig.state->settings().browse().setAppMode(mode));
+        rig.open();
+        int placeholders = 0;
+        for (int i = 0; i < rig.shell->destinations().size(); ++i) {
+            const Destination &d = rig.shell->destinations()[i];
+            if (!d.hasPage())
+                continue;
+            rig.shell->select(i);
+            if (auto *page = qobject_cast<StandInPage *>(rig.shell->pageAt(i))) {
+                QCOMPARE(page->title(), d.label);
+                ++placeholders;
+            }
+        }
+        QCOMPARE(placeholders, mode == QLatin1String("vod") ? 5 : 4);
+    }
+
     void backAsksThePagesFirst()
     {
         ShellRig rig(FormFactor::desktop, QSizeF(1280, 720));
