@@ -19,11 +19,16 @@
 #include "ui/root/splash.h"
 #include "ui/root/storage_status_host.h"
 #include "ui/shell/live_request.h"
+#include "ui/shell/nav_surfaces.h"
 #include "ui/shell/shell.h"
+#include "ui/shell/stand_in_page.h"
 #include "ui/sign_in/first_run_notice.h"
 #include "ui/sign_in/login_screen.h"
 #include "ui/sign_in/sign_in_widgets.h"
+#include "ui/theme/n3.h"
+#include "ui/ui_scale.h"
 #include "ui/widgets/overlay_dialog.h"
+#include "ui/widgets/tv_focus.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,6 +63,40 @@ QString shownName(const QWidget *page)
     return QString::fromLatin1(page->metaObject()->className());
 }
 
+// The heading a stand-in shows; empty for a real screen.
+QString shownTitle(const QWidget *page)
+{
+    const auto *standIn = qobject_cast<const StandInScreen *>(page);
+    return standIn ? standIn->title() : QString();
+}
+
+// A key as the remote sends it: to the focused widget, or to the window while nothing has focus.
+void remoteKey(Qt::Key key)
+{
+    QWidget *to = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    QVERIFY2(to, "no window is active");
+    QTest::keyClick(to, key);
+    QTest::qWait(20);
+}
+
+// The objectName (or class) of the focused widget, "none" without one.
+QString focusName()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return QStringLiteral("none");
+    return focus->objectName().isEmpty() ? QString::fromLatin1(focus->metaObject()->className()) : focus->objectName();
+}
+
+// Moves the focus with the key until the rail button of the destination has it.
+bool railFocusTo(const QString &label, Qt::Key key)
+{
+    const QString name = QStringLiteral("rail-") + label;
+    for (int i = 0; i < 10 && focusName() != name; ++i)
+        remoteKey(key);
+    return focusName() == name;
+}
+
 // Seeds what the next start finds.
 void seed(BootRig &rig, Seed what)
 {
@@ -87,6 +126,19 @@ void seed(BootRig &rig, Seed what)
         QVERIFY(*awaitTask(settings.looks().markLanguageAsked()).value);
         return;
     }
+}
+
+// The examples with one profile: the root opens the shell at Home, in an active window. Null when
+// the shell never came.
+Shell *openExamplesShell(RootRig &rig)
+{
+    seed(rig.boot, Seed::examples);
+    rig.boot.start();
+    RootView &root = rig.open();
+    KitTest::activate(rig.scope.get());
+    if (!QTest::qWaitFor([&root] { return root.appRoot()->page() == RootPage::shell; }))
+        return nullptr;
+    return qobject_cast<Shell *>(rig.page());
 }
 
 // A page with a text field and a button, each counting what reaches it.
@@ -123,19 +175,22 @@ private Q_SLOTS:
         QTest::addColumn<Seed>("seed");
         QTest::addColumn<RootPage>("page");
         QTest::addColumn<QString>("name");
-        QTest::newRow("first start") << Seed::none << RootPage::languageQuestion << "LanguageAskScreen";
-        QTest::newRow("language asked") << Seed::languageAsked << RootPage::firstRunNotice << "FirstRunNotice";
-        QTest::newRow("notice accepted") << Seed::noticeAccepted << RootPage::signIn << "LoginScreen";
-        QTest::newRow("ready, one profile") << Seed::examples << RootPage::shell << "Shell";
+        QTest::addColumn<QString>("title"); // a stand-in's heading: a plain title, never its name
+        QTest::newRow("first start") << Seed::none << RootPage::languageQuestion << "LanguageAskScreen"
+                                     << "Choose your language";
+        QTest::newRow("language asked") << Seed::languageAsked << RootPage::firstRunNotice << "FirstRunNotice" << "";
+        QTest::newRow("notice accepted") << Seed::noticeAccepted << RootPage::signIn << "LoginScreen" << "";
+        QTest::newRow("ready, one profile") << Seed::examples << RootPage::shell << "Shell" << "";
         QTest::newRow("ready, two profiles") << Seed::examplesTwoProfiles << RootPage::whoIsWatching
-                                             << "WhoIsWatchingScreen";
-        QTest::newRow("store unreadable") << Seed::unreadableProfiles << RootPage::bootFailed << "BootFailedPage";
+                                             << "WhoIsWatchingScreen" << "Who's watching?";
+        QTest::newRow("store unreadable") << Seed::unreadableProfiles << RootPage::bootFailed << "BootFailedPage" << "";
     }
     void pageByPhase()
     {
         QFETCH(Seed, seed);
         QFETCH(RootPage, page);
         QFETCH(QString, name);
+        QFETCH(QString, title);
         RootRig rig;
         ::seed(rig.boot, seed);
         AppState &state = rig.boot.make();
@@ -148,6 +203,7 @@ private Q_SLOTS:
         rig.boot.settle();
         QTRY_COMPARE(rig.root->appRoot()->page(), page);
         QCOMPARE(shownName(rig.page()), name);
+        QCOMPARE(shownTitle(rig.page()), title);
     }
 
     // The first-run steps in order; sign-in shows only once both are done.
@@ -339,6 +395,7 @@ private Q_SLOTS:
         button(dialog, QStringLiteral("optionInfoGuide"))->click();
         QTRY_COMPARE(root.navigator()->depth(), depth + 1);
         QCOMPARE(root.navigator()->top()->objectName(), QStringLiteral("GuideScreen"));
+        QCOMPARE(qobject_cast<StandInPage *>(root.navigator()->top())->title(), QStringLiteral("Help"));
         QCOMPARE(root.navigator()->top()->property("guideId").toString(),
                  *OptionInfo::infoFor(title)->guide);
         root.navigator()->popToFirst();
@@ -389,13 +446,9 @@ private Q_SLOTS:
     void guideKeyOpensLiveTv()
     {
         RootRig rig;
-        seed(rig.boot, Seed::examples);
-        rig.boot.start();
-        RootView &root = rig.open();
-        KitTest::activate(rig.scope.get());
-        QTRY_COMPARE(root.appRoot()->page(), RootPage::shell);
-        auto *shell = qobject_cast<Shell *>(rig.page());
+        Shell *shell = openExamplesShell(rig);
         QVERIFY(shell);
+        RootView &root = *rig.root;
         QCOMPARE(shell->destinations()[shell->index()].page, DestPage::dashboard);
         FormPage form;
         startTask(root.navigator()->push(form.page));
@@ -454,6 +507,79 @@ private Q_SLOTS:
 };
 LURO_TEST(RootKeys)
 
+// The shell's placeholder pages, driven with the remote's keys alone as the program is: the
+// placeholder shown takes the focus, Left reaches the side rail, Up and Down walk it, OK opens a
+// destination and Back walks home, then arms the exit.
+class RootPlaceholderKeys : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void homeLeadsOutWithArrowsOkAndBack()
+    {
+        // As in the program: an arrow key while nothing has focus focuses the first control.
+        FocusFromNothingFilter focusFromNothing;
+        qApp->installEventFilter(&focusFromNothing);
+        RootRig rig;
+        Shell *shell = openExamplesShell(rig);
+        QVERIFY(shell);
+        auto *home = qobject_cast<StandInPage *>(shell->pageAt(0));
+        QVERIFY(home);
+        // At start the placeholder has the focus before any key.
+        QTRY_COMPARE(QApplication::focusWidget(), home);
+
+        // Left reaches a button of the rail; Up and Down walk its buttons, one at a time.
+        remoteKey(Qt::Key_Left);
+        QVERIFY2(qobject_cast<RailItem *>(QApplication::focusWidget()), qPrintable(focusName()));
+        QVERIFY2(railFocusTo(QStringLiteral("Home"), Qt::Key_Up), qPrintable(focusName()));
+        QStringList walked;
+        for (int i = 0; i < 3; ++i) {
+            remoteKey(Qt::Key_Down);
+            walked << focusName();
+        }
+        QCOMPARE(walked, (QStringList{"rail-Live TV", "rail-Sport", "rail-Search"}));
+        remoteKey(Qt::Key_Up);
+        remoteKey(Qt::Key_Up);
+        QCOMPARE(focusName(), QStringLiteral("rail-Live TV"));
+
+        // OK opens Live TV; the rail keeps the focus, so the next key goes on from there.
+        remoteKey(Qt::Key_Return);
+        QCOMPARE(shell->index(), 1);
+        QCOMPARE(focusName(), QStringLiteral("rail-Live TV"));
+        // Back goes home, where the placeholder takes the focus again.
+        remoteKey(Qt::Key_Escape);
+        QCOMPARE(shell->index(), 0);
+        QTRY_COMPARE(QApplication::focusWidget(), home);
+
+        // Into the Live TV channels and Left out of its categories: home again, the focus with it.
+        remoteKey(Qt::Key_Left);
+        QVERIFY(railFocusTo(QStringLiteral("Live TV"), Qt::Key_Up));
+        remoteKey(Qt::Key_Return);
+        QWidget *live = shell->pageAt(1);
+        QTRY_VERIFY(live->findChild<QWidget *>(QStringLiteral("cascade-master-background")));
+        remoteKey(Qt::Key_Right);
+        QVERIFY2(live->isAncestorOf(QApplication::focusWidget()), qPrintable(focusName()));
+        for (int i = 0; i < 4 && shell->index() != 0; ++i)
+            remoteKey(Qt::Key_Left);
+        QCOMPARE(shell->index(), 0);
+        QTRY_COMPARE(QApplication::focusWidget(), home);
+
+        // Sport's placeholder takes the focus when opened; Back from it goes home, and Back at
+        // Home arms the exit.
+        remoteKey(Qt::Key_Left);
+        QVERIFY(railFocusTo(QStringLiteral("Sport"), Qt::Key_Up));
+        remoteKey(Qt::Key_Return);
+        QCOMPARE(shell->index(), 2);
+        QTRY_COMPARE(QApplication::focusWidget(), shell->pageAt(2));
+        remoteKey(Qt::Key_Escape);
+        QCOMPARE(shell->index(), 0);
+        QTRY_COMPARE(QApplication::focusWidget(), home);
+        remoteKey(Qt::Key_Escape);
+        QVERIFY(shell->exitArmed());
+        QCOMPARE(rig.root->navigator()->depth(), 1);
+    }
+};
+LURO_TEST(RootPlaceholderKeys)
+
 // Pictures of the root view: a first start and a failed one, at two window sizes.
 class RootScreenshots : public QObject
 {
@@ -469,6 +595,8 @@ private Q_SLOTS:
         QTest::newRow("failed 1280") << Seed::unreadableProfiles << QSize(1280, 720) << "root-failed-1280x720.png";
         QTest::newRow("failed 1920") << Seed::unreadableProfiles << QSize(1920, 1080) << "root-failed-1920x1080.png";
         QTest::newRow("splash 1280") << Seed::examples << QSize(1280, 720) << "root-splash-1280x720.png";
+        QTest::newRow("home 1280") << Seed::examples << QSize(1280, 720) << "root-home-1280x720.png";
+        QTest::newRow("home 1920") << Seed::examples << QSize(1920, 1080) << "root-home-1920x1080.png";
     }
     void shots()
     {
@@ -524,6 +652,22 @@ private Q_SLOTS:
                                        N3::bg(), 30));
             const QPoint centre = mark->mapTo(rig.scope.get(), mark->rect().center());
             QVERIFY(qAbs(centre.x() - window.width() / 2) <= 2);
+            break;
+        }
+        case RootPage::shell: {
+            // Home's placeholder: its title drawn in the text colour at the top left, beside the rail.
+            auto *shell = qobject_cast<Shell *>(rig.page());
+            auto *home = qobject_cast<StandInPage *>(shell->pageAt(0));
+            QCOMPARE(home->title(), QStringLiteral("Home"));
+            QVERIFY(shell->railShown());
+            const QRect heading(home->mapTo(rig.scope.get(), QPoint(qRound(Ui::u(40)), qRound(Ui::u(36)))),
+                                QSize(qRound(Ui::u(90)), qRound(Ui::u(34))));
+            bool drawn = false;
+            for (int y = heading.top(); y <= heading.bottom() && !drawn; ++y) {
+                for (int x = heading.left(); x <= heading.right() && !drawn; ++x)
+                    drawn = Screenshots::near(shot.pixelColor(QPoint(x, y) * dpr), N3::text(), 30);
+            }
+            QVERIFY(drawn);
             break;
         }
         default:

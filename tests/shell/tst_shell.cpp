@@ -134,6 +134,33 @@ private Q_SLOTS:
         QVERIFY(later.shell->exitArmed());
     }
 
+    // A destination whose page is not built yet shows a placeholder titled with the destination.
+    void placeholdersShowPlainTitles_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("live") << "live";
+        QTest::newRow("films") << "vod";
+    }
+    void placeholdersShowPlainTitles()
+    {
+        QFETCH(QString, mode);
+        ShellRig rig(FormFactor::desktop, QSizeF(1280, 720));
+        awaitTask(rig.state->settings().browse().setAppMode(mode));
+        rig.open();
+        int placeholders = 0;
+        for (int i = 0; i < rig.shell->destinations().size(); ++i) {
+            const Destination &d = rig.shell->destinations()[i];
+            if (!d.hasPage())
+                continue;
+            rig.shell->select(i);
+            if (auto *page = qobject_cast<StandInPage *>(rig.shell->pageAt(i))) {
+                QCOMPARE(page->title(), d.label);
+                ++placeholders;
+            }
+        }
+        QCOMPARE(placeholders, mode == QLatin1String("vod") ? 5 : 4);
+    }
+
     void backAsksThePagesFirst()
     {
         ShellRig rig(FormFactor::desktop, QSizeF(1280, 720));
@@ -175,6 +202,23 @@ private Q_SLOTS:
         rig.settle();
         QCOMPARE(rig.services.vodLogins, 1);
         QCOMPARE(rig.shell->mode(), QStringLiteral("live"));
+    }
+
+    // Back from a rail button at the film home switches the list; the gone button's label goes
+    // with it, and Home's placeholder takes the focus.
+    void modeSwitchLeavesNoLabelBehind()
+    {
+        ShellRig rig(FormFactor::tv, QSizeF(1280, 720));
+        awaitTask(rig.state->settings().browse().setAppMode("vod"));
+        rig.open();
+        KitTest::activate(rig.scope.get());
+        RailItem *item = rig.shell->rail()->items().at(2);
+        item->setFocus();
+        QTRY_VERIFY(rig.shell->rail()->bubble()->isVisible());
+        rig.pressBack();
+        QCOMPARE(rig.shell->mode(), QStringLiteral("live"));
+        QTRY_COMPARE(QApplication::focusWidget(), rig.shell->pageAt(0));
+        QVERIFY(!rig.shell->rail()->bubble()->isVisible());
     }
 
     void phoneMoviesWithoutFilmSourceAsksForOne()

@@ -3,9 +3,11 @@
 #include "platform/async_wait.h"
 #include "platform/cancel_token.h"
 
+#include <QApplication>
 #include <QCoro/QCoroSignal>
 #include <QResizeEvent>
 #include <QStackedLayout>
+#include <QTimer>
 
 #include <algorithm>
 #include <tuple>
@@ -124,4 +126,17 @@ void Navigator::resizeEvent(QResizeEvent *event)
         if (o)
             o->setGeometry(rect());
     }
+}
+
+void focusWhenShown(QWidget *page, QWidget *target)
+{
+    QTimer::singleShot(0, target, [page = QPointer<QWidget>(page), target] {
+        if (!page || !page->isVisible() || !target->isVisible() || !target->isEnabled())
+            return;
+        if (const Navigator *nav = Navigator::of(page); nav && !nav->isTop(page))
+            return;
+        if (QWidget *focus = QApplication::focusWidget(); focus && (focus == target || target->isAncestorOf(focus)))
+            return;
+        target->setFocus(Qt::OtherFocusReason);
+    });
 }

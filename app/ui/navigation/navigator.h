@@ -58,3 +58,8 @@ private:
     std::vector<QPointer<QWidget>> m_pages;
     std::vector<QPointer<QWidget>> m_overlays;
 };
+
+// Gives the target the focus on the next turn of the loop, unless the page has been hidden again
+// or is covered by then (a page above it, a dialog over it) or the focus is inside the target
+// already. A page calls it when it is shown, so its first focus never waits for a key.
+void focusWhenShown(QWidget *page, QWidget *target);

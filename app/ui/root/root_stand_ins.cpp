@@ -5,6 +5,7 @@
 #include "services/storage/profile_store.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
+#include "ui/navigation/navigator.h"
 #include "ui/shell/stand_in_page.h"
 #include "ui/theme/n3.h"
 #include "ui/ui_scale.h"
@@ -13,23 +14,24 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-StandInScreen::StandInScreen(QString name, QString text, QList<Action> actions, QWidget *parent)
-    : QWidget(parent), m_name(std::move(name))
+StandInScreen::StandInScreen(QString name, QString title, QString text, QList<Action> actions, QWidget *parent)
+    : QWidget(parent), m_name(std::move(name)), m_title(std::move(title))
 {
     setObjectName(m_name);
     TvFocusPolicy::markScope(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(qRound(Ui::u(40)), qRound(Ui::u(90)), qRound(Ui::u(40)), qRound(Ui::u(40)));
     column->setSpacing(qRound(Ui::u(20)));
-    auto *line = new QLabel(text, this);
-    line->setWordWrap(true);
-    line->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;").arg(N3::muted().name()).arg(qRound(Ui::u(17))));
-    column->addWidget(line);
+    if (!text.isEmpty()) {
+        auto *line = new QLabel(text, this);
+        line->setWordWrap(true);
+        line->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;").arg(N3::muted().name()).arg(qRound(Ui::u(17))));
+        column->addWidget(line);
+    }
     auto *row = new QHBoxLayout;
     row->setSpacing(qRound(Ui::u(12)));
     bool first = true;
@@ -40,7 +42,7 @@ StandInScreen::StandInScreen(QString name, QString text, QList<Action> actions, 
         connect(button, &QPushButton::clicked, this, action.run);
         row->addWidget(button);
         if (first)
-            button->setFocus(Qt::OtherFocusReason);
+            m_firstFocus = button;
         first = false;
     }
     row->addStretch();
@@ -48,15 +50,16 @@ StandInScreen::StandInScreen(QString name, QString text, QList<Action> actions, 
     column->addStretch();
 }
 
+void StandInScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_firstFocus)
+        focusWhenShown(this, m_firstFocus);
+}
+
 void StandInScreen::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    QFont f = font();
-    f.setPixelSize(qRound(Ui::u(28)));
-    f.setWeight(QFont::Black);
-    p.setFont(f);
-    p.setPen(N3::text());
-    p.drawText(rect().adjusted(qRound(Ui::u(40)), qRound(Ui::u(36)), 0, 0), Qt::AlignLeft | Qt::AlignTop, m_name);
+    StandInPage::paintTitle(this, m_title);
 }
 
 namespace RootStandIns {
@@ -68,7 +71,7 @@ QWidget *languageQuestion(QWidget *parent)
         if (at)
             detach(AppScope::read(at).confirmLanguageAsked(), QStringLiteral("Language"));
     };
-    return new StandInScreen(QStringLiteral("LanguageAskScreen"),
+    return new StandInScreen(QStringLiteral("LanguageAskScreen"), Luro::tr(QStringLiteral("Choose your language")),
                              Luro::tr(QStringLiteral("Luro will use {0}."), {I18n::locale().nativeLanguageName()}),
                              {{Luro::tr(QStringLiteral("Continue")), QStringLiteral("keepLanguage"), keep}}, parent);
 }
@@ -86,12 +89,12 @@ QWidget *whoIsWatching(QWidget *parent)
                                        }};
     }
     return new StandInScreen(QStringLiteral("WhoIsWatchingScreen"), Luro::tr(QStringLiteral("Who's watching?")),
-                             picks, parent);
+                             QString(), picks, parent);
 }
 
 QWidget *helpGuide(QString guideId, QWidget *parent)
 {
-    auto *page = new StandInPage(QStringLiteral("GuideScreen"), parent);
+    auto *page = new StandInPage(QStringLiteral("GuideScreen"), Luro::tr(QStringLiteral("Help")), parent);
     page->setProperty("guideId", guideId);
     return page;
 }

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -259,6 +260,9 @@ SideRail::SideRail(QWidget *bubbleHost, QWidget *parent)
     installEventFilter(new TvFocusPolicy(this));
     // The scroll area would take the arrow keys for scrolling before they reach the rail.
     m_scroll->installEventFilter(new TvFocusPolicy(m_scroll));
+    // The column only holds the buttons: it never takes the focus itself, or an arrow key from a
+    // page would land on it, out of sight, with the buttons inside out of the arrow keys' reach.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -302,6 +306,8 @@ void SideRail::setScreen(QSizeF screen, double topInset, const QList<DisplayFeat
 
 void SideRail::rebuild()
 {
+    // A button that goes while lit never says so: its label must not stay behind.
+    m_bubble->hide();
     qDeleteAll(m_items);
     m_items.clear();
     for (int i = 0; i < m_dests.size(); ++i) {
@@ -330,8 +336,9 @@ void SideRail::place()
     const double s = m_layout.size;
     const int left = 0;
 
-    for (RailItem *item : std::as_const(m_items))
-        item->hide();
+    // Only the buttons the layout leaves out are hidden: hiding the focused one, even for a
+    // moment, would send the focus on to whatever comes next in the window.
+    QSet<RailItem *> placed;
     double y = 0;
     for (const RailSlot &slot : std::as_const(m_layout.steps)) {
         if (slot.isGap()) {
@@ -342,6 +349,7 @@ void SideRail::place()
         item->setSide(s);
         item->move(left, qRound(y + (m_layout.pitch - item->height()) / 2));
         item->show();
+        placed.insert(item);
         y += m_layout.pitch;
     }
     m_column->resize(panel, qCeil(y));
@@ -357,7 +365,12 @@ void SideRail::place()
         item->setSide(s);
         item->move(left, qRound(py + (m_layout.pitch - item->height()) / 2));
         item->show();
+        placed.insert(item);
         py += m_layout.pitch;
+    }
+    for (RailItem *item : std::as_const(m_items)) {
+        if (!placed.contains(item))
+            item->hide();
     }
     Q_UNUSED(u);
     update();

@@ -1,5 +1,6 @@
 #include "ui/shell/stand_in_shell_services.h"
 
+#include "i18n.h"
 #include "state/app_state.h"
 #include "ui/live/live_screen.h"
 #include "ui/navigation/navigator.h"
@@ -31,6 +32,23 @@ QString StandInShellServices::pageName(DestPage page)
     case DestPage::series: return QStringLiteral("Series");
     case DestPage::search: return QStringLiteral("Search");
     case DestPage::filmSearch: return QStringLiteral("Search films and series");
+    case DestPage::settings: return QStringLiteral("Settings");
+    case DestPage::none: break;
+    }
+    return {};
+}
+
+QString StandInShellServices::pageTitle(DestPage page)
+{
+    switch (page) {
+    case DestPage::dashboard:
+    case DestPage::filmHome: return QStringLiteral("Home");
+    case DestPage::live: return QStringLiteral("Live TV");
+    case DestPage::sport: return QStringLiteral("Sport");
+    case DestPage::movies: return QStringLiteral("Movies");
+    case DestPage::series: return QStringLiteral("Series");
+    case DestPage::search:
+    case DestPage::filmSearch: return QStringLiteral("Search");
     case DestPage::settings: return QStringLiteral("Settings");
     case DestPage::none: break;
     }
@@ -86,7 +104,7 @@ QWidget *StandInShellServices::makePage(DestPage page, const ShellPageOps &ops)
 {
     if (page == DestPage::live)
         return new LiveScreen(*this, ops.goHome);
-    return new StandInPage(pageName(page));
+    return new StandInPage(pageName(page), Luro::tr(pageTitle(page)));
 }
 
 QWidget *StandInShellServices::makeKidsShell(std::function<void()>)

@@ -3,7 +3,7 @@
 #include "ui/shell/shell_services.h"
 
 // The shell's services while the pages and flows of other subsystems do not exist yet: pages are
-// stand-in pages with their names; the state operations are the application state's own.
+// stand-in pages with plain titles; the state operations are the application state's own.
 // UI thread only.
 class StandInShellServices : public ShellServices
 {
@@ -30,6 +30,7 @@ public:
     bool cascadeBack(MediaKind) override { return false; }
     void exitProgram() override;
 
-    // The name of a destination's page.
+    // The name of a destination's page (its objectName) and its English title.
     static QString pageName(DestPage page);
+    static QString pageTitle(DestPage page);
 };
