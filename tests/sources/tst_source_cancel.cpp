@@ -61,25 +61,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("destroy");
-        QTest::newRow("xtream, destroyed") << QStringLiteral("xtream") << true;
-        QTest::newRow("xtream, cancelled") << QStringLiteral("xtream") << false;
-        QTest::newRow("playlist, destroyed") << QStringLiteral("m3u") << true;
-        QTest::newRow("playlist, cancelled") << QStringLiteral("m3u") << false;
-        QTest::newRow("media server, destroyed") << QStringLiteral("media server") << true;
-        QTest::newRow("media server, cancelled") << QStringLiteral("media server") << false;
+        QTest::addColumn<qsizetype>("requests"); // what the two operations ask before an answer
+        QTest::newRow("xtream, destroyed") << QStringLiteral("xtream") << true << qsizetype(2);
+        QTest::newRow("xtream, cancelled") << QStringLiteral("xtream") << false << qsizetype(2);
+        QTest::newRow("playlist, destroyed") << QStringLiteral("m3u") << true << qsizetype(1);
+        QTest::newRow("playlist, cancelled") << QStringLiteral("m3u") << false << qsizetype(1);
+        QTest::newRow("media server, destroyed") << QStringLiteral("media server") << true << qsizetype(2);
+        QTest::newRow("media server, cancelled") << QStringLiteral("media server") << false << qsizetype(2);
     }
     void stopsItsWork()
     {
         QFETCH(QString, kind);
         QFETCH(bool, destroy);
+        QFETCH(qsizetype, requests);
         StalledServer server;
         std::unique_ptr<CatalogProvider> source = sourceFor(kind, server.http);
         // A media server has no live list: its films stand in.
         const MediaKind listed = kind == u"media server" ? MediaKind::movie : MediaKind::live;
         const auto items = startTask(source->items(listed));
         const auto account = startTask(source->account());
-        QTRY_VERIFY(!server.http.requests().isEmpty());
-        QTest::qWait(50); // every request of the two is out
+        QTRY_COMPARE(server.http.requests().size(), requests); // every request of the two is out
         const qsizetype asked = server.http.requests().size();
 
         QElapsedTimer stopped;

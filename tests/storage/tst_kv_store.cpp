@@ -1,5 +1,6 @@
 #include "storage_fixture.h"
 #include "support/await.h"
+#include "support/manual_timers.h"
 #include "support/test_registry.h"
 
 #include "platform/app_paths.h"
@@ -31,6 +32,15 @@ KvStore::Options fast(bool recover = false)
     return o;
 }
 
+// Whether every store write queued so far has ended (closing the backend waits for them) and
+// the backend is open again.
+bool queuedWritesEnded()
+{
+    const bool ended = awaitTask(closeBackend()).ok();
+    reopenBackend();
+    return ended;
+}
+
 } // namespace
 
 class TestKvStore : public QObject
@@ -56,21 +66,29 @@ private Q_SLOTS:
     void burstOfChangesWritesOnceAfterTheLast()
     {
         const QString name = QStringLiteral("rec_series_v1");
+        ManualClock clock;
+        ManualTimers timers(clock);
         KvStore::Options options;
         options.writeBackDelay = 300ms;
+        options.timers = &timers;
         KvStore store(name, options);
         QVERIFY(awaitTask(store.load()).ok());
         store.put(QStringLiteral("a"), 1);
-        QTest::qWait(150);
+        timers.advance(150ms);
         store.put(QStringLiteral("b"), 2); // restarts the delay
-        QTest::qWait(200);
+        timers.advance(299ms);
+        QVERIFY(queuedWritesEnded());
         QVERIFY(!StoreFiles::exists(name));
-        QTRY_VERIFY(StoreFiles::exists(name));
+        timers.advance(1ms);
+        QVERIFY(queuedWritesEnded());
+        QVERIFY(StoreFiles::exists(name));
         QCOMPARE(StoreFiles::read(name), QByteArray(R"({"a":1,"b":2})"));
         QFile::remove(StoreFiles::path(name));
-        QTest::qWait(400);
+        timers.advance(400ms);
+        QVERIFY(queuedWritesEnded());
         QVERIFY(!StoreFiles::exists(name)); // one write for the burst
         QVERIFY(!QFile::exists(StoreFiles::path(name) + QStringLiteral(".tmp")));
+        QCOMPARE(timers.asked, (QList<std::chrono::milliseconds>{300ms, 300ms}));
     }
 
     void leftoverTemporaryIsNeverReadAndIsReplaced()

@@ -3,6 +3,7 @@
 #include "platform/async_wait.h"
 #include "platform/background.h"
 #include "platform/detach.h"
+#include "platform/timers.h"
 #include "services/storage/kv_backend_io.h"
 #include "services/storage/storage_health.h"
 
@@ -143,7 +144,7 @@ void watchQuit()
 
 } // namespace
 
-struct KvStore::Core
+struct KvStore::Core : std::enable_shared_from_this<KvStore::Core>
 {
     Core(QString n, Options o) : name(std::move(n)), options(o)
     {
@@ -162,15 +163,21 @@ struct KvStore::Core
     bool flushSkipped = false; // a flush came before the load finished
     quint64 changeGeneration = 0;
     quint64 savedGeneration = 0; // the change generation last written successfully
+    // The write-back wait: on the timers of the options when given, else on the store's own
+    // timer, which stops with the store instead of waiting on after it.
     QTimer timer;
+    bool writeDue = false; // a wait runs; a flush or the quit ends it
+    quint64 lastWait = 0;  // on the given timers every change starts a wait: the last one writes
     std::weak_ptr<const StorageHealth::Operation> retry;
 
     bool unsaved() const { return changeGeneration != savedGeneration; }
 
-    void changed()
+    // Restarts the write-back wait.
+    void changed();
+    void stopWaiting()
     {
-        ++changeGeneration;
-        timer.start(options.writeBackDelay);
+        writeDue = false;
+        timer.stop();
     }
 };
 
@@ -198,7 +205,7 @@ StorageHealth::Retry retryOf(const std::shared_ptr<KvStore::Core> &core)
 
 QCoro::Task<void> flushCore(std::shared_ptr<KvStore::Core> core)
 {
-    core->timer.stop();
+    core->stopWaiting();
     if (!core->loaded) {
         core->flushSkipped = true;
         co_return;
@@ -256,7 +263,31 @@ QCoro::Task<void> loadCore(std::shared_ptr<KvStore::Core> core)
         detach(flushCore(core), QStringLiteral("Store write")); // failures go to StorageHealth
 }
 
+// Writes the store once a wait on the given timers has passed, unless a later change started
+// another wait, a flush came first or the store is gone.
+QCoro::Task<void> writeBackLater(std::weak_ptr<KvStore::Core> weak, Timers &timers,
+                                 std::chrono::milliseconds delay, quint64 wait)
+{
+    auto sleeping = timers.sleep(delay);
+    co_await std::move(sleeping);
+    const std::shared_ptr<KvStore::Core> core = weak.lock();
+    if (!core || !core->writeDue || core->lastWait != wait)
+        co_return;
+    detach(flushCore(core), QStringLiteral("Store write"));
+}
+
 } // namespace
+
+void KvStore::Core::changed()
+{
+    ++changeGeneration;
+    writeDue = true;
+    if (options.timers)
+        detach(writeBackLater(weak_from_this(), *options.timers, options.writeBackDelay, ++lastWait),
+               QStringLiteral("Store write"));
+    else
+        timer.start(options.writeBackDelay);
+}
 
 KvStore::KvStore(QString name, Options options) : m_core(std::make_shared<Core>(std::move(name), options))
 {
@@ -269,7 +300,7 @@ KvStore::KvStore(QString name, Options options) : m_core(std::make_shared<Core>(
 
 KvStore::~KvStore()
 {
-    if (m_core->timer.isActive())
+    if (m_core->writeDue)
         detach(flushCore(m_core), QStringLiteral("Store write"));
 }
 
@@ -342,7 +373,7 @@ void KvStore::flushAllNow()
     for (Core *core : std::as_const(liveCores())) {
         if (!core->loaded || !core->unsaved())
             continue;
-        core->timer.stop();
+        core->stopWaiting();
         core->flushSkipped = false;
         try {
             writeBackendNow(core->name, encodeOrdered(core->order, core->values));

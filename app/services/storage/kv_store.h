@@ -12,6 +12,8 @@
 #include <chrono>
 #include <memory>
 
+class Timers;
+
 // A store file that could not be read (read error, malformed UTF-8, bad JSON, not an object).
 class StorageReadException : public LuroError
 {
@@ -37,6 +39,9 @@ public:
     {
         bool recoverUnreadable = false; // an unreadable file opens as an empty store
         std::chrono::milliseconds writeBackDelay = kWriteBackDelay;
+        // The write-back wait on these timers (tests move them by hand); none: a timer of the
+        // store's own.
+        Timers *timers = nullptr;
     };
 
     explicit KvStore(QString name, Options options);
@@ -58,11 +63,11 @@ public:
     // The keys in insertion order.
     const QStringList &keys() const;
     bool contains(const QString &key) const;
-    // Change the data and restart the write-back timer.
+    // Change the data and restart the write-back wait.
     void put(const QString &key, const QJsonValue &value);
     void remove(const QString &key);
 
-    // Cancels the timer and writes the whole store now when loaded (else remembers to write
+    // Cancels the wait and writes the whole store now when loaded (else remembers to write
     // once loaded). Never throws: a failed write is recorded by StorageHealth.
     QCoro::Task<void> flush();
     // Marks the store loaded without reading, empties it and writes it at once.
