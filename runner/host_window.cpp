@@ -1,6 +1,8 @@
 #include "host_window.h"
 
 #include "main.h"
+#include "platform/media/media_services.h"
+#include "platform/platform_services.h"
 
 #include <QCloseEvent>
 #include <QVBoxLayout>
@@ -23,6 +25,10 @@ bool HostWindow::create(const QString &title, const QRect &logicalFrame)
     m_content = nullptr;
 
     setWindowTitle(title);
+    // Before the native window exists (placeFrame makes it): the video views the pages bring
+    // later must find it ready for them, or the platform replaces it by another one.
+    if (auto *video = PlatformServices::get<VideoOutputService>(PlatformServices::Slot::VideoOutput))
+        video->prepareWindow(this);
     placeFrame(logicalFrame);
 
     QWidget *root = m_makeRootView ? m_makeRootView(this, m_project.arguments) : nullptr;
@@ -58,6 +64,9 @@ void HostWindow::showWithContent()
         m_content->ensurePolished();
     layout()->activate();
     show();
+    // Shown as the active window, so the keys come to it also where no window manager hands
+    // the focus over.
+    activateWindow();
 }
 
 void HostWindow::closeEvent(QCloseEvent *event)

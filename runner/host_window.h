@@ -27,7 +27,8 @@ public:
     // replaces the earlier content.
     bool create(const QString &title, const QRect &logicalFrame);
 
-    // Shows the window with its first content: polished and laid out before the first paint.
+    // Shows the window with its first content, polished and laid out before the first paint,
+    // and makes it the active window that receives the keys.
     void showWithContent();
 
     QWidget *content() const { return m_content; }

@@ -15,7 +15,7 @@ packages=(
   tesseract-ocr
   fonts-material-design-icons-iconfont fonts-dejavu-core
   gnome-keyring dbus dbus-x11 libsecret-tools
-  xvfb xauth x11-utils libgl1-mesa-dri
+  xvfb xauth x11-utils libgl1-mesa-dri libxcb1-dev
 )
 
 # One query for all of them: a package is missing unless dpkg lists it as installed.

@@ -205,6 +205,29 @@ QCoro::Task<void> AppState::rememberSource(ProviderConfig config, std::optional<
     co_await std::move(save);
 }
 
+namespace {
+
+// Stores the main source and remembers it as a saved account. Without a working credential store
+// (none on this device, or its owner declined to set one up when it asked) the sign-in goes on
+// unremembered: asking the store again for the next entry would only ask its owner again, so the
+// first entry it refuses ends the remembering. A saved-accounts list that could not be read is
+// left as stored.
+QCoro::Task<void> rememberSignIn(AppState &state, ProviderConfig config, std::optional<QString> name)
+{
+    try {
+        auto store = state.settings().signIns().saveProviderConfig(config);
+        co_await std::move(store);
+        auto remember = state.rememberSource(std::move(config), std::move(name));
+        co_await std::move(remember);
+    } catch (const SecureStoreError &) {
+        qWarning("AppState: the secure store did not take the sign-in; it is not remembered on this device");
+    } catch (const SecureEntryUnreadError &) {
+        qWarning("AppState: the saved accounts could not be read, so the sign-in was not added to them");
+    }
+}
+
+} // namespace
+
 QCoro::Task<void> AppState::loginSource(ProviderConfig config, std::optional<QString> name)
 {
     auto run = accountOperation([this, config, name] { return loginSteps(config, name); });
@@ -219,10 +242,7 @@ QCoro::Task<void> AppState::loginSteps(ProviderConfig config, std::optional<QStr
     auto reaching = reachSource(config);
     Reached reached = co_await std::move(reaching);
     alive.throwIfCancelled();
-    auto store = m_settings->signIns().saveProviderConfig(reached.config);
-    co_await std::move(store);
-    alive.throwIfCancelled();
-    auto remember = rememberSource(reached.config, name);
+    auto remember = rememberSignIn(*this, reached.config, name);
     co_await std::move(remember);
     alive.throwIfCancelled();
     auto leave = m_settings->setup().leaveStartModes();

@@ -1,11 +1,13 @@
 #include "sign_in_rig.h"
 
+#include "support/screenshots.h"
 #include "support/test_state.h"
 
 #include "platform/detach.h"
 #include "services/settings/settings_store.h"
 #include "ui/widgets/tv_text_field.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLayout>
 #include <QTest>
@@ -79,6 +81,64 @@ void typeInto(QWidget *field, const QString &text)
         target = tv->editor();
     target->setFocus(Qt::OtherFocusReason);
     QTest::keyClicks(target, text);
+}
+
+namespace {
+
+// The text field that has focus, or holds it; opened first when it is a closed TV field.
+TvTextField *openFocusedField()
+{
+    QWidget *focus = QApplication::focusWidget();
+    TvTextField *field = nullptr;
+    for (QWidget *w = focus; w && !field; w = w->parentWidget())
+        field = qobject_cast<TvTextField *>(w);
+    if (field && field->isTv() && !field->isOpen()) {
+        QTest::keyClick(focus, Qt::Key_Return);
+        SignInRig::settle();
+    }
+    return field;
+}
+
+} // namespace
+
+void typeHere(const QString &text)
+{
+    QVERIFY2(openFocusedField(), "no text field has focus");
+    QTest::keyClicks(QApplication::focusWidget(), text);
+}
+
+void actionKey()
+{
+    QVERIFY2(openFocusedField(), "no text field has focus");
+    press(Qt::Key_Return);
+}
+
+void press(Qt::Key key)
+{
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QTest::keyClick(focus, key);
+    SignInRig::settle();
+}
+
+bool focusIsIn(const QString &key)
+{
+    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (w->objectName() == key)
+            return true;
+    }
+    return false;
+}
+
+QImage shoot(QWidget *window, const QString &name)
+{
+    SignInRig::settle();
+    QTest::qWait(120);
+    const QImage shot = window->grab().toImage();
+    const QString file = Screenshots::dir() + QStringLiteral("/") + name + QStringLiteral(".png");
+    if (!shot.save(file))
+        qWarning("cannot save %s", qPrintable(file));
+    return shot;
 }
 
 QCoro::Task<void> acceptNotice(AppState &state)

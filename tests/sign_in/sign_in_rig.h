@@ -12,6 +12,7 @@
 #include "ui/sign_in/login_screen.h"
 #include "ui/sign_in/sign_in_services.h"
 
+#include <QImage>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -24,6 +25,7 @@ class RecordingSignInServices final : public StandInSignInServices
 {
 public:
     std::optional<bool> pinAnswer; // none: no prompt is expected
+    std::optional<QString> bootErrorText; // what a failed start-up left
     QStringList askedPins;
     QStringList snacks;
     QList<ProviderConfig> checked;
@@ -62,6 +64,7 @@ public:
         ++firstSetups;
         co_return;
     }
+    std::optional<QString> bootError(const AppState &) override { return bootErrorText; }
 };
 
 // A state object over fresh settings with an in-memory secure store, under an AppScope with a
@@ -96,3 +99,13 @@ bool noticeAccepted(const AppState &state);
 
 // Types text into a field's editor as keys.
 void typeInto(QWidget *field, const QString &text);
+// Types into the focused text field as the user would: on a TV OK opens it first.
+void typeHere(const QString &text);
+// Presses the key on whatever has focus, then lets the page settle.
+void press(Qt::Key key);
+// Presses the focused text field's action key (Return); on a TV OK opens a closed field first.
+void actionKey();
+// Whether the focus is on the widget with the key (objectName) or inside it.
+bool focusIsIn(const QString &key);
+// Lets the window settle and saves its picture as <name>.png in the screenshot folder.
+QImage shoot(QWidget *window, const QString &name);

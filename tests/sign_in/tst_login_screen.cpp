@@ -15,6 +15,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -151,6 +154,143 @@ private Q_SLOTS:
         QCOMPARE(page->serverAddress().full(), QString());
         QVERIFY(!page->checkConfig());
         QCOMPARE(shownMessage(page), QString());
+    }
+
+    // A secure store that does not take the sign-in (no keyring, or its owner declined to make
+    // one when asked) is asked once; the sign-in goes on without being remembered, and the
+    // login is not kept anywhere else instead.
+    void signInWithoutSecureStorage_data()
+    {
+        QTest::addColumn<bool>("readsFail"); // at start, when the saved accounts are read
+        QTest::addColumn<bool>("writesFail");
+        QTest::addColumn<int>("asked"); // writes and removals asked of the store; -1: not counted
+        QTest::newRow("store refuses the sign-in") << false << true << 1;
+        QTest::newRow("no credential store at all") << true << true << 1;
+        QTest::newRow("saved accounts unreadable at start") << true << false << -1;
+    }
+    void signInWithoutSecureStorage()
+    {
+        QFETCH(bool, readsFail);
+        QFETCH(bool, writesFail);
+        QFETCH(int, asked);
+        FakeXtreamServer panel;
+        SignInRig rig;
+        rig.secure->setFailReads(readsFail);
+        awaitTask(rig.state->loadAccounts()); // as the boot reads them
+        rig.secure->setFailReads(false);
+        rig.secure->setFailWrites(writesFail);
+        LoginScreen *page = rig.openPage();
+        openForm(page);
+        typeInto(page->form()->address->field(), panel.server());
+        typeInto(page->form()->username, panel.username());
+        typeInto(page->form()->password, panel.password());
+        page->form()->signIn->setFocus(Qt::OtherFocusReason);
+        press(Qt::Key_Return);
+        QVERIFY(SignInRig::waitFor([&] { return !page->busy(); }));
+        SignInRig::settle();
+
+        QCOMPARE(shownMessage(page), QString());
+        QCOMPARE(rig.state->phase(), AppPhase::ready);
+        QVERIFY(rig.state->config());
+        QCOMPARE(rig.state->config()->username(), panel.username());
+        QCOMPARE(rig.services.vodSteps, QList<SignInServices::VodStep>{SignInServices::VodStep::afterSignIn});
+        if (asked >= 0)
+            QCOMPARE(rig.secure->changesAsked(), asked);
+        const QMap<QString, QString> stored = rig.secure->entries();
+        QCOMPARE(stored.contains(QStringLiteral("provider_source")), !writesFail);
+        QVERIFY(!stored.contains(QStringLiteral("accounts"))); // unread or refused: left as it was
+        // Nothing of the login went to the preferences or any other file instead.
+        awaitTask(rig.state->backup().waitForSaves());
+        const QByteArray password = panel.password().toUtf8();
+        for (const QString &folder : {QDir::homePath(), rig.preferences.path()}) {
+            for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+                QFile file(it.next());
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                QVERIFY2(!file.readAll().contains(password), qPrintable(file.fileName()));
+            }
+        }
+    }
+
+    // With keys only: Return in each field moves on to the next one and signs in from the last;
+    // an error line goes with the first change to what it was about, while a failed start-up's
+    // message stays.
+    void returnMovesOnAndTypingClearsTheError_data()
+    {
+        QTest::addColumn<FormFactor>("form");
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QString>("bootError");
+        QTest::newRow("desktop 1280x720") << FormFactor::desktop << QSize(1280, 720) << QString();
+        QTest::newRow("desktop 1920x1080") << FormFactor::desktop << QSize(1920, 1080) << QString();
+        QTest::newRow("tv 1280x720") << FormFactor::tv << QSize(1280, 720) << QString();
+        QTest::newRow("after a failed start-up")
+            << FormFactor::desktop << QSize(1280, 720) << QStringLiteral("The guide could not be read.");
+    }
+    void returnMovesOnAndTypingClearsTheError()
+    {
+        QFETCH(FormFactor, form);
+        QFETCH(QSize, window);
+        QFETCH(QString, bootError);
+        const QString shot = QStringLiteral("%1-%2x%3").arg(QLatin1String(form == FormFactor::tv ? "tv" : "desktop"))
+                                 .arg(window.width()).arg(window.height());
+        const bool photo = bootError.isEmpty();
+        FakeXtreamServer panel;
+        SignInRig rig(form, window);
+        if (!bootError.isEmpty())
+            rig.services.bootErrorText = bootError;
+        LoginScreen *page = rig.openPage();
+        QWidget *w = rig.scope.get();
+        QVERIFY(SignInRig::waitFor([] { return focusIsIn(QStringLiteral("welcome-start")); }));
+        press(Qt::Key_Return);
+        QVERIFY(SignInRig::waitFor([] { return focusIsIn(QStringLiteral("choice-tv-service")); }));
+        press(Qt::Key_Return);
+        QVERIFY(SignInRig::waitFor([] { return focusIsIn(QStringLiteral("server-address")); }));
+
+        // Address, Return, username, Return, a wrong password, Return: the sign-in runs and fails.
+        typeHere(QStringLiteral("127.0.0.1:%1").arg(panel.port()));
+        actionKey();
+        QVERIFY(SignInRig::waitFor([] { return focusIsIn(QStringLiteral("login-username")); }));
+        typeHere(panel.username());
+        actionKey();
+        QVERIFY(SignInRig::waitFor([] { return focusIsIn(QStringLiteral("login-password")); }));
+        typeHere(QStringLiteral("wrong"));
+        actionKey();
+        QVERIFY(SignInRig::waitFor([page] { return !page->busy() && page->checkConfig(); }, 15'000));
+        const QString refused = QStringLiteral("Username or password was rejected by the provider");
+        QCOMPARE(shownMessage(page), refused);
+        QVERIFY(panel.requests().size() > 0);
+
+        // Back to the source choice and into the form again: the error is still there.
+        for (int i = 0; i < 3 && page->view() == LoginScreen::View::form; ++i)
+            press(Qt::Key_Escape);
+        QCOMPARE(page->view(), LoginScreen::View::sourceChoice);
+        QVERIFY(SignInRig::waitFor([] { return focusIsIn(QStringLiteral("choice-tv-service")); }));
+        press(Qt::Key_Return);
+        QVERIFY(SignInRig::waitFor([] { return focusIsIn(QStringLiteral("server-address")); }));
+        QCOMPARE(shownMessage(page), refused);
+        if (photo)
+            shoot(w, QStringLiteral("sign-in-error-line-") + shot);
+
+        // The first change to the address takes the error line away.
+        typeHere(QStringLiteral("/"));
+        QCOMPARE(shownMessage(page), bootError);
+        if (photo)
+            shoot(w, QStringLiteral("sign-in-error-cleared-") + shot);
+        press(Qt::Key_Backspace);
+        QCOMPARE(page->serverAddress().full(), panel.server());
+
+        // Return, Return, the right password, Return: signed in from the last field.
+        actionKey();
+        QVERIFY(SignInRig::waitFor([] { return focusIsIn(QStringLiteral("login-username")); }));
+        actionKey();
+        QVERIFY(SignInRig::waitFor([] { return focusIsIn(QStringLiteral("login-password")); }));
+        typeHere(QString());
+        for (int i = 0; i < 5; ++i)
+            press(Qt::Key_Backspace);
+        QCOMPARE(page->form()->password->text(), QString());
+        typeHere(panel.password());
+        actionKey();
+        QVERIFY(SignInRig::waitFor([&] { return rig.state->phase() == AppPhase::ready; }, 15'000));
+        QCOMPARE(rig.state->config()->password(), panel.password());
     }
 
     // What the form refuses before anything else happens.

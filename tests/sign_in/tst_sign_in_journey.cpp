@@ -82,57 +82,18 @@ private:
     QPointer<QWidget> m_screen;
 };
 
-QImage shoot(QWidget *window, const QString &name)
-{
-    SignInRig::settle();
-    QTest::qWait(120);
-    const QImage shot = window->grab().toImage();
-    const QString file = Screenshots::dir() + QStringLiteral("/") + name + QStringLiteral(".png");
-    if (!shot.save(file))
-        qWarning("cannot save %s", qPrintable(file));
-    return shot;
-}
-
 QColor at(const QImage &shot, QWidget *window, QWidget *widget, QPoint offset)
 {
     const QPoint p = widget->mapTo(window, offset) * shot.devicePixelRatio();
     return shot.pixelColor(p);
 }
 
-// Types into the focused text field as the user would: on a TV OK opens it first.
-void typeHere(const QString &text)
-{
-    QWidget *focus = QApplication::focusWidget();
-    QVERIFY(focus);
-    TvTextField *field = qobject_cast<TvTextField *>(focus);
-    for (QWidget *w = focus; w && !field; w = w->parentWidget())
-        field = qobject_cast<TvTextField *>(w);
-    QVERIFY2(field, qPrintable(focus->objectName()));
-    if (field->isTv() && !field->isOpen())
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QTest::keyClicks(QApplication::focusWidget(), text);
-}
-
-void press(Qt::Key key)
-{
-    QWidget *focus = QApplication::focusWidget();
-    QVERIFY(focus);
-    QTest::keyClick(focus, key);
-    SignInRig::settle();
-}
-
 // Moves the focus on with Tab to the text field with the key.
 void tabTo(const QString &key)
 {
-    for (int i = 0; i < 8; ++i) {
-        QWidget *focus = QApplication::focusWidget();
-        for (QWidget *w = focus; w; w = w->parentWidget()) {
-            if (w->objectName() == key)
-                return;
-        }
+    for (int i = 0; i < 8 && !focusIsIn(key); ++i)
         press(Qt::Key_Tab);
-    }
-    QFAIL(qPrintable(QStringLiteral("no focus on ") + key));
+    QVERIFY2(focusIsIn(key), qPrintable(QStringLiteral("no focus on ") + key));
 }
 
 } // namespace

@@ -165,6 +165,32 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::focusWidget()->objectName(), focusAfter);
     }
 
+    // A plain field keeps the arrow keys, so its action key "next" is the keyboard's way on.
+    void actionKeyOfAPlainField_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("focusAfter");
+        QTest::newRow("next") << int(TvTextField::Action::next) << "below";
+        QTest::newRow("done") << int(TvTextField::Action::done) << "TvTextField.text";
+    }
+    void actionKeyOfAPlainField()
+    {
+        QFETCH(int, action);
+        QFETCH(QString, focusAfter);
+        m_env->ui().pretend(FormFactor::desktop, 1, QSizeF(1280, 720));
+        Form f;
+        QStringList got;
+        f.field->setTextInputAction(TvTextField::Action(action));
+        f.field->setOnSubmitted([&](const QString &t) { got << t; });
+        f.field->setFocus();
+        QTest::keyClicks(f.field->editor(), QStringLiteral("abc"));
+        QTest::keyClick(f.field->editor(), Qt::Key_Down); // kept by the text
+        QCOMPARE(QApplication::focusWidget(), f.field->editor());
+        QTest::keyClick(f.field->editor(), Qt::Key_Return);
+        QCOMPARE(got, QStringList{QStringLiteral("abc")});
+        QCOMPARE(QApplication::focusWidget()->objectName(), focusAfter);
+    }
+
     void menuKey()
     {
         Form f;

@@ -28,6 +28,7 @@ QCoro::Task<SecureRead> MemorySecureStore::read(QString key)
 
 QCoro::Task<bool> MemorySecureStore::write(QString key, QString value)
 {
+    ++m_changesAsked;
     const bool ok = !m_failWrites;
     if (ok)
         m_entries.insert(std::move(key), std::move(value));
@@ -37,6 +38,7 @@ QCoro::Task<bool> MemorySecureStore::write(QString key, QString value)
 
 QCoro::Task<bool> MemorySecureStore::remove(QString key)
 {
+    ++m_changesAsked;
     const bool ok = !m_failWrites;
     if (ok)
         m_entries.remove(key);

@@ -22,9 +22,13 @@ public:
 
     // What is stored now, for checks.
     QMap<QString, QString> entries() const { return m_entries; }
+    // How many writes and removals were asked of the store, taken or refused (a real store may
+    // ask its owner on each).
+    int changesAsked() const { return m_changesAsked; }
 
 private:
     QMap<QString, QString> m_entries;
     bool m_failReads = false;
     bool m_failWrites = false;
+    int m_changesAsked = 0;
 };

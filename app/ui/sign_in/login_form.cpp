@@ -62,6 +62,7 @@ LoginForm::LoginForm(LoginScreen &page, SignInServices &services)
                                                 : QStringLiteral("Name for this user (e.g. Living room, Mum)")),
         c);
     name = field(QStringLiteral("login-name"), QString(), c);
+    name->setTextInputAction(TvTextField::Action::next);
     intro = SignInLook::text(QString(), 15, c, true);
     intro->setObjectName(QStringLiteral("login-intro"));
     intro->setAlignment(Qt::AlignCenter);
@@ -74,6 +75,7 @@ LoginForm::LoginForm(LoginScreen &page, SignInServices &services)
     codeNote->setAlignment(Qt::AlignCenter);
 
     address = new ServerAddressField(page.serverAddress(), c);
+    address->setTextInputAction(TvTextField::Action::next);
     usernameLabel = SignInLook::fieldLabel(Luro::tr(QStringLiteral("Username")), c);
     username = field(QStringLiteral("login-username"), QString(), c);
     username->setTextInputAction(TvTextField::Action::next);
@@ -89,6 +91,7 @@ LoginForm::LoginForm(LoginScreen &page, SignInServices &services)
 
     linkLabel = SignInLook::fieldLabel(QString(), c);
     link = field(QStringLiteral("login-link"), QString(), c, true);
+    link->setTextInputAction(TvTextField::Action::next);
     pickPlaylist = button(QStringLiteral("pick-playlist"), Luro::tr(QStringLiteral("Choose a playlist or login file")),
                           PageButton::Look::outlined, c, Glyph{QStringLiteral("folder_open")});
     guideLabel = SignInLook::fieldLabel(Luro::tr(QStringLiteral("TV guide address (optional)")), c);
@@ -147,10 +150,9 @@ LoginForm::LoginForm(LoginScreen &page, SignInServices &services)
 
     // Actions.
     LoginScreen *p = &m_page;
-    username->setOnSubmitted([this](const QString &) {
-        if (!Ui::isTv())
-            password->editor()->setFocus(Qt::TabFocusReason);
-    });
+    // Typing anew makes the page's message stale.
+    for (TvTextField *f : {name, username, password, link, guide, mac})
+        f->setOnChanged([p](const QString &) { p->dropMessage(); });
     const auto submit = [p](const QString &) { detach(p->signIn(), QStringLiteral("sign-in")); };
     password->setOnSubmitted(submit);
     guide->setOnSubmitted(submit);

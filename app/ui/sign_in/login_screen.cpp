@@ -56,7 +56,10 @@ LoginScreen::LoginScreen(SignInServices &services, Flags flags, QWidget *parent)
     m_formPage = new TvGroup(scroll, this);
     m_views->addWidget(m_formPage);
 
-    connect(m_address, &ServerAddress::textChanged, this, [this] { recogniseSource(); });
+    connect(m_address, &ServerAddress::textChanged, this, [this] {
+        dropMessage();
+        recogniseSource();
+    });
     AppScope::of(this);
     refresh();
 }
@@ -227,6 +230,12 @@ void LoginScreen::setMessage(std::optional<QString> message)
 {
     m_message = std::move(message);
     refresh();
+}
+
+void LoginScreen::dropMessage()
+{
+    if (m_message)
+        setMessage(std::nullopt);
 }
 
 void LoginScreen::togglePassword()

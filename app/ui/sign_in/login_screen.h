@@ -76,6 +76,8 @@ public:
     // Unfolds the kind selector.
     void showKinds();
     void setMessage(std::optional<QString> message);
+    // Clears the page's own message (an input changed since it was given); the boot error stays.
+    void dropMessage();
     // Closes a page pushed to add something.
     void closePage();
 

@@ -264,9 +264,19 @@ void TvTextField::close(std::optional<TvDirection> then)
 void TvTextField::submitted()
 {
     const QString t = text();
+    QPointer<TvTextField> self(this);
     if (m_onSubmitted)
         m_onSubmitted(t);
-    if (!m_tv || !m_open)
+    if (!self)
+        return;
+    if (!m_tv) {
+        // A plain field keeps the arrow keys while it has focus: "next" is the keyboard's way on
+        // to the field below.
+        if (m_action == Action::next)
+            TvFocusPolicy::inDirection(this, TvDirection::down);
+        return;
+    }
+    if (!m_open)
         return;
     if (m_action == Action::next)
         close(TvDirection::down);

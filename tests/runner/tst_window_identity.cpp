@@ -1,0 +1,221 @@
+#include "support/await.h"
+#include "support/fake_player_server.h"
+#include "support/live_test_source.h"
+#include "support/media_fixtures.h"
+#include "support/test_registry.h"
+
+#include "engine_project.h"
+#include "host_window.h"
+#include "register_plugins.h"
+
+#include "platform/media/media_engine.h"
+#include "platform/media/video_controller.h"
+#include "platform/platform_services.h"
+#include "services/settings/settings_store.h"
+#include "state/app_scope.h"
+#include "state/app_state.h"
+#include "ui/nav/navigation.h"
+#include "ui/navigation/navigator.h"
+#include "ui/player/player_screen.h"
+#include "ui/root/app_root.h"
+#include "ui/root/root_view.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QOpenGLWidget>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// Live channels whose links lead to the fake server's streams.
+class ServedChannels final : public LiveTestSource
+{
+public:
+    explicit ServedChannels(const FakePlayerServer &server)
+        : LiveTestSource(QStringLiteral("window-identity")), m_server(server)
+    {
+    }
+    QString liveUrl(const MediaItem &c) const override
+    {
+        return m_server.url("/live/" + c.id().toUtf8() + ".ts").toString();
+    }
+
+private:
+    const FakePlayerServer &m_server;
+};
+
+// The window that holds the keyboard focus of the X server, or 0.
+xcb_window_t xFocus()
+{
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return 0;
+    xcb_connection_t *connection = x11->connection();
+    xcb_get_input_focus_reply_t *reply = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    const xcb_window_t focus = reply ? reply->focus : 0;
+    free(reply);
+    return focus;
+}
+
+QWidget *shownVideoView(const QWidget *within)
+{
+    for (QWidget *view : within->findChildren<QWidget *>(QStringLiteral("videoView"))) {
+        if (view->isVisible())
+            return view;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The program keeps one native main window for its whole run: the pages that bring a video
+// surface (the Live TV preview, the player) live inside it and never make the platform destroy
+// and make it again, which would hand it a new window id and, with no window manager, leave the
+// keys with nobody. Offscreen platforms compose no OpenGL, so the checks run in a child process
+// of this test program on a private X server.
+class TestOneMainWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void keepsItsNativeWindowThroughVideoPages()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+            runOnPrivateXServer();
+            return;
+        }
+        LURO_REQUIRE_MEDIA_FIXTURES();
+        if (!VideoController::openGlAvailable())
+            LURO_SKIP_UNLESS_CI("the X server offers no OpenGL: the video views paint in software");
+        FakePlayerServer server;
+        FakePlayerServer::Route live;
+        live.body = MediaFixtures::readAll(MediaFixtures::files().transportStream);
+        server.serve("/live/101.ts", live);
+        server.serve("/live/102.ts", live);
+        auto source = std::make_shared<ServedChannels>(server);
+        source->groups = {Category{QStringLiteral("1"), QStringLiteral("News"), MediaKind::live}};
+        for (const auto &[id, name] : {std::pair{"101", "Luro News"}, std::pair{"102", "Luro Sport"}})
+            source->channels << MediaItem({.id = QString::fromLatin1(id), .kind = MediaKind::live,
+                                           .name = QString::fromLatin1(name), .categoryId = QStringLiteral("1")});
+
+        // The window as the program makes it.
+        ServiceRegistry services;
+        registerPlugins(services);
+        HostWindow window(engineProjectFor(QCoreApplication::applicationDirPath()));
+        QVERIFY(window.create(QStringLiteral("Luro Player"), QRect(10, 10, 1280, 720)));
+        window.showWithContent();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const WId id = window.winId();
+        QWindow *const handle = window.windowHandle();
+        QTRY_COMPARE(WId(xFocus()), id);
+
+        auto *root = window.content()->findChild<RootView *>();
+        QVERIFY(root);
+        AppState &state = AppScope::read(root);
+        QTRY_VERIFY_WITH_TIMEOUT(state.phase() == AppPhase::loggedOut, 15000);
+        QTRY_COMPARE(root->appRoot()->page(), RootPage::languageQuestion);
+
+        // Still the first window, with the keys, and no other window shown; else what is wrong.
+        auto oneWindowProblem = [&](const char *step) -> QByteArray {
+            const QByteArray at = QByteArray(" at ") + step;
+            if (window.winId() != id || window.windowHandle() != handle)
+                return "the native window was made again" + at;
+            if (WId(xFocus()) != id || QGuiApplication::focusWindow() != handle)
+                return "the window lost the keyboard focus" + at;
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (top != &window && top->isVisible())
+                    return "another window is shown" + at;
+            }
+            return {};
+        };
+        QByteArray problem;
+
+        // A source made active, with Live TV at start: the channel list with its preview.
+        QVERIFY(*awaitTask(state.settings().playback().setStartup(QStringLiteral("live"))).value);
+        QVERIFY(awaitTask(state.activate(source, false)).ok());
+        QTRY_COMPARE(root->appRoot()->page(), RootPage::shell);
+        QTest::qWait(200);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Down);
+        QTRY_VERIFY_WITH_TIMEOUT(shownVideoView(root->appRoot()), 15000);
+        QVERIFY(qobject_cast<QOpenGLWidget *>(shownVideoView(root->appRoot())));
+        QTest::qWait(300);
+        QVERIFY2((problem = oneWindowProblem("the Live TV preview")).isEmpty(), problem.constData());
+
+        // The channel played full screen, as OK on it does: the player page with its own video
+        // surface over Live TV.
+        Nav::openItem(root->appRoot(), source->channels.first(), source->channels);
+        PlayerScreen *player = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((player = qobject_cast<PlayerScreen *>(root->navigator()->top())), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownVideoView(player), 15000);
+        QTest::qWait(300);
+        QVERIFY2((problem = oneWindowProblem("the player")).isEmpty(), problem.constData());
+
+        // Back closes the player.
+        for (int i = 0; i < 3 && root->navigator()->depth() > 1; ++i) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Escape);
+            QTest::qWait(100);
+        }
+        QTRY_COMPARE(root->navigator()->depth(), 1);
+        QTest::qWait(300);
+        QVERIFY2((problem = oneWindowProblem("back on Live TV")).isEmpty(), problem.constData());
+        MediaEngine::waitForReleases();
+    }
+
+private:
+    // Runs this test function again in a child process on an X server of its own.
+    void runOnPrivateXServer()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            LURO_SKIP_UNLESS_CI("Xvfb is not installed (scripts/install-deps.sh)");
+        QProcess server;
+        // The server picks a free display and writes its number on standard output once it is ready.
+        server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                            QStringLiteral("0"), QStringLiteral("1280x720x24"), QStringLiteral("-nolisten"),
+                            QStringLiteral("tcp")});
+        QVERIFY2(server.waitForStarted(10000), "Xvfb did not start");
+        QByteArray display;
+        QTRY_VERIFY_WITH_TIMEOUT((display += server.readAllStandardOutput()).endsWith('\n'), 15000);
+        display = display.trimmed();
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(display));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        // The whole program runs there and ends with its own waits still pending (the stores'
+        // delayed writes, the reminder check), whose suspended frames the leak check would count;
+        // that is not what this check is about.
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("TestOneMainWindow"), QString::fromLatin1(QTest::currentTestFunction())});
+        const bool finished = child.waitForFinished(180000);
+        if (!finished)
+            child.kill();
+        server.terminate();
+        server.waitForFinished(5000);
+        const QByteArray output = child.readAll();
+        const bool passed = finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
+            && output.contains("PASS   : TestOneMainWindow::" + QByteArray(QTest::currentTestFunction()));
+        if (!passed) {
+            // Line by line: the test log cuts long messages.
+            for (const QByteArray &line : output.split('\n'))
+                qInfo("child: %s", line.constData());
+        }
+        QVERIFY2(passed, "the check on the X server failed (its output is above)");
+    }
+};
+LURO_TEST(TestOneMainWindow)
+
+#include "tst_window_identity.moc"
