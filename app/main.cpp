@@ -8,6 +8,7 @@
 #include "services/updates/crash_reporter.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
+#include "state/appearance.h"
 #include "ui/root/error_hooks.h"
 #include "ui/root/program_shell_services.h"
 #include "ui/root/root_screens.h"
@@ -50,7 +51,7 @@ public:
         colours.setColor(QPalette::Window, N3::bg());
         colours.setColor(QPalette::WindowText, N3::text());
         setPalette(colours);
-        m_state->useLanguage(*m_language);
+        m_state->appearance().useLanguage(*m_language);
         m_scale->followSettings(&m_state->settings());
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);

@@ -9,6 +9,7 @@
 #include "platform/timers.h"
 #include "services/settings/settings_store.h"
 #include "state/app_state.h"
+#include "state/playables.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -128,10 +129,10 @@ QCoro::Task<void> run(QString home)
         timer.restart();
         state.applyCatalog(MediaKind::live, makeGroups(), makeChannels());
         const MediaItem dropped = state.itemsOf(MediaKind::live).at(1000);
-        co_await waitUntil([&] { return state.duplicatesReady(); });
+        co_await waitUntil([&] { return state.playables().duplicatesReady(); });
         std::fprintf(stderr, "duplicate map on a worker: %.1f ms\n", timer.nsecsElapsed() / 1e6);
         QList<MediaItem> backups;
-        const double failover = msOf([&] { backups = state.backupsFor(dropped); });
+        const double failover = msOf([&] { backups = state.playables().backupsFor(dropped); });
 
         std::fprintf(stderr, "first group list: %.1f ms\n", msOf([&] { state.liveGroups(); }));
         const double groups = medianMs([&] { state.liveGroups(); });

@@ -12,6 +12,7 @@
 #include "services/sources/catalog_provider.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
+#include "state/playables.h"
 #include "ui/live/channel_badge.h"
 #include "ui/live/live_screen.h"
 #include "ui/live_cascade/live_cascade_view.h"
@@ -157,7 +158,7 @@ QCoro::Task<void> run(QString home)
             qDeleteAll(holder.findChildren<ChannelBadge *>(Qt::FindDirectChildrenOnly));
         }
 
-        while (!state.duplicatesReady())
+        while (!state.playables().duplicatesReady())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         std::fprintf(stderr, "backup-stream map ready %lld ms after the load began\n", qint64(sinceLoad.elapsed()));
 

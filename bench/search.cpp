@@ -11,6 +11,7 @@
 #include "platform/timers.h"
 #include "services/settings/settings_store.h"
 #include "state/app_state.h"
+#include "state/catalogue_search.h"
 #include "state/title_search.h"
 #include "services/sources/title_cleaner.h"
 
@@ -209,8 +210,8 @@ int main(int argc, char **argv)
         const QList<MediaKind> kinds{MediaKind::live, MediaKind::movie, MediaKind::series};
         const double cpuBefore = cpuMs();
         elapsed.restart();
-        state.prepareSearch(kinds);
-        while (!std::all_of(kinds.begin(), kinds.end(), [&](MediaKind kind) { return state.hasSearchIndex(kind); }))
+        state.search().prepare(kinds);
+        while (!std::all_of(kinds.begin(), kinds.end(), [&](MediaKind kind) { return state.search().hasIndex(kind); }))
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
         const double indexMs = double(elapsed.nsecsElapsed()) / 1e6;
         std::fprintf(stderr, "index build: %.0f ms of CPU on all threads\n", cpuMs() - cpuBefore);
@@ -219,7 +220,7 @@ int main(int argc, char **argv)
         qsizetype found = 0;
         for (const QString &query : queries) {
             elapsed.restart();
-            found += runToEnd(state.search(query, kinds)).size();
+            found += runToEnd(state.search().find(query, kinds)).size();
             queryMs.push_back(double(elapsed.nsecsElapsed()) / 1e6);
         }
         std::fprintf(stderr, "%lld results over %lld queries; slowest query %.2f ms\n", qlonglong(found),

@@ -26,21 +26,20 @@
 #include "services/storage/storage_health.h"
 #include "services/updates/crash_reporter.h"
 #include "services/updates/update_service.h"
+#include "state/appearance.h"
+#include "state/catalogue_search.h"
+#include "state/guide_access.h"
+#include "state/kids_mode.h"
+#include "state/playables.h"
+#include "state/reminders.h"
 #include "state/sign_in_secrets.h"
 #include "state/stand_in_services.h"
+#include "state/viewers.h"
 #include "state/title_search.h"
 #include "ui/friendly_error.h"
 #include "ui/theme/n3.h"
 
 #include <QTimer>
-
-void DueReminder::setValue(std::optional<Reminder> value)
-{
-    const bool same = (!value && !m_value) || (value && m_value && value->id == m_value->id);
-    m_value = std::move(value);
-    if (!same)
-        Q_EMIT changed();
-}
 
 AppStateParts::AppStateParts() = default;
 AppStateParts::~AppStateParts() = default;
@@ -94,9 +93,13 @@ AppState::AppState(AppStateParts parts, QObject *parent)
     m_makeFamilyRemote = std::move(parts.familyRemote);
     m_makeFamilyPush = std::move(parts.familyPush);
     m_makeTmdb = std::move(parts.tmdbClient);
-    m_reminderStore = std::make_unique<KvStore>(QStringLiteral("reminders_v1"));
-    m_smartRecordingStore = std::make_unique<KvStore>(QStringLiteral("smart_rec_v1"));
-    m_dueReminder = std::make_unique<DueReminder>();
+    m_reminders = std::make_unique<Reminders>(*this);
+    m_search = std::make_unique<CatalogueSearch>(*this);
+    m_guideAccess = std::make_unique<GuideAccess>(*this);
+    m_kids = std::make_unique<KidsMode>(*this);
+    m_appearance = std::make_unique<Appearance>(*this);
+    m_viewers = std::make_unique<Viewers>(*this);
+    m_playables = std::make_unique<Playables>(*this);
 
     connect(m_updates.get(), &UpdateService::offerChanged, this, &AppState::notifyListeners);
     // Asked afresh for every report: the values of the sign-ins in use at that moment.
@@ -307,6 +310,18 @@ QCoro::Task<void> AppState::initTmdb()
     m_tmdb = !key.isEmpty() && m_makeTmdb ? m_makeTmdb(key) : nullptr;
     auto init = m_metadata->init(m_tmdb);
     co_await std::move(init);
+}
+
+QCoro::Task<void> AppState::setTmdbToken(QString text)
+{
+    const CancelToken alive = m_life.token();
+    auto store = m_settings->signIns().setTmdbOverride(text);
+    co_await std::move(store);
+    alive.throwIfCancelled();
+    auto rebuild = initTmdb();
+    co_await std::move(rebuild);
+    alive.throwIfCancelled();
+    notifyListeners();
 }
 
 QCoro::Task<void> AppState::loadAccounts()

@@ -41,57 +41,41 @@ struct ConnectionCheckResult;
 class CrashReporter;
 class DesktopRecorder;
 class EpgService;
-class ListingNotifier;
-struct ResumeEntry;
-struct WatchHistoryEntry;
 class FamilyPush;
 class FamilyRemote;
 class GuideIndex;
-struct GuideHit;
 enum class ChannelCategory : quint8;
-class I18n;
 class KidsCatalogue;
-class KvStore;
 class LibraryStore;
 class LuroLink;
 class MetadataService;
 class ParentRemoteRequests;
 class Profile;
 class ProfileStore;
-class QTimer;
 class ReminderScheduler;
 class SecureStore;
 class SettingsStore;
 class StorageHealth;
-class ThemeState;
 class Timers;
 class TmdbClient;
 class UpdateService;
 class XtreamProvider;
 struct XtreamCredentials;
 
+// The feature owners the state hands out.
+class Appearance;
+class CatalogueSearch;
+class GuideAccess;
+class KidsMode;
+class Playables;
+class Reminders;
+class Viewers;
+
 // The phases of the program, in this order: starting, signed out, a source active.
 enum class AppPhase { booting, loggedOut, ready };
 
 // The load state of one media kind's catalogue.
 enum class LoadState { idle, loading, loaded, failed };
-
-// The reminder that is due now, or none; the reminder pop-up listens to it. UI thread only.
-class DueReminder final : public QObject
-{
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    const std::optional<Reminder> &value() const { return m_value; }
-    // Notifies when the value changes.
-    void setValue(std::optional<Reminder> value);
-
-Q_SIGNALS:
-    void changed();
-
-private:
-    std::optional<Reminder> m_value;
-};
 
 // What the state object is made over. Empty members take the program's own: the system clock
 // and timers, the preferences file of the application-support folder, and stand-ins for the
@@ -124,10 +108,12 @@ struct AppStateParts
 };
 
 // The one state object of the program: it owns the stores and services, holds the phase, the
-// active sources with their catalogues, the accounts, reminders, smart recordings and profile
-// state, and tells every change a screen must see through changed() (notifyListeners).
+// active sources with their catalogues and the accounts, and makes and hands out the feature
+// owners (reminders, search, guide access, Kids mode, appearance, viewers, playables). Every
+// change a screen must see is told through changed() (notifyListeners); an owner tells its own
+// signals first and then the state's.
 //
-// Its operations are grouped by concern, each group in a file of its own (app_state_*.cpp).
+// Its own operations are grouped by concern, each group in a file of its own (app_state_*.cpp).
 // Asynchronous operations interleave at their waits; each tests after every wait that what it
 // works for is still current (the source, the profile pick), and work still running when the
 // state goes ends at its next wait.
@@ -145,10 +131,6 @@ public:
     static constexpr std::chrono::milliseconds kRefreshDelay{6'000};
     // The pause before try i (from 0) of a catalogue fetch is i times this.
     static constexpr std::chrono::milliseconds kRetryStep{2'000};
-    // The pause between a catalogue arriving and its search index being built.
-    static constexpr std::chrono::milliseconds kSearchIndexDelay{12'000};
-    // The pause between the live catalogue arriving and the full-guide load.
-    static constexpr std::chrono::milliseconds kGuideDelay{8'000};
     // Upcoming films are fetched again after this.
     static constexpr std::chrono::seconds kUpcomingAge{21'600};
     // The number of extra TV accounts used beside the main one.
@@ -187,17 +169,28 @@ public:
     DesktopRecorder &recorder() const { return *m_recorder; }
     ReminderScheduler &reminderScheduler() const { return *m_reminderScheduler; }
     StorageHealth &storageHealth() const { return *m_storageHealth; }
-    KvStore &reminderStore() const { return *m_reminderStore; }
-    KvStore &smartRecordingStore() const { return *m_smartRecordingStore; }
-    DueReminder &dueReminder() const { return *m_dueReminder; }
     const Clock &clock() const { return *m_clock; }
     Timers &timers() const { return *m_timers; }
+    // The token of the state's life: cancelled when the state goes. The owners' asynchronous
+    // work tests it after every wait.
+    CancelToken life() const { return m_life.token(); }
+
+    // ---- Feature owners ----------------------------------------------------------------------
+    Reminders &reminders() const { return *m_reminders; }
+    CatalogueSearch &search() const { return *m_search; }
+    GuideAccess &guideAccess() const { return *m_guideAccess; }
+    KidsMode &kids() const { return *m_kids; }
+    Appearance &appearance() const { return *m_appearance; }
+    Viewers &viewers() const { return *m_viewers; }
+    Playables &playables() const { return *m_playables; }
 
     // ---- State object ------------------------------------------------------------------------
     AppPhase phase() const { return m_phase; }
     bool restoring() const { return m_restoring; }
     bool keepMasterBackup() const { return m_keepMasterBackup; }
     bool profileChosen() const { return m_profileChosen; }
+    // Whether the profile in use was picked (no notice).
+    void setProfileChosen(bool chosen) { m_profileChosen = chosen; }
     bool backupPending() const { return m_backupTimer.has_value(); }
 
     // Tells every listener, then arms the automatic backup when one is due.
@@ -212,6 +205,8 @@ public:
     LoginSecrets loginSecrets() const;
     // Builds the movie-database client from the stored key and hands it to the metadata.
     QCoro::Task<void> initTmdb();
+    // Stores the movie-database key the user typed and builds the client again.
+    QCoro::Task<void> setTmdbToken(QString text);
     // Ends a failed boot: signed out.
     void failBoot(std::exception_ptr error);
     // Opens the profile stores at start: the first profile named "Me" in the interface
@@ -244,7 +239,6 @@ public:
     int extrasInUse() const { return m_extrasInUse; }
     const QList<SavedAccount> &savedAccounts() const { return m_savedAccounts; }
     bool signingOut() const { return m_signingOut; }
-    int profileGeneration() const { return m_profileGeneration; }
 
     // The live source in use; the examples or the empty source themselves; else none.
     std::shared_ptr<CatalogProvider> live() const;
@@ -303,6 +297,8 @@ public:
     QCoro::Task<void> restoreVod();
     QCoro::Task<void> carryKidsVideos();
     void lockNewExtraGroups(const QList<Category> &categories);
+    // Rebuilds the Xtream sources after the user agent or the live format changed.
+    QCoro::Task<void> applyPlaybackSettings();
 
     // ---- Catalogue loading -------------------------------------------------------------------
     // Loads the kind when needed. Returns at once while it loads or is loaded (unless forced);
@@ -336,18 +332,8 @@ public:
     void applyCatalog(MediaKind kind, QList<Category> categories, QList<MediaItem> items);
     // The same with the items' lookup made before (on a worker).
     void applyCatalog(MediaKind kind, QList<Category> categories, QList<MediaItem> items, CatalogLookup lookup);
-
-    // ---- Full guide ----------------------------------------------------------------------------
-    // Loads or refreshes the full guide for the live source's channels.
-    QCoro::Task<void> ensureGuide(bool force = false);
-
-    // ---- Title search ------------------------------------------------------------------------
-    // Items whose name matches the query, kind after kind: matches at the start of the cleaned
-    // title first, at most perKind per kind.
-    QCoro::Task<QList<MediaItem>> search(QString query, QList<MediaKind> kinds, int perKind = 60);
-    // Starts the index of each listed kind that is loaded.
-    void prepareSearch(const QList<MediaKind> &kinds);
-    bool hasSearchIndex(MediaKind kind) const { return m_searchIndex.contains(kind); }
+    // The list a search of the kind covers (its version and items).
+    QPair<quint64, QList<MediaItem>> searchList(MediaKind kind);
 
     // ---- Channel lists, groups and film ordering ---------------------------------------------
     // The channels live views may show, in catalogue order: in Kids mode the allowed ones, else
@@ -368,6 +354,8 @@ public:
     bool isLockedGroup(const std::optional<QString> &groupId) const;
     // The caller asks for the parent PIN first.
     void unlockGroups();
+    // Locks the locked groups again (no notice).
+    void relockGroups() { m_groupsUnlocked = false; }
     QCoro::Task<void> hideChannel(MediaItem channel);
     QCoro::Task<void> unhideAllChannels();
     // Names of the TV accounts whose channels failed to load; empty without extra accounts.
@@ -389,70 +377,9 @@ public:
     // Whether Kids mode's allowed set or the parent lock keeps a channel from being played now.
     bool channelKeptAway(const MediaItem &channel);
 
-    // ---- Playables and backup streams --------------------------------------------------------
+    // ---- Film-and-series source --------------------------------------------------------------
     // Makes the source the film-and-series source as it is, without loading anything.
     void setVodSource(std::shared_ptr<CatalogProvider> source) { m_vodProvider = std::move(source); }
-    static constexpr auto kCatchupWindow = std::chrono::minutes(3);
-    // The channel with the live source's address (or resolvedUrl); does not wait.
-    Playable livePlayable(const MediaItem &channel, const std::optional<QString> &resolvedUrl = std::nullopt) const;
-    // Throws StateError "The provider did not return a play link." when there is no address.
-    QCoro::Task<Playable> resolveLivePlayable(MediaItem channel);
-    // A freshly asked address (a backup copy, a preview retry); the same error.
-    QCoro::Task<Playable> refreshLivePlayable(MediaItem channel);
-    // Every channel as a playable and the start's index; only the start entry is resolved.
-    QCoro::Task<QPair<QList<Playable>, int>> resolveLivePlaylist(QList<MediaItem> channels, MediaItem start);
-    Playable moviePlayable(const MediaItem &film) const;
-    Playable episodePlayable(const MediaItem &series, const Episode &episode) const;
-    QCoro::Task<Playable> resolveVodPlayable(Playable playable);
-    // None when the source gives no archive address.
-    QCoro::Task<std::optional<Playable>> resolveCatchupPlayable(MediaItem channel, EpgProgramme programme);
-    // The archive of a past guide hit's programme, or none; never fails.
-    QCoro::Task<std::optional<Playable>> catchupForHit(GuideHit hit);
-    QCoro::Task<QString> resolveRecordingUrl(MediaItem channel);
-    std::optional<QMap<QString, QString>> recordingResolver(const MediaItem &channel) const;
-    // Records the channel as watched and as the last channel (not awaited).
-    void markWatched(const MediaItem &channel);
-    // The item key of a resume or history key: the series of an episode key, else the key.
-    static QString itemKeyForResume(const QString &key);
-    // 4 full HD, 3 ultra HD, 2 HD, 1 no mark, 0 SD.
-    static int channelQuality(const QString &name);
-    // The name reduced to what copies of one channel share ("UK: BBC One FHD" -> "bbc one").
-    static QString channelBaseName(const QString &name);
-    // The channel's copies in other accounts, then its duplicates best quality first; only
-    // channels that may be played now (the Kids set, the locked groups).
-    QList<MediaItem> backupsFor(const MediaItem &channel);
-    // Duplicate keys (base names, "epg:" guide ids) to the channels sharing them, for a list.
-    using DuplicateMap = QHash<QString, QList<MediaItem>>;
-    static DuplicateMap buildDuplicates(const QList<MediaItem> &channels);
-    // Whether the duplicate map of the current live catalogue is ready.
-    bool duplicatesReady() const { return m_dupes.has_value(); }
-
-    // ---- Reminders and smart recordings ------------------------------------------------------
-    static constexpr std::chrono::milliseconds kReminderCheck{20'000};
-    static constexpr auto kReminderLead = std::chrono::seconds(60);
-    static constexpr auto kReminderLate = std::chrono::seconds(900);
-    // Loads the reminders and starts the 20-second check (once, at boot).
-    QCoro::Task<void> initReminders();
-    // Publishes due reminders and removes them; notifies only dueReminder's listeners.
-    void checkReminders();
-    bool hasReminder(const MediaItem &channel, const EpgProgramme &programme) const;
-    void toggleReminder(const MediaItem &channel, const EpgProgramme &programme);
-    // When a reminder goes off: its start under the guide correction in force now.
-    QDateTime reminderTime(const Reminder &reminder) const;
-    // Loads the smart recordings, dropping the expired and unreadable ones (once, at boot).
-    QCoro::Task<void> initSmartRecordings();
-    bool isSmartRecorded(const MediaItem &channel, const EpgProgramme &programme) const;
-    bool canSmartRecord(const MediaItem &channel, const EpgProgramme &programme) const;
-    void toggleSmartRecording(const MediaItem &channel, const EpgProgramme &programme);
-    void removeSmartRecording(const QString &id);
-    // The archive playable of a finished smart recording, or none.
-    QCoro::Task<std::optional<Playable>> smartPlayable(SmartRecording recording);
-    // Schedules recordings for the series rules from the programmes now known.
-    QCoro::Task<void> refreshSeriesRecordings();
-    // The id of a programme's smart recording: channel key "@" start in ms (as shown).
-    static QString programmeId(const MediaItem &channel, const EpgProgramme &programme);
-    // A recording id: "rec-", the channel key's hash, "-", the start in ms.
-    static QString recordingId(const QString &channelKey, const QDateTime &start);
 
     // ---- Accounts and sign-in ----------------------------------------------------------------
     // A login received from another device, to be remembered under its name.
@@ -526,80 +453,16 @@ private:
     bool m_unencryptedLink = false;
 
 public:
-    // ---- Profiles and backup ------------------------------------------------------------------
-    // The most viewer profiles that can exist.
-    static constexpr int kProfileLimit = 6;
-    int profileLimit() const { return kProfileLimit; }
-    bool profileUsable(const Profile &profile) const;
-    // Makes the profile current and shows the shell; of overlapping picks only the latest acts.
-    QCoro::Task<void> pickProfile(Profile profile);
-    // None when no more profiles may be added.
-    QCoro::Task<std::optional<Profile>> addProfile(int colour, bool kids, QString name);
-    QCoro::Task<void> saveProfile(Profile profile);
-    // False for the current or the only profile. Freezes the automatic backup first.
-    QCoro::Task<bool> deleteProfile(Profile profile);
-    // One fresh profile instead of all. Throws StateError when the automatic backup stays.
-    QCoro::Task<Profile> deleteAllProfiles();
-    void switchProfile();
+    // ---- Household and backup ----------------------------------------------------------------
     // Wipes accounts, profiles, Kids settings and the PIN; false (nothing wiped) when the
     // automatic backup or the household lock cannot be cleared.
     QCoro::Task<bool> signOutAndForget(bool keepMasterBackup = false);
     // Restores a found backup and starts the program again; this run then writes no store.
     QCoro::Task<void> restoreBackup(FoundBackup found);
 
-private:
-    QCoro::Task<Profile> replaceProfilesWithFresh();
-    QCoro::Task<void> forgetProfile(Profile profile);
-    bool pickCurrent(int generation, const QString &profileId) const;
-
 public:
-    // ---- Kids mode, appearance and guide time -------------------------------------------------
-    // The colour scheme used while none is stored.
-    static QString defaultPalette() { return QStringLiteral("luro_onyx"); }
-    QCoro::Task<void> enterKidsMode();
-    QCoro::Task<void> exitKidsMode();
-    // Applies the device lock of Kids mode; not awaited.
-    void syncKidsLock();
-    // The per-item Kids rule: outside Kids mode and for channels always true.
-    bool kidsAllows(const MediaItem &item) const;
-    QCoro::Task<void> setKidsYoutube(bool on);
-    QCoro::Task<void> setPalette(QString id);
-    QCoro::Task<void> setLook(QString look);
-    QCoro::Task<void> setFlatMode(bool on);
-    QCoro::Task<void> setHighContrast(bool on);
-    QCoro::Task<void> setColourSafe(bool on);
-    QCoro::Task<void> setHighlight(QString id);
-    QCoro::Task<void> setClock24(bool on);
-    QCoro::Task<void> applyRegion(QString region, QString language, bool rebuild = false);
-    QCoro::Task<void> setTmdbToken(QString text);
-    QCoro::Task<void> setEpgOffset(int minutes, bool byLuro = false);
-    QCoro::Task<void> setNoSpoilers(bool on);
-    // Rebuilds the Xtream sources after the user agent or the live format changed.
-    QCoro::Task<void> applyPlaybackSettings();
-    // The whole-hour guide correction to offer, in minutes, or none.
-    std::optional<int> guideTimeOffer() const;
-    QCoro::Task<void> acceptGuideTimeOffer(int minutes);
-    QCoro::Task<void> declineGuideTimeOffer(int minutes);
-    // True when an automatic correction was removed because the source's clock is right again.
-    QCoro::Task<bool> dropGuideCorrectionIfMended();
-    // The owners of the theme switches and of the interface language the state writes: the
-    // program's when it has made them, else the state's own, made on first use.
-    ThemeState &theme();
-    I18n &language();
-
-private:
-    void applyLookSwitches();
-    std::unique_ptr<ThemeState> m_ownTheme;
-    std::unique_ptr<I18n> m_ownLanguage;
-    I18n *m_language = nullptr;
-
-public:
-    // The interface language owner to load languages into (the program's one).
-    void useLanguage(I18n &owner) { m_language = &owner; }
     // ---- Fields other operations keep (lists, reminders, playables) ---------------------------
     bool groupsUnlocked() const { return m_groupsUnlocked; }
-    const QList<Reminder> &reminders() const { return m_reminders; }
-    const QList<SmartRecording> &smartRecordings() const { return m_smartRecordings; }
 
     // ---- sign-in ----
     // The first-run notice's accept: "noticeAccepted", "remoteGuidePending" and "firstSetupOwed"
@@ -632,20 +495,6 @@ private:
     bool m_firstSetupBusy = false;
 
 public:
-    // ---- guide grid ----
-    // The largest catch-up days of the loaded live channels with catch-up (0 without any);
-    // worked out once per live catalogue.
-    int guideCatchupDays();
-
-private:
-    struct CatchupDaysCache
-    {
-        quint64 version = 0; // of the live items it was made from
-        int days = 0;
-    };
-    std::optional<CatchupDaysCache> m_guideCatchupDays;
-
-public:
     // ---- Player page ----
     // What a full-screen player page starts with, read once when it starts.
     PlayerStartSettings playerStartSettings() const;
@@ -655,17 +504,6 @@ public:
     void storePlayerVolume(double volume, bool muted);
     // Stores the picture size ("videoFit"); not awaited.
     void storeVideoFit(QString fit);
-    void saveResumePoint(const ResumeEntry &entry);
-    std::optional<ResumeEntry> resumePoint(const QString &key) const;
-    void markPlayed(const WatchHistoryEntry &entry);
-    // Writes the current profile's library at once.
-    QCoro::Task<void> flushLibrary();
-    bool isFavouriteChannel(const QString &key) const;
-    // True when the key is a favourite afterwards.
-    bool toggleFavouriteChannel(const QString &key);
-    // The programme on now on the channel, or none; and the notifier of its listing.
-    std::optional<EpgProgramme> programmeNow(const MediaItem &channel) const;
-    ListingNotifier *watchListing(const MediaItem &channel);
     // ---- boot ----------------------------------------------------------------------------------
     // Brings the state from booting to loggedOut or ready: settings, backup device, services,
     // region, language, profiles and library, Kids lock, theme, accounts, reminders, recordings
@@ -767,18 +605,6 @@ private:
         QList<MediaItem> result;
         quint64 version = 0;
     };
-    using SearchIndexPtr = std::shared_ptr<const TitleSearchIndex>;
-    struct SearchIndexEntry
-    {
-        quint64 listVersion = 0;
-        SearchIndexPtr index;
-    };
-    struct SearchIndexBuild
-    {
-        quint64 listVersion = 0;
-        quint64 id = 0;
-        SharedOutcome<SearchIndexPtr> outcome;
-    };
 
     // ---- Steps of catalogue loading ----
     struct Fetched
@@ -789,8 +615,6 @@ private:
     QCoro::Task<Fetched> fetchWithRetry(MediaKind kind, std::shared_ptr<CatalogProvider> source, int attempts = 3);
     QCoro::Task<void> refreshInBackground(MediaKind kind, std::shared_ptr<CatalogProvider> source);
     QCoro::Task<void> refreshLater(MediaKind kind, std::shared_ptr<CatalogProvider> source);
-    QCoro::Task<void> indexLater(MediaKind kind, quint64 version);
-    QCoro::Task<void> guideLater(quint64 version);
     QCoro::Task<void> backupLater(quint64 id);
     bool isCurrent(MediaKind kind, const CatalogProvider *source) const;
     std::shared_ptr<CatalogProvider> sourceOf(MediaKind kind) const;
@@ -799,16 +623,7 @@ private:
     void writeCache(MediaKind kind, const CatalogProvider &source, const QList<Category> &categories,
                     const QList<MediaItem> &items) const;
     quint64 nextVersion() { return ++m_versions; }
-    // The list a search of the kind covers (its version and items).
-    QPair<quint64, QList<MediaItem>> searchList(MediaKind kind);
     const KidsLiveEntry &kidsLive();
-
-    // ---- Steps of title search ----
-    QCoro::Task<SearchIndexPtr> indexFor(MediaKind kind);
-    // The search texts of the items' names, made on background workers.
-    static QCoro::Task<QList<TitleSearchIndex::Piece>> searchTexts(QList<MediaItem> items);
-    QCoro::Task<void> buildIndex(MediaKind kind, quint64 version, QList<MediaItem> items, quint64 id,
-                                 SharedOutcome<SearchIndexPtr> outcome);
 
     QCoro::Task<void> writeStartFlags(bool examples);
 
@@ -835,15 +650,6 @@ private:
     KindViews &views(MediaKind kind) { return m_catalogViews[kind]; }
     qint64 ratingMinute(VodSort sort) const;
 
-    // ---- Steps of reminders ----
-    QCoro::Task<void> reminderLoop(quint64 generation);
-    // The id a programme's reminder is kept under: channel key "@" start before the guide
-    // correction, so that changing the correction keeps it.
-    QString reminderId(const MediaItem &channel, const EpgProgramme &programme) const;
-    // The id older versions kept a reminder under (start as shown).
-    QString shownId(const MediaItem &channel, const EpgProgramme &programme) const;
-    std::chrono::minutes guideCorrection() const;
-
     // ---- Steps of the state object ----
     bool backupAllowed() const;
     bool mainSourceIsStandIn() const;
@@ -851,6 +657,13 @@ private:
     const Clock *m_clock;
     Timers *m_timers;
     CancelSource m_life; // cancelled when the state goes
+    std::unique_ptr<Reminders> m_reminders;
+    std::unique_ptr<CatalogueSearch> m_search;
+    std::unique_ptr<GuideAccess> m_guideAccess;
+    std::unique_ptr<KidsMode> m_kids;
+    std::unique_ptr<Appearance> m_appearance;
+    std::unique_ptr<Viewers> m_viewers;
+    std::unique_ptr<Playables> m_playables;
 
     // Owned stores and services, in the order they are declared in the state's table.
     std::unique_ptr<StorageHealth> m_storageHealth;
@@ -894,7 +707,6 @@ private:
     // (the last of equal ids wins); upcoming films apart.
     QHash<MediaKind, ItemPositions> m_itemsByKey;
     QHash<QString, MediaItem> m_upcomingByKey; // by item key
-    QHash<MediaKind, SearchIndexEntry> m_searchIndex;
     std::shared_ptr<CatalogProvider> m_liveProvider;
     std::shared_ptr<CatalogProvider> m_liveBase;
     QList<SavedAccount> m_liveExtras;
@@ -906,34 +718,23 @@ private:
     QList<SavedAccount> m_savedAccounts;
     bool m_signingOut = false;
     QList<SharedOutcome<>> m_accountOperations;
-    int m_profileGeneration = 0;
     std::optional<LiveChannelsCache> m_liveChannelsCache;
-    QList<Reminder> m_reminders;
-    std::unique_ptr<KvStore> m_reminderStore;
-    std::unique_ptr<DueReminder> m_dueReminder;
-    std::unique_ptr<QTimer> m_reminderTimer;
-    QList<SmartRecording> m_smartRecordings;
-    std::unique_ptr<KvStore> m_smartRecordingStore;
     bool m_groupsUnlocked = false;
     QList<MediaItem> m_upcoming;
     bool m_upcomingLoading = false;
     std::optional<QDateTime> m_upcomingAt;
     QHash<MediaKind, KidsVodEntry> m_kidsVodCache;
-    std::optional<QHash<QString, QList<MediaItem>>> m_dupes;
     QHash<MediaKind, KindViews> m_catalogViews;
     QHash<MediaKind, QPair<QString, QList<MediaItem>>> m_recentlyAddedCache;
     QHash<MediaKind, QHash<QString, int>> m_yearCache; // per kind, by item key
-    QHash<MediaKind, SearchIndexBuild> m_searchIndexBuilds;
 
     // Channel lists, playables and reminders.
     QHash<MediaKind, SortKeys> m_sortKeys;
     std::optional<GroupsCache> m_groupsCache;
-    quint64 m_reminderLoops = 0;
 
     // Versions of the item lists (see catalogVersion); never reused.
     QHash<MediaKind, quint64> m_catalogVersion;
     quint64 m_versions = 0;
-    quint64 m_searchBuilds = 0;
     std::optional<KidsLiveEntry> m_kidsLive;
 };
 

@@ -11,6 +11,7 @@
 #include "services/sources/xtream_provider.h"
 #include "services/storage/profile_store.h"
 #include "services/time_limit.h"
+#include "state/guide_access.h"
 
 #include <QUrl>
 
@@ -382,7 +383,7 @@ QCoro::Task<void> loadLiveThenGuide(AppState *state, CancelToken alive)
     co_await std::move(load);
     if (alive.cancelled())
         co_return;
-    auto guide = state->ensureGuide();
+    auto guide = state->guideAccess().ensureGuide();
     co_await std::move(guide);
 }
 

@@ -18,6 +18,8 @@
 #include "services/sources/xtream_provider.h"
 #include "services/storage/library_store.h"
 #include "services/storage/profile_store.h"
+#include "state/catalogue_search.h"
+#include "state/playables.h"
 
 #include <QCryptographicHash>
 #include <QUrl>
@@ -246,12 +248,11 @@ void AppState::reset()
     m_loadErrors.clear();
     m_itemsByKey.clear();
     m_upcomingByKey.clear();
-    m_searchIndex.clear();
-    m_searchIndexBuilds.clear();
+    m_search->clear();
     m_catalogVersion.clear();
     m_liveChannelsCache.reset();
     m_kidsLive.reset();
-    m_dupes.reset();
+    m_playables->forgetDuplicates();
     m_upcomingAt.reset();
 }
 
@@ -263,8 +264,7 @@ void AppState::clearKind(MediaKind kind)
     m_categories.remove(kind);
     m_loadStates.remove(kind);
     m_loadErrors.remove(kind);
-    m_searchIndex.remove(kind);
-    m_searchIndexBuilds.remove(kind);
+    m_search->forget(kind);
     m_itemsByKey.remove(kind); // upcoming films are kept apart and stay
     m_catalogVersion.remove(kind);
     if (kind == MediaKind::live) {
@@ -287,7 +287,7 @@ void AppState::setLive(std::shared_ptr<CatalogProvider> base)
     m_extrasInUse = m_liveProvider && m_liveProvider != m_liveBase ? int(activeExtras().size()) : 0;
     m_epg->setProvider(live());
     clearKind(MediaKind::live);
-    m_dupes.reset();
+    m_playables->forgetDuplicates();
     guide().clear();
     m_library->setSourceLogin(sourceLoginOf(m_liveBase.get()));
 }
@@ -467,4 +467,26 @@ void AppState::lockNewExtraGroups(const QList<Category> &categories)
         detach(browse.setLockedGroups(next.locked), QStringLiteral("Locked groups"));
     if (!(next.seen == seen))
         detach(browse.setSeenExtraGroups(next.seen), QStringLiteral("Seen extra groups"));
+}
+
+// ---- Playback settings ---------------------------------------------------------------------
+
+QCoro::Task<void> AppState::applyPlaybackSettings()
+{
+    const CancelToken alive = m_life.token();
+    const bool liveWasMain = m_liveBase && m_liveBase == m_provider;
+    if (const auto *main = dynamic_cast<const XtreamProvider *>(m_provider.get()))
+        m_provider = xtream(main->credentials());
+    if (liveWasMain)
+        m_liveBase = m_provider;
+    else if (const auto *base = dynamic_cast<const XtreamProvider *>(m_liveBase.get()))
+        m_liveBase = xtream(base->credentials());
+    m_liveProvider = withExtras(m_liveBase);
+    m_extrasInUse = m_liveProvider && m_liveProvider != m_liveBase ? int(activeExtras().size()) : 0;
+    if (m_epg->provider() != live().get())
+        m_epg->setProvider(live());
+    auto vod = restoreVod();
+    co_await std::move(vod);
+    alive.throwIfCancelled();
+    notifyListeners();
 }

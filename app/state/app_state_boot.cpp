@@ -21,6 +21,11 @@
 #include "services/storage/profile_store.h"
 #include "services/updates/crash_reporter.h"
 #include "services/updates/update_service.h"
+#include "state/appearance.h"
+#include "state/guide_access.h"
+#include "state/kids_mode.h"
+#include "state/playables.h"
+#include "state/reminders.h"
 #include "ui/theme/n3.h"
 
 #include <QPointer>
@@ -38,7 +43,7 @@ QCoro::Task<std::optional<QString>> recordingUrl(QPointer<AppState> state, QStri
     const std::optional<MediaItem> channel = state->byKey(channelKey);
     if (!channel)
         co_return std::nullopt;
-    auto resolve = state->resolveRecordingUrl(*channel);
+    auto resolve = state->playables().resolveRecordingUrl(*channel);
     co_return co_await std::move(resolve);
 }
 
@@ -93,7 +98,7 @@ QCoro::Task<void> AppState::boot()
     QPointer<AppState> self(this);
     m_epg->followIndex(guide(), [self] {
         if (self)
-            detach(self->ensureGuide(), QStringLiteral("Guide"));
+            detach(self->guideAccess().ensureGuide(), QStringLiteral("Guide"));
     }, kGuideWait);
 
     if (!m_settings->ready()) {
@@ -118,14 +123,14 @@ QCoro::Task<void> AppState::boot()
         co_await std::move(region);
         alive.throwIfCancelled();
     }
-    auto load = language().load(looks.language().value_or(I18n::deviceDefault()));
+    auto load = m_appearance->language().load(looks.language().value_or(I18n::deviceDefault()));
     co_await std::move(load);
     alive.throwIfCancelled();
 
     auto stores = openProfileStores();
     co_await std::move(stores);
     alive.throwIfCancelled();
-    syncKidsLock();
+    m_kids->syncKidsLock();
     KidsPreferences &kids = m_settings->kids();
     if (!kids.kidsRecentSplit()) {
         const TextSet kidChannels = kids.kidChannels();
@@ -148,11 +153,11 @@ QCoro::Task<void> AppState::boot()
     alive.throwIfCancelled();
     // Reminders, smart recordings and the recorder are armed once per run (the reminder check's
     // first loop tells that they were).
-    if (m_reminderLoops == 0) {
-        auto reminders = initReminders();
+    if (!m_reminders->started()) {
+        auto reminders = m_reminders->initReminders();
         co_await std::move(reminders);
         alive.throwIfCancelled();
-        auto recordings = initSmartRecordings();
+        auto recordings = m_reminders->initSmartRecordings();
         co_await std::move(recordings);
         alive.throwIfCancelled();
         m_recorder->setUrlFor([self](QString channelKey) { return recordingUrl(self, std::move(channelKey)); });
@@ -185,17 +190,17 @@ QCoro::Task<void> AppState::startServices()
 void AppState::applyStoredTheme()
 {
     const LookPreferences &looks = m_settings->looks();
-    theme().use(kidsMode() ? m_settings->kids().kidsTheme() : looks.palette());
+    m_appearance->theme().use(kidsMode() ? m_settings->kids().kidsTheme() : looks.palette());
     const QString highlight = looks.highlight();
     std::optional<QColor> colour;
     for (const Highlight &entry : N3::highlights()) {
         if (!highlight.isEmpty() && entry.key == highlight && entry.colour)
             colour = QColor::fromRgba(*entry.colour);
     }
-    theme().setHighlight(colour);
-    applyLookSwitches();
-    theme().setHighContrast(looks.highContrast());
-    theme().setColourSafe(looks.colourSafe());
+    m_appearance->theme().setHighlight(colour);
+    m_appearance->applyLookSwitches();
+    m_appearance->theme().setHighContrast(looks.highContrast());
+    m_appearance->theme().setColourSafe(looks.colourSafe());
 }
 
 QCoro::Task<void> AppState::chooseStart()

@@ -11,6 +11,7 @@
 #include "services/sources/merged_live_provider.h"
 #include "services/sources/title_cleaner.h"
 #include "services/storage/library_store.h"
+#include "state/playables.h"
 
 #include <algorithm>
 #include <vector>
@@ -417,12 +418,11 @@ QCoro::Task<void> AppState::prepareListsLater(MediaKind kind, quint64 version, Q
 {
     const CancelToken alive = m_life.token();
     if (kind == MediaKind::live) {
-        auto build = runInBackground([items] { return buildDuplicates(items); });
-        DuplicateMap map = co_await std::move(build);
+        auto build = runInBackground([items] { return Playables::buildDuplicates(items); });
+        Playables::DuplicateMap map = co_await std::move(build);
         if (alive.cancelled() || catalogVersion(kind) != version)
             co_return;
-        if (!m_dupes)
-            m_dupes = std::move(map);
+        m_playables->offerDuplicates(std::move(map));
         co_return;
     }
     auto build = runInBackground([items] { return makeSortKeys(items); });
@@ -431,4 +431,31 @@ QCoro::Task<void> AppState::prepareListsLater(MediaKind kind, quint64 version, Q
         co_return;
     keys.version = version;
     m_sortKeys.insert(kind, std::move(keys));
+}
+
+const AppState::KidsLiveEntry &AppState::kidsLive()
+{
+    TextSet keys = m_settings->kids().kidChannels();
+    for (const QString &key : remoteVodPicks())
+        keys.insert(key);
+    const TextSet groups = remoteCategoryPicks();
+    const quint64 source = catalogVersion(MediaKind::live);
+    if (!m_kidsLive || m_kidsLive->sourceVersion != source || !(m_kidsLive->keys == keys)
+        || !(m_kidsLive->groups == groups))
+        m_kidsLive = KidsLiveEntry{source, std::move(keys), groups, kidChannels(), nextVersion()};
+    return *m_kidsLive;
+}
+
+QPair<quint64, QList<MediaItem>> AppState::searchList(MediaKind kind)
+{
+    if (!m_items.contains(kind))
+        return {0, {}};
+    // Kids mode finds only what it shows: the Kids channels, the allowed films and series.
+    if (kind == MediaKind::live && kidsMode()) {
+        const KidsLiveEntry &entry = kidsLive();
+        return {entry.version, entry.result};
+    }
+    const QList<MediaItem> items = itemsOf(kind);
+    const quint64 version = kidsVod(kind) ? m_kidsVodCache.value(kind).version : catalogVersion(kind);
+    return {version, items};
 }

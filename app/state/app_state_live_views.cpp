@@ -4,6 +4,7 @@
 
 #include "services/settings/guide_preferences.h"
 #include "services/settings/settings_store.h"
+#include "state/playables.h"
 
 #include <QPointer>
 
@@ -14,9 +15,9 @@ QCoro::Task<QPair<QList<Playable>, int>> AppState::resolveLivePlaylistAt(QList<M
     QList<Playable> playlist;
     playlist.reserve(channels.size());
     for (const MediaItem &channel : std::as_const(channels))
-        playlist << livePlayable(channel);
+        playlist << m_playables->livePlayable(channel);
     if (!playlist.isEmpty()) {
-        auto resolve = resolveLivePlayable(channels[index]);
+        auto resolve = m_playables->resolveLivePlayable(channels[index]);
         playlist[index] = co_await std::move(resolve);
     }
     co_return qMakePair(playlist, index);

@@ -20,6 +20,9 @@
 #include "services/storage/catalog_cache.h"
 #include "services/storage/kv_backend_io.h"
 #include "services/storage/profile_store.h"
+#include "state/catalogue_search.h"
+#include "state/guide_access.h"
+#include "state/playables.h"
 #include "ui/friendly_error.h"
 
 namespace {
@@ -271,41 +274,14 @@ void AppState::applyCatalog(MediaKind kind, QList<Category> categories, QList<Me
         m_kidsLive.reset();
     }
 
-    m_searchIndex.remove(kind);
-    m_searchIndexBuilds.remove(kind);
-    detach(indexLater(kind, version), QStringLiteral("Search index"));
-    m_dupes.reset();
+    m_search->forget(kind);
+    detach(m_search->indexLater(kind, version), QStringLiteral("Search index"));
+    m_playables->forgetDuplicates();
     prepareLists(kind, version);
     m_loadStates.insert(kind, LoadState::loaded);
     m_loadErrors.remove(kind);
     if (kind == MediaKind::live)
-        detach(guideLater(version), QStringLiteral("Full guide"));
-}
-
-QCoro::Task<void> AppState::indexLater(MediaKind kind, quint64 version)
-{
-    const CancelToken alive = m_life.token();
-    auto pause = m_timers->sleep(kSearchIndexDelay);
-    co_await std::move(pause);
-    if (alive.cancelled() || catalogVersion(kind) != version)
-        co_return;
-    try {
-        auto index = indexFor(kind);
-        co_await std::move(index);
-    } catch (...) {
-        // The next search builds it again.
-    }
-}
-
-QCoro::Task<void> AppState::guideLater(quint64 version)
-{
-    const CancelToken alive = m_life.token();
-    auto pause = m_timers->sleep(kGuideDelay);
-    co_await std::move(pause);
-    if (alive.cancelled() || catalogVersion(MediaKind::live) != version)
-        co_return;
-    auto load = ensureGuide();
-    co_await std::move(load);
+        detach(m_guideAccess->guideLater(version), QStringLiteral("Full guide"));
 }
 
 // ---- What screens read ---------------------------------------------------------------------
@@ -447,7 +423,7 @@ QCoro::Task<void> AppState::clearCache()
     clearKind(MediaKind::movie);
     clearKind(MediaKind::series);
     clearKind(MediaKind::live);
-    m_dupes.reset();
+    m_playables->forgetDuplicates();
     notifyListeners();
 
     // Each kind shows its own failure; the first one also reaches the caller.

@@ -4,7 +4,6 @@
 #include "platform/prefs/preferences_store.h"
 #include "services/guide/epg_service.h"
 #include "services/settings/settings_store.h"
-#include "services/storage/library_store.h"
 
 namespace {
 const QString kPlayerVolume = QStringLiteral("playerVolume");
@@ -57,47 +56,4 @@ void AppState::storePlayerVolume(double volume, bool muted)
 void AppState::storeVideoFit(QString fit)
 {
     detach(writeFit(m_settings.get(), std::move(fit)), QStringLiteral("Picture size"));
-}
-
-void AppState::saveResumePoint(const ResumeEntry &entry)
-{
-    m_library->saveProgress(entry);
-}
-
-std::optional<ResumeEntry> AppState::resumePoint(const QString &key) const
-{
-    return m_library->resume(key);
-}
-
-void AppState::markPlayed(const WatchHistoryEntry &entry)
-{
-    m_library->markHistory(entry);
-}
-
-QCoro::Task<void> AppState::flushLibrary()
-{
-    auto flush = m_library->flush();
-    co_await std::move(flush);
-}
-
-bool AppState::isFavouriteChannel(const QString &key) const
-{
-    return m_library->isFavouriteChannel(key);
-}
-
-bool AppState::toggleFavouriteChannel(const QString &key)
-{
-    m_library->toggleFavouriteChannel(key);
-    Q_EMIT changed();
-    return m_library->isFavouriteChannel(key);
-}
-
-std::optional<EpgProgramme> AppState::programmeNow(const MediaItem &channel) const
-{
-    return m_epg->nowOn(channel);
-}
-
-ListingNotifier *AppState::watchListing(const MediaItem &channel)
-{
-    return m_epg->watch(channel);
 }

@@ -1,156 +1,11 @@
-// Viewer profiles: picking, adding, changing and deleting them, wiping the household, and
-// restoring a whole-profile backup.
+// Wiping the household and restoring a whole-profile backup.
 #include "state/app_state.h"
 
-#include "i18n.h"
 #include "services/settings/settings_store.h"
 #include "services/storage/library_store.h"
 #include "services/storage/profile_store.h"
-#include "ui/theme/n3.h"
-
-bool AppState::profileUsable(const Profile &profile) const
-{
-    return m_profiles->usable(profile);
-}
-
-bool AppState::pickCurrent(int generation, const QString &profileId) const
-{
-    return generation == m_profileGeneration && m_settings->currentProfile() == profileId;
-}
-
-QCoro::Task<void> AppState::pickProfile(Profile profile)
-{
-    if (!profileUsable(profile) || (kidsMode() && !profile.kids()))
-        co_return;
-    const CancelToken alive = m_life.token();
-    const int generation = ++m_profileGeneration;
-    const QString id = profile.id();
-    const QString suffix = profile.storeSuffix();
-    auto current = m_settings->setCurrentProfile(id);
-    co_await std::move(current);
-    if (alive.cancelled() || !pickCurrent(generation, id))
-        co_return;
-    m_groupsUnlocked = false;
-    auto use = m_library->useProfile(suffix);
-    co_await std::move(use);
-    if (alive.cancelled() || !pickCurrent(generation, id) || !m_library->ready() || m_library->suffix() != suffix)
-        co_return;
-    if (profile.kids()) {
-        if (!kidsMode()) {
-            auto enter = enterKidsMode();
-            co_await std::move(enter);
-        }
-    } else if (profile.palette() && *profile.palette() != m_settings->looks().palette()) {
-        const QString scheme = *profile.palette();
-        auto store = m_settings->looks().setPalette(scheme);
-        co_await std::move(store);
-        if (alive.cancelled() || !pickCurrent(generation, id))
-            co_return;
-        theme().use(scheme);
-    }
-    if (alive.cancelled() || !pickCurrent(generation, id))
-        co_return;
-    m_profileChosen = true;
-    notifyListeners();
-}
-
-QCoro::Task<std::optional<Profile>> AppState::addProfile(int colour, bool kids, QString name)
-{
-    if (!m_profiles->canAdd())
-        co_return std::nullopt;
-    const CancelToken alive = m_life.token();
-    auto add = m_profiles->add(colour, name, kids);
-    Profile added = co_await std::move(add);
-    alive.throwIfCancelled();
-    notifyListeners();
-    co_return added;
-}
-
-QCoro::Task<void> AppState::saveProfile(Profile profile)
-{
-    const CancelToken alive = m_life.token();
-    auto save = m_profiles->save(profile);
-    co_await std::move(save);
-    alive.throwIfCancelled();
-    notifyListeners();
-}
-
-QCoro::Task<bool> AppState::deleteProfile(Profile profile)
-{
-    if (m_settings->currentProfile() == profile.id() || m_profiles->all().size() <= 1)
-        co_return false;
-    const CancelToken alive = m_life.token();
-    auto keep = preserveMasterBackup();
-    co_await std::move(keep);
-    alive.throwIfCancelled();
-    auto remove = m_profiles->remove(profile.id());
-    const bool removed = co_await std::move(remove);
-    alive.throwIfCancelled();
-    if (!removed)
-        co_return false;
-    auto forget = forgetProfile(profile);
-    co_await std::move(forget);
-    alive.throwIfCancelled();
-    notifyListeners();
-    co_return true;
-}
-
-QCoro::Task<void> AppState::forgetProfile(Profile profile)
-{
-    auto wipe = m_library->wipe(profile.storeSuffix());
-    co_await std::move(wipe);
-    auto forget = m_settings->forgetProfile(profile.id());
-    co_await std::move(forget);
-}
-
-QCoro::Task<Profile> AppState::deleteAllProfiles()
-{
-    const CancelToken alive = m_life.token();
-    auto removal = removeAutomaticBackup();
-    const bool removed = co_await std::move(removal);
-    alive.throwIfCancelled();
-    if (!removed)
-        throw StateError(QStringLiteral("Could not remove the saved master profile. Try again."));
-    auto replace = replaceProfilesWithFresh();
-    co_return co_await std::move(replace);
-}
-
-QCoro::Task<Profile> AppState::replaceProfilesWithFresh()
-{
-    const CancelToken alive = m_life.token();
-    auto add = m_profiles->add(0, Luro::tr(QStringLiteral("Me")));
-    const Profile fresh = co_await std::move(add);
-    alive.throwIfCancelled();
-    auto current = m_settings->setCurrentProfile(fresh.id());
-    co_await std::move(current);
-    alive.throwIfCancelled();
-    m_groupsUnlocked = false;
-    auto use = m_library->useProfile(fresh.storeSuffix());
-    co_await std::move(use);
-    alive.throwIfCancelled();
-    const QList<Profile> all = m_profiles->all();
-    for (const Profile &profile : all) {
-        if (profile.id() == fresh.id())
-            continue;
-        auto remove = m_profiles->remove(profile.id());
-        co_await std::move(remove);
-        alive.throwIfCancelled();
-        auto forget = forgetProfile(profile);
-        co_await std::move(forget);
-        alive.throwIfCancelled();
-    }
-    m_profileChosen = true;
-    notifyListeners();
-    co_return fresh;
-}
-
-void AppState::switchProfile()
-{
-    if (kidsMode())
-        return;
-    m_profileChosen = false;
-    notifyListeners();
-}
+#include "state/kids_mode.h"
+#include "state/viewers.h"
 
 QCoro::Task<bool> AppState::signOutAndForget(bool keepMasterBackup)
 {
@@ -199,14 +54,14 @@ QCoro::Task<bool> AppState::signOutAndForget(bool keepMasterBackup)
     auto out = logout();
     co_await std::move(out);
     alive.throwIfCancelled();
-    auto fresh = replaceProfilesWithFresh();
+    auto fresh = m_viewers->replaceProfilesWithFresh();
     co_await std::move(fresh);
     alive.throwIfCancelled();
 
     auto kids = m_settings->kids().setKidsMode(false);
     co_await std::move(kids);
     alive.throwIfCancelled();
-    syncKidsLock();
+    m_kids->syncKidsLock();
     GrownUpsPin &pin = m_settings->grownUpsPin();
     auto noPin = pin.setPin(std::nullopt);
     co_await std::move(noPin);

@@ -3,6 +3,7 @@
 #include "services/settings/browse_preferences.h"
 #include "services/settings/grown_ups_pin.h"
 #include "services/settings/settings_store.h"
+#include "state/playables.h"
 #include "support/test_env.h"
 #include "support/test_state.h"
 #include "ui/live/ask_pin.h"
@@ -42,7 +43,7 @@ QCoro::Task<void> CascadePlayer::openPlayer(QWidget *, LivePlaylist playlist)
     played << playlist;
     if (state && playlist.index < playlist.items.size()) {
         if (const std::optional<MediaItem> item = state->byKey(playlist.items[playlist.index].key))
-            state->markWatched(*item);
+            state->playables().markWatched(*item);
     }
     if (onPlayer)
         onPlayer();

@@ -2,6 +2,7 @@
 // programme actions, the preview's generations with fake engines, the programme panel, and
 // pictures of the whole view.
 #include "guide_rig.h"
+#include "state/reminders.h"
 #include "support/screenshots.h"
 #include "support/test_registry.h"
 
@@ -237,8 +238,8 @@ private Q_SLOTS:
 
         // A running programme with a smart recording carries the dot; an ended one does not.
         const MediaItem channel = rig.source->channels.first();
-        rig.state->toggleSmartRecording(channel, first.at(2));
-        rig.state->toggleSmartRecording(channel, first.at(0));
+        rig.state->reminders().toggleSmartRecording(channel, first.at(2));
+        rig.state->reminders().toggleSmartRecording(channel, first.at(0));
         QVERIFY(rig.guide->grid()->cellsOf(0).at(3).recording);
         QVERIFY(!rig.guide->grid()->cellsOf(0).at(1).recording);
         // A recording to a file counts too.
@@ -419,7 +420,7 @@ private Q_SLOTS:
         answerDialog(rig.window.get(), QStringLiteral("remind"));
         rig.settle();
         QVERIFY(rig.guide->snackText().startsWith(QStringLiteral("Reminder set: Show 1 at 22 at ")));
-        QVERIFY(rig.state->hasReminder(catchup, later));
+        QVERIFY(rig.state->reminders().hasReminder(catchup, later));
 
         const EpgProgramme plainLater = rig.source->listings.value(QStringLiteral("2")).at(4);
         detach(rig.guide->activate(plain, plainLater), QStringLiteral("test"));

@@ -1,5 +1,6 @@
 #include "views_rig.h"
 
+#include "state/viewers.h"
 #include "support/screenshots.h"
 #include "support/test_registry.h"
 
@@ -167,7 +168,7 @@ private Q_SLOTS:
         QCOMPARE(guide.picksSource(), QStringLiteral("categories"));
 
         chooseInMenu(rig, view, 1, QStringLiteral("fav"));
-        QVERIFY(rig.state->isFavouriteChannel(QStringLiteral("live:2")));
+        QVERIFY(rig.state->viewers().isFavouriteChannel(QStringLiteral("live:2")));
         QCOMPARE(rig.host->messages().last(), QStringLiteral("Sky Sports added to Favourites"));
 
         view->channelList()->tileAt(2)->setFocus();
@@ -279,7 +280,7 @@ private Q_SLOTS:
         QList<MediaItem> channels = sampleChannels();
         channels << manyChannels(14);
         activateFresh(rig, sampleGroups() << liveGroup("big", "Entertainment"), channels);
-        rig.state->toggleFavouriteChannel(QStringLiteral("live:2"));
+        rig.state->viewers().toggleFavouriteChannel(QStringLiteral("live:2"));
         LiveListView::View *view = openList(rig);
         view->channelList()->tileAt(0)->setFocus();
         rig.settle();

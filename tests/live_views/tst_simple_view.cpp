@@ -1,5 +1,6 @@
 #include "views_rig.h"
 
+#include "state/viewers.h"
 #include "support/screenshots.h"
 #include "support/test_registry.h"
 
@@ -154,7 +155,7 @@ private Q_SLOTS:
     {
         LiveRig rig;
         activateFresh(rig, sampleGroups(), sampleChannels());
-        rig.state->toggleFavouriteChannel(QStringLiteral("live:2"));
+        rig.state->viewers().toggleFavouriteChannel(QStringLiteral("live:2"));
         LiveSimpleView *view = openSimple(rig, SimpleLook::big, QStringLiteral("*"));
         QVERIFY(awaitTask(view->showGroup(QStringLiteral("fav"))).ok());
         QCOMPARE(LiveSimpleView::lastGroup(), std::optional<QString>(QStringLiteral("fav")));
@@ -168,7 +169,7 @@ private Q_SLOTS:
 
         view->favourite(0);
         QCOMPARE(rig.host->messages().last(), QStringLiteral("Added to Favourites"));
-        QVERIFY(rig.state->isFavouriteChannel(view->channels().first().key()));
+        QVERIFY(rig.state->viewers().isFavouriteChannel(view->channels().first().key()));
     }
 
     void onlyTilesInViewAskForTheGuide()
@@ -423,7 +424,7 @@ private Q_SLOTS:
         QList<MediaItem> channels = sampleChannels();
         channels << manyChannels(14);
         activateFresh(rig, sampleGroups() << liveGroup("big", "Entertainment"), channels);
-        rig.state->toggleFavouriteChannel(QStringLiteral("live:1"));
+        rig.state->viewers().toggleFavouriteChannel(QStringLiteral("live:1"));
         LiveSimpleView *view = openSimple(rig, look, QStringLiteral("*"), false);
         rig.settle();
         const QImage shot = saveShot(rig.scope.get(), QStringLiteral("live-simple-") + QTest::currentDataTag());

@@ -1,5 +1,6 @@
 #include "player_rig.h"
 
+#include "state/playables.h"
 #include "support/screenshots.h"
 #include "support/test_env.h"
 
@@ -164,7 +165,7 @@ void PlayerRig::useChannels(QList<MediaItem> channels)
     source->channels = channels;
     awaitTask(state->activate(source, false));
     state->applyCatalog(MediaKind::live, {}, channels);
-    QTRY_VERIFY(state->duplicatesReady());
+    QTRY_VERIFY(state->playables().duplicatesReady());
 }
 
 MediaItem PlayerRig::channel(const QString &id, const QString &name, bool catchup)

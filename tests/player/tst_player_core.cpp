@@ -1,5 +1,7 @@
 #include "player_rig.h"
 
+#include "state/guide_access.h"
+#include "state/viewers.h"
 #include "support/test_registry.h"
 
 #include "platform/media/media_engine.h"
@@ -176,7 +178,7 @@ private Q_SLOTS:
         stored.title = QStringLiteral("Film");
         stored.positionMs = 40'000;
         stored.durationMs = 70'000;
-        rig->saveResumePoint(stored);
+        rig->viewers().saveResumePoint(stored);
         rig.server.serveFirst("/film.mp4", PlayerRig::refused(), 1, PlayerRig::filmRoute());
         PlayerScreen *page = rig.open(pageOf({rig.film("/film.mp4", "movie:9", "Film")}, 0, 30s));
         QTRY_VERIFY_WITH_TIMEOUT(page->core().position() >= 30s, 15000);
@@ -184,11 +186,11 @@ private Q_SLOTS:
         QCOMPARE(page->core().retries(), 1);
         for (const auto &r : rig.server.requests())
             QCOMPARE(r.header("X-Token"), QByteArray("film"));
-        QVERIFY(rig->resumePoint("movie:9").has_value());
+        QVERIFY(rig->viewers().resumePoint("movie:9").has_value());
 
         const qint64 at = page->core().position().count();
         rig.close();
-        const std::optional<ResumeEntry> saved = rig->resumePoint("movie:9");
+        const std::optional<ResumeEntry> saved = rig->viewers().resumePoint("movie:9");
         QVERIFY(saved);
         QVERIFY(saved->positionMs >= at - 1000);
         QCOMPARE(saved->durationMs, 70'000);
@@ -289,7 +291,7 @@ private Q_SLOTS:
         QCOMPARE(toasts.seen.last(), QStringLiteral("Back to live"));
         QTRY_VERIFY_WITH_TIMEOUT(core.playing(), 10000);
 
-        rig->watchListing(*core.channel());
+        rig->guideAccess().watchListing(*core.channel());
         QTRY_VERIFY(core.canStartOver());
         QVERIFY(awaitTask(core.startOver()).ok());
         QVERIFY(core.current().key.startsWith(QLatin1String("cu:live:1:")));

@@ -1,5 +1,6 @@
 #include "player_rig.h"
 
+#include "state/viewers.h"
 #include "support/screenshots.h"
 #include "support/test_registry.h"
 
@@ -315,7 +316,7 @@ private Q_SLOTS:
         QVERIFY(!shown("player-go-live"));
         page->core().toggleFavourite();
         QCOMPARE(page->chrome().toast().value_or(QString()), QStringLiteral("Added to Favourites"));
-        QVERIFY(rig->isFavouriteChannel(QStringLiteral("live:2")));
+        QVERIFY(rig->viewers().isFavouriteChannel(QStringLiteral("live:2")));
 
         PlayerScreen *film = rig.open(pageOf(episodes(rig, 2), 0));
         film->chrome().bumpControls();

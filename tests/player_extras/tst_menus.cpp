@@ -1,5 +1,6 @@
 #include "extras_rig.h"
 
+#include "state/playables.h"
 #include "support/kit_test.h"
 #include "support/test_registry.h"
 
@@ -395,7 +396,7 @@ private Q_SLOTS:
         page.resize(1280, 720);
         KitTest::activate(&page);
         FakeSession session(&page);
-        session.list = {entry("live:1", true, rig->livePlayable(*channel).url)};
+        session.list = {entry("live:1", true, rig->playables().livePlayable(*channel).url)};
         session.opening = "live:1";
         PlayerMenus menus(*rig, session);
         QVERIFY(labels(menus.entries(false)).contains("Watch from another account"));

@@ -1,5 +1,6 @@
 #include "state_rig.h"
 
+#include "state/viewers.h"
 #include "support/fake_media_server.h"
 #include "support/fake_xtream_server.h"
 #include "support/test_env.h"
@@ -202,7 +203,7 @@ private Q_SLOTS:
         QVERIFY(signIn(rig, server, QStringLiteral("Home")));
         QVERIFY(StateRig::run(rig->addLiveExtraSource(loginOf(extra), QString())).ok());
         QVERIFY(settleLive(rig));
-        QVERIFY(StateRig::run(rig->addProfile(3, false, QStringLiteral("Sam"))).ok());
+        QVERIFY(StateRig::run(rig->viewers().addProfile(3, false, QStringLiteral("Sam"))).ok());
         SettingsStore &settings = rig->settings();
         QVERIFY(StateRig::run(settings.grownUpsPin().setPin(QStringLiteral("2468"))).ok());
         QVERIFY(StateRig::run(settings.kids().setKidsMode(true)).ok());

@@ -1,4 +1,8 @@
 #include "scripted_source.h"
+#include "state/appearance.h"
+#include "state/guide_access.h"
+#include "state/kids_mode.h"
+#include "state/viewers.h"
 #include "state_rig.h"
 
 #include "support/fake_xtream_server.h"
@@ -63,22 +67,22 @@ private Q_SLOTS:
         QVERIFY(StateRig::run(rig->loadAccounts()).ok()); // as the boot does
         QVERIFY(StateRig::run(rig->openProfileStores()).ok());
         if (profiles > 1)
-            QVERIFY(StateRig::run(rig->addProfile(2, false, QStringLiteral("Bo"))).ok());
-        QVERIFY(StateRig::run(rig->setPalette(QStringLiteral("luro_midnight"))).ok());
+            QVERIFY(StateRig::run(rig->viewers().addProfile(2, false, QStringLiteral("Bo"))).ok());
+        QVERIFY(StateRig::run(rig->appearance().setPalette(QStringLiteral("luro_midnight"))).ok());
         QCOMPARE(rig->currentProfile()->palette(), std::optional<QString>("luro_midnight"));
 
-        QVERIFY(StateRig::run(rig->enterKidsMode()).ok());
-        QVERIFY(StateRig::run(rig->enterKidsMode()).ok());
+        QVERIFY(StateRig::run(rig->kids().enterKidsMode()).ok());
+        QVERIFY(StateRig::run(rig->kids().enterKidsMode()).ok());
         QVERIFY(rig->kidsMode());
         QCOMPARE(rig->settings().kids().kidsPrevPalette(), std::optional<QString>("luro_midnight"));
         QCOMPARE(N3::switches().palette, paletteIndex(rig->settings().kids().kidsTheme()));
 
-        QVERIFY(StateRig::run(rig->setPalette(QStringLiteral("luro_steel"))).ok());
+        QVERIFY(StateRig::run(rig->appearance().setPalette(QStringLiteral("luro_steel"))).ok());
         QCOMPARE(rig->settings().looks().palette(), QStringLiteral("luro_steel"));
         QCOMPARE(N3::switches().palette, paletteIndex(rig->settings().kids().kidsTheme()));
         QCOMPARE(rig->currentProfile()->palette(), std::optional<QString>("luro_midnight"));
 
-        QVERIFY(StateRig::run(rig->exitKidsMode()).ok());
+        QVERIFY(StateRig::run(rig->kids().exitKidsMode()).ok());
         QVERIFY(!rig->kidsMode());
         QCOMPARE(rig->settings().looks().palette(), QStringLiteral("luro_midnight"));
         QCOMPARE(N3::switches().palette, paletteIndex(QStringLiteral("luro_midnight")));
@@ -92,12 +96,12 @@ private Q_SLOTS:
         const MediaItem film = testItem(MediaKind::movie, QStringLiteral("7"), QStringLiteral("Cars"), QStringLiteral("12"));
         const MediaItem other = testItem(MediaKind::movie, QStringLiteral("8"), QStringLiteral("Heat"), QStringLiteral("13"));
         const MediaItem channel = testItem(MediaKind::live, QStringLiteral("1"), QStringLiteral("News"), QStringLiteral("13"));
-        QVERIFY(rig->kidsAllows(other));
+        QVERIFY(rig->kids().kidsAllows(other));
         QVERIFY(StateRig::run(rig->settings().kids().setKidVodGroups(TextSet{QStringLiteral("movie:12")})).ok());
         QVERIFY(StateRig::run(rig->settings().kids().setKidsMode(true)).ok());
-        QVERIFY(rig->kidsAllows(film));
-        QVERIFY(!rig->kidsAllows(other));
-        QVERIFY(rig->kidsAllows(channel));
+        QVERIFY(rig->kids().kidsAllows(film));
+        QVERIFY(!rig->kids().kidsAllows(other));
+        QVERIFY(rig->kids().kidsAllows(channel));
     }
 
     // A source clock two hours behind gives a two-hour offer until it is taken or declined;
@@ -115,24 +119,24 @@ private Q_SLOTS:
         StateRig rig;
         QVERIFY(StateRig::run(rig->loadAccounts()).ok()); // as the boot does
         QVERIFY(signInWithClockBehind(rig, server, std::chrono::hours(2)));
-        QCOMPARE(rig->guideTimeOffer(), std::optional<int>(120));
-        QCOMPARE(rig->guideTimeOffer(), std::optional<int>(120));
+        QCOMPARE(rig->guideAccess().guideTimeOffer(), std::optional<int>(120));
+        QCOMPARE(rig->guideAccess().guideTimeOffer(), std::optional<int>(120));
         if (accept) {
-            QVERIFY(StateRig::run(rig->acceptGuideTimeOffer(120)).ok());
+            QVERIFY(StateRig::run(rig->guideAccess().acceptGuideTimeOffer(120)).ok());
             QCOMPARE(rig->settings().guide().epgOffsetMins(), 120);
             QVERIFY(rig->settings().guide().epgOffsetByLuro());
             QCOMPARE(rig->epg().offset(), std::chrono::minutes(120));
             QCOMPARE(rig->guide().offset(), std::chrono::minutes(120));
         } else {
-            QVERIFY(StateRig::run(rig->declineGuideTimeOffer(120)).ok());
+            QVERIFY(StateRig::run(rig->guideAccess().declineGuideTimeOffer(120)).ok());
             QCOMPARE(rig->settings().guide().epgOffsetMins(), 0);
         }
-        QCOMPARE(rig->guideTimeOffer(), std::nullopt);
+        QCOMPARE(rig->guideAccess().guideTimeOffer(), std::nullopt);
         // Another suggestion is offered again.
         QVERIFY(signInWithClockBehind(rig, server, std::chrono::hours(3)));
-        QCOMPARE(rig->guideTimeOffer(), std::optional<int>(180));
+        QCOMPARE(rig->guideAccess().guideTimeOffer(), std::optional<int>(180));
         QVERIFY(StateRig::run(rig->settings().kids().setKidsMode(true)).ok());
-        QCOMPARE(rig->guideTimeOffer(), std::nullopt);
+        QCOMPARE(rig->guideAccess().guideTimeOffer(), std::nullopt);
     }
 
     // An automatic correction goes once the source's clock is within ten minutes again; one the
@@ -156,8 +160,8 @@ private Q_SLOTS:
         StateRig rig;
         QVERIFY(StateRig::run(rig->loadAccounts()).ok()); // as the boot does
         QVERIFY(signInWithClockBehind(rig, server, std::chrono::minutes(behind)));
-        QVERIFY(StateRig::run(rig->setEpgOffset(60, byLuro)).ok());
-        QCOMPARE(*StateRig::run(rig->dropGuideCorrectionIfMended()).value, dropped);
+        QVERIFY(StateRig::run(rig->guideAccess().setEpgOffset(60, byLuro)).ok());
+        QCOMPARE(*StateRig::run(rig->guideAccess().dropGuideCorrectionIfMended()).value, dropped);
         QCOMPARE(rig->settings().guide().epgOffsetMins(), dropped ? 0 : 60);
         QCOMPARE(rig->epg().offset(), std::chrono::minutes(dropped ? 0 : 60));
     }
@@ -166,7 +170,7 @@ private Q_SLOTS:
     {
         StateRig rig;
         QVERIFY(StateRig::run(rig->loadAccounts()).ok()); // as the boot does
-        QVERIFY(StateRig::run(rig->setEpgOffset(0, true)).ok());
+        QVERIFY(StateRig::run(rig->guideAccess().setEpgOffset(0, true)).ok());
         QVERIFY(!rig->settings().guide().epgOffsetByLuro());
     }
 
@@ -175,22 +179,22 @@ private Q_SLOTS:
         ThemeState theme;
         StateRig rig;
         QVERIFY(StateRig::run(rig->loadAccounts()).ok()); // as the boot does
-        QVERIFY(StateRig::run(rig->setLook(QStringLiteral("glass"))).ok());
+        QVERIFY(StateRig::run(rig->appearance().setLook(QStringLiteral("glass"))).ok());
         QVERIFY(N3::glass() && !N3::flat());
-        QVERIFY(StateRig::run(rig->setFlatMode(true)).ok());
+        QVERIFY(StateRig::run(rig->appearance().setFlatMode(true)).ok());
         QVERIFY(N3::flat() && !N3::glass());
-        QVERIFY(StateRig::run(rig->setFlatMode(false)).ok());
+        QVERIFY(StateRig::run(rig->appearance().setFlatMode(false)).ok());
         QVERIFY(N3::glass() && !N3::flat());
-        QVERIFY(StateRig::run(rig->setHighlight(QStringLiteral("mint"))).ok());
+        QVERIFY(StateRig::run(rig->appearance().setHighlight(QStringLiteral("mint"))).ok());
         QCOMPARE(N3::highlight(), std::optional<QColor>(QColor::fromRgba(0xFF5BD6C2)));
-        QVERIFY(StateRig::run(rig->setHighlight(QStringLiteral("no such colour"))).ok());
+        QVERIFY(StateRig::run(rig->appearance().setHighlight(QStringLiteral("no such colour"))).ok());
         QCOMPARE(N3::highlight(), std::nullopt);
-        QVERIFY(StateRig::run(rig->setHighContrast(true)).ok());
-        QVERIFY(StateRig::run(rig->setColourSafe(true)).ok());
+        QVERIFY(StateRig::run(rig->appearance().setHighContrast(true)).ok());
+        QVERIFY(StateRig::run(rig->appearance().setColourSafe(true)).ok());
         QVERIFY(N3::highContrast() && N3::colourSafe());
-        QVERIFY(StateRig::run(rig->setClock24(false)).ok());
+        QVERIFY(StateRig::run(rig->appearance().setClock24(false)).ok());
         QVERIFY(!use24HourClock());
-        QVERIFY(StateRig::run(rig->setClock24(true)).ok());
+        QVERIFY(StateRig::run(rig->appearance().setClock24(true)).ok());
         QVERIFY(use24HourClock());
     }
 
@@ -199,13 +203,13 @@ private Q_SLOTS:
         I18n language;
         StateRig rig;
         QVERIFY(StateRig::run(rig->loadAccounts()).ok()); // as the boot does
-        rig->useLanguage(language);
+        rig->appearance().useLanguage(language);
         const int epoch = I18n::epoch();
-        QVERIFY(StateRig::run(rig->applyRegion(QStringLiteral("US"), QStringLiteral("es"))).ok());
+        QVERIFY(StateRig::run(rig->appearance().applyRegion(QStringLiteral("US"), QStringLiteral("es"))).ok());
         QCOMPARE(I18n::current(), QStringLiteral("es"));
         QCOMPARE(I18n::epoch(), epoch);
         QCOMPARE(use24HourClock(), rig->settings().looks().clock24());
-        QVERIFY(StateRig::run(rig->applyRegion(QStringLiteral("DE"), QStringLiteral("de"), true)).ok());
+        QVERIFY(StateRig::run(rig->appearance().applyRegion(QStringLiteral("DE"), QStringLiteral("de"), true)).ok());
         QCOMPARE(I18n::epoch(), epoch + 1);
         QCOMPARE(rig->settings().looks().language(), std::optional<QString>("de"));
         setUse24HourClock(true);

@@ -1,5 +1,6 @@
 #include "playback_source.h"
 #include "stand_in_pages.h"
+#include "state/playables.h"
 #include "state_rig.h"
 
 #include "support/test_env.h"
@@ -120,10 +121,10 @@ private Q_SLOTS:
         NavRig nav;
         const MediaItem one = live(QStringLiteral("1"));
         nav.rig->applyCatalog(MediaKind::live, {}, {one});
-        auto first = startTask(Nav::openPlayer(nav.view, PlayerPage{.playlist = {nav.rig->livePlayable(one)}}));
+        auto first = startTask(Nav::openPlayer(nav.view, PlayerPage{.playlist = {nav.rig->playables().livePlayable(one)}}));
         QTRY_COMPARE(nav.host->openPlayers(), 1);
         QCOMPARE(nav.rig->library().recentChannelsFor(false), QStringList{one.key()});
-        auto second = startTask(Nav::openPlayer(nav.view, PlayerPage{.playlist = {nav.rig->livePlayable(one)}}));
+        auto second = startTask(Nav::openPlayer(nav.view, PlayerPage{.playlist = {nav.rig->playables().livePlayable(one)}}));
         QTest::qWait(20);
         QCOMPARE(nav.host->openPlayers(), 1);
         QVERIFY(!second->finished);
@@ -139,7 +140,7 @@ private Q_SLOTS:
         QCOMPARE(nav.host->players.size(), 1);
 
         // Afterwards the player opens again.
-        auto third = startTask(Nav::openPlayer(nav.view, PlayerPage{.playlist = {nav.rig->livePlayable(one)}}));
+        auto third = startTask(Nav::openPlayer(nav.view, PlayerPage{.playlist = {nav.rig->playables().livePlayable(one)}}));
         QTRY_COMPARE(nav.host->openPlayers(), 1);
         nav.host->closePlayer();
         QTRY_VERIFY(third->finished);

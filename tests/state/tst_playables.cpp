@@ -1,5 +1,6 @@
 #include "playback_source.h"
 #include "scripted_source.h"
+#include "state/playables.h"
 #include "state_rig.h"
 
 #include "support/test_env.h"
@@ -82,7 +83,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(int, score);
-        QCOMPARE(AppState::channelQuality(name), score);
+        QCOMPARE(Playables::channelQuality(name), score);
     }
 
     void baseName_data()
@@ -103,7 +104,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(QString, base);
-        QCOMPARE(AppState::channelBaseName(name), base);
+        QCOMPARE(Playables::channelBaseName(name), base);
     }
 
     void resumeKeys_data()
@@ -119,7 +120,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, key);
         QFETCH(QString, item);
-        QCOMPARE(AppState::itemKeyForResume(key), item);
+        QCOMPARE(Playables::itemKeyForResume(key), item);
     }
 
     // Only the start entry of a live playlist is resolved; a start outside the list starts at 0.
@@ -132,7 +133,7 @@ private Q_SLOTS:
                                     channel(QStringLiteral("2"), QStringLiteral("Two")),
                                     channel(QStringLiteral("3"), QStringLiteral("Three"))};
 
-        auto inside = StateRig::run(rig->resolveLivePlaylist(list, list[1]));
+        auto inside = StateRig::run(rig->playables().resolveLivePlaylist(list, list[1]));
         QVERIFY(inside.ok());
         QCOMPARE(inside.value->second, 1);
         QCOMPARE(source->asked, QStringList{QStringLiteral("live:2")});
@@ -145,12 +146,12 @@ private Q_SLOTS:
         QCOMPARE(playlist[2].headers.value(QStringLiteral("User-Agent")), QStringLiteral("LuroTest/1"));
 
         source->asked.clear();
-        auto outside = StateRig::run(rig->resolveLivePlaylist(list, channel(QStringLiteral("9"), QStringLiteral("Nine"))));
+        auto outside = StateRig::run(rig->playables().resolveLivePlaylist(list, channel(QStringLiteral("9"), QStringLiteral("Nine"))));
         QCOMPARE(outside.value->second, 0);
         QCOMPARE(source->asked, QStringList{QStringLiteral("live:1")});
 
         source->asked.clear();
-        auto empty = StateRig::run(rig->resolveLivePlaylist({}, list[0]));
+        auto empty = StateRig::run(rig->playables().resolveLivePlaylist({}, list[0]));
         QVERIFY(empty.ok());
         QVERIFY(empty.value->first.isEmpty());
         QCOMPARE(empty.value->second, 0);
@@ -166,20 +167,20 @@ private Q_SLOTS:
         rig->setVodSource(source);
         const MediaItem dead = channel(QStringLiteral("1"), QStringLiteral("One"));
         const QString sentence = QStringLiteral("The provider did not return a play link.");
-        QCOMPARE(StateRig::run(rig->resolveLivePlayable(dead)).errorMessage(), sentence);
-        QCOMPARE(StateRig::run(rig->refreshLivePlayable(dead)).errorMessage(), sentence);
+        QCOMPARE(StateRig::run(rig->playables().resolveLivePlayable(dead)).errorMessage(), sentence);
+        QCOMPARE(StateRig::run(rig->playables().refreshLivePlayable(dead)).errorMessage(), sentence);
         QCOMPARE(source->asked, (QStringList{QStringLiteral("live:1"), QStringLiteral("refresh:1")}));
-        const auto fresh = StateRig::run(rig->refreshLivePlayable(channel(QStringLiteral("2"), QStringLiteral("Two"))));
+        const auto fresh = StateRig::run(rig->playables().refreshLivePlayable(channel(QStringLiteral("2"), QStringLiteral("Two"))));
         QCOMPARE(fresh.value->url, QStringLiteral("http://127.0.0.1/fresh/2"));
         // A film without any address.
         const MediaItem film({.id = QStringLiteral("1"), .kind = MediaKind::movie, .name = QStringLiteral("Gone")});
-        QCOMPARE(StateRig::run(rig->resolveVodPlayable(rig->moviePlayable(film))).errorMessage(), sentence);
+        QCOMPARE(StateRig::run(rig->playables().resolveVodPlayable(rig->playables().moviePlayable(film))).errorMessage(), sentence);
         // Without a source a channel plays its own direct address.
         StateRig bare;
         const MediaItem direct({.id = QStringLiteral("5"), .kind = MediaKind::live, .name = QStringLiteral("Five"),
                                 .url = QStringLiteral("http://127.0.0.1/direct/5")});
-        QCOMPARE(StateRig::run(bare->resolveLivePlayable(direct)).value->url, QStringLiteral("http://127.0.0.1/direct/5"));
-        QVERIFY(bare->livePlayable(direct).headers.isEmpty());
+        QCOMPARE(StateRig::run(bare->playables().resolveLivePlayable(direct)).value->url, QStringLiteral("http://127.0.0.1/direct/5"));
+        QVERIFY(bare->playables().livePlayable(direct).headers.isEmpty());
     }
 
     // Titles, pictures and second lines of films and episodes, with and without metadata.
@@ -191,7 +192,7 @@ private Q_SLOTS:
         rig->setVodSource(source);
         const MediaItem film({.id = QStringLiteral("7"), .kind = MediaKind::movie, .name = QStringLiteral("EN - The Heist (2019) 1080p"),
                               .icon = QStringLiteral("http://127.0.0.1/cover/7")});
-        Playable plain = rig->moviePlayable(film);
+        Playable plain = rig->playables().moviePlayable(film);
         QCOMPARE(plain.title, QStringLiteral("The Heist"));
         QCOMPARE(plain.url, QStringLiteral("http://127.0.0.1/movie/7"));
         QCOMPARE(plain.image, QStringLiteral("http://127.0.0.1/cover/7"));
@@ -203,12 +204,12 @@ private Q_SLOTS:
         const Episode withStill{.id = QStringLiteral("e5"), .season = 2, .number = 5, .title = QStringLiteral("The Visit"),
                                 .image = QStringLiteral("http://127.0.0.1/still/e5")};
         const Episode bare{.id = QStringLiteral("e6"), .season = 2, .number = 6, .title = QStringLiteral("Home")};
-        Playable episode = rig->episodePlayable(series, bare);
+        Playable episode = rig->playables().episodePlayable(series, bare);
         QCOMPARE(episode.subtitle, QStringLiteral("S2 E6 · Home"));
         QCOMPARE(episode.key, QStringLiteral("ep:series:s1:e6"));
         QCOMPARE(episode.image, QStringLiteral("http://127.0.0.1/cover/s1"));
         QVERIFY(!episode.backdrop);
-        QCOMPARE(rig->episodePlayable(series, withStill).backdrop, QStringLiteral("http://127.0.0.1/still/e5"));
+        QCOMPARE(rig->playables().episodePlayable(series, withStill).backdrop, QStringLiteral("http://127.0.0.1/still/e5"));
 
         // With metadata: its title and pictures; the series backdrop where an episode has no still.
         QVERIFY(StateRig::run(rig->metadata().init(std::make_shared<PictureClient>())).ok());
@@ -216,17 +217,17 @@ private Q_SLOTS:
                                             .backdropPath = QStringLiteral("/b.jpg")});
         rig->metadata().save(series, TmdbInfo{.id = 2, .kind = MediaKind::series, .title = QStringLiteral("Visitors"),
                                               .posterPath = QStringLiteral("/sp.jpg"), .backdropPath = QStringLiteral("/sb.jpg")});
-        plain = rig->moviePlayable(film);
+        plain = rig->playables().moviePlayable(film);
         QCOMPARE(plain.title, QStringLiteral("The Great Heist"));
         QCOMPARE(plain.image, QStringLiteral("img:w342/p.jpg"));
         QCOMPARE(plain.backdrop, QStringLiteral("img:w1280/b.jpg"));
-        episode = rig->episodePlayable(series, bare);
+        episode = rig->playables().episodePlayable(series, bare);
         QCOMPARE(episode.title, QStringLiteral("Visitors"));
         QCOMPARE(episode.image, QStringLiteral("img:w342/sp.jpg"));
         QCOMPARE(episode.backdrop, QStringLiteral("img:w1280/sb.jpg"));
-        QCOMPARE(rig->episodePlayable(series, withStill).backdrop, QStringLiteral("http://127.0.0.1/still/e5"));
+        QCOMPARE(rig->playables().episodePlayable(series, withStill).backdrop, QStringLiteral("http://127.0.0.1/still/e5"));
 
-        const auto resolved = StateRig::run(rig->resolveVodPlayable(plain));
+        const auto resolved = StateRig::run(rig->playables().resolveVodPlayable(plain));
         QCOMPARE(resolved.value->url, QStringLiteral("http://127.0.0.1/movie/7?token=1"));
         QCOMPARE(resolved.value->headers.value(QStringLiteral("User-Agent")), QStringLiteral("LuroTest/1"));
     }
@@ -241,7 +242,7 @@ private Q_SLOTS:
         const QDateTime start(QDate(2026, 3, 7), QTime(20, 15));
         const EpgProgramme programme{.title = QStringLiteral("Evening News"), .start = start, .end = start.addSecs(1800),
                                      .hasArchive = true};
-        const auto played = StateRig::run(rig->resolveCatchupPlayable(news, programme));
+        const auto played = StateRig::run(rig->playables().resolveCatchupPlayable(news, programme));
         QVERIFY(played.ok() && played.value->has_value());
         const Playable &archive = **played.value;
         QCOMPARE(archive.title, QStringLiteral("Evening News"));
@@ -255,19 +256,19 @@ private Q_SLOTS:
         const qint64 shownStart = start.addSecs(3600 + 120).toSecsSinceEpoch();
         GuideHit hit{news, GProg{QStringLiteral("news"), programme.title, std::nullopt, shownStart - 3600, shownStart - 3600 + 1800, {}}, 60min,
                      std::nullopt};
-        const auto found = StateRig::run(rig->catchupForHit(hit));
+        const auto found = StateRig::run(rig->playables().catchupForHit(hit));
         QVERIFY(found.ok() && found.value->has_value());
         QCOMPARE((*found.value)->key, archive.key);
         hit.prog.start += 120; // now four minutes away
-        QVERIFY(!StateRig::run(rig->catchupForHit(hit)).value->has_value());
+        QVERIFY(!StateRig::run(rig->playables().catchupForHit(hit)).value->has_value());
         source->failGuide = true;
-        QVERIFY(!StateRig::run(rig->catchupForHit(hit)).value->has_value());
+        QVERIFY(!StateRig::run(rig->playables().catchupForHit(hit)).value->has_value());
     }
 
     void markWatched()
     {
         StateRig rig;
-        rig->markWatched(channel(QStringLiteral("3"), QStringLiteral("Three")));
+        rig->playables().markWatched(channel(QStringLiteral("3"), QStringLiteral("Three")));
         QCOMPARE(rig->settings().playback().lastChannel(), QStringLiteral("live:3"));
         QCOMPARE(rig->library().recentChannelsFor(false), QStringList{QStringLiteral("live:3")});
     }
@@ -284,13 +285,13 @@ private Q_SLOTS:
                            channel(QStringLiteral("5"), QStringLiteral("B"), QStringLiteral("g1"), QStringLiteral("BBC1.uk")),
                            channel(QStringLiteral("6"), QStringLiteral("B HD"), QStringLiteral("g1"), QStringLiteral("bbc1.UK")),
                            channel(QStringLiteral("7"), QStringLiteral("ITV"))});
-        QTRY_VERIFY(rig->duplicatesReady()); // made on a worker when the catalogue arrives
-        QCOMPARE(namesOf(rig->backupsFor(channel(QStringLiteral("1"), QStringLiteral("UK: BBC One")))),
+        QTRY_VERIFY(rig->playables().duplicatesReady()); // made on a worker when the catalogue arrives
+        QCOMPARE(namesOf(rig->playables().backupsFor(channel(QStringLiteral("1"), QStringLiteral("UK: BBC One")))),
                  (QStringList{QStringLiteral("BBC One FHD"), QStringLiteral("UK: BBC One 4K"), QStringLiteral("BBC One SD")}));
         // A one-letter base name is no key: its copy is found only through the guide id.
-        QCOMPARE(namesOf(rig->backupsFor(channel(QStringLiteral("5"), QStringLiteral("B"), QStringLiteral("g1"), QStringLiteral("BBC1.uk")))),
+        QCOMPARE(namesOf(rig->playables().backupsFor(channel(QStringLiteral("5"), QStringLiteral("B"), QStringLiteral("g1"), QStringLiteral("BBC1.uk")))),
                  QStringList{QStringLiteral("B HD")});
-        QVERIFY(rig->backupsFor(channel(QStringLiteral("7"), QStringLiteral("ITV"))).isEmpty());
+        QVERIFY(rig->playables().backupsFor(channel(QStringLiteral("7"), QStringLiteral("ITV"))).isEmpty());
     }
 
     // Failover never leaves the Kids set nor reaches a locked group's channel.
@@ -303,27 +304,27 @@ private Q_SLOTS:
                            channel(QStringLiteral("3"), QStringLiteral("Cartoons SD"), QStringLiteral("late")),
                            channel(QStringLiteral("4"), QStringLiteral("Cartoons 4K"), QStringLiteral("adult"))});
         const MediaItem playing = channel(QStringLiteral("1"), QStringLiteral("Cartoons HD"), QStringLiteral("kids"));
-        QCOMPARE(rig->backupsFor(playing).size(), 3);
+        QCOMPARE(rig->playables().backupsFor(playing).size(), 3);
 
         QVERIFY(StateRig::run(rig->settings().browse().setLockedGroups(TextSet{QStringLiteral("adult")})).ok());
-        QCOMPARE(namesOf(rig->backupsFor(playing)), (QStringList{QStringLiteral("Cartoons FHD"), QStringLiteral("Cartoons SD")}));
+        QCOMPARE(namesOf(rig->playables().backupsFor(playing)), (QStringList{QStringLiteral("Cartoons FHD"), QStringLiteral("Cartoons SD")}));
         rig->unlockGroups();
-        QCOMPARE(rig->backupsFor(playing).size(), 3);
+        QCOMPARE(rig->playables().backupsFor(playing).size(), 3);
 
         QVERIFY(StateRig::run(rig->settings().kids().setKidChannels(TextSet{QStringLiteral("live:1"), QStringLiteral("live:3")})).ok());
         QVERIFY(StateRig::run(rig->settings().kids().setKidsMode(true)).ok());
-        QCOMPARE(namesOf(rig->backupsFor(playing)), QStringList{QStringLiteral("Cartoons SD")});
+        QCOMPARE(namesOf(rig->playables().backupsFor(playing)), QStringList{QStringLiteral("Cartoons SD")});
     }
 
     void recordingAddresses()
     {
         StateRig rig;
         const MediaItem one = channel(QStringLiteral("1"), QStringLiteral("One"));
-        QCOMPARE(*StateRig::run(rig->resolveRecordingUrl(one)).value, QString()); // no source, no address
-        QVERIFY(!rig->recordingResolver(one));
+        QCOMPARE(*StateRig::run(rig->playables().resolveRecordingUrl(one)).value, QString()); // no source, no address
+        QVERIFY(!rig->playables().recordingResolver(one));
         auto source = std::make_shared<PlaybackSource>();
         QVERIFY(rig.activate(source));
-        QCOMPARE(*StateRig::run(rig->resolveRecordingUrl(one)).value, QStringLiteral("http://127.0.0.1/record/1"));
+        QCOMPARE(*StateRig::run(rig->playables().resolveRecordingUrl(one)).value, QStringLiteral("http://127.0.0.1/record/1"));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "scripted_source.h"
+#include "state/viewers.h"
 #include "state_rig.h"
 
 #include "support/test_env.h"
@@ -28,11 +29,11 @@ public:
 
 Profile withPalette(StateRig &rig, const QString &name, const QString &palette, bool kids = false)
 {
-    const Profile added = *StateRig::run(rig->addProfile(1, kids, name)).value.value();
+    const Profile added = *StateRig::run(rig->viewers().addProfile(1, kids, name)).value.value();
     ProfileChanges changes;
     changes.palette = palette;
     const Profile changed = added.copyWith(changes);
-    StateRig::run(rig->saveProfile(changed));
+    StateRig::run(rig->viewers().saveProfile(changed));
     return changed;
 }
 
@@ -70,15 +71,15 @@ private Q_SLOTS:
         QVERIFY(StateRig::run(rig->openProfileStores()).ok());
         const Profile first = withPalette(rig, QStringLiteral("Ann"), QStringLiteral("luro_midnight"));
         const Profile second = withPalette(rig, QStringLiteral("Bo"), QStringLiteral("luro_steel"));
-        rig->switchProfile();
+        rig->viewers().switchProfile();
         QStringList palettes;
         connect(&rig->settings(), &SettingsStore::changed, &rig->settings(), [&](const QString &key) {
             if (key == u"palette")
                 palettes << rig->settings().looks().palette();
         });
 
-        QCoro::Task<void> one = rig->pickProfile(first);
-        QCoro::Task<void> two = rig->pickProfile(second);
+        QCoro::Task<void> one = rig->viewers().pickProfile(first);
+        QCoro::Task<void> two = rig->viewers().pickProfile(second);
         QVERIFY(StateRig::run(std::move(one)).ok());
         QVERIFY(StateRig::run(std::move(two)).ok());
         QCOMPARE(rig->settings().currentProfile(), second.id());
@@ -96,13 +97,13 @@ private Q_SLOTS:
         StateRig rig;
         QVERIFY(StateRig::run(rig->openProfileStores()).ok());
         const Profile grown = withPalette(rig, QStringLiteral("Ann"), QStringLiteral("luro_midnight"));
-        const Profile child = *StateRig::run(rig->addProfile(2, true, QStringLiteral("Kid"))).value.value();
-        QVERIFY(StateRig::run(rig->pickProfile(child)).ok());
+        const Profile child = *StateRig::run(rig->viewers().addProfile(2, true, QStringLiteral("Kid"))).value.value();
+        QVERIFY(StateRig::run(rig->viewers().pickProfile(child)).ok());
         QVERIFY(rig->kidsMode());
         QCOMPARE(rig->settings().currentProfile(), child.id());
-        QVERIFY(StateRig::run(rig->pickProfile(grown)).ok());
+        QVERIFY(StateRig::run(rig->viewers().pickProfile(grown)).ok());
         QCOMPARE(rig->settings().currentProfile(), child.id());
-        rig->switchProfile();
+        rig->viewers().switchProfile();
         QVERIFY(rig->profileChosen());
     }
 
@@ -113,10 +114,10 @@ private Q_SLOTS:
         QVERIFY(StateRig::run(rig->openProfileStores()).ok());
         QVERIFY(rig.activate(std::make_shared<ScriptedSource>()));
         const Profile me = *rig->currentProfile();
-        QCOMPARE(*StateRig::run(rig->deleteProfile(me)).value, false); // the current and only one
-        for (int i = 1; i < rig->profileLimit(); ++i)
-            QVERIFY(StateRig::run(rig->addProfile(i, false, QStringLiteral("P%1").arg(i))).value.value());
-        QCOMPARE(*StateRig::run(rig->addProfile(0, false, QStringLiteral("Seventh"))).value, std::nullopt);
+        QCOMPARE(*StateRig::run(rig->viewers().deleteProfile(me)).value, false); // the current and only one
+        for (int i = 1; i < rig->viewers().profileLimit(); ++i)
+            QVERIFY(StateRig::run(rig->viewers().addProfile(i, false, QStringLiteral("P%1").arg(i))).value.value());
+        QCOMPARE(*StateRig::run(rig->viewers().addProfile(0, false, QStringLiteral("Seventh"))).value, std::nullopt);
 
         // Profiles come in the store's order, which is not the order they were added in.
         const QList<Profile> all = rig->profiles().all();
@@ -125,8 +126,8 @@ private Q_SLOTS:
         const Profile other = *notCurrent;
         QVERIFY(rig->settings().preferences()->containsKey(QStringLiteral("profile")));
         QVERIFY(StateRig::run(rig->settings().preferences()->setBool(QStringLiteral("myTeams_") + other.id(), true)).ok());
-        QCOMPARE(*StateRig::run(rig->deleteProfile(other)).value, true);
-        QCOMPARE(rig->profiles().all().size(), rig->profileLimit() - 1);
+        QCOMPARE(*StateRig::run(rig->viewers().deleteProfile(other)).value, true);
+        QCOMPARE(rig->profiles().all().size(), rig->viewers().profileLimit() - 1);
         QVERIFY(!rig->settings().preferences()->containsKey(QStringLiteral("myTeams_") + other.id()));
         // The automatic backup is frozen: library changes no longer schedule it.
         QVERIFY(rig->keepMasterBackup());
@@ -141,9 +142,9 @@ private Q_SLOTS:
         QVERIFY(StateRig::run(rig->openProfileStores()).ok());
         QVERIFY(rig.activate(std::make_shared<ScriptedSource>()));
         rig->library().toggleMyList(QStringLiteral("movie:1"));
-        QVERIFY(StateRig::run(rig->addProfile(4, true, QStringLiteral("Kid"))).ok());
-        rig->switchProfile();
-        const Profile fresh = *StateRig::run(rig->deleteAllProfiles()).value;
+        QVERIFY(StateRig::run(rig->viewers().addProfile(4, true, QStringLiteral("Kid"))).ok());
+        rig->viewers().switchProfile();
+        const Profile fresh = *StateRig::run(rig->viewers().deleteAllProfiles()).value;
         QCOMPARE(rig->profiles().all().size(), 1);
         QCOMPARE(fresh.name(), QStringLiteral("Me"));
         QCOMPARE(fresh.colour(), 0);

@@ -1,4 +1,5 @@
 #include "playback_source.h"
+#include "state/reminders.h"
 #include "state_rig.h"
 
 #include "support/test_env.h"
@@ -34,7 +35,7 @@ QString idAt(const QDateTime &start)
 
 std::optional<QString> dueId(StateRig &rig)
 {
-    const std::optional<Reminder> &due = rig->dueReminder().value();
+    const std::optional<Reminder> &due = rig->reminders().dueReminder().value();
     return due ? std::optional<QString>(due->id) : std::nullopt;
 }
 
@@ -65,22 +66,22 @@ private Q_SLOTS:
     void dueAtTheCheck()
     {
         StateRig rig;
-        QVERIFY(StateRig::run(rig->initReminders()).ok());
+        QVERIFY(StateRig::run(rig->reminders().initReminders()).ok());
         const QDateTime now = rig.clock.now();
         const EpgProgramme soon = programme(now.addSecs(20 + 59));
         const EpgProgramme later = programme(now.addSecs(20 + 61));
-        rig->toggleReminder(newsChannel(), soon);
-        rig->toggleReminder(newsChannel(), later);
-        QVERIFY(rig->hasReminder(newsChannel(), later));
+        rig->reminders().toggleReminder(newsChannel(), soon);
+        rig->reminders().toggleReminder(newsChannel(), later);
+        QVERIFY(rig->reminders().hasReminder(newsChannel(), later));
 
         rig.timers.advance(20s);
         QCOMPARE(dueId(rig), idAt(soon.start));
-        QVERIFY(!rig->hasReminder(newsChannel(), soon));
-        QVERIFY(rig->hasReminder(newsChannel(), later));
+        QVERIFY(!rig->reminders().hasReminder(newsChannel(), soon));
+        QVERIFY(rig->reminders().hasReminder(newsChannel(), later));
         rig.timers.advance(20s);
         QCOMPARE(dueId(rig), idAt(later.start));
-        QVERIFY(rig->reminders().isEmpty());
-        QVERIFY(rig->reminderStore().keys().isEmpty());
+        QVERIFY(rig->reminders().all().isEmpty());
+        QVERIFY(rig->reminders().reminderStore().keys().isEmpty());
         QCOMPARE(scheduler(rig).calls, (QStringList{"schedule:" + idAt(soon.start), "schedule:" + idAt(later.start),
                                                     "cancel:" + idAt(soon.start), "cancel:" + idAt(later.start)}));
     }
@@ -92,36 +93,36 @@ private Q_SLOTS:
         const QDateTime back = ManualClock().now().addSecs(3600);
         {
             StateRig before;
-            QVERIFY(StateRig::run(before->initReminders()).ok());
-            before->toggleReminder(newsChannel(), programme(back.addSecs(-20 * 60)));
-            before->toggleReminder(newsChannel(), programme(back.addSecs(-10 * 60), QStringLiteral("Weather")));
-            flush(before->reminderStore());
+            QVERIFY(StateRig::run(before->reminders().initReminders()).ok());
+            before->reminders().toggleReminder(newsChannel(), programme(back.addSecs(-20 * 60)));
+            before->reminders().toggleReminder(newsChannel(), programme(back.addSecs(-10 * 60), QStringLiteral("Weather")));
+            flush(before->reminders().reminderStore());
         }
         StateRig rig;
         rig.clock.set(back);
-        QVERIFY(StateRig::run(rig->initReminders()).ok());
-        QCOMPARE(rig->reminders().size(), 2);
-        QSignalSpy published(&rig->dueReminder(), &DueReminder::changed);
+        QVERIFY(StateRig::run(rig->reminders().initReminders()).ok());
+        QCOMPARE(rig->reminders().all().size(), 2);
+        QSignalSpy published(&rig->reminders().dueReminder(), &DueReminder::changed);
         rig.timers.advance(20s);
         QCOMPARE(published.size(), 1);
-        QCOMPARE(rig->dueReminder().value()->title, QStringLiteral("Weather"));
-        QVERIFY(rig->reminders().isEmpty());
+        QCOMPARE(rig->reminders().dueReminder().value()->title, QStringLiteral("Weather"));
+        QVERIFY(rig->reminders().all().isEmpty());
     }
 
     void toggleTwiceLeavesNothing()
     {
         StateRig rig;
-        QVERIFY(StateRig::run(rig->initReminders()).ok());
+        QVERIFY(StateRig::run(rig->reminders().initReminders()).ok());
         const EpgProgramme show = programme(rig.clock.now().addSecs(3600));
         QSignalSpy changed(rig.state.get(), &AppState::changed);
-        rig->toggleReminder(newsChannel(), show);
-        const QJsonObject stored = rig->reminderStore().get(idAt(show.start)).toObject();
+        rig->reminders().toggleReminder(newsChannel(), show);
+        const QJsonObject stored = rig->reminders().reminderStore().get(idAt(show.start)).toObject();
         QCOMPARE(stored.value("c").toString(), QStringLiteral("live:1"));
         QCOMPARE(stored.value("t").toString(), QStringLiteral("Headlines"));
         QCOMPARE(qint64(stored.value("s").toDouble()), show.start.toMSecsSinceEpoch());
-        rig->toggleReminder(newsChannel(), show);
-        QVERIFY(rig->reminderStore().keys().isEmpty());
-        QVERIFY(!rig->hasReminder(newsChannel(), show));
+        rig->reminders().toggleReminder(newsChannel(), show);
+        QVERIFY(rig->reminders().reminderStore().keys().isEmpty());
+        QVERIFY(!rig->reminders().hasReminder(newsChannel(), show));
         QCOMPARE(changed.size(), 2);
     }
 
@@ -130,27 +131,27 @@ private Q_SLOTS:
     void keptAcrossGuideCorrection()
     {
         StateRig rig;
-        QVERIFY(StateRig::run(rig->initReminders()).ok());
+        QVERIFY(StateRig::run(rig->reminders().initReminders()).ok());
         const QDateTime sourceStart = rig.clock.now().addSecs(2 * 3600);
         rig->epg().setOffset(60min);
-        rig->toggleReminder(newsChannel(), programme(sourceStart.addSecs(3600)));
-        QCOMPARE(rig->reminders().first().id, idAt(sourceStart));
+        rig->reminders().toggleReminder(newsChannel(), programme(sourceStart.addSecs(3600)));
+        QCOMPARE(rig->reminders().all().first().id, idAt(sourceStart));
 
         rig->epg().setOffset(0min);
         const EpgProgramme shownNow = programme(sourceStart);
-        QVERIFY(rig->hasReminder(newsChannel(), shownNow));
-        QCOMPARE(rig->reminderTime(rig->reminders().first()), sourceStart);
+        QVERIFY(rig->reminders().hasReminder(newsChannel(), shownNow));
+        QCOMPARE(rig->reminders().reminderTime(rig->reminders().all().first()), sourceStart);
         rig.timers.advance(std::chrono::seconds(2 * 3600 - 60));
         QCOMPARE(dueId(rig), idAt(sourceStart));
 
         // Turning it off after the change works as well.
         rig->epg().setOffset(30min);
         const EpgProgramme next = programme(sourceStart.addSecs(7200 + 1800));
-        rig->toggleReminder(newsChannel(), next);
+        rig->reminders().toggleReminder(newsChannel(), next);
         rig->epg().setOffset(-30min);
-        rig->toggleReminder(newsChannel(), programme(sourceStart.addSecs(7200 - 1800)));
-        QVERIFY(rig->reminders().isEmpty());
-        QVERIFY(rig->reminderStore().keys().isEmpty());
+        rig->reminders().toggleReminder(newsChannel(), programme(sourceStart.addSecs(7200 - 1800)));
+        QVERIFY(rig->reminders().all().isEmpty());
+        QVERIFY(rig->reminders().reminderStore().keys().isEmpty());
     }
 
     // Entries older versions wrote (keyed and timed as shown) are still found, shown and removed.
@@ -159,17 +160,17 @@ private Q_SLOTS:
         const QDateTime start = ManualClock().now().addSecs(3600);
         {
             StateRig before;
-            QVERIFY(StateRig::run(before->reminderStore().load()).ok());
-            before->reminderStore().put(idAt(start), QJsonObject{{"c", "live:1"}, {"t", "Old"}, {"s", start.toMSecsSinceEpoch()}});
-            flush(before->reminderStore());
+            QVERIFY(StateRig::run(before->reminders().reminderStore().load()).ok());
+            before->reminders().reminderStore().put(idAt(start), QJsonObject{{"c", "live:1"}, {"t", "Old"}, {"s", start.toMSecsSinceEpoch()}});
+            flush(before->reminders().reminderStore());
         }
         StateRig rig;
-        QVERIFY(StateRig::run(rig->initReminders()).ok());
+        QVERIFY(StateRig::run(rig->reminders().initReminders()).ok());
         rig->epg().setOffset(15min);
-        QCOMPARE(rig->reminderTime(rig->reminders().first()), start);
-        QVERIFY(rig->hasReminder(newsChannel(), programme(start)));
-        rig->toggleReminder(newsChannel(), programme(start));
-        QVERIFY(rig->reminderStore().keys().isEmpty());
+        QCOMPARE(rig->reminders().reminderTime(rig->reminders().all().first()), start);
+        QVERIFY(rig->reminders().hasReminder(newsChannel(), programme(start)));
+        rig->reminders().toggleReminder(newsChannel(), programme(start));
+        QVERIFY(rig->reminders().reminderStore().keys().isEmpty());
     }
 
     void smartRecordingLifetime_data()
@@ -190,15 +191,15 @@ private Q_SLOTS:
         const QDateTime now = ManualClock().now();
         {
             StateRig before;
-            QVERIFY(StateRig::run(before->initSmartRecordings()).ok());
-            before->toggleSmartRecording(newsChannel(true, days), programme(now.addSecs(-hoursAgo * 3600)));
-            before->smartRecordingStore().put(QStringLiteral("bad"), QJsonObject{{"c", 1}});
-            flush(before->smartRecordingStore());
+            QVERIFY(StateRig::run(before->reminders().initSmartRecordings()).ok());
+            before->reminders().toggleSmartRecording(newsChannel(true, days), programme(now.addSecs(-hoursAgo * 3600)));
+            before->reminders().smartRecordingStore().put(QStringLiteral("bad"), QJsonObject{{"c", 1}});
+            flush(before->reminders().smartRecordingStore());
         }
         StateRig rig;
-        QVERIFY(StateRig::run(rig->initSmartRecordings()).ok());
-        QCOMPARE(rig->smartRecordings().size(), kept ? 1 : 0);
-        QCOMPARE(rig->smartRecordingStore().keys().size(), kept ? 1 : 0);
+        QVERIFY(StateRig::run(rig->reminders().initSmartRecordings()).ok());
+        QCOMPARE(rig->reminders().smartRecordings().size(), kept ? 1 : 0);
+        QCOMPARE(rig->reminders().smartRecordingStore().keys().size(), kept ? 1 : 0);
     }
 
     void smartRecordings()
@@ -207,21 +208,21 @@ private Q_SLOTS:
         auto source = std::make_shared<PlaybackSource>();
         QVERIFY(rig.activate(source));
         rig->applyCatalog(MediaKind::live, {}, {newsChannel()});
-        QVERIFY(StateRig::run(rig->initSmartRecordings()).ok());
+        QVERIFY(StateRig::run(rig->reminders().initSmartRecordings()).ok());
         const QDateTime now = rig.clock.now();
         const EpgProgramme past = programme(now.addSecs(-3600));
         EpgProgramme coming = programme(now.addSecs(600));
         coming.sourceStart = QStringLiteral("2023-11-14 22:23:20");
         coming.archiveCommand = QStringLiteral("auto://archive/1");
 
-        QVERIFY(!rig->canSmartRecord(newsChannel(), past));
-        QVERIFY(!rig->canSmartRecord(newsChannel(false), coming));
-        QVERIFY(rig->canSmartRecord(newsChannel(), coming));
+        QVERIFY(!rig->reminders().canSmartRecord(newsChannel(), past));
+        QVERIFY(!rig->reminders().canSmartRecord(newsChannel(false), coming));
+        QVERIFY(rig->reminders().canSmartRecord(newsChannel(), coming));
 
-        rig->toggleSmartRecording(newsChannel(), past);
-        rig->toggleSmartRecording(newsChannel(), coming);
-        QCOMPARE(rig->smartRecordings().first().id, idAt(coming.start)); // newest start first
-        QCOMPARE(QJsonDocument(rig->smartRecordingStore().get(idAt(coming.start)).toObject()).toJson(QJsonDocument::Compact),
+        rig->reminders().toggleSmartRecording(newsChannel(), past);
+        rig->reminders().toggleSmartRecording(newsChannel(), coming);
+        QCOMPARE(rig->reminders().smartRecordings().first().id, idAt(coming.start)); // newest start first
+        QCOMPARE(QJsonDocument(rig->reminders().smartRecordingStore().get(idAt(coming.start)).toObject()).toJson(QJsonDocument::Compact),
                  QStringLiteral("{\"ac\":\"auto://archive/1\",\"ad\":7,\"c\":\"live:1\",\"e\":%1,\"s\":%2,"
                                 "\"ss\":\"2023-11-14 22:23:20\",\"t\":\"Headlines\"}")
                      .arg(coming.end.toMSecsSinceEpoch())
@@ -229,16 +230,16 @@ private Q_SLOTS:
                      .toUtf8());
 
         // Not ended: nothing to play yet. Ended and gone from the guide: rebuilt from the record.
-        QVERIFY(!StateRig::run(rig->smartPlayable(rig->smartRecordings().first())).value->has_value());
-        const auto played = StateRig::run(rig->smartPlayable(rig->smartRecordings().last()));
+        QVERIFY(!StateRig::run(rig->reminders().smartPlayable(rig->reminders().smartRecordings().first())).value->has_value());
+        const auto played = StateRig::run(rig->reminders().smartPlayable(rig->reminders().smartRecordings().last()));
         QVERIFY(played.ok() && played.value->has_value());
         QCOMPARE((*played.value)->url, QStringLiteral("http://127.0.0.1/archive/1/") + QString::number(past.start.toMSecsSinceEpoch()));
 
-        rig->toggleSmartRecording(newsChannel(), past);
-        QVERIFY(!rig->isSmartRecorded(newsChannel(), past));
-        rig->removeSmartRecording(idAt(coming.start));
-        QVERIFY(rig->smartRecordings().isEmpty());
-        QVERIFY(rig->smartRecordingStore().keys().isEmpty());
+        rig->reminders().toggleSmartRecording(newsChannel(), past);
+        QVERIFY(!rig->reminders().isSmartRecorded(newsChannel(), past));
+        rig->reminders().removeSmartRecording(idAt(coming.start));
+        QVERIFY(rig->reminders().smartRecordings().isEmpty());
+        QVERIFY(rig->reminders().smartRecordingStore().keys().isEmpty());
     }
 
     // Each coming episode of a rule is offered once; one the recorder refuses is offered again.
@@ -262,10 +263,10 @@ private Q_SLOTS:
         rec.rules = {SeriesRecordingRule{QStringLiteral("r1"), QStringLiteral("live:1"), QStringLiteral("quiz night"), QStringLiteral("/tmp/rec")},
                      SeriesRecordingRule{QStringLiteral("r2"), QStringLiteral("live:404"), QStringLiteral("quiz night"), QStringLiteral("/tmp")}};
         rec.outcomes = {RecordOutcome::conflict};
-        QVERIFY(StateRig::run(rig->refreshSeriesRecordings()).ok());
+        QVERIFY(StateRig::run(rig->reminders().refreshSeriesRecordings()).ok());
         const QString url = QStringLiteral("http://127.0.0.1/record/1");
-        const QString firstId = AppState::recordingId(QStringLiteral("live:1"), first.start);
-        const QString secondId = AppState::recordingId(QStringLiteral("live:1"), second.start);
+        const QString firstId = Reminders::recordingId(QStringLiteral("live:1"), first.start);
+        const QString secondId = Reminders::recordingId(QStringLiteral("live:1"), second.start);
         QCOMPARE(rec.calls, (QStringList{"schedule:" + firstId + "@" + url, "schedule:" + secondId + "@" + url}));
         QCOMPARE(rec.recordings.size(), 1);
         QCOMPARE(rec.recordings.first().title, QStringLiteral("QUIZ -- Night · News"));
@@ -275,7 +276,7 @@ private Q_SLOTS:
 
         rec.calls.clear();
         QVERIFY(rig->epg().peek(news).has_value());
-        QVERIFY(StateRig::run(rig->refreshSeriesRecordings()).ok());
+        QVERIFY(StateRig::run(rig->reminders().refreshSeriesRecordings()).ok());
         QCOMPARE(rec.calls, QStringList{"schedule:" + firstId + "@" + url});
         QCOMPARE(rec.recordings.size(), 2);
     }

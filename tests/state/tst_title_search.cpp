@@ -5,6 +5,7 @@
 #include "support/test_registry.h"
 
 #include "services/settings/settings_store.h"
+#include "state/catalogue_search.h"
 #include "state/title_search.h"
 
 #include <QTest>
@@ -31,7 +32,7 @@ QList<MediaItem> films(const QStringList &titles)
 
 QStringList searchFor(StateRig &rig, const QString &query, MediaKind kind, int perKind = 60)
 {
-    const auto found = StateRig::run(rig->search(query, {kind}, perKind));
+    const auto found = StateRig::run(rig->search().find(query, {kind}, perKind));
     return found.ok() ? titleNames(*found.value) : QStringList{QStringLiteral("<failed: %1>").arg(found.errorMessage())};
 }
 
@@ -77,7 +78,7 @@ private Q_SLOTS:
         StateRig rig;
         rig->applyCatalog(MediaKind::movie, {}, films({QStringLiteral("The Matrix")}));
         QCOMPARE(searchFor(rig, query, MediaKind::movie), QStringList());
-        QVERIFY(!rig->hasSearchIndex(MediaKind::movie));
+        QVERIFY(!rig->search().hasIndex(MediaKind::movie));
     }
 
     // Titles beginning with the query come before titles holding it, and at most perKind come.
@@ -127,7 +128,7 @@ private Q_SLOTS:
         StateRig rig;
         rig->applyCatalog(MediaKind::live, {}, {testItem(MediaKind::live, QStringLiteral("1"), QStringLiteral("Star TV"))});
         rig->applyCatalog(MediaKind::movie, {}, films({QStringLiteral("Star Wars")}));
-        const auto found = StateRig::run(rig->search(QStringLiteral("star"), {MediaKind::movie, MediaKind::live}));
+        const auto found = StateRig::run(rig->search().find(QStringLiteral("star"), {MediaKind::movie, MediaKind::live}));
         QVERIFY(found.ok());
         QCOMPARE(titleNames(*found.value), (QStringList{QStringLiteral("Star Wars"), QStringLiteral("Star TV")}));
     }
@@ -169,19 +170,19 @@ private Q_SLOTS:
         StateRig rig;
         rig->applyCatalog(MediaKind::movie, {}, films({QStringLiteral("Alpha")}));
         rig.timers.advance(11s);
-        QVERIFY(!rig->hasSearchIndex(MediaKind::movie));
+        QVERIFY(!rig->search().hasIndex(MediaKind::movie));
         rig.timers.advance(1s);
-        QTRY_VERIFY(rig->hasSearchIndex(MediaKind::movie));
+        QTRY_VERIFY(rig->search().hasIndex(MediaKind::movie));
         QCOMPARE(searchFor(rig, QStringLiteral("alpha"), MediaKind::movie), QStringList{QStringLiteral("Alpha")});
         rig->applyCatalog(MediaKind::movie, {}, films({QStringLiteral("Beta")}));
-        QVERIFY(!rig->hasSearchIndex(MediaKind::movie));
+        QVERIFY(!rig->search().hasIndex(MediaKind::movie));
         // Two searches at once share one build.
-        auto first = startTask(rig->search(QStringLiteral("beta"), {MediaKind::movie}));
-        auto second = startTask(rig->search(QStringLiteral("alpha"), {MediaKind::movie}));
+        auto first = startTask(rig->search().find(QStringLiteral("beta"), {MediaKind::movie}));
+        auto second = startTask(rig->search().find(QStringLiteral("alpha"), {MediaKind::movie}));
         QTRY_VERIFY(first->finished && second->finished);
         QCOMPARE(titleNames(*first->value), QStringList{QStringLiteral("Beta")});
         QVERIFY(second->value->isEmpty());
-        QVERIFY(rig->hasSearchIndex(MediaKind::movie));
+        QVERIFY(rig->search().hasIndex(MediaKind::movie));
     }
 };
 

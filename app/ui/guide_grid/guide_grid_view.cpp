@@ -3,6 +3,7 @@
 #include "i18n.h"
 #include "services/guide/epg_service.h"
 #include "state/app_state.h"
+#include "state/reminders.h"
 #include "ui/guide_grid/guide_paint.h"
 #include "ui/guide_grid/guide_services.h"
 #include "ui/theme/layout.h"
@@ -273,9 +274,9 @@ QList<GuideCell> GuideGridView::cellsOf(int row)
         c.isNow = p.isOnAt(now);
         c.isPast = !(p.end > now);
         c.catchup = c.isPast && channel.hasCatchup() && (p.hasArchive || examples);
-        c.reminder = p.start > now && m_state.hasReminder(channel, p);
+        c.reminder = p.start > now && m_state.reminders().hasReminder(channel, p);
         c.recording = p.end > now
-            && (m_state.isSmartRecorded(channel, p) || (m_recorder && m_recorder->isScheduled(channel.key(), p.start)));
+            && (m_state.reminders().isSmartRecorded(channel, p) || (m_recorder && m_recorder->isScheduled(channel.key(), p.start)));
         c.cutStart = geo.cutStart;
         c.cutEnd = geo.cutEnd;
         cells << c;

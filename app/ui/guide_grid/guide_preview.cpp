@@ -10,6 +10,7 @@
 #include "services/settings/playback_settings.h"
 #include "services/settings/settings_store.h"
 #include "state/app_state.h"
+#include "state/playables.h"
 #include "ui/guide_grid/preview_engine.h"
 
 #include <QGuiApplication>
@@ -142,7 +143,7 @@ QCoro::Task<void> GuidePreview::play(std::optional<MediaItem> channel, bool refr
     PreviewEngine *engine = m_player.get();
     const auto current = [&] { return self && self->m_player.get() == engine && self->m_generation == g; };
     try {
-        QCoro::Task<Playable> asking = refresh ? state.refreshLivePlayable(*channel) : state.resolveLivePlayable(*channel);
+        QCoro::Task<Playable> asking = refresh ? state.playables().refreshLivePlayable(*channel) : state.playables().resolveLivePlayable(*channel);
         const Playable playable = co_await std::move(asking);
         SharedOutcome<> tuning = m_tuning;
         auto tuned = tuning.wait();

@@ -7,6 +7,9 @@
 #include "services/settings/playback_preferences.h"
 #include "services/settings/settings_store.h"
 #include "state/app_state.h"
+#include "state/guide_access.h"
+#include "state/playables.h"
+#include "state/reminders.h"
 #include "ui/friendly_error.h"
 #include "ui/guide_grid/guide_grid_view.h"
 #include "ui/guide_grid/guide_paint.h"
@@ -263,7 +266,7 @@ GuideWindow::Form LiveGuide::form() const
 
 QDateTime LiveGuide::earliest() const
 {
-    return GuideWindow::earliest(m_state.clock().now(), m_state.guideCatchupDays());
+    return GuideWindow::earliest(m_state.clock().now(), m_state.guideAccess().guideCatchupDays());
 }
 
 QDateTime LiveGuide::latestStart() const
@@ -551,7 +554,7 @@ QCoro::Task<void> LiveGuide::watchLive(MediaItem channel)
         co_return;
     QPair<QList<Playable>, int> playlist;
     try {
-        auto resolving = state.resolveLivePlaylist(playlistChannels, channel);
+        auto resolving = state.playables().resolveLivePlaylist(playlistChannels, channel);
         playlist = co_await std::move(resolving);
     } catch (...) {
         const QString text = friendlyError(std::current_exception());
@@ -620,14 +623,14 @@ QCoro::Task<void> LiveGuide::activate(MediaItem channel, std::optional<EpgProgra
             co_return;
         }
         if (isAnswer(answer, QLatin1StringView("record"))) {
-            state.toggleSmartRecording(channel, p);
+            state.reminders().toggleSmartRecording(channel, p);
             updateFrame();
-            snack(smartRecordingNotice(p, state.isSmartRecorded(channel, p)));
+            snack(smartRecordingNotice(p, state.reminders().isSmartRecorded(channel, p)));
             co_return;
         }
-        state.toggleReminder(channel, p);
+        state.reminders().toggleReminder(channel, p);
         updateFrame();
-        snack(reminderNotice(p, state.hasReminder(channel, p)));
+        snack(reminderNotice(p, state.reminders().hasReminder(channel, p)));
         co_return;
     }
 
@@ -637,7 +640,7 @@ QCoro::Task<void> LiveGuide::activate(MediaItem channel, std::optional<EpgProgra
         std::optional<Playable> playable;
         m_watching = true;
         try {
-            auto resolving = state.resolveCatchupPlayable(channel, p);
+            auto resolving = state.playables().resolveCatchupPlayable(channel, p);
             playable = co_await std::move(resolving);
         } catch (...) {
             const QString text = friendlyError(std::current_exception());
@@ -666,8 +669,8 @@ QCoro::Task<void> LiveGuide::activate(MediaItem channel, std::optional<EpgProgra
 QCoro::Task<std::optional<QString>> LiveGuide::remindOrRecord(MediaItem channel, EpgProgramme p, bool toFile)
 {
     AppState &state = m_state;
-    const bool reminded = state.hasReminder(channel, p);
-    const bool recorded = !toFile && state.isSmartRecorded(channel, p);
+    const bool reminded = state.reminders().hasReminder(channel, p);
+    const bool recorded = !toFile && state.reminders().isSmartRecorded(channel, p);
     const QList<DialogChoice> choices = remindOrRecordChoices(reminded, recorded, toFile);
     const QString times = Luro::ltrText(hhmm(p.start) + QStringLiteral(" – ") + hhmm(p.end));
     auto asking = OverlayDialog::ask(this, Luro::bidi(p.title), times, choices, QStringLiteral("guide-remind-or-record"));

@@ -4,6 +4,8 @@
 #include "services/guide/guide_smarts.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
+#include "state/playables.h"
+#include "state/reminders.h"
 #include "ui/live/ask_pin.h"
 #include "ui/live/channel_badge.h"
 #include "ui/live/live_notice.h"
@@ -232,8 +234,8 @@ QCoro::Task<void> actOnHitSteps(QPointer<QWidget> view, GuideHit hit, std::optio
     const bool future = programme.start > now;
 
     if (future) {
-        state->toggleReminder(hit.channel, programme);
-        if (state->hasReminder(hit.channel, programme))
+        state->reminders().toggleReminder(hit.channel, programme);
+        if (state->reminders().hasReminder(hit.channel, programme))
             showLiveNotice(view, Luro::tr(QStringLiteral("Reminder set \u2014 we'll tell you when {0} starts ({1})"),
                                           {Luro::bidi(programme.title), Luro::ltrText(hhmm(programme.start))}));
         else
@@ -270,13 +272,13 @@ QCoro::Task<void> actOnHitSteps(QPointer<QWidget> view, GuideHit hit, std::optio
         QList<Playable> playlist;
         playlist.reserve(channels.size());
         for (const MediaItem &channel : std::as_const(channels))
-            playlist << state->livePlayable(channel);
+            playlist << state->playables().livePlayable(channel);
         auto playing = play(view, std::move(playlist), index);
         co_await std::move(playing);
         co_return;
     }
 
-    auto finding = state->catchupForHit(hit);
+    auto finding = state->playables().catchupForHit(hit);
     const std::optional<Playable> archived = co_await std::move(finding);
     if (!view)
         co_return;
@@ -349,7 +351,7 @@ GuideHitTile::GuideHitTile(const GuideHit &hit, std::function<void()> onPressed,
         AppState &state = AppScope::read(parent);
         now = state.clock().now();
         const EpgProgramme programme = hitProgramme(hit);
-        reminder = programme.start > now && state.hasReminder(hit.channel, programme);
+        reminder = programme.start > now && state.reminders().hasReminder(hit.channel, programme);
     } catch (const NoAppScopeError &) {
     }
     auto *row = new HitRow(hit, sport, reminder, now, this);

@@ -6,6 +6,7 @@
 #include "services/settings/settings_store.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
+#include "state/viewers.h"
 #include "ui/live/ask_pin.h"
 #include "ui/live/live_notice.h"
 #include "ui/live_list/list_rows.h"
@@ -221,7 +222,7 @@ void View::bindChannel(FocusTile *tile, int index)
     const MediaItem &channel = m_channels[index];
     auto *body = static_cast<ListChannelBody *>(tile->content());
     // The number is the row's place in the shown group; copies of one channel differ by it.
-    body->bind(channel, m_numbers ? std::optional<int>(index + 1) : std::nullopt, m_state->isFavouriteChannel(channel.key()));
+    body->bind(channel, m_numbers ? std::optional<int>(index + 1) : std::nullopt, m_state->viewers().isFavouriteChannel(channel.key()));
     tile->setObjectName(QStringLiteral("list-channel-%1-").arg(index) + channel.key());
     tile->setAutofocus(false);
     QPointer<View> self = this;
@@ -338,7 +339,7 @@ void View::toggleFavourite(const MediaItem &channel)
 {
     if (!m_state)
         return;
-    const bool now = m_state->toggleFavouriteChannel(channel.key());
+    const bool now = m_state->viewers().toggleFavouriteChannel(channel.key());
     const QString name = Luro::bidi(channel.name());
     notice(now ? Luro::tr(QStringLiteral("{0} added to Favourites"), {name})
                : Luro::tr(QStringLiteral("{0} removed from Favourites"), {name}));
@@ -357,7 +358,7 @@ QCoro::Task<void> View::channelMenu(int index)
     QPointer<View> self = this;
     const MediaItem channel = m_channels[index];
     AppState &state = *m_state;
-    auto asking = ChannelMenuDialog::ask(this, channel, state.isFavouriteChannel(channel.key()));
+    auto asking = ChannelMenuDialog::ask(this, channel, state.viewers().isFavouriteChannel(channel.key()));
     const std::optional<QString> choice = co_await std::move(asking);
     if (!self || !choice)
         co_return;

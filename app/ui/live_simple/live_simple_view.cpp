@@ -5,6 +5,7 @@
 #include "services/storage/library_store.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
+#include "state/viewers.h"
 #include "ui/guide_grid/guide_preview.h"
 #include "ui/live/ask_pin.h"
 #include "ui/live/guide_hit_tile.h"
@@ -325,7 +326,7 @@ void LiveSimpleView::bindTile(FocusTile *tile, int index)
     const MediaItem &channel = m_channels[index];
     // Copies of one channel share a key: the index keeps their tiles apart.
     tile->setObjectName(QStringLiteral("simple-channel-%1-").arg(index) + channel.key());
-    simpleBodyOf(tile)->bind(channel, m_state->isFavouriteChannel(channel.key()));
+    simpleBodyOf(tile)->bind(channel, m_state->viewers().isFavouriteChannel(channel.key()));
     simpleBodyOf(tile)->setFocused(tile->hasFocus());
     tile->setAutofocus(takesAutofocus(index));
     QPointer<LiveSimpleView> self = this;
@@ -386,7 +387,7 @@ void LiveSimpleView::showChosen()
                 detach(self->watch(chosen), QStringLiteral("Playing a channel"));
         };
     }
-    m_hero->bind(channel, m_state->isFavouriteChannel(channel.key()), std::move(onWatch));
+    m_hero->bind(channel, m_state->viewers().isFavouriteChannel(channel.key()), std::move(onWatch));
     if (m_preview) {
         const std::optional<MediaItem> &shown = m_preview->pendingChannel() ? m_preview->pendingChannel()
                                                                             : m_preview->shownChannel();
@@ -532,7 +533,7 @@ void LiveSimpleView::favourite(int index)
 {
     if (!m_state || index < 0 || index >= m_channels.size())
         return;
-    const bool now = m_state->toggleFavouriteChannel(m_channels[index].key());
+    const bool now = m_state->viewers().toggleFavouriteChannel(m_channels[index].key());
     showLiveNotice(this, Luro::tr(now ? QStringLiteral("Added to Favourites") : QStringLiteral("Removed from Favourites")));
     refresh();
 }

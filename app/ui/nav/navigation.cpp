@@ -5,6 +5,7 @@
 #include "services/storage/library_store.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
+#include "state/playables.h"
 #include "ui/nav/page_host.h"
 
 #include <QPointer>
@@ -86,7 +87,7 @@ QCoro::Task<void> openPlayer(QWidget *context, PlayerPage page)
     AppState &state = AppScope::read(context);
     if (page.startIndex >= 0 && page.startIndex < page.playlist.size() && page.playlist[page.startIndex].isLive) {
         if (const std::optional<MediaItem> item = state.byKey(page.playlist[page.startIndex].key))
-            state.markWatched(*item);
+            state.playables().markWatched(*item);
     }
     if (!hostOf(view))
         co_return;
@@ -114,14 +115,14 @@ void openItem(QWidget *context, const MediaItem &item, const std::optional<QList
         }
     }
     for (const MediaItem &channel : list)
-        page.playlist << state.livePlayable(channel);
+        page.playlist << state.playables().livePlayable(channel);
     detach(openPlayer(context, std::move(page)), QStringLiteral("Player"));
 }
 
 QCoro::Task<std::optional<PlayPlan>> planPlayNow(AppState &state, MediaItem item)
 {
     if (item.kind() == MediaKind::movie) {
-        PlayPlan plan{0, {state.moviePlayable(item)}, std::nullopt};
+        PlayPlan plan{0, {state.playables().moviePlayable(item)}, std::nullopt};
         if (const std::optional<ResumeEntry> entry = state.library().resume(item.key()))
             plan.startAt = resumeRewind(entry->positionMs);
         co_return plan;
@@ -151,7 +152,7 @@ QCoro::Task<std::optional<PlayPlan>> planPlayNow(AppState &state, MediaItem item
     }
     PlayPlan plan{chosen, {}, std::nullopt};
     for (const Episode &episode : std::as_const(episodes))
-        plan.playlist << state.episodePlayable(item, episode);
+        plan.playlist << state.playables().episodePlayable(item, episode);
     if (newest)
         plan.startAt = resumeRewind(newest->positionMs);
     co_return plan;
@@ -188,7 +189,7 @@ QCoro::Task<void> openResume(QWidget *context, ResumeEntry entry)
     }
     const std::chrono::milliseconds start = resumeRewind(entry.positionMs);
     if (item->kind() == MediaKind::movie) {
-        auto open = openPlayer(view, PlayerPage{.playlist = {state.moviePlayable(*item)}, .startIndex = 0, .startAt = start});
+        auto open = openPlayer(view, PlayerPage{.playlist = {state.playables().moviePlayable(*item)}, .startIndex = 0, .startAt = start});
         co_await std::move(open);
         co_return;
     }
@@ -210,7 +211,7 @@ QCoro::Task<void> openResume(QWidget *context, ResumeEntry entry)
                 co_return;
             PlayerPage page{.playlist = {}, .startIndex = int(i), .startAt = start};
             for (const Episode &episode : std::as_const(episodes))
-                page.playlist << state.episodePlayable(*item, episode);
+                page.playlist << state.playables().episodePlayable(*item, episode);
             auto open = openPlayer(view, std::move(page));
             co_await std::move(open);
             co_return;

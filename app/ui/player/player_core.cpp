@@ -10,6 +10,10 @@
 #include "services/playback/timeshift.h"
 #include "services/storage/library_store.h"
 #include "state/app_state.h"
+#include "state/guide_access.h"
+#include "state/kids_mode.h"
+#include "state/playables.h"
+#include "state/viewers.h"
 #include "ui/friendly_error.h"
 #include "ui/player/player_text.h"
 
@@ -50,7 +54,7 @@ QList<MediaItem> backupOrder(const QList<MediaItem> &list)
     QList<MediaItem> plain;
     QList<MediaItem> uhd;
     for (const MediaItem &item : list)
-        (AppState::channelQuality(item.name()) == 3 ? uhd : plain) << item;
+        (Playables::channelQuality(item.name()) == 3 ? uhd : plain) << item;
     return plain + uhd;
 }
 
@@ -309,7 +313,7 @@ QCoro::Task<void> PlayerCore::resolveLive(int gen, int index, MediaItem ch, std:
     QPointer<PlayerCore> self(this);
     Playable resolved;
     try {
-        auto resolving = backup ? m_state.refreshLivePlayable(ch) : m_state.resolveLivePlayable(ch);
+        auto resolving = backup ? m_state.playables().refreshLivePlayable(ch) : m_state.playables().resolveLivePlayable(ch);
         resolved = co_await std::move(resolving);
     } catch (...) {
         const QString message = friendlyError(std::current_exception());
@@ -356,7 +360,7 @@ QCoro::Task<void> PlayerCore::resolveVod(int gen, int index, Playable entry, std
     QPointer<PlayerCore> self(this);
     Playable resolved;
     try {
-        auto resolving = m_state.resolveVodPlayable(entry);
+        auto resolving = m_state.playables().resolveVodPlayable(entry);
         resolved = co_await std::move(resolving);
     } catch (...) {
         const QString message = friendlyError(std::current_exception());
@@ -427,7 +431,7 @@ void PlayerCore::openResolvedAt(int index, std::optional<ms> start, bool backup)
         history.subtitle = entry.subtitle;
         history.image = entry.backdrop ? entry.backdrop : entry.image;
         history.updatedMs = m_clock->nowMs();
-        m_state.markPlayed(history);
+        m_state.viewers().markPlayed(history);
     }
     armWatchdog();
     m_triedUrls.insert(entry.url);
@@ -444,7 +448,7 @@ void PlayerCore::openResolvedAt(int index, std::optional<ms> start, bool backup)
 
     if (entry.isLive) {
         if (const std::optional<MediaItem> ch = m_state.byKey(entry.key))
-            m_state.markWatched(*ch);
+            m_state.playables().markWatched(*ch);
         showBanner();
     } else if (m_list.size() > 1) {
         Q_EMIT toast(entry.subtitle.value_or(entry.title));
@@ -561,11 +565,11 @@ bool PlayerCore::switchToBackup()
         return false;
     m_triedSources.insert(m_backupItem ? m_backupItem->key() : ch->key());
     const QList<MediaItem> copies = m_state.sourcesFor(*ch);
-    const QList<MediaItem> candidates = copies + backupOrder(m_state.backupsFor(*ch));
+    const QList<MediaItem> candidates = copies + backupOrder(m_state.playables().backupsFor(*ch));
     for (const MediaItem &candidate : candidates) {
         if (m_triedSources.contains(candidate.key()))
             continue;
-        const QString url = m_state.livePlayable(candidate).url;
+        const QString url = m_state.playables().livePlayable(candidate).url;
         if (m_triedUrls.contains(url) || url == current().url)
             continue;
         std::optional<QString> label;
@@ -586,7 +590,7 @@ void PlayerCore::useSource(const MediaItem &ch, const MediaItem &copy)
 {
     m_backupItem = copy;
     m_triedSources.insert(copy.key());
-    const Playable fresh = m_state.livePlayable(copy);
+    const Playable fresh = m_state.playables().livePlayable(copy);
     const QList<MediaItem> copies = m_state.sourcesFor(ch);
     const bool accountCopy = std::any_of(copies.cbegin(), copies.cend(),
                                          [&](const MediaItem &c) { return c.key() == copy.key(); });
@@ -682,7 +686,7 @@ void PlayerCore::save(bool finished)
         return;
     ResumeEntry r;
     r.key = entry.key;
-    r.itemKey = isCatchupKey(entry.key) ? entry.key : AppState::itemKeyForResume(entry.key);
+    r.itemKey = isCatchupKey(entry.key) ? entry.key : Playables::itemKeyForResume(entry.key);
     if (isCatchupKey(entry.key))
         r.url = entry.url;
     r.title = entry.title;
@@ -691,12 +695,12 @@ void PlayerCore::save(bool finished)
     r.positionMs = finished ? m_dur.count() : m_pos.count();
     r.durationMs = m_dur.count();
     r.updatedMs = m_clock->nowMs();
-    m_state.saveResumePoint(r);
+    m_state.viewers().saveResumePoint(r);
 }
 
 QCoro::Task<void> PlayerCore::flush()
 {
-    auto flushing = m_state.flushLibrary();
+    auto flushing = m_state.viewers().flushLibrary();
     co_await std::move(flushing);
 }
 
@@ -726,7 +730,7 @@ void PlayerCore::dispose()
     for (QTimer **timer : {&m_saveTimer, &m_watchdog, &m_firstPictureTimer, &m_retryTimer, &m_bannerTimer,
                            &m_behindTimer, &m_resolveLimit})
         stopTimer(*timer);
-    m_state.syncKidsLock();
+    m_state.kids().syncKidsLock();
     if (!m_engine)
         return;
     m_engine->disconnect(this);
@@ -811,12 +815,12 @@ void PlayerCore::keepWatching()
 
 bool PlayerCore::isFavourite() const
 {
-    return !m_list.isEmpty() && m_state.isFavouriteChannel(current().key);
+    return !m_list.isEmpty() && m_state.viewers().isFavouriteChannel(current().key);
 }
 
 void PlayerCore::toggleFavourite()
 {
-    const bool favourite = m_state.toggleFavouriteChannel(current().key);
+    const bool favourite = m_state.viewers().toggleFavouriteChannel(current().key);
     Q_EMIT toast(favourite ? Luro::tr("Added to Favourites") : Luro::tr("Removed from Favourites"));
     Q_EMIT changed();
     Q_EMIT activity();
@@ -878,18 +882,18 @@ bool PlayerCore::canStartOver() const
     if (m_list.isEmpty() || !currentLive())
         return false;
     const std::optional<MediaItem> ch = channel();
-    return ch && ch->hasCatchup() && m_state.programmeNow(*ch);
+    return ch && ch->hasCatchup() && m_state.guideAccess().programmeNow(*ch);
 }
 
 QCoro::Task<void> PlayerCore::startOver(std::optional<ms> at)
 {
     QPointer<PlayerCore> self(this);
     const std::optional<MediaItem> ch = channel();
-    const std::optional<EpgProgramme> programme = ch ? m_state.programmeNow(*ch) : std::nullopt;
+    const std::optional<EpgProgramme> programme = ch ? m_state.guideAccess().programmeNow(*ch) : std::nullopt;
     std::optional<Playable> entry;
     if (ch && programme) {
         try {
-            auto resolving = m_state.resolveCatchupPlayable(*ch, *programme);
+            auto resolving = m_state.playables().resolveCatchupPlayable(*ch, *programme);
             entry = co_await std::move(resolving);
         } catch (...) {
         }

@@ -4,6 +4,7 @@
 #include "platform/detach.h"
 #include "services/guide/epg_service.h"
 #include "state/app_state.h"
+#include "state/guide_access.h"
 #include "ui/player/player_chrome.h"
 #include "ui/player/player_core.h"
 #include "ui/player/player_text.h"
@@ -399,7 +400,7 @@ QString PlayerOverlay::programmeLine() const
     if (entry.isLive) {
         if (const std::optional<MediaItem> ch = m_core.channel()) {
             const int number = m_core.index() + 1;
-            if (const std::optional<EpgProgramme> now = m_core.state().programmeNow(*ch))
+            if (const std::optional<EpgProgramme> now = m_core.state().guideAccess().programmeNow(*ch))
                 return Luro::tr("{0} · Now: {1}  {2}–{3}",
                                 {number, Luro::bidi(now->title), Luro::ltrText(hhmm(now->start)), Luro::ltrText(hhmm(now->end))});
             return Luro::tr("Channel {0}", {number});

@@ -6,6 +6,7 @@
 #include "platform/timers.h"
 #include "services/playback/stream_info.h"
 #include "state/app_state.h"
+#include "state/playables.h"
 #include "ui/player_extras/player_dialog.h"
 #include "ui/player_extras/player_session.h"
 #include "ui/player_extras/stream_info_panel.h"
@@ -172,7 +173,7 @@ QCoro::Task<void> PlayerMenus::streamInfo()
     if (current.isLive && !m_state.liveExtras().isEmpty()) {
         if (const std::optional<MediaItem> item = m_state.byKey(m_session.openingKey())) {
             for (const MediaItem &copy : m_state.sourcesFor(*item)) {
-                if (m_state.livePlayable(copy).url == current.url) {
+                if (m_state.playables().livePlayable(copy).url == current.url) {
                     info.rows << StreamInfo::Row{QStringLiteral("Account"), copyName(copy)};
                     break;
                 }
@@ -214,7 +215,7 @@ QCoro::Task<void> PlayerMenus::pickSource()
     dialog->setObjectName(QStringLiteral("player-watch-from"));
     DialogRow *marked = nullptr;
     for (int i = 0; i < copies.size(); ++i) {
-        const bool playing = m_state.livePlayable(copies.at(i)).url == currentUrl;
+        const bool playing = m_state.playables().livePlayable(copies.at(i)).url == currentUrl;
         auto *row = new DialogRow(Glyph{}, copyName(copies.at(i)), dialog->bodyWidget());
         row->setObjectName(QStringLiteral("player-source-%1").arg(i));
         row->setMark(playing ? DialogRow::Mark::radioOn : DialogRow::Mark::radioOff);
@@ -228,7 +229,7 @@ QCoro::Task<void> PlayerMenus::pickSource()
     if (!chosen || !self || !self->shown())
         co_return;
     const MediaItem copy = copies.at(*chosen);
-    if (m_state.livePlayable(copy).url == currentOf(m_session).url)
+    if (m_state.playables().livePlayable(copy).url == currentOf(m_session).url)
         co_return;
     m_session.useSource(*item, copy);
     m_session.showToast(Luro::tr(QStringLiteral("Now playing from {0}"), {copyName(copy)}));

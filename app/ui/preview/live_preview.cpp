@@ -12,6 +12,7 @@
 #include "services/playback/live_recovery.h"
 #include "services/settings/settings_store.h"
 #include "state/app_state.h"
+#include "state/playables.h"
 #include "ui/theme/n3.h"
 #include "ui/ui_scale.h"
 #include "ui/widgets/icon_glyph.h"
@@ -347,7 +348,7 @@ QCoro::Task<void> LivePreview::play(MediaItem channel, bool refresh)
     const SettingsStore &settings = m_state.settings();
     try {
         QCoro::Task<Playable> resolving =
-            refresh ? m_state.refreshLivePlayable(channel) : m_state.resolveLivePlayable(channel);
+            refresh ? m_state.playables().refreshLivePlayable(channel) : m_state.playables().resolveLivePlayable(channel);
         const Playable playable = co_await std::move(resolving);
         if (!self)
             co_return;

@@ -5,6 +5,7 @@
 #include "services/storage/profile_store.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
+#include "state/viewers.h"
 #include "ui/navigation/navigator.h"
 #include "ui/shell/stand_in_page.h"
 #include "ui/theme/n3.h"
@@ -84,7 +85,7 @@ QWidget *whoIsWatching(QWidget *parent)
     for (const Profile &profile : state.profiles().all()) {
         picks << StandInScreen::Action{profile.name(), QStringLiteral("profile-") + profile.id(), [at, profile] {
                                            if (at)
-                                               detach(AppScope::read(at).pickProfile(profile),
+                                               detach(AppScope::read(at).viewers().pickProfile(profile),
                                                       QStringLiteral("Profile"));
                                        }};
     }

@@ -3,6 +3,7 @@
 #include "i18n.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
+#include "state/appearance.h"
 #include "ui/navigation/navigator.h"
 #include "ui/live/tv_guide_key.h"
 #include "ui/player/player_page_host.h"
@@ -46,7 +47,7 @@ RootView::RootView(RootScreens screens, QWidget *parent) : QWidget(parent), m_sc
     if (ThemeState *theme = ThemeState::current())
         connect(theme, &ThemeState::changed, this, qOverload<>(&QWidget::update));
     // A new interface language builds the whole view again, so every text is translated anew.
-    connect(&AppScope::read(this).language(), &I18n::epochChanged, this, [this] { build(); });
+    connect(&AppScope::read(this).appearance().language(), &I18n::epochChanged, this, [this] { build(); });
     build();
 }
 

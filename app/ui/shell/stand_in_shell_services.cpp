@@ -2,6 +2,9 @@
 
 #include "i18n.h"
 #include "state/app_state.h"
+#include "state/guide_access.h"
+#include "state/kids_mode.h"
+#include "state/playables.h"
 #include "ui/live/live_screen.h"
 #include "ui/navigation/navigator.h"
 #include "ui/shell/stand_in_page.h"
@@ -70,34 +73,34 @@ QCoro::Task<LivePlaylist> StandInShellServices::resolveLivePlaylist(AppState &st
 {
     if (channels.isEmpty())
         co_return LivePlaylist{};
-    auto resolving = state.resolveLivePlaylist(std::move(channels), std::move(channel));
+    auto resolving = state.playables().resolveLivePlaylist(std::move(channels), std::move(channel));
     QPair<QList<Playable>, int> resolved = co_await std::move(resolving);
     co_return LivePlaylist{std::move(resolved.first), resolved.second};
 }
 
 std::optional<int> StandInShellServices::guideTimeOffer(AppState &state)
 {
-    return state.guideTimeOffer();
+    return state.guideAccess().guideTimeOffer();
 }
 
 QCoro::Task<void> StandInShellServices::acceptGuideTimeOffer(AppState &state, int minutes)
 {
-    return state.acceptGuideTimeOffer(minutes);
+    return state.guideAccess().acceptGuideTimeOffer(minutes);
 }
 
 QCoro::Task<void> StandInShellServices::declineGuideTimeOffer(AppState &state, int minutes)
 {
-    return state.declineGuideTimeOffer(minutes);
+    return state.guideAccess().declineGuideTimeOffer(minutes);
 }
 
 QCoro::Task<bool> StandInShellServices::dropGuideCorrectionIfMended(AppState &state)
 {
-    return state.dropGuideCorrectionIfMended();
+    return state.guideAccess().dropGuideCorrectionIfMended();
 }
 
 QCoro::Task<void> StandInShellServices::exitKidsMode(AppState &state)
 {
-    return state.exitKidsMode();
+    return state.kids().exitKidsMode();
 }
 
 QWidget *StandInShellServices::makePage(DestPage page, const ShellPageOps &ops)

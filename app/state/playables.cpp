@@ -1,5 +1,7 @@
 // Playables for every kind of entry the player plays, the addresses the recorder uses, and the
 // backup streams of a channel that drops.
+#include "state/playables.h"
+
 #include "state/app_state.h"
 
 #include "platform/background.h"
@@ -36,11 +38,15 @@ std::optional<QString> nonEmpty(const QString &text)
 
 } // namespace
 
+Playables::Playables(AppState &state) : m_state(state) {}
+
+Playables::~Playables() = default;
+
 // ---- Live channels ---------------------------------------------------------------------------
 
-Playable AppState::livePlayable(const MediaItem &channel, const std::optional<QString> &resolvedUrl) const
+Playable Playables::livePlayable(const MediaItem &channel, const std::optional<QString> &resolvedUrl) const
 {
-    const std::shared_ptr<CatalogProvider> source = live();
+    const std::shared_ptr<CatalogProvider> source = m_state.live();
     QString url;
     if (resolvedUrl)
         url = *resolvedUrl;
@@ -58,9 +64,9 @@ Playable AppState::livePlayable(const MediaItem &channel, const std::optional<QS
                     .headers = source ? source->playbackHeaders() : QMap<QString, QString>()};
 }
 
-QCoro::Task<Playable> AppState::resolveLivePlayable(MediaItem channel)
+QCoro::Task<Playable> Playables::resolveLivePlayable(MediaItem channel)
 {
-    const std::shared_ptr<CatalogProvider> source = live();
+    const std::shared_ptr<CatalogProvider> source = m_state.live();
     QString url;
     if (source) {
         auto resolve = source->resolveLiveUrl(channel);
@@ -73,9 +79,9 @@ QCoro::Task<Playable> AppState::resolveLivePlayable(MediaItem channel)
     co_return livePlayable(channel, url);
 }
 
-QCoro::Task<Playable> AppState::refreshLivePlayable(MediaItem channel)
+QCoro::Task<Playable> Playables::refreshLivePlayable(MediaItem channel)
 {
-    const std::shared_ptr<CatalogProvider> source = live();
+    const std::shared_ptr<CatalogProvider> source = m_state.live();
     if (!source) {
         auto plain = resolveLivePlayable(channel);
         co_return co_await std::move(plain);
@@ -87,7 +93,7 @@ QCoro::Task<Playable> AppState::refreshLivePlayable(MediaItem channel)
     co_return livePlayable(channel, url);
 }
 
-QCoro::Task<QPair<QList<Playable>, int>> AppState::resolveLivePlaylist(QList<MediaItem> channels, MediaItem start)
+QCoro::Task<QPair<QList<Playable>, int>> Playables::resolveLivePlaylist(QList<MediaItem> channels, MediaItem start)
 {
     int index = 0;
     const QString startKey = start.key();
@@ -97,17 +103,17 @@ QCoro::Task<QPair<QList<Playable>, int>> AppState::resolveLivePlaylist(QList<Med
             break;
         }
     }
-    auto resolving = resolveLivePlaylistAt(std::move(channels), index);
+    auto resolving = m_state.resolveLivePlaylistAt(std::move(channels), index);
     co_return co_await std::move(resolving);
 }
 
 // ---- Films and episodes ----------------------------------------------------------------------
 
-Playable AppState::moviePlayable(const MediaItem &film) const
+Playable Playables::moviePlayable(const MediaItem &film) const
 {
-    const std::optional<TmdbInfo> info = m_metadata->peek(film);
-    const std::shared_ptr<TmdbClient> client = m_metadata->client();
-    const std::shared_ptr<CatalogProvider> source = vod();
+    const std::optional<TmdbInfo> info = m_state.metadata().peek(film);
+    const std::shared_ptr<TmdbClient> client = m_state.metadata().client();
+    const std::shared_ptr<CatalogProvider> source = m_state.vod();
     QString url = source ? source->movieUrl(film) : QString();
     if (url.isEmpty())
         url = film.url().value_or(QString());
@@ -123,11 +129,11 @@ Playable AppState::moviePlayable(const MediaItem &film) const
                     .headers = source ? source->playbackHeaders() : QMap<QString, QString>()};
 }
 
-Playable AppState::episodePlayable(const MediaItem &series, const Episode &episode) const
+Playable Playables::episodePlayable(const MediaItem &series, const Episode &episode) const
 {
-    const std::optional<TmdbInfo> info = m_metadata->peek(series);
-    const std::shared_ptr<TmdbClient> client = m_metadata->client();
-    const std::shared_ptr<CatalogProvider> source = vod();
+    const std::optional<TmdbInfo> info = m_state.metadata().peek(series);
+    const std::shared_ptr<TmdbClient> client = m_state.metadata().client();
+    const std::shared_ptr<CatalogProvider> source = m_state.vod();
     QString url = source ? source->episodeUrl(episode) : QString();
     if (url.isEmpty())
         url = episode.url.value_or(QString());
@@ -146,9 +152,9 @@ Playable AppState::episodePlayable(const MediaItem &series, const Episode &episo
                     .headers = source ? source->playbackHeaders() : QMap<QString, QString>()};
 }
 
-QCoro::Task<Playable> AppState::resolveVodPlayable(Playable playable)
+QCoro::Task<Playable> Playables::resolveVodPlayable(Playable playable)
 {
-    const std::shared_ptr<CatalogProvider> source = vod();
+    const std::shared_ptr<CatalogProvider> source = m_state.vod();
     Playable resolved = playable;
     if (source) {
         auto resolve = source->resolveVodUrl(playable);
@@ -162,9 +168,9 @@ QCoro::Task<Playable> AppState::resolveVodPlayable(Playable playable)
 
 // ---- Catch-up and recordings -----------------------------------------------------------------
 
-QCoro::Task<std::optional<Playable>> AppState::resolveCatchupPlayable(MediaItem channel, EpgProgramme programme)
+QCoro::Task<std::optional<Playable>> Playables::resolveCatchupPlayable(MediaItem channel, EpgProgramme programme)
 {
-    const std::shared_ptr<CatalogProvider> source = live();
+    const std::shared_ptr<CatalogProvider> source = m_state.live();
     if (!source)
         co_return std::nullopt;
     auto resolve = source->resolveCatchupUrl(channel, programme);
@@ -182,15 +188,15 @@ QCoro::Task<std::optional<Playable>> AppState::resolveCatchupPlayable(MediaItem 
                        .headers = source->playbackHeaders()};
 }
 
-QCoro::Task<std::optional<Playable>> AppState::catchupForHit(GuideHit hit)
+QCoro::Task<std::optional<Playable>> Playables::catchupForHit(GuideHit hit)
 {
-    const std::shared_ptr<CatalogProvider> source = live();
+    const std::shared_ptr<CatalogProvider> source = m_state.live();
     if (!source || !hit.channel.hasCatchup())
         co_return std::nullopt;
     try {
         auto fetch = source->epg(hit.channel);
         const QList<EpgProgramme> programmes = co_await std::move(fetch);
-        const QDateTime target = hit.start().addSecs(-std::chrono::seconds(m_epg->offset()).count());
+        const QDateTime target = hit.start().addSecs(-std::chrono::seconds(m_state.epg().offset()).count());
         for (const EpgProgramme &programme : programmes) {
             const qint64 minutes = programme.start.secsTo(target) / 60;
             if (qAbs(minutes) <= kCatchupWindow.count()) {
@@ -204,30 +210,30 @@ QCoro::Task<std::optional<Playable>> AppState::catchupForHit(GuideHit hit)
     co_return std::nullopt;
 }
 
-QCoro::Task<QString> AppState::resolveRecordingUrl(MediaItem channel)
+QCoro::Task<QString> Playables::resolveRecordingUrl(MediaItem channel)
 {
-    const std::shared_ptr<CatalogProvider> source = live();
+    const std::shared_ptr<CatalogProvider> source = m_state.live();
     if (!source)
         co_return livePlayable(channel).url;
     auto resolve = source->resolveRecordingUrl(channel);
     co_return co_await std::move(resolve);
 }
 
-std::optional<QMap<QString, QString>> AppState::recordingResolver(const MediaItem &channel) const
+std::optional<QMap<QString, QString>> Playables::recordingResolver(const MediaItem &channel) const
 {
-    const std::shared_ptr<CatalogProvider> source = live();
+    const std::shared_ptr<CatalogProvider> source = m_state.live();
     return source ? source->recordingResolver(channel) : std::nullopt;
 }
 
-void AppState::markWatched(const MediaItem &channel)
+void Playables::markWatched(const MediaItem &channel)
 {
-    m_library->markChannelWatched(channel.key(), kidsMode());
-    detach(m_settings->playback().setLastChannel(channel.key()), QStringLiteral("Last channel"));
+    m_state.library().markChannelWatched(channel.key(), m_state.kidsMode());
+    detach(m_state.settings().playback().setLastChannel(channel.key()), QStringLiteral("Last channel"));
 }
 
 // ---- Keys and names --------------------------------------------------------------------------
 
-QString AppState::itemKeyForResume(const QString &key)
+QString Playables::itemKeyForResume(const QString &key)
 {
     if (!key.startsWith(QLatin1String("ep:")))
         return key;
@@ -237,19 +243,19 @@ QString AppState::itemKeyForResume(const QString &key)
     return parts[1] + QLatin1Char(':') + parts[2];
 }
 
-int AppState::channelQuality(const QString &name)
+int Playables::channelQuality(const QString &name)
 {
     return ChannelNames::quality(name);
 }
 
-QString AppState::channelBaseName(const QString &name)
+QString Playables::channelBaseName(const QString &name)
 {
     return ChannelNames::baseName(name);
 }
 
 // ---- Backup streams --------------------------------------------------------------------------
 
-AppState::DuplicateMap AppState::buildDuplicates(const QList<MediaItem> &channels)
+Playables::DuplicateMap Playables::buildDuplicates(const QList<MediaItem> &channels)
 {
     // The keys of every channel first: most keys belong to one channel only, and only the
     // others get a list.
@@ -278,16 +284,16 @@ AppState::DuplicateMap AppState::buildDuplicates(const QList<MediaItem> &channel
     return map;
 }
 
-QList<MediaItem> AppState::backupsFor(const MediaItem &channel)
+QList<MediaItem> Playables::backupsFor(const MediaItem &channel)
 {
     if (!m_dupes)
-        m_dupes = buildDuplicates(m_items.value(MediaKind::live));
+        m_dupes = buildDuplicates(m_state.parentCatalogue(MediaKind::live));
 
     QList<MediaItem> result;
     QSet<QString> taken{channel.key()};
-    if (const auto *merged = dynamic_cast<const MergedLiveProvider *>(live().get())) {
+    if (const auto *merged = dynamic_cast<const MergedLiveProvider *>(m_state.live().get())) {
         for (const MediaItem &spare : merged->sparesFor(channel)) {
-            if (!channelKeptAway(spare) && !taken.contains(spare.key())) {
+            if (!m_state.channelKeptAway(spare) && !taken.contains(spare.key())) {
                 taken.insert(spare.key());
                 result << spare;
             }
@@ -304,7 +310,7 @@ QList<MediaItem> AppState::backupsFor(const MediaItem &channel)
         if (it == m_dupes->cend())
             continue;
         for (const MediaItem &copy : *it) {
-            if (taken.contains(copy.key()) || channelKeptAway(copy))
+            if (taken.contains(copy.key()) || m_state.channelKeptAway(copy))
                 continue;
             taken.insert(copy.key());
             duplicates.append({channelQuality(copy.name()), copy});
@@ -314,4 +320,10 @@ QList<MediaItem> AppState::backupsFor(const MediaItem &channel)
     for (const auto &entry : std::as_const(duplicates))
         result << entry.second;
     return result;
+}
+
+void Playables::offerDuplicates(DuplicateMap map)
+{
+    if (!m_dupes)
+        m_dupes = std::move(map);
 }

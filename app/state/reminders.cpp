@@ -1,5 +1,7 @@
 // Reminders of coming programmes, smart recordings from the catch-up archive, and the file
 // recordings the series rules ask for.
+#include "state/reminders.h"
+
 #include "state/app_state.h"
 
 #include "platform/clock.h"
@@ -10,6 +12,7 @@
 #include "services/guide/guide_index.h"
 #include "services/recording/desktop_recorder.h"
 #include "services/storage/kv_store.h"
+#include "state/playables.h"
 
 #include <QJsonObject>
 
@@ -98,38 +101,56 @@ void newestFirst(QList<SmartRecording> &recordings)
 
 } // namespace
 
-// ---- Programme ids ---------------------------------------------------------------------------
-
-std::chrono::minutes AppState::guideCorrection() const
+void DueReminder::setValue(std::optional<Reminder> value)
 {
-    return m_epg->offset();
+    const bool same = (!value && !m_value) || (value && m_value && value->id == m_value->id);
+    m_value = std::move(value);
+    if (!same)
+        Q_EMIT changed();
 }
 
-QString AppState::programmeId(const MediaItem &channel, const EpgProgramme &programme)
+Reminders::Reminders(AppState &state)
+    : m_state(state),
+      m_reminderStore(std::make_unique<KvStore>(QStringLiteral("reminders_v1"))),
+      m_dueReminder(std::make_unique<DueReminder>()),
+      m_smartRecordingStore(std::make_unique<KvStore>(QStringLiteral("smart_rec_v1")))
+{
+}
+
+Reminders::~Reminders() = default;
+
+// ---- Programme ids ---------------------------------------------------------------------------
+
+std::chrono::minutes Reminders::guideCorrection() const
+{
+    return m_state.epg().offset();
+}
+
+QString Reminders::programmeId(const MediaItem &channel, const EpgProgramme &programme)
 {
     return markOf(channel.key(), programme.start);
 }
 
-QString AppState::reminderId(const MediaItem &channel, const EpgProgramme &programme) const
+QString Reminders::reminderId(const MediaItem &channel, const EpgProgramme &programme) const
 {
     return markOf(channel.key(), programme.start.addSecs(-std::chrono::seconds(guideCorrection()).count()));
 }
 
-QString AppState::shownId(const MediaItem &channel, const EpgProgramme &programme) const
+QString Reminders::shownId(const MediaItem &channel, const EpgProgramme &programme) const
 {
     return programmeId(channel, programme);
 }
 
-QString AppState::recordingId(const QString &channelKey, const QDateTime &start)
+QString Reminders::recordingId(const QString &channelKey, const QDateTime &start)
 {
     return QStringLiteral("rec-") + QString::number(fnv1a32(channelKey)) + QLatin1Char('-') + QString::number(ms(start));
 }
 
 // ---- Reminders -------------------------------------------------------------------------------
 
-QCoro::Task<void> AppState::initReminders()
+QCoro::Task<void> Reminders::initReminders()
 {
-    const CancelToken alive = m_life.token();
+    const CancelToken alive = m_state.life();
     auto load = m_reminderStore->load();
     co_await std::move(load);
     if (alive.cancelled())
@@ -149,10 +170,10 @@ QCoro::Task<void> AppState::initReminders()
     detach(reminderLoop(++m_reminderLoops), QStringLiteral("Reminder check"));
 }
 
-QCoro::Task<void> AppState::reminderLoop(quint64 generation)
+QCoro::Task<void> Reminders::reminderLoop(quint64 generation)
 {
-    const CancelToken alive = m_life.token();
-    Timers *timers = m_timers;
+    const CancelToken alive = m_state.life();
+    Timers *timers = &m_state.timers();
     for (;;) {
         auto pause = timers->sleep(kReminderCheck);
         co_await std::move(pause);
@@ -162,16 +183,16 @@ QCoro::Task<void> AppState::reminderLoop(quint64 generation)
     }
 }
 
-QDateTime AppState::reminderTime(const Reminder &reminder) const
+QDateTime Reminders::reminderTime(const Reminder &reminder) const
 {
     if (reminder.shownTime)
         return reminder.start;
     return reminder.start.addSecs(std::chrono::seconds(guideCorrection()).count());
 }
 
-void AppState::checkReminders()
+void Reminders::checkReminders()
 {
-    const QDateTime now = m_clock->now();
+    const QDateTime now = m_state.clock().now();
     const QList<Reminder> all = m_reminders;
     for (const Reminder &reminder : all) {
         const QDateTime start = reminderTime(reminder);
@@ -182,13 +203,13 @@ void AppState::checkReminders()
         detach([](ReminderScheduler &scheduler, QString id) -> QCoro::Task<void> {
             auto cancel = scheduler.cancel(id);
             co_await std::move(cancel);
-        }(*m_reminderScheduler, reminder.id), QStringLiteral("Reminder notice"));
+        }(m_state.reminderScheduler(), reminder.id), QStringLiteral("Reminder notice"));
         if (start.msecsTo(now) < std::chrono::milliseconds(kReminderLate).count())
             m_dueReminder->setValue(reminder);
     }
 }
 
-bool AppState::hasReminder(const MediaItem &channel, const EpgProgramme &programme) const
+bool Reminders::hasReminder(const MediaItem &channel, const EpgProgramme &programme) const
 {
     const QString id = reminderId(channel, programme);
     const QString shown = shownId(channel, programme);
@@ -197,7 +218,7 @@ bool AppState::hasReminder(const MediaItem &channel, const EpgProgramme &program
     });
 }
 
-void AppState::toggleReminder(const MediaItem &channel, const EpgProgramme &programme)
+void Reminders::toggleReminder(const MediaItem &channel, const EpgProgramme &programme)
 {
     const QString id = reminderId(channel, programme);
     const QString shown = shownId(channel, programme);
@@ -214,7 +235,7 @@ void AppState::toggleReminder(const MediaItem &channel, const EpgProgramme &prog
             detach([](ReminderScheduler &scheduler, QString reminder) -> QCoro::Task<void> {
                 auto cancel = scheduler.cancel(reminder);
                 co_await std::move(cancel);
-            }(*m_reminderScheduler, gone), QStringLiteral("Reminder notice"));
+            }(m_state.reminderScheduler(), gone), QStringLiteral("Reminder notice"));
         }
     } else {
         const QDateTime sourceStart = programme.start.addSecs(-std::chrono::seconds(guideCorrection()).count());
@@ -228,22 +249,23 @@ void AppState::toggleReminder(const MediaItem &channel, const EpgProgramme &prog
                   QString title) -> QCoro::Task<void> {
             auto ask = scheduler.schedule(key, reminder, start, title);
             co_await std::move(ask);
-        }(*m_reminderScheduler, channel.key(), id, programme.start, programme.title), QStringLiteral("Reminder notice"));
+        }(m_state.reminderScheduler(), channel.key(), id, programme.start, programme.title), QStringLiteral("Reminder notice"));
     }
-    notifyListeners();
+    Q_EMIT remindersChanged();
+    m_state.notifyListeners();
 }
 
 // ---- Smart recordings ------------------------------------------------------------------------
 
-QCoro::Task<void> AppState::initSmartRecordings()
+QCoro::Task<void> Reminders::initSmartRecordings()
 {
-    const CancelToken alive = m_life.token();
+    const CancelToken alive = m_state.life();
     auto load = m_smartRecordingStore->load();
     co_await std::move(load);
     if (alive.cancelled())
         co_return;
     m_smartRecordings.clear();
-    const QDateTime now = m_clock->now();
+    const QDateTime now = m_state.clock().now();
     const QStringList ids = m_smartRecordingStore->keys();
     for (const QString &id : ids) {
         const std::optional<SmartRecording> recording = smartFromJson(id, m_smartRecordingStore->get(id));
@@ -255,19 +277,19 @@ QCoro::Task<void> AppState::initSmartRecordings()
     newestFirst(m_smartRecordings);
 }
 
-bool AppState::isSmartRecorded(const MediaItem &channel, const EpgProgramme &programme) const
+bool Reminders::isSmartRecorded(const MediaItem &channel, const EpgProgramme &programme) const
 {
     const QString id = programmeId(channel, programme);
     return std::any_of(m_smartRecordings.cbegin(), m_smartRecordings.cend(),
                        [&](const SmartRecording &recording) { return recording.id == id; });
 }
 
-bool AppState::canSmartRecord(const MediaItem &channel, const EpgProgramme &programme) const
+bool Reminders::canSmartRecord(const MediaItem &channel, const EpgProgramme &programme) const
 {
-    return channel.hasCatchup() && programme.end > m_clock->now();
+    return channel.hasCatchup() && programme.end > m_state.clock().now();
 }
 
-void AppState::toggleSmartRecording(const MediaItem &channel, const EpgProgramme &programme)
+void Reminders::toggleSmartRecording(const MediaItem &channel, const EpgProgramme &programme)
 {
     const QString id = programmeId(channel, programme);
     if (isSmartRecorded(channel, programme)) {
@@ -285,23 +307,25 @@ void AppState::toggleSmartRecording(const MediaItem &channel, const EpgProgramme
     m_smartRecordings << recording;
     newestFirst(m_smartRecordings);
     m_smartRecordingStore->put(id, toJson(recording));
-    notifyListeners();
+    Q_EMIT smartRecordingsChanged();
+    m_state.notifyListeners();
 }
 
-void AppState::removeSmartRecording(const QString &id)
+void Reminders::removeSmartRecording(const QString &id)
 {
     m_smartRecordings.removeIf([&](const SmartRecording &recording) { return recording.id == id; });
     m_smartRecordingStore->remove(id);
-    notifyListeners();
+    Q_EMIT smartRecordingsChanged();
+    m_state.notifyListeners();
 }
 
-QCoro::Task<std::optional<Playable>> AppState::smartPlayable(SmartRecording recording)
+QCoro::Task<std::optional<Playable>> Reminders::smartPlayable(SmartRecording recording)
 {
-    const std::optional<MediaItem> channel = byKey(recording.channelKey);
-    if (!channel || recording.end > m_clock->now())
+    const std::optional<MediaItem> channel = m_state.byKey(recording.channelKey);
+    if (!channel || recording.end > m_state.clock().now())
         co_return std::nullopt;
     std::optional<EpgProgramme> programme;
-    if (const std::optional<QList<EpgProgramme>> known = m_epg->peek(*channel)) {
+    if (const std::optional<QList<EpgProgramme>> known = m_state.epg().peek(*channel)) {
         for (const EpgProgramme &candidate : *known) {
             if (candidate.start == recording.start) {
                 programme = candidate;
@@ -318,16 +342,16 @@ QCoro::Task<std::optional<Playable>> AppState::smartPlayable(SmartRecording reco
                                  .sourceStart = recording.sourceStart,
                                  .archiveCommand = recording.archiveCommand};
     }
-    auto resolve = resolveCatchupPlayable(*channel, *programme);
+    auto resolve = m_state.playables().resolveCatchupPlayable(*channel, *programme);
     co_return co_await std::move(resolve);
 }
 
 // ---- Series recordings -----------------------------------------------------------------------
 
-QCoro::Task<void> AppState::refreshSeriesRecordings()
+QCoro::Task<void> Reminders::refreshSeriesRecordings()
 {
-    const CancelToken alive = m_life.token();
-    DesktopRecorder *recorder = m_recorder.get();
+    const CancelToken alive = m_state.life();
+    DesktopRecorder *recorder = &m_state.recorder();
     auto readRules = recorder->seriesRules();
     const QList<SeriesRecordingRule> rules = co_await std::move(readRules);
     if (alive.cancelled() || rules.isEmpty())
@@ -340,14 +364,15 @@ QCoro::Task<void> AppState::refreshSeriesRecordings()
     for (const ScheduledRecording &recording : scheduled)
         taken.insert(markOf(recording.channelKey, recording.start));
     int allowed = 1;
-    if (m_accountInfo && m_accountInfo->maxConnections && *m_accountInfo->maxConnections >= 1)
-        allowed = int(std::min<qint64>(*m_accountInfo->maxConnections, 1'000));
+    const std::optional<AccountInfo> &account = m_state.accountInfo();
+    if (account && account->maxConnections && *account->maxConnections >= 1)
+        allowed = int(std::min<qint64>(*account->maxConnections, 1'000));
 
     for (const SeriesRecordingRule &rule : rules) {
-        const std::optional<MediaItem> channel = byKey(rule.channelKey);
+        const std::optional<MediaItem> channel = m_state.byKey(rule.channelKey);
         if (!channel)
             continue;
-        const QDateTime now = m_clock->now();
+        const QDateTime now = m_state.clock().now();
         std::map<qint64, EpgProgramme> candidates; // by start, the later list winning
         const auto consider = [&](const std::optional<QList<EpgProgramme>> &list) {
             if (!list)
@@ -357,18 +382,18 @@ QCoro::Task<void> AppState::refreshSeriesRecordings()
                     candidates[ms(programme.start)] = programme;
             }
         };
-        consider(guide().listingsFor(*channel));
-        consider(m_epg->peek(*channel));
+        consider(m_state.guide().listingsFor(*channel));
+        consider(m_state.epg().peek(*channel));
         if (candidates.empty())
             continue;
 
-        const DesktopRecorder::Resolver resolver = recordingResolver(*channel);
+        const DesktopRecorder::Resolver resolver = m_state.playables().recordingResolver(*channel);
         QString url;
         try {
             if (resolver) {
-                url = livePlayable(*channel).url;
+                url = m_state.playables().livePlayable(*channel).url;
             } else {
-                auto resolve = resolveRecordingUrl(*channel);
+                auto resolve = m_state.playables().resolveRecordingUrl(*channel);
                 url = co_await std::move(resolve);
             }
         } catch (...) {

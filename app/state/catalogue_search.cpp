@@ -1,20 +1,38 @@
 // Title search over the loaded catalogues: one index of search texts per kind and list.
+#include "state/catalogue_search.h"
+
 #include "state/app_state.h"
 
 #include "platform/background.h"
 #include "platform/detach.h"
 #include "services/settings/settings_store.h"
-#include "state/title_search.h"
+#include "platform/timers.h"
 
 #include <vector>
 
-QCoro::Task<QList<MediaItem>> AppState::search(QString query, QList<MediaKind> kinds, int perKind)
+CatalogueSearch::CatalogueSearch(AppState &state) : m_state(state) {}
+
+CatalogueSearch::~CatalogueSearch() = default;
+
+void CatalogueSearch::forget(MediaKind kind)
+{
+    m_searchIndex.remove(kind);
+    m_searchIndexBuilds.remove(kind);
+}
+
+void CatalogueSearch::clear()
+{
+    m_searchIndex.clear();
+    m_searchIndexBuilds.clear();
+}
+
+QCoro::Task<QList<MediaItem>> CatalogueSearch::find(QString query, QList<MediaKind> kinds, int perKind)
 {
     const QString folded = TitleSearchIndex::fold(query);
     QList<MediaItem> found;
     if (folded.size() < 2)
         co_return found;
-    const CancelToken alive = m_life.token();
+    const CancelToken alive = m_state.life();
     for (const MediaKind kind : kinds) {
         auto build = indexFor(kind);
         const SearchIndexPtr index = co_await std::move(build);
@@ -22,8 +40,8 @@ QCoro::Task<QList<MediaItem>> AppState::search(QString query, QList<MediaKind> k
         if (!index)
             continue;
         std::function<bool(const MediaItem &)> skip;
-        if (kind == MediaKind::live && !m_groupsUnlocked) {
-            const TextSet locked = m_settings->browse().lockedGroups();
+        if (kind == MediaKind::live && !m_state.groupsUnlocked()) {
+            const TextSet locked = m_state.settings().browse().lockedGroups();
             if (!locked.isEmpty()) {
                 skip = [locked](const MediaItem &channel) {
                     const std::optional<QString> group = channel.categoryId();
@@ -36,42 +54,30 @@ QCoro::Task<QList<MediaItem>> AppState::search(QString query, QList<MediaKind> k
     co_return found;
 }
 
-void AppState::prepareSearch(const QList<MediaKind> &kinds)
+void CatalogueSearch::prepare(const QList<MediaKind> &kinds)
 {
     for (const MediaKind kind : kinds) {
-        if (stateOf(kind) == LoadState::loaded)
+        if (m_state.stateOf(kind) == LoadState::loaded)
             detach(indexFor(kind), QStringLiteral("Search index"));
     }
 }
 
-const AppState::KidsLiveEntry &AppState::kidsLive()
+QCoro::Task<void> CatalogueSearch::indexLater(MediaKind kind, quint64 version)
 {
-    TextSet keys = m_settings->kids().kidChannels();
-    for (const QString &key : remoteVodPicks())
-        keys.insert(key);
-    const TextSet groups = remoteCategoryPicks();
-    const quint64 source = catalogVersion(MediaKind::live);
-    if (!m_kidsLive || m_kidsLive->sourceVersion != source || !(m_kidsLive->keys == keys)
-        || !(m_kidsLive->groups == groups))
-        m_kidsLive = KidsLiveEntry{source, std::move(keys), groups, kidChannels(), nextVersion()};
-    return *m_kidsLive;
-}
-
-QPair<quint64, QList<MediaItem>> AppState::searchList(MediaKind kind)
-{
-    if (!m_items.contains(kind))
-        return {0, {}};
-    // Kids mode finds only what it shows: the Kids channels, the allowed films and series.
-    if (kind == MediaKind::live && kidsMode()) {
-        const KidsLiveEntry &entry = kidsLive();
-        return {entry.version, entry.result};
+    const CancelToken alive = m_state.life();
+    auto pause = m_state.timers().sleep(kSearchIndexDelay);
+    co_await std::move(pause);
+    if (alive.cancelled() || m_state.catalogVersion(kind) != version)
+        co_return;
+    try {
+        auto index = indexFor(kind);
+        co_await std::move(index);
+    } catch (...) {
+        // The next search builds it again.
     }
-    const QList<MediaItem> items = itemsOf(kind);
-    const quint64 version = kidsVod(kind) ? m_kidsVodCache.value(kind).version : catalogVersion(kind);
-    return {version, items};
 }
 
-QCoro::Task<QList<TitleSearchIndex::Piece>> AppState::searchTexts(QList<MediaItem> items)
+QCoro::Task<QList<TitleSearchIndex::Piece>> CatalogueSearch::searchTexts(QList<MediaItem> items)
 {
     // Large lists are cut into pieces made side by side on the background workers.
     constexpr qsizetype kPiece = 8192;
@@ -97,9 +103,9 @@ QCoro::Task<QList<TitleSearchIndex::Piece>> AppState::searchTexts(QList<MediaIte
     co_return texts;
 }
 
-QCoro::Task<AppState::SearchIndexPtr> AppState::indexFor(MediaKind kind)
+QCoro::Task<CatalogueSearch::SearchIndexPtr> CatalogueSearch::indexFor(MediaKind kind)
 {
-    const auto [version, items] = searchList(kind);
+    const auto [version, items] = m_state.searchList(kind);
     if (version == 0 || items.isEmpty())
         co_return SearchIndexPtr();
     const auto built = m_searchIndex.constFind(kind);
@@ -118,17 +124,17 @@ QCoro::Task<AppState::SearchIndexPtr> AppState::indexFor(MediaKind kind)
     co_return co_await std::move(wait);
 }
 
-QCoro::Task<void> AppState::buildIndex(MediaKind kind, quint64 version, QList<MediaItem> items, quint64 id,
+QCoro::Task<void> CatalogueSearch::buildIndex(MediaKind kind, quint64 version, QList<MediaItem> items, quint64 id,
                                        SharedOutcome<SearchIndexPtr> outcome)
 {
-    const CancelToken alive = m_life.token();
+    const CancelToken alive = m_state.life();
     try {
         for (;;) {
             auto texts = searchTexts(items);
             const QList<TitleSearchIndex::Piece> made = co_await std::move(texts);
             alive.throwIfCancelled();
             auto index = std::make_shared<const TitleSearchIndex>(items, made);
-            const auto [nowVersion, nowItems] = searchList(kind);
+            const auto [nowVersion, nowItems] = m_state.searchList(kind);
             if (nowVersion == version) {
                 m_searchIndex.insert(kind, SearchIndexEntry{version, index});
                 outcome.succeed(std::move(index));

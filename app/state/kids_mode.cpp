@@ -1,0 +1,99 @@
+// Kids mode: entering and leaving it, its device lock and the rule for films and series.
+#include "state/kids_mode.h"
+
+#include "platform/detach.h"
+#include "services/guide/guide_index.h"
+#include "services/kids/kids_lock.h"
+#include "services/settings/settings_store.h"
+#include "services/storage/profile_store.h"
+#include "state/app_state.h"
+#include "state/appearance.h"
+#include "state/catalogue_search.h"
+#include "ui/theme/n3.h"
+
+namespace {
+
+QCoro::Task<void> applyKidsLock(bool on)
+{
+    auto check = KidsLock::check();
+    co_await std::move(check);
+    auto apply = KidsLock::apply(on);
+    co_await std::move(apply);
+}
+
+} // namespace
+
+KidsMode::KidsMode(AppState &state) : m_state(state) {}
+
+KidsMode::~KidsMode() = default;
+
+void KidsMode::notify()
+{
+    Q_EMIT kidsModeChanged();
+    m_state.notifyListeners();
+}
+
+QCoro::Task<void> KidsMode::enterKidsMode()
+{
+    const CancelToken alive = m_state.life();
+    m_state.relockGroups();
+    KidsPreferences &kids = m_state.settings().kids();
+    auto previous = kids.setKidsPrevPalette(m_state.settings().looks().palette());
+    co_await std::move(previous);
+    auto on = kids.setKidsMode(true);
+    co_await std::move(on);
+    alive.throwIfCancelled();
+    syncKidsLock();
+    m_state.appearance().theme().use(kids.kidsTheme());
+    m_state.guide().clear();
+    m_state.search().clear();
+    notify();
+}
+
+QCoro::Task<void> KidsMode::exitKidsMode()
+{
+    const CancelToken alive = m_state.life();
+    KidsPreferences &kids = m_state.settings().kids();
+    auto off = kids.setKidsMode(false);
+    co_await std::move(off);
+    alive.throwIfCancelled();
+    syncKidsLock();
+    if (m_state.profiles().all().size() > 1)
+        m_state.setProfileChosen(false);
+    const QString scheme = kids.kidsPrevPalette().value_or(m_state.settings().looks().palette());
+    m_state.appearance().theme().use(scheme);
+    auto store = m_state.settings().looks().setPalette(scheme);
+    co_await std::move(store);
+    alive.throwIfCancelled();
+    m_state.guide().clear();
+    m_state.search().clear();
+    notify();
+}
+
+void KidsMode::syncKidsLock()
+{
+    const bool on = m_state.kidsMode() && m_state.settings().kids().kidsDeviceLock();
+    detach(applyKidsLock(on), QStringLiteral("Kids device lock"));
+}
+
+bool KidsMode::kidsAllows(const MediaItem &item) const
+{
+    if (!m_state.kidsMode() || item.kind() == MediaKind::live)
+        return true;
+    if (m_state.remoteVodPicks().contains(item.key()))
+        return true;
+    const std::optional<QString> category = item.categoryId();
+    if (!category)
+        return false;
+    const QString entry = mediaKindName(item.kind()) + u':' + *category;
+    return m_state.settings().kids().kidVodGroups().contains(entry) || m_state.remoteCategoryPicks().contains(entry);
+}
+
+QCoro::Task<void> KidsMode::setKidsYoutube(bool on)
+{
+    const CancelToken alive = m_state.life();
+    auto store = m_state.settings().kids().setKidsYoutube(on);
+    co_await std::move(store);
+    alive.throwIfCancelled();
+    notify();
+}

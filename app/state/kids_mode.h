@@ -1,0 +1,38 @@
+#pragma once
+
+#include "models/media.h"
+
+#include <QObject>
+
+#include <QCoro/QCoroTask>
+
+class AppState;
+
+// Kids mode: entering and leaving it, its device lock and the per-item rule for films and series.
+// Its changes are also told through the state's changed().
+//
+// UI thread only.
+class KidsMode final : public QObject
+{
+    Q_OBJECT
+public:
+    explicit KidsMode(AppState &state);
+    ~KidsMode() override;
+
+    QCoro::Task<void> enterKidsMode();
+    QCoro::Task<void> exitKidsMode();
+    // Applies the device lock of Kids mode; not awaited.
+    void syncKidsLock();
+    // The per-item Kids rule: outside Kids mode and for channels always true.
+    bool kidsAllows(const MediaItem &item) const;
+    QCoro::Task<void> setKidsYoutube(bool on);
+
+Q_SIGNALS:
+    // Kids mode was entered or left, or one of its settings changed.
+    void kidsModeChanged();
+
+private:
+    void notify();
+
+    AppState &m_state;
+};

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "models/media.h"
+
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+class AppState;
+class Profile;
+struct ResumeEntry;
+struct WatchHistoryEntry;
+
+// The viewer profiles and the current profile's library: picking, adding, changing and deleting
+// profiles, and the resume points, history and favourite channels the player keeps. Its changes
+// are also told through the state's changed().
+//
+// UI thread only.
+class Viewers final : public QObject
+{
+    Q_OBJECT
+public:
+    // The most viewer profiles that can exist.
+    static constexpr int kProfileLimit = 6;
+
+    explicit Viewers(AppState &state);
+    ~Viewers() override;
+
+    int profileLimit() const { return kProfileLimit; }
+    // Counts the profile picks; a pick acts only while it is the latest.
+    int profileGeneration() const { return m_profileGeneration; }
+    bool profileUsable(const Profile &profile) const;
+    // Makes the profile current and shows the shell; of overlapping picks only the latest acts.
+    QCoro::Task<void> pickProfile(Profile profile);
+    // None when no more profiles may be added.
+    QCoro::Task<std::optional<Profile>> addProfile(int colour, bool kids, QString name);
+    QCoro::Task<void> saveProfile(Profile profile);
+    // False for the current or the only profile. Freezes the automatic backup first.
+    QCoro::Task<bool> deleteProfile(Profile profile);
+    // One fresh profile instead of all. Throws StateError when the automatic backup stays.
+    QCoro::Task<Profile> deleteAllProfiles();
+    void switchProfile();
+    // Makes one fresh profile "Me" current and removes every other with its library.
+    QCoro::Task<Profile> replaceProfilesWithFresh();
+
+    // ---- The current profile's library ----
+    void saveResumePoint(const ResumeEntry &entry);
+    std::optional<ResumeEntry> resumePoint(const QString &key) const;
+    void markPlayed(const WatchHistoryEntry &entry);
+    // Writes the current profile's library at once.
+    QCoro::Task<void> flushLibrary();
+    bool isFavouriteChannel(const QString &key) const;
+    // True when the key is a favourite afterwards.
+    bool toggleFavouriteChannel(const QString &key);
+
+Q_SIGNALS:
+    // A profile was picked, added, changed or removed.
+    void profilesChanged();
+    // A favourite channel was added or removed.
+    void favouritesChanged();
+
+private:
+    void notify();
+    QCoro::Task<void> forgetProfile(Profile profile);
+    bool pickCurrent(int generation, const QString &profileId) const;
+
+    AppState &m_state;
+    int m_profileGeneration = 0;
+};
