@@ -202,7 +202,7 @@ private Q_SLOTS:
         QTest::keyClick(window, Qt::Key_Down);
         QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("channel-menu-fav"));
         QTest::keyClick(window, Qt::Key_Return);
-        QTRY_VERIFY(rig.state->isFavouriteChannel(QStringLiteral("live:2")));
+        QTRY_VERIFY(rig.state->viewers().isFavouriteChannel(QStringLiteral("live:2")));
         QTRY_VERIFY(!rig.scope->findChild<ChannelMenuDialog *>());
     }
 
