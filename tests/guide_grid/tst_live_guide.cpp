@@ -132,6 +132,57 @@ private Q_SLOTS:
         QCOMPARE(rig.guide->channel()->key(), QStringLiteral("live:3"));
     }
 
+    // Arrows alone, pressed on the window as a remote does: from the preview into the toolbar,
+    // along it, down into the grid onto the nearest cell of the selected channel's row, and up
+    // again to the toolbar item above the focused cell.
+    void arrowKeysGoThroughToolbarAndGrid()
+    {
+        GuideRig rig;
+        rig.addChannels(4);
+        rig.addChannels(2, QStringLiteral("sport"));
+        rig.activate();
+        rig.open();
+        rig.loadListings();
+        rig.guide->previewTile()->setFocus();
+        rig.settle();
+
+        rig.press(Qt::Key_Down);
+        QVERIFY2(GuideRig::focused().startsWith(QStringLiteral("guide-chip-")), qPrintable(GuideRig::focused()));
+        rig.press(Qt::Key_Left);
+        QCOMPARE(GuideRig::focused(), QStringLiteral("guide-chip-news"));
+        rig.press(Qt::Key_Right);
+        QCOMPARE(GuideRig::focused(), QStringLiteral("guide-chip-sport"));
+
+        // Under the chips lies the channel cell of the first row: the selected channel.
+        rig.press(Qt::Key_Down);
+        GuideGridView *grid = rig.guide->grid();
+        QCOMPARE(GuideRig::focused(), QStringLiteral("guide-rows"));
+        QCOMPARE(grid->focusedId(), channelCellId(QStringLiteral("live:1")));
+        QCOMPARE(rig.guide->channel()->key(), QStringLiteral("live:1"));
+        rig.press(Qt::Key_Up);
+        QCOMPARE(GuideRig::focused(), QStringLiteral("guide-chip-sport"));
+        rig.press(Qt::Key_Down);
+        rig.press(Qt::Key_Right);
+        QCOMPARE(rig.guide->programme()->title, QStringLiteral("Show 1 at 20"));
+        // No toolbar item stands above the 20:00 programme: Up goes on to the preview.
+        rig.press(Qt::Key_Up);
+        QCOMPARE(GuideRig::focused(), QStringLiteral("guide-preview"));
+
+        // Along the toolbar to "Now"; under it lies the 22:00 programme of the first row.
+        rig.press(Qt::Key_Down);
+        for (int i = 0; i < 3 && GuideRig::focused() != QStringLiteral("guide-now"); ++i)
+            rig.press(Qt::Key_Right);
+        QCOMPARE(GuideRig::focused(), QStringLiteral("guide-now"));
+        rig.press(Qt::Key_Down);
+        QCOMPARE(grid->focusedId(), GuideWindow::progId(QStringLiteral("live:1"), GuideRig::at(22, 0)));
+        QVERIFY(rig.guide->onBlock());
+        rig.press(Qt::Key_Down);
+        QCOMPARE(rig.guide->channel()->key(), QStringLiteral("live:2"));
+        rig.press(Qt::Key_Up);
+        rig.press(Qt::Key_Up);
+        QCOMPARE(GuideRig::focused(), QStringLiteral("guide-now"));
+    }
+
     void partialRedrawsMatchAFullDrawing()
     {
         // A move redraws only the rows it changes and a scroll moves what is drawn: what the

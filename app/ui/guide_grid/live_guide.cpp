@@ -201,6 +201,8 @@ LiveGuide::LiveGuide(AppState &state, GuideGridServices services, std::function<
     m_chipArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_chipArea->setWidgetResizable(true);
     m_chipArea->setFocusPolicy(Qt::NoFocus);
+    // The scroll area would take the arrow keys for scrolling before they reach the toolbar.
+    m_chipArea->installEventFilter(new TvFocusPolicy(m_chipArea));
     m_chipArea->setStyleSheet(QStringLiteral("background:transparent;"));
     m_chipRow = new QWidget;
     auto *chips = new QHBoxLayout(m_chipRow);
