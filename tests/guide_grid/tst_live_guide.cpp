@@ -690,6 +690,10 @@ private Q_SLOTS:
         rig.guide->grid()->setFocus();
         rig.guide->grid()->focusCell(1, GuideWindow::progId(QStringLiteral("live:2"), GuideRig::at(20, 0)));
         rig.settle();
+        // The small View button over the header shows in the compact layout only, its face too.
+        const auto *corner = rig.guide->findChild<FocusTile *>(QStringLiteral("guide-view-corner"));
+        QCOMPARE(corner->skin()->isVisible(), corner->isVisible());
+        QCOMPARE(corner->isVisible(), rig.guide->form() == GuideWindow::Form::compact);
         const QImage shot = rig.window->grab().toImage();
         const QString file = Screenshots::dir() + QStringLiteral("/guide-grid-%1x%2.png").arg(size.width()).arg(size.height());
         QVERIFY(shot.save(file));
