@@ -7,8 +7,9 @@
 #include "services/guide/epg_service.h"
 #include "services/settings/settings_store.h"
 #include "ui/guide_grid/guide_grid_view.h"
+#include "ui/widgets/tv_focus.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -130,7 +131,7 @@ GuideGridServices GuideRig::services(PreviewEngineFactory *factory)
 void GuideRig::open(bool basic, PreviewEngineFactory *factory)
 {
     guide = new LiveGuide(*state, services(factory), {}, basic);
-    window->layout()->addWidget(guide);
+    window->layout()->addWidget(new TvGroup(guide));
     KitTest::activate(window.get());
     settle();
 }
@@ -157,4 +158,16 @@ void GuideRig::key(int k)
 {
     QTest::keyClick(guide->grid(), Qt::Key(k));
     settle();
+}
+
+void GuideRig::press(int k)
+{
+    QTest::keyClick(window->windowHandle(), Qt::Key(k));
+    settle();
+}
+
+QString GuideRig::focused()
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus ? focus->objectName() : QString();
 }

@@ -146,7 +146,8 @@ struct GuideRig
     // Activates the source (no account check) and loads its channels.
     void activate();
     GuideGridServices services(PreviewEngineFactory *factory = nullptr);
-    // Makes the guide (after the source is active) and shows it.
+    // Makes the guide (after the source is active) and shows it inside one arrow-key group, as
+    // the program holds every page.
     void open(bool basic = false, PreviewEngineFactory *factory = nullptr);
     void settle();
     void advance(std::chrono::milliseconds by);
@@ -154,4 +155,8 @@ struct GuideRig
     void loadListings();
     // Presses a key on the grid.
     void key(int key);
+    // Presses a key on the window, as a remote does: it goes to whatever has focus.
+    void press(int key);
+    // The objectName of the focused widget ("guide-rows" for the grid), empty when none.
+    static QString focused();
 };

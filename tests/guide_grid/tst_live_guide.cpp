@@ -14,12 +14,15 @@
 #include "ui/guide_grid/guide_grid_view.h"
 #include "ui/guide_grid/guide_preview.h"
 #include "ui/guide_grid/preview_tile.h"
+#include "ui/guide_grid/programme_dialog.h"
 #include "ui/guide_grid/programme_panel.h"
 #include "ui/widgets/focus_tile.h"
-#include "ui/widgets/overlay_dialog.h"
+#include "ui/widgets/surface_panel.h"
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 
@@ -41,15 +44,38 @@ QString cellText(const QList<GuideCell> &cells)
 QStringList answerDialog(QWidget *window, const std::optional<QString> &choice)
 {
     QStringList labels;
-    auto *dialog = window->findChild<OverlayDialog *>();
+    auto *dialog = window->findChild<ProgrammeDialog *>();
     if (!dialog)
         return labels;
-    for (QWidget *w : dialog->findChildren<QWidget *>()) {
-        if (w->objectName().startsWith(QStringLiteral("guide-")) && w->property("text").isValid())
-            labels << w->property("text").toString();
+    for (FocusTile *option : dialog->findChildren<FocusTile *>()) {
+        if (option->objectName().startsWith(QStringLiteral("guide-")))
+            labels << option->accessibleName();
     }
     dialog->close(choice);
     return labels;
+}
+
+// Every text of the open programme dialog shows whole: inside its panel and given the room it
+// asks for. Returns the first one cut, empty when none is.
+QString cutText(QWidget *window)
+{
+    QWidget *dialog = window->findChild<QWidget *>(QStringLiteral("guide-remind-or-record"));
+    if (!dialog)
+        return QStringLiteral("no dialog");
+    const auto *panel = dialog->findChild<SurfacePanel *>();
+    const QRect inside(panel->mapToGlobal(QPoint(0, 0)), panel->size());
+    for (const QWidget *w : dialog->findChildren<QWidget *>()) {
+        const auto *label = qobject_cast<const QLabel *>(w);
+        const auto *button = qobject_cast<const QPushButton *>(w);
+        if ((!label && !button) || !w->isVisible())
+            continue;
+        const QString text = label ? label->text() : button->text();
+        const bool room = label && label->wordWrap() ? label->heightForWidth(label->width()) <= label->height()
+                                                     : w->sizeHint().width() <= w->width() && w->sizeHint().height() <= w->height();
+        if (!room || !inside.contains(QRect(w->mapToGlobal(QPoint(0, 0)), w->size())))
+            return text;
+    }
+    return {};
 }
 
 } // namespace
@@ -130,6 +156,57 @@ private Q_SLOTS:
         rig.key(Qt::Key_Down);
         QCOMPARE(rig.guide->programme()->title, QStringLiteral("Show 3 at 21"));
         QCOMPARE(rig.guide->channel()->key(), QStringLiteral("live:3"));
+    }
+
+    // Arrows alone, pressed on the window as a remote does: from the preview into the toolbar,
+    // along it, down into the grid onto the nearest cell of the selected channel's row, and up
+    // again to the toolbar item above the focused cell.
+    void arrowKeysGoThroughToolbarAndGrid()
+    {
+        GuideRig rig;
+        rig.addChannels(4);
+        rig.addChannels(2, QStringLiteral("sport"));
+        rig.activate();
+        rig.open();
+        rig.loadListings();
+        rig.guide->previewTile()->setFocus();
+        rig.settle();
+
+        rig.press(Qt::Key_Down);
+        QVERIFY2(GuideRig::focused().startsWith(QStringLiteral("guide-chip-")), qPrintable(GuideRig::focused()));
+        rig.press(Qt::Key_Left);
+        QCOMPARE(GuideRig::focused(), QStringLiteral("guide-chip-news"));
+        rig.press(Qt::Key_Right);
+        QCOMPARE(GuideRig::focused(), QStringLiteral("guide-chip-sport"));
+
+        // Under the chips lies the channel cell of the first row: the selected channel.
+        rig.press(Qt::Key_Down);
+        GuideGridView *grid = rig.guide->grid();
+        QCOMPARE(GuideRig::focused(), QStringLiteral("guide-rows"));
+        QCOMPARE(grid->focusedId(), channelCellId(QStringLiteral("live:1")));
+        QCOMPARE(rig.guide->channel()->key(), QStringLiteral("live:1"));
+        rig.press(Qt::Key_Up);
+        QCOMPARE(GuideRig::focused(), QStringLiteral("guide-chip-sport"));
+        rig.press(Qt::Key_Down);
+        rig.press(Qt::Key_Right);
+        QCOMPARE(rig.guide->programme()->title, QStringLiteral("Show 1 at 20"));
+        // No toolbar item stands above the 20:00 programme: Up goes on to the preview.
+        rig.press(Qt::Key_Up);
+        QCOMPARE(GuideRig::focused(), QStringLiteral("guide-preview"));
+
+        // Along the toolbar to "Now"; under it lies the 22:00 programme of the first row.
+        rig.press(Qt::Key_Down);
+        for (int i = 0; i < 3 && GuideRig::focused() != QStringLiteral("guide-now"); ++i)
+            rig.press(Qt::Key_Right);
+        QCOMPARE(GuideRig::focused(), QStringLiteral("guide-now"));
+        rig.press(Qt::Key_Down);
+        QCOMPARE(grid->focusedId(), GuideWindow::progId(QStringLiteral("live:1"), GuideRig::at(22, 0)));
+        QVERIFY(rig.guide->onBlock());
+        rig.press(Qt::Key_Down);
+        QCOMPARE(rig.guide->channel()->key(), QStringLiteral("live:2"));
+        rig.press(Qt::Key_Up);
+        rig.press(Qt::Key_Up);
+        QCOMPARE(GuideRig::focused(), QStringLiteral("guide-now"));
     }
 
     void partialRedrawsMatchAFullDrawing()
@@ -440,6 +517,55 @@ private Q_SLOTS:
         QCOMPARE(rig.recorder.recorded.size(), 1);
     }
 
+    void programmeDialogByKeys_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x720") << QSize(1280, 720);
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+    }
+    // OK on a programme still to come opens its dialog with every option whole; Up and Down move
+    // between the options, Back closes it with nothing done and the focus back on the cell, and
+    // OK on an option acts.
+    void programmeDialogByKeys()
+    {
+        QFETCH(QSize, size);
+        GuideRig rig(size);
+        rig.addChannels(2); // without catch-up: recording to a file, so all three options
+        rig.activate();
+        rig.open();
+        rig.loadListings();
+        GuideGridView *grid = rig.guide->grid();
+        grid->setFocus();
+        const QString later = GuideWindow::progId(QStringLiteral("live:1"), GuideRig::at(21, 0));
+        grid->focusCell(0, later);
+
+        rig.press(Qt::Key_Return);
+        QCOMPARE(GuideRig::focused(), QStringLiteral("guide-remind"));
+        QTest::qWait(250); // focus animations
+        const QString file = Screenshots::dir() + QStringLiteral("/guide-dialog-%1x%2.png").arg(size.width()).arg(size.height());
+        QVERIFY(rig.window->grab().toImage().save(file));
+        QCOMPARE(cutText(rig.window.get()), QString());
+        rig.press(Qt::Key_Down);
+        QCOMPARE(GuideRig::focused(), QStringLiteral("guide-record"));
+        rig.press(Qt::Key_Down);
+        rig.press(Qt::Key_Down);
+        QCOMPARE(GuideRig::focused(), QStringLiteral("guide-series"));
+        rig.press(Qt::Key_Up);
+        rig.press(Qt::Key_Escape);
+        QTRY_VERIFY(!rig.window->findChild<ProgrammeDialog *>());
+        QCOMPARE(GuideRig::focused(), QStringLiteral("guide-rows"));
+        QCOMPARE(grid->focusedId(), later);
+        QVERIFY(rig.recorder.recorded.isEmpty());
+
+        rig.press(Qt::Key_Return);
+        rig.press(Qt::Key_Down);
+        rig.press(Qt::Key_Down);
+        rig.press(Qt::Key_Return);
+        QTRY_COMPARE(rig.recorder.recorded, QStringList{QStringLiteral("Show 1 at 21 (series)")});
+        QCOMPARE(GuideRig::focused(), QStringLiteral("guide-rows"));
+        QCOMPARE(rig.guide->snackText(), QStringLiteral("Series recording set for Show 1 at 21."));
+    }
+
     void endedProgrammes()
     {
         GuideRig rig;
@@ -564,6 +690,10 @@ private Q_SLOTS:
         rig.guide->grid()->setFocus();
         rig.guide->grid()->focusCell(1, GuideWindow::progId(QStringLiteral("live:2"), GuideRig::at(20, 0)));
         rig.settle();
+        // The small View button over the header shows in the compact layout only, its face too.
+        const auto *corner = rig.guide->findChild<FocusTile *>(QStringLiteral("guide-view-corner"));
+        QCOMPARE(corner->skin()->isVisible(), corner->isVisible());
+        QCOMPARE(corner->isVisible(), rig.guide->form() == GuideWindow::Form::compact);
         const QImage shot = rig.window->grab().toImage();
         const QString file = Screenshots::dir() + QStringLiteral("/guide-grid-%1x%2.png").arg(size.width()).arg(size.height());
         QVERIFY(shot.save(file));

@@ -300,6 +300,33 @@ private Q_SLOTS:
         QCOMPARE(rig.services.played.first().items.size(), 2);
     }
 
+    // The guide shows only its parts in force: no face of a hidden tile (the corner View button
+    // outside the compact layout, the preview in the basic layout) is left drawn over it.
+    void guideDrawsNoHiddenTile()
+    {
+        LiveRig rig;
+        rig.activate(sampleGroups(), sampleChannels());
+        LiveScreen *page = openPage(rig);
+        const auto strayFace = [&] {
+            for (const FocusTile *tile : page->channelView()->findChildren<FocusTile *>()) {
+                if (tile->skin() && tile->skin()->isVisible() != tile->isVisible())
+                    return tile->objectName();
+            }
+            return QString();
+        };
+        page->openGuide();
+        rig.settle();
+        QCOMPARE(page->viewKey(), QStringLiteral("g0-false"));
+        QCOMPARE(strayFace(), QString());
+
+        QVERIFY(rig.ok(rig.state->settings().browse().setLiveCascade(false)));
+        QVERIFY(rig.ok(rig.state->settings().browse().setDashboardLayout(QStringLiteral("basic"))));
+        liveRequest().post(QStringLiteral("guide"));
+        rig.settle();
+        QCOMPARE(page->viewKey(), QStringLiteral("g1-true"));
+        QCOMPARE(strayFace(), QString());
+    }
+
     void screenshots_data()
     {
         QTest::addColumn<QSize>("window");

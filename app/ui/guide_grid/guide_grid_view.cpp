@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -346,6 +347,50 @@ void GuideGridView::moveToCell(int row, const GuideCell &cell)
     }
 }
 
+void GuideGridView::leave(const GuideCell &cell, TvDirection direction)
+{
+    const QRect inWindow = rowRect(m_focusRow).isEmpty() ? QRect() : cell.rect.toAlignedRect().translated(
+        mapTo(window(), QPoint(0, rulerHeight() + m_focusRow * rowHeight() - m_scrollY)));
+    TvFocusPolicy::inDirectionFrom(this, inWindow, direction);
+}
+
+void GuideGridView::focusNearest(const QRect &from, TvDirection direction)
+{
+    int bestRow = -1;
+    GuideCell best;
+    double bestScore = std::numeric_limits<double>::infinity();
+    const int ruler = rulerHeight();
+    const int listBottom = height() - 1;
+    if (!m_frame.channels.isEmpty() && listBottom > ruler) {
+        // The rows on screen: only they are built, as the cells of a lazily built list would be.
+        const int first = std::max(0, m_scrollY / rowHeight());
+        const int last = std::min(int(m_frame.channels.size()) - 1, (listBottom - ruler + m_scrollY) / rowHeight());
+        const QPoint origin = mapTo(window(), QPoint(0, 0));
+        for (int row = first; row <= last; ++row) {
+            const QRect shown = rowRect(row);
+            const int top = ruler + row * rowHeight() - m_scrollY;
+            for (const GuideCell &cell : cellsOf(row)) {
+                const QRect box = cell.rect.toAlignedRect().translated(0, top).intersected(shown).translated(origin);
+                const std::optional<double> score = TvFocusPolicy::score(from, box, direction);
+                if (score && *score < bestScore) {
+                    bestScore = *score;
+                    bestRow = row;
+                    best = cell;
+                }
+            }
+        }
+    }
+    if (bestRow < 0) {
+        setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // The cell is chosen before the focus arrives, so the focus does not first land elsewhere.
+    m_focusRow = bestRow;
+    m_focusId = best.id;
+    setFocus(Qt::OtherFocusReason);
+    moveToCell(bestRow, best);
+}
+
 void GuideGridView::keyPressEvent(QKeyEvent *event)
 {
     if (m_frame.channels.isEmpty()) {
@@ -373,13 +418,13 @@ void GuideGridView::keyPressEvent(QKeyEvent *event)
             return;
         }
         if (key == Qt::Key_Left)
-            TvFocusPolicy::inDirection(this, TvDirection::left);
+            leave(current, TvDirection::left);
         return;
     }
     if (key == Qt::Key_Up || key == Qt::Key_Down) {
         const int row = m_focusRow + (key == Qt::Key_Down ? 1 : -1);
         if (row < 0) {
-            TvFocusPolicy::inDirection(this, TvDirection::up);
+            leave(current, TvDirection::up);
             return;
         }
         if (row >= m_frame.channels.size())

@@ -2,6 +2,7 @@
 
 #include "models/media.h"
 #include "ui/guide_grid/guide_window.h"
+#include "ui/widgets/tv_focus.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -54,8 +55,10 @@ struct GuideCell
 // of rows, of which only those on screen are laid out and ask for their listings. It holds the
 // focus itself and moves it between its cells (Up and Down to the nearest cell of the next row by
 // its position, Left and Right along the row); a key at the edge of the window goes to the edge
-// handler first. UI thread only.
-class GuideGridView final : public QWidget
+// handler first. To the arrow-key rule its cells are targets of their own: an arrow from outside
+// lands on the nearest cell on screen, and one leaving the grid is measured from the focused cell.
+// UI thread only.
+class GuideGridView final : public QWidget, public TvFocusCells
 {
     Q_OBJECT
 public:
@@ -87,6 +90,8 @@ public:
     int focusedRow() const { return m_focusRow; }
     // Focuses a cell of a row (the channel cell when the id is empty) and reveals the row.
     void focusCell(int row, const QString &id);
+    // An arrow from outside the grid: the nearest cell of the rows on screen takes the focus.
+    void focusNearest(const QRect &from, TvDirection direction) override;
 
     int scrollY() const { return m_scrollY; }
     void setScrollY(int y);
@@ -114,6 +119,8 @@ private:
     void applyFocusRequest();
     void repairFocus();
     void moveToCell(int row, const GuideCell &cell);
+    // Hands the focus on out of the grid, measured from the focused cell.
+    void leave(const GuideCell &cell, TvDirection direction);
     void reveal(int row);
     int maxScroll() const;
     int rowAt(double y) const;

@@ -16,13 +16,13 @@
 #include "ui/guide_grid/guide_preview.h"
 #include "ui/guide_grid/preview_engine.h"
 #include "ui/guide_grid/preview_tile.h"
+#include "ui/guide_grid/programme_dialog.h"
 #include "ui/guide_grid/programme_panel.h"
 #include "ui/theme/layout.h"
 #include "ui/theme/n3.h"
 #include "ui/ui_scale.h"
 #include "ui/widgets/focus_tile.h"
 #include "ui/widgets/icon_glyph.h"
-#include "ui/widgets/overlay_dialog.h"
 #include "ui/widgets/tv_focus.h"
 
 #include <QApplication>
@@ -137,27 +137,6 @@ QString scrollKey(const QString &groupId)
     return QStringLiteral("guide-") + groupId;
 }
 
-QList<DialogChoice> remindOrRecordChoices(bool reminded, bool recorded, bool toFile)
-{
-    QList<DialogChoice> choices;
-    choices << DialogChoice{QStringLiteral("remind"),
-                            reminded ? Luro::tr(QStringLiteral("Remove reminder")) : Luro::tr(QStringLiteral("Remind me")),
-                            QStringLiteral("guide-remind"), false, true};
-    const QString recordLine = toFile ? Luro::tr(QStringLiteral("Saved on this device (cancel it in Recordings)"))
-                                      : Luro::tr(QStringLiteral("Kept from catch-up: no space needed"));
-    choices << DialogChoice{QStringLiteral("record"),
-                            (recorded ? Luro::tr(QStringLiteral("Cancel recording")) : Luro::tr(QStringLiteral("Record")))
-                                + u'\n' + recordLine,
-                            QStringLiteral("guide-record"), false, false};
-    if (toFile) {
-        choices << DialogChoice{QStringLiteral("series"),
-                                Luro::tr(QStringLiteral("Record series")) + u'\n'
-                                    + Luro::tr(QStringLiteral("Record matching episodes from future guide updates")),
-                                QStringLiteral("guide-series"), false, false};
-    }
-    return choices;
-}
-
 } // namespace
 
 LiveGuide::LiveGuide(AppState &state, GuideGridServices services, std::function<void()> onPickView, bool basic,
@@ -201,6 +180,8 @@ LiveGuide::LiveGuide(AppState &state, GuideGridServices services, std::function<
     m_chipArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_chipArea->setWidgetResizable(true);
     m_chipArea->setFocusPolicy(Qt::NoFocus);
+    // The scroll area would take the arrow keys for scrolling before they reach the toolbar.
+    m_chipArea->installEventFilter(new TvFocusPolicy(m_chipArea));
     m_chipArea->setStyleSheet(QStringLiteral("background:transparent;"));
     m_chipRow = new QWidget;
     auto *chips = new QHBoxLayout(m_chipRow);
@@ -671,9 +652,8 @@ QCoro::Task<std::optional<QString>> LiveGuide::remindOrRecord(MediaItem channel,
     AppState &state = m_state;
     const bool reminded = state.reminders().hasReminder(channel, p);
     const bool recorded = !toFile && state.reminders().isSmartRecorded(channel, p);
-    const QList<DialogChoice> choices = remindOrRecordChoices(reminded, recorded, toFile);
     const QString times = Luro::ltrText(hhmm(p.start) + QStringLiteral(" – ") + hhmm(p.end));
-    auto asking = OverlayDialog::ask(this, Luro::bidi(p.title), times, choices, QStringLiteral("guide-remind-or-record"));
+    auto asking = ProgrammeDialog::ask(this, Luro::bidi(p.title), times, programmeChoices(reminded, recorded, toFile));
     co_return co_await std::move(asking);
 }
 

@@ -7,6 +7,7 @@
 #include "ui/widgets/surface_panel.h"
 #include "ui/widgets/tv_focus.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -32,6 +33,7 @@ QWidget *LiveOverlay::panel() const
 
 void LiveOverlay::present(QWidget *context, QWidget *first)
 {
+    m_focusBefore = QApplication::focusWidget();
     Navigator *nav = Navigator::of(context);
     if (nav) {
         nav->addOverlay(this);
@@ -53,9 +55,14 @@ bool LiveOverlay::dismiss(const std::function<void()> &answer)
     if (m_closed)
         return false;
     m_closed = true;
+    QWidget *focus = QApplication::focusWidget();
+    const bool focusInside = !focus || focus == this || isAncestorOf(focus);
     hide();
     if (Navigator *nav = Navigator::of(this))
         nav->removeOverlay(this);
+    // Hiding the overlay would leave the focus wherever the window's focus chain goes next.
+    if (focusInside && m_focusBefore && m_focusBefore->isVisible() && m_focusBefore->isEnabled())
+        m_focusBefore->setFocus(Qt::OtherFocusReason);
     // Posted events are delivered in order: the answer's queued call is posted before the
     // deletion, so it still reaches its awaiting coroutine.
     answer();

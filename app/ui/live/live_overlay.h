@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -26,7 +27,8 @@ public:
 protected:
     // Back, Escape or a click outside the panel.
     virtual void cancel() = 0;
-    // Hides and removes the overlay and runs `answer`, in which the subclass emits its answer
+    // Hides and removes the overlay, hands the focus back to where it was when the overlay came
+    // (when that is still shown) and runs `answer`, in which the subclass emits its answer
     // signal; false, with nothing run, when it was already dismissed. The overlay is deleted only
     // after the answer has been delivered: whoever awaits the answer (qCoro on the signal) takes
     // it through a queued call to this object, which deleting the object first would drop.
@@ -38,5 +40,6 @@ protected:
 
 private:
     SurfacePanel *m_panel;
+    QPointer<QWidget> m_focusBefore;
     bool m_closed = false;
 };

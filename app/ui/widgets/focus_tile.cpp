@@ -424,9 +424,24 @@ void FocusTile::syncSkin()
         m_skin->decoration = d;
         m_skin->update();
     }
-    const bool shown = isVisible() && (m_host || isWindow());
+    if (m_host) {
+        // Shown and hidden on purpose with the tile: a tile hidden before its window first shows
+        // gets no hide event, and a skin only left unshown would appear with the host.
+        m_skin->setVisible(shownInHost());
+        return;
+    }
+    const bool shown = isVisible() && isWindow();
     if (m_skin->isVisible() != shown)
         m_skin->setVisible(shown);
+}
+
+bool FocusTile::shownInHost() const
+{
+    for (const QWidget *w = this; w && w != m_host; w = w->parentWidget()) {
+        if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            return false;
+    }
+    return true;
 }
 
 void FocusTile::refresh()
@@ -447,6 +462,10 @@ bool FocusTile::event(QEvent *event)
     case QEvent::ParentChange:
         rehost();
         break;
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+        syncSkin();
+        break;
     default:
         break;
     }
@@ -465,6 +484,10 @@ bool FocusTile::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::ParentChange:
         QTimer::singleShot(0, this, [this] { rehost(); });
+        break;
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+        syncSkin();
         break;
     default:
         break;

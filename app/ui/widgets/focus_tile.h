@@ -127,6 +127,9 @@ private:
     void refresh();
     void rehost();
     void syncSkin();
+    // Whether the tile shows whenever its host does: neither it nor a parent below the host is
+    // hidden on purpose.
+    bool shownInHost() const;
     qreal targetScale() const;
     qreal ringWidth() const;
     qreal radius() const;

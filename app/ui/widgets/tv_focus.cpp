@@ -173,6 +173,82 @@ std::optional<TvDirection> TvFocusPolicy::directionOf(int key)
     }
 }
 
+std::optional<double> TvFocusPolicy::score(const QRect &reference, const QRect &candidate, TvDirection direction)
+{
+    const Box r{double(reference.x()), double(reference.y()), double(reference.x() + reference.width()),
+                double(reference.y() + reference.height())};
+    const Box b{double(candidate.x()), double(candidate.y()), double(candidate.x() + candidate.width()),
+                double(candidate.y() + candidate.height())};
+    if (b.empty())
+        return std::nullopt;
+    double gap = 0, overlap = 0, offset = 0;
+    bool inDirection = false;
+    switch (direction) {
+    case TvDirection::up:
+        inDirection = b.cy() < r.cy() && b.bottom <= r.bottom - 1;
+        gap = r.top - b.bottom;
+        overlap = std::min(r.right, b.right) - std::max(r.left, b.left);
+        offset = std::abs(b.cx() - r.cx());
+        break;
+    case TvDirection::down:
+        inDirection = b.cy() > r.cy() && b.top >= r.top + 1;
+        gap = b.top - r.bottom;
+        overlap = std::min(r.right, b.right) - std::max(r.left, b.left);
+        offset = std::abs(b.cx() - r.cx());
+        break;
+    case TvDirection::left:
+        inDirection = b.cx() < r.cx() && b.right <= r.right - 1;
+        gap = r.left - b.right;
+        overlap = std::min(r.bottom, b.bottom) - std::max(r.top, b.top);
+        offset = std::abs(b.cy() - r.cy());
+        break;
+    case TvDirection::right:
+        inDirection = b.cx() > r.cx() && b.left >= r.left + 1;
+        gap = b.left - r.right;
+        overlap = std::min(r.bottom, b.bottom) - std::max(r.top, b.top);
+        offset = std::abs(b.cy() - r.cy());
+        break;
+    }
+    if (!inDirection)
+        return std::nullopt;
+    const bool vertical = direction == TvDirection::up || direction == TvDirection::down;
+    if (vertical && overlap <= 0)
+        return std::nullopt;
+    gap = std::max(0.0, gap);
+    return overlap > 0 ? gap + 0.15 * offset : gap + 2 * offset + 1000;
+}
+
+namespace {
+
+// The rule's search: the nearest focusable widget of the scope from the reference rectangle.
+bool moveFromBox(QWidget *scope, QWidget *reference, const QRect &from, TvDirection direction)
+{
+    if (!scope->isEnabled() || !scope->isVisible())
+        return false;
+    QWidget *best = nullptr;
+    double bestScore = std::numeric_limits<double>::infinity();
+    for (QWidget *c : descendantsInChain(scope)) {
+        if (c == reference || !TvFocusPolicy::canTakeFocus(c) || c->isAncestorOf(reference) || reference->isAncestorOf(c))
+            continue;
+        const std::optional<double> score = TvFocusPolicy::score(from, TvFocusPolicy::windowRect(c), direction);
+        // A later candidate wins only when strictly nearer.
+        if (score && *score < bestScore) {
+            bestScore = *score;
+            best = c;
+        }
+    }
+    if (!best)
+        return false;
+    if (auto *cells = dynamic_cast<TvFocusCells *>(best))
+        cells->focusNearest(from, direction);
+    else
+        best->setFocus(Qt::OtherFocusReason);
+    revealGently(best);
+    return true;
+}
+
+} // namespace
+
 bool TvFocusPolicy::inDirection(QWidget *current, TvDirection direction)
 {
     if (!current)
@@ -184,65 +260,16 @@ bool TvFocusPolicy::inDirection(QWidget *current, TvDirection direction)
         reference = last && current->isAncestorOf(last) ? last : current;
     }
     const bool forward = direction == TvDirection::down || direction == TvDirection::right;
-    const Box r = boxOf(reference);
-    if (!reference->isVisible() || r.empty())
+    if (!reference->isVisible() || boxOf(reference).empty())
         return standardMove(reference, forward);
-    if (!scope->isEnabled() || !scope->isVisible())
-        return false;
+    return moveFromBox(scope, reference, windowRect(reference), direction);
+}
 
-    QWidget *best = nullptr;
-    double bestScore = std::numeric_limits<double>::infinity();
-    for (QWidget *c : descendantsInChain(scope)) {
-        if (c == reference || !canTakeFocus(c) || c->isAncestorOf(reference) || reference->isAncestorOf(c))
-            continue;
-        const Box b = boxOf(c);
-        if (b.empty())
-            continue;
-        double gap = 0, overlap = 0, offset = 0;
-        bool inDirection = false;
-        switch (direction) {
-        case TvDirection::up:
-            inDirection = b.cy() < r.cy() && b.bottom <= r.bottom - 1;
-            gap = r.top - b.bottom;
-            overlap = std::min(r.right, b.right) - std::max(r.left, b.left);
-            offset = std::abs(b.cx() - r.cx());
-            break;
-        case TvDirection::down:
-            inDirection = b.cy() > r.cy() && b.top >= r.top + 1;
-            gap = b.top - r.bottom;
-            overlap = std::min(r.right, b.right) - std::max(r.left, b.left);
-            offset = std::abs(b.cx() - r.cx());
-            break;
-        case TvDirection::left:
-            inDirection = b.cx() < r.cx() && b.right <= r.right - 1;
-            gap = r.left - b.right;
-            overlap = std::min(r.bottom, b.bottom) - std::max(r.top, b.top);
-            offset = std::abs(b.cy() - r.cy());
-            break;
-        case TvDirection::right:
-            inDirection = b.cx() > r.cx() && b.left >= r.left + 1;
-            gap = b.left - r.right;
-            overlap = std::min(r.bottom, b.bottom) - std::max(r.top, b.top);
-            offset = std::abs(b.cy() - r.cy());
-            break;
-        }
-        if (!inDirection)
-            continue;
-        const bool vertical = direction == TvDirection::up || direction == TvDirection::down;
-        if (vertical && overlap <= 0)
-            continue;
-        gap = std::max(0.0, gap);
-        const double score = overlap > 0 ? gap + 0.15 * offset : gap + 2 * offset + 1000;
-        if (score < bestScore) {
-            bestScore = score;
-            best = c;
-        }
-    }
-    if (!best)
-        return false;
-    best->setFocus(Qt::OtherFocusReason);
-    revealGently(best);
-    return true;
+bool TvFocusPolicy::inDirectionFrom(QWidget *current, const QRect &from, TvDirection direction)
+{
+    if (!current || !current->isVisible() || from.isEmpty())
+        return inDirection(current, direction);
+    return moveFromBox(scopeFor(current), current, from, direction);
 }
 
 bool TvFocusPolicy::eventFilter(QObject *watched, QEvent *event)

@@ -25,6 +25,11 @@ public:
 
     // Moves focus from current in the direction; true when it moved.
     static bool inDirection(QWidget *current, TvDirection direction);
+    // The same move measured from a rectangle in the window (a cell that current draws itself).
+    static bool inDirectionFrom(QWidget *current, const QRect &from, TvDirection direction);
+    // How far the candidate lies from the reference in the direction (lower is nearer), or none
+    // when it does not lie that way. Both rectangles in the same coordinates.
+    static std::optional<double> score(const QRect &reference, const QRect &candidate, TvDirection direction);
 
     static void markScope(QWidget *widget, bool scope = true);
     static bool isScope(const QWidget *widget);
@@ -38,6 +43,17 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
+// A focus target that draws focusable cells of its own (a grid of thousands of rows): the arrow-key
+// rule hands it the rectangle the move came from, and it focuses its own nearest cell instead of
+// taking the focus as one widget.
+class TvFocusCells
+{
+public:
+    virtual ~TvFocusCells() = default;
+    // Takes the focus on the cell nearest to `from` (window coordinates) in the direction.
+    virtual void focusNearest(const QRect &from, TvDirection direction) = 0;
 };
 
 // A container whose descendants move focus by the arrow-key rule.
