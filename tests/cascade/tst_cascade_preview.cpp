@@ -5,11 +5,49 @@
 #include "support/test_registry.h"
 
 #include "platform/media/media_engine.h"
+#include "services/playback/engine_tuning.h"
 #include "ui/preview/live_preview.h"
 
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace std::chrono_literals;
+
+namespace {
+
+// A 20 s transport stream with sound, made once: long enough to be watched as a live channel.
+QByteArray cascadePreviewStream()
+{
+    static const QByteArray made = [] {
+        static QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("channel.ts"));
+        QString why;
+        const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+        if (ffmpeg.isEmpty()
+            || !MediaFixtures::runFfmpeg(ffmpeg,
+                                         {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=20", "-f", "lavfi",
+                                          "-i", "sine=frequency=440:duration=20", "-c:v", "libx264", "-preset",
+                                          "ultrafast", "-pix_fmt", "yuv420p", "-g", "25", "-c:a", "aac", "-b:a", "32k",
+                                          "-f", "mpegts", file},
+                                         &why))
+            return QByteArray();
+        return MediaFixtures::readAll(file);
+    }();
+    return made;
+}
+
+// Whether the preview shows the channel's picture: the picture face with drawn frames in its
+// view, and the channel's badge hidden.
+bool pictureShownIn(LivePreview *preview)
+{
+    auto *view = preview->findChild<QWidget *>(QStringLiteral("videoView"));
+    auto *badge = preview->findChild<QWidget *>(QStringLiteral("preview-badge"));
+    return preview->face() == LivePreview::Face::picture && view && view->isVisible() && badge && !badge->isVisible()
+        && MediaFixtures::hasPicture(view->grab().toImage());
+}
+
+} // namespace
 
 class CascadePreviewTest : public QObject
 {
@@ -53,6 +91,48 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(preview->engine() != nullptr, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(preview->shownChannel()->key(), QStringLiteral("live:2"), 10000);
         QCOMPARE(view->currentChannel(), 1);
+    }
+
+    // On a machine whose sound device does not work the preview still shows the picture, not
+    // the channel's badge: for the channel focused when the page opens and after moving on to
+    // the next one. The sound device's complaints never reach the preview as engine errors
+    // (one of them before the first picture puts the badge up for good).
+    void previewShowsPictureWithoutSoundDevice()
+    {
+        const QByteArray channel = cascadePreviewStream();
+        if (channel.isEmpty())
+            LURO_SKIP_UNLESS_CI("ffmpeg could not make the channel stream");
+        QStringList engineErrors;
+        ScriptedHttpServer server;
+        ScriptedHttpServer::Reply stream;
+        stream.body = channel;
+        server.script("/live.ts", stream);
+        CascadeRig rig;
+        rig.activate(cascadeGroups(), cascadeChannels(), server.url("/live.ts").toString());
+        LiveCascadeView::Parts parts;
+        parts.preview.audioOutput = QStringLiteral("no-such-output");
+        parts.preview.trace = [&engineErrors](const QString &line) {
+            if (line.startsWith(QLatin1String("preview engine error")))
+                engineErrors << line;
+        };
+        LiveCascadeView *view = rig.open(std::nullopt, parts);
+        LivePreview *preview = view->preview();
+        QVERIFY(preview);
+        QTRY_VERIFY_WITH_TIMEOUT(pictureShownIn(preview), 8000);
+        QCOMPARE(preview->shownChannel()->key(), QStringLiteral("live:1"));
+
+        const qsizetype opened = server.requests().size();
+        rig.key(Qt::Key_Right);
+        rig.key(Qt::Key_Down);
+        rig.timers.advance(LiveCascadeView::kChannelRest);
+        rig.settle();
+        rig.timers.advance(LivePreview::kRest);
+        rig.settle();
+        QTRY_COMPARE_WITH_TIMEOUT(preview->shownChannel()->key(), QStringLiteral("live:2"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.requests().size() > opened, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(preview->engine() && showingPicture(preview->engine()), 8000);
+        QVERIFY(pictureShownIn(preview));
+        QVERIFY2(engineErrors.isEmpty(), qPrintable(engineErrors.join(QStringLiteral(" | "))));
     }
 };
 

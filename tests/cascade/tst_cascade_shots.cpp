@@ -9,7 +9,40 @@
 #include "ui/live_cascade/live_workspace.h"
 #include "ui/widgets/virtual_list.h"
 
+#include <QLabel>
 #include <QTest>
+
+namespace {
+
+// Checks that the column heading titled `title` shows its whole text and that the column's
+// visible "You are here" tag, when there is one, stays clear of that text.
+void checkHeadingWhole(const QWidget *view, const char *column, const QString &title)
+{
+    const auto *panel = view->findChild<QWidget *>(QString::fromLatin1(column));
+    QVERIFY(panel);
+    const QLabel *heading = nullptr;
+    for (const QLabel *label : panel->findChildren<QLabel *>()) {
+        if (label->text() == title && label->isVisible())
+            heading = label;
+    }
+    QVERIFY2(heading, qPrintable(title));
+    const QRect room = heading->contentsRect();
+    const int textWidth = qCeil(QFontMetricsF(heading->font()).horizontalAdvance(title));
+    QVERIFY2(textWidth <= room.width(), qPrintable(QStringLiteral("%1: %2 of %3 shown").arg(title).arg(room.width()).arg(textWidth)));
+    const QRect text(heading->mapTo(view, room.topLeft()), QSize(textWidth, room.height()));
+    QVERIFY2(QRect(QPoint(), panel->size()).contains(QRect(heading->mapTo(panel, room.topLeft()), text.size())),
+             qPrintable(title));
+    for (const QWidget *tag : panel->findChildren<QWidget *>(QStringLiteral("cascade-you-are-here"))) {
+        if (!tag->isVisible())
+            continue;
+        const QRect badge(tag->mapTo(view, QPoint()), tag->size());
+        QVERIFY2(!badge.intersects(text), qPrintable(title));
+        QVERIFY2(QRect(QPoint(), panel->size()).contains(QRect(tag->mapTo(panel, QPoint()), tag->size())),
+                 qPrintable(title));
+    }
+}
+
+} // namespace
 
 class CascadeShotsTest : public QObject
 {
@@ -37,6 +70,11 @@ private Q_SLOTS:
         }
         rig.apply(cascadeGroups(), cascadeChannels());
         LiveCascadeView *view = rig.open();
+        const QString name = QStringLiteral("%1-%2x%3").arg(look).arg(size.width()).arg(size.height());
+        // As the page opens the group column has the focus and the tag.
+        QVERIFY(rig.scope->grab().save(Screenshots::dir() + QStringLiteral("/live-cascade-open-%1.png").arg(name)));
+        checkHeadingWhole(view, "cascade-context-column", QStringLiteral("Categories"));
+        checkHeadingWhole(view, "cascade-media-column", QStringLiteral("Channels"));
         rig.key(Qt::Key_Right);
         rig.key(Qt::Key_Down);
         rig.timers.advance(LiveCascadeView::kChannelRest);
@@ -44,9 +82,9 @@ private Q_SLOTS:
         QTest::qWait(250); // the row animations
         rig.settle();
         const QImage shot = rig.scope->grab().toImage();
-        const QString file = Screenshots::dir()
-                             + QStringLiteral("/live-cascade-%1-%2x%3.png").arg(look).arg(size.width()).arg(size.height());
-        QVERIFY(shot.save(file));
+        QVERIFY(shot.save(Screenshots::dir() + QStringLiteral("/live-cascade-%1.png").arg(name)));
+        checkHeadingWhole(view, "cascade-context-column", QStringLiteral("Categories"));
+        checkHeadingWhole(view, "cascade-media-column", QStringLiteral("Channels"));
 
         const double dpr = shot.devicePixelRatio();
         const auto pixel = [&](const QWidget *w, QPointF at) {

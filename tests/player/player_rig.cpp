@@ -49,9 +49,15 @@ Files make()
     static QTemporaryDir dir;
     const QStringList h264{"-c:v", "libx264", "-preset", "ultrafast", "-tune", "zerolatency", "-pix_fmt", "yuv420p"};
     const QString live = dir.filePath(QStringLiteral("live.ts"));
+    const QString liveSound = dir.filePath(QStringLiteral("live-sound.ts"));
     const QString film = dir.filePath(QStringLiteral("film.mp4"));
     if (!ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=20"} + h264
                     + QStringList{"-g", "5", "-f", "mpegts", live},
+                &f.missing))
+        return f;
+    if (!ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=20", "-f", "lavfi", "-i",
+                            "sine=frequency=440:duration=20"}
+                    + h264 + QStringList{"-g", "5", "-c:a", "mp2", "-b:a", "64k", "-f", "mpegts", liveSound},
                 &f.missing))
         return f;
     if (!ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc=size=160x120:rate=5:duration=70"} + h264
@@ -79,9 +85,10 @@ Files make()
                 &f.missing))
         return f;
     f.live = read(live);
+    f.liveSound = read(liveSound);
     f.film = read(film);
     f.tracks = read(tracks);
-    f.ready = !f.live.isEmpty() && !f.film.isEmpty() && !f.tracks.isEmpty();
+    f.ready = !f.live.isEmpty() && !f.liveSound.isEmpty() && !f.film.isEmpty() && !f.tracks.isEmpty();
     return f;
 }
 
@@ -248,7 +255,7 @@ PlayerScreenOptions PlayerRig::options()
     PlayerScreenOptions o;
     o.core.stopwatch = std::make_shared<ManualStopwatch>(&now);
     o.core.clock = &clock;
-    o.core.audioOutput = QStringLiteral("null");
+    o.core.audioOutput = audioOutput;
     o.core.timings.watchdog = 20ms;
     o.core.timings.firstPictureLive = 24h; // the stall stopwatch judges these tests
     o.core.timings.firstPictureOther = 24h;

@@ -24,7 +24,8 @@
 #include <memory>
 #include <optional>
 
-// Streams made by ffmpeg once per process: a 20 s live transport stream, a 70 s film (MP4), a
+// Streams made by ffmpeg once per process: a 20 s live transport stream (and the same with
+// sound), a 70 s film (MP4), a
 // 20 s film (Matroska) with two sound tracks and two SubRip tracks (English and German, each
 // line on for the whole film) and a 3 s HLS playlist, all 160x120.
 namespace PlayerFixtures {
@@ -33,6 +34,7 @@ struct Files
     bool ready = false;
     QString missing;
     QByteArray live;
+    QByteArray liveSound;
     QByteArray film;
     QByteArray tracks;
     QString hlsFolder;
@@ -109,6 +111,9 @@ struct PlayerRig
     FakePlayerServer server;
     std::shared_ptr<ChannelSource> source;
     std::chrono::microseconds now{0};
+    // The engines' sound output; "null" plays sound nowhere, a driver that does not exist
+    // stands for a machine without a working sound device.
+    QString audioOutput = QStringLiteral("null");
 
     PlayerRig();
     ~PlayerRig();

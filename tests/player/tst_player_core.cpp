@@ -141,6 +141,39 @@ private Q_SLOTS:
         rig.server.closeAll();
     }
 
+    // On a machine whose sound device does not work the engine complains about it; that is no
+    // fault of the stream: a healthy start shows no retry message and opens the stream once. A
+    // stream the server refuses is still retried with the message.
+    void noSoundDevice_data()
+    {
+        QTest::addColumn<bool>("healthy");
+        QTest::newRow("healthy start") << true;
+        QTest::newRow("refused stream") << false;
+    }
+    void noSoundDevice()
+    {
+        QFETCH(bool, healthy);
+        PlayerRig rig;
+        rig.audioOutput = QStringLiteral("no-such-output");
+        FakePlayerServer::Route route = PlayerRig::liveRoute();
+        route.body = PlayerFixtures::files().liveSound;
+        rig.serveLive("1", healthy ? route : PlayerRig::refused());
+        PlayerScreen *page = rig.open(pageOf({rig.live("1", "News")}));
+        Toasts toasts(page->core());
+        const int opening = page->core().openGeneration();
+        if (healthy) {
+            QTRY_VERIFY_WITH_TIMEOUT(page->core().position() > 2s, 15000);
+            QVERIFY(!page->core().engine()->tracks().audio.isEmpty());
+            QVERIFY2(toasts.seen.isEmpty(), qPrintable(toasts.seen.join(QStringLiteral(" | "))));
+            QCOMPARE(page->core().retries(), 0);
+            QCOMPARE(page->core().openGeneration(), opening);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(toasts.seen.contains(QStringLiteral("Connection problem — retrying…")), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(page->core().openGeneration() > opening, 15000);
+        }
+        rig.server.closeAll();
+    }
+
     // A restart whose fresh link never comes counts as failed after its time limit, so the
     // retries go on towards the give-up step instead of waiting for ever.
     void hangingRestartCountsAsFailed()

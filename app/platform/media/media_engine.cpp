@@ -193,6 +193,21 @@ QString formatNumber(double value)
     return QString::number(value, 'f', 3);
 }
 
+// Whether an error line of the engine is about this machine's sound or picture output rather
+// than the media, as where there is no sound device: the media plays on without that output,
+// so the line is no error of the stream. The outputs log under "ao" and "vo" (their drivers as
+// "ao/alsa", ...), and the player core adds one line for each output that could not start.
+bool aboutTheOutputs(const QString &prefix, const QString &text)
+{
+    for (const QLatin1String module : {QLatin1String("ao"), QLatin1String("vo")}) {
+        if (prefix == module || (prefix.startsWith(module) && prefix.mid(module.size()).startsWith(QLatin1Char('/'))))
+            return true;
+    }
+    return prefix == QLatin1String("cplayer")
+        && (text.startsWith(QLatin1String("Could not open/initialize audio device"))
+            || text.startsWith(QLatin1String("Error opening/initializing the selected video_out")));
+}
+
 } // namespace
 
 MediaEngine::MediaEngine(MediaEngineConfig config, QObject *parent) : QObject(parent), m_config(std::move(config))
@@ -344,7 +359,7 @@ void MediaEngine::handleEvent(const mpv_event &event)
         // Log lines leave the engine only with their logins blotted out.
         const QString text = redactMediaText(QString::fromUtf8(msg->text).trimmed());
         const QString line = prefix.isEmpty() ? text : prefix + QStringLiteral(": ") + text;
-        const bool isError = msg->log_level <= MPV_LOG_LEVEL_ERROR;
+        const bool isError = msg->log_level <= MPV_LOG_LEVEL_ERROR && !aboutTheOutputs(prefix, text);
         Q_EMIT logLine(level, line);
         if (isError && stillRunning(self))
             Q_EMIT errorOccurred(text);

@@ -190,6 +190,9 @@ Q_SIGNALS:
     void videoSizeChanged(int width, int height);
     void subtitleTextChanged(const QString &text);
     void logLine(const QString &level, const QString &text);
+    // An error of the media being played (a load that failed, a decoder that could not start).
+    // The failures of this machine's sound and picture outputs only reach logLine: the media
+    // plays on without them.
     void errorOccurred(const QString &text);
     // The engine started loading a file (after a successful open).
     void fileStarted();

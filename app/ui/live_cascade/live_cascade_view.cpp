@@ -96,6 +96,81 @@ protected:
     }
 };
 
+// The heading line of a column: its heading and, while the column has the focus, the "You are
+// here" tag 8 after it, or 4 below it where both do not fit on one line.
+class ColumnHeadingLine final : public QWidget
+{
+public:
+    ColumnHeadingLine(QWidget *heading, QWidget *tag) : m_heading(heading), m_tag(tag)
+    {
+        heading->setParent(this);
+        tag->setParent(this);
+        tag->installEventFilter(this);
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(width).height; }
+    QSize sizeHint() const override
+    {
+        const Arrangement one = arrange(QWIDGETSIZE_MAX);
+        return QSize(one.tag.isNull() ? one.heading.right() + 1 : one.tag.right() + 1, one.height);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { place(); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) {
+            updateGeometry();
+            place();
+        }
+        return false;
+    }
+
+private:
+    struct Arrangement
+    {
+        QRect heading;
+        QRect tag; // null while the tag is hidden
+        int height = 0;
+    };
+
+    Arrangement arrange(int width) const
+    {
+        Arrangement a;
+        const QSize heading = m_heading->sizeHint();
+        a.heading = QRect(0, 0, std::min(heading.width(), width), heading.height());
+        a.height = heading.height();
+        if (m_tag->isHidden())
+            return a;
+        const QSize tag = m_tag->sizeHint();
+        const int gap = qRound(Ui::u(8));
+        if (heading.width() + gap + tag.width() <= width) {
+            a.height = std::max(heading.height(), tag.height());
+            a.heading.moveTop((a.height - heading.height()) / 2);
+            a.tag = QRect(QPoint(heading.width() + gap, (a.height - tag.height()) / 2), tag);
+        } else {
+            a.tag = QRect(QPoint(0, heading.height() + qRound(Ui::u(4))), QSize(std::min(tag.width(), width), tag.height()));
+            a.height = a.tag.bottom() + 1;
+        }
+        return a;
+    }
+
+    void place()
+    {
+        const Arrangement a = arrange(width());
+        m_heading->setGeometry(a.heading);
+        if (!a.tag.isNull())
+            m_tag->setGeometry(a.tag);
+    }
+
+    QWidget *m_heading;
+    QWidget *m_tag;
+};
+
 // "Live TV", chevrons and the group (and channel): the last part is the current one.
 class Breadcrumb final : public QWidget
 {
@@ -288,12 +363,8 @@ LiveCascadeView::LiveCascadeView(ShellServices &services, std::optional<QString>
         auto *box = new QVBoxLayout(surface);
         box->setContentsMargins(qRound(Ui::u(13)), qRound(Ui::u(13)), qRound(Ui::u(13)), qRound(Ui::u(10)));
         box->setSpacing(0);
-        auto *line = new QHBoxLayout;
-        line->setSpacing(qRound(Ui::u(8)));
-        line->addWidget(Zodovad::heading(title), 1);
         *tag = Zodovad::hereTag(Luro::tr(QStringLiteral("You are here")));
-        line->addWidget(*tag, 0, Qt::AlignVCenter);
-        box->addLayout(line);
+        box->addWidget(new ColumnHeadingLine(Zodovad::heading(title), *tag));
         box->addSpacing(qRound(Ui::u(10)));
         box->addWidget(content, 1);
     };
