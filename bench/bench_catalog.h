@@ -3,8 +3,8 @@
 // What the channel-list benchmarks share: a fake live catalogue source that serves the groups
 // and channels it is given, and the median and percentile of timings. Header only.
 #include "support/live_test_source.h"
-#include "ui/theme/n3.h"
-#include "ui/ui_scale.h"
+#include "ui/kit/theme/n3.h"
+#include "ui/kit/ui_scale.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

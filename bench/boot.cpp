@@ -12,20 +12,20 @@
 
 #include "support/fake_xtream_server.h"
 
+#include "platform/clock.h"
 #include "platform/detach.h"
 #include "platform/media/media_services.h"
 #include "platform/platform_services.h"
+#include "platform/prefs/preferences_store.h"
 #include "platform/secure/memory_secure_store.h"
 #include "platform/secure/secure_storage_service.h"
-#include "platform/prefs/preferences_store.h"
-#include "platform/clock.h"
 #include "services/settings/settings_store.h"
 #include "services/sources/xtream_provider.h"
 #include "services/storage/catalog_cache.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
-#include "ui/root/error_hooks.h"
-#include "ui/shell/shell.h"
+#include "ui/screens/root/error_hooks.h"
+#include "ui/screens/shell/shell.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -19,10 +19,10 @@
 #include "state/app_scope.h"
 #include "state/app_state.h"
 #include "state/stand_in_services.h"
-#include "ui/live_cascade/live_cascade_view.h"
-#include "ui/shell/stand_in_shell_services.h"
-#include "ui/theme/n3.h"
-#include "ui/ui_scale.h"
+#include "ui/kit/theme/n3.h"
+#include "ui/kit/ui_scale.h"
+#include "ui/screens/live/cascade/live_cascade_view.h"
+#include "ui/screens/shell/stand_in_shell_services.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>

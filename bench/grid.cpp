@@ -19,11 +19,11 @@
 #include "services/sources/catalog_provider.h"
 #include "state/app_state.h"
 #include "state/stand_in_services.h"
-#include "ui/guide_grid/guide_grid_view.h"
-#include "ui/guide_grid/live_guide.h"
-#include "ui/guide_grid/preview_engine.h"
-#include "ui/ui_scale.h"
-#include "ui/theme/n3.h"
+#include "ui/kit/theme/n3.h"
+#include "ui/kit/ui_scale.h"
+#include "ui/screens/guide_grid/guide_grid_view.h"
+#include "ui/screens/guide_grid/live_guide.h"
+#include "ui/screens/live/shared/preview_engine.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>

@@ -7,12 +7,12 @@
 // --animated lets the theme's animations run and times every frame until they settle; by default
 // a move is timed as the key press, the focus move and the one repaint of its final look.
 #include "platform/app_paths.h"
-#include "ui/theme/n3.h"
-#include "ui/ui_scale.h"
-#include "ui/widgets/focus_tile.h"
-#include "ui/widgets/net_image.h"
-#include "ui/widgets/tv_focus.h"
-#include "ui/widgets/virtual_list.h"
+#include "ui/kit/theme/n3.h"
+#include "ui/kit/ui_scale.h"
+#include "ui/kit/widgets/focus_tile.h"
+#include "ui/kit/widgets/net_image.h"
+#include "ui/kit/widgets/tv_focus.h"
+#include "ui/kit/widgets/virtual_list.h"
 
 #include <QApplication>
 #include <QDir>

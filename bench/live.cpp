@@ -13,13 +13,13 @@
 #include "state/app_scope.h"
 #include "state/app_state.h"
 #include "state/playables.h"
-#include "ui/live/channel_badge.h"
-#include "ui/live/live_screen.h"
-#include "ui/live_cascade/live_cascade_view.h"
-#include "ui/navigation/navigator.h"
-#include "ui/shell/stand_in_shell_services.h"
-#include "ui/theme/n3.h"
-#include "ui/ui_scale.h"
+#include "ui/kit/navigation/navigator.h"
+#include "ui/kit/theme/n3.h"
+#include "ui/kit/ui_scale.h"
+#include "ui/screens/live/cascade/live_cascade_view.h"
+#include "ui/screens/live/live_screen.h"
+#include "ui/screens/live/shared/channel_badge.h"
+#include "ui/screens/shell/stand_in_shell_services.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

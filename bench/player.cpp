@@ -15,9 +15,9 @@
 #include "services/settings/settings_store.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
-#include "ui/player/player_core.h"
-#include "ui/player/player_screen.h"
-#include "ui/player_extras/player_page_extras.h"
+#include "ui/screens/player/extras/player_page_extras.h"
+#include "ui/screens/player/player_core.h"
+#include "ui/screens/player/player_screen.h"
 
 #include <QApplication>
 #include <QCoro/QCoroSignal>

@@ -21,13 +21,13 @@
 #include "state/app_scope.h"
 #include "state/app_state.h"
 #include "state/stand_in_services.h"
-#include "ui/live_list/live_list_view.h"
-#include "ui/live_simple/channel_area.h"
-#include "ui/live_simple/live_simple_view.h"
-#include "ui/shell/stand_in_shell_services.h"
-#include "ui/theme/n3.h"
-#include "ui/ui_scale.h"
-#include "ui/widgets/focus_tile.h"
+#include "ui/kit/theme/n3.h"
+#include "ui/kit/ui_scale.h"
+#include "ui/kit/widgets/focus_tile.h"
+#include "ui/screens/live/list/live_list_view.h"
+#include "ui/screens/live/shared/channel_area.h"
+#include "ui/screens/live/simple/live_simple_view.h"
+#include "ui/screens/shell/stand_in_shell_services.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>

@@ -5,7 +5,7 @@
 
 #include "platform/media/media_services.h"
 #include "platform/platform_services.h"
-#include "ui/root/error_hooks.h"
+#include "ui/screens/root/error_hooks.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -28,16 +28,16 @@
 #include "services/updates/update_service.h"
 #include "state/appearance.h"
 #include "state/catalogue_search.h"
+#include "state/friendly_error.h"
 #include "state/guide_access.h"
 #include "state/kids_mode.h"
 #include "state/playables.h"
 #include "state/reminders.h"
 #include "state/sign_in_secrets.h"
 #include "state/stand_in_services.h"
-#include "state/viewers.h"
 #include "state/title_search.h"
-#include "ui/friendly_error.h"
-#include "ui/theme/n3.h"
+#include "state/viewers.h"
+#include "ui/kit/theme/n3.h"
 
 #include <QTimer>
 

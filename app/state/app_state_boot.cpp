@@ -26,7 +26,7 @@
 #include "state/kids_mode.h"
 #include "state/playables.h"
 #include "state/reminders.h"
-#include "ui/theme/n3.h"
+#include "ui/kit/theme/n3.h"
 
 #include <QPointer>
 

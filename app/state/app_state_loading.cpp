@@ -21,9 +21,9 @@
 #include "services/storage/kv_backend_io.h"
 #include "services/storage/profile_store.h"
 #include "state/catalogue_search.h"
+#include "state/friendly_error.h"
 #include "state/guide_access.h"
 #include "state/playables.h"
-#include "ui/friendly_error.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "services/settings/settings_store.h"
 #include "services/storage/profile_store.h"
 #include "state/app_state.h"
-#include "ui/theme/n3.h"
+#include "ui/kit/theme/n3.h"
 
 Appearance::Appearance(AppState &state) : m_state(state) {}
 

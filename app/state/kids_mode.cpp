@@ -9,7 +9,7 @@
 #include "state/app_state.h"
 #include "state/appearance.h"
 #include "state/catalogue_search.h"
-#include "ui/theme/n3.h"
+#include "ui/kit/theme/n3.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "state/app_state.h"
 #include "state/appearance.h"
 #include "state/kids_mode.h"
-#include "ui/theme/n3.h"
+#include "ui/kit/theme/n3.h"
 
 Viewers::Viewers(AppState &state) : m_state(state) {}
 

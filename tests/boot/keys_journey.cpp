@@ -3,7 +3,7 @@
 #include "support/media_fixtures.h"
 #include "support/screenshots.h"
 
-#include "ui/widgets/tv_text_field.h"
+#include "ui/kit/widgets/tv_text_field.h"
 
 #include <QApplication>
 #include <QStandardPaths>

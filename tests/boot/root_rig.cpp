@@ -1,7 +1,7 @@
 #include "root_rig.h"
 
-#include "ui/root/app_root.h"
-#include "ui/root/root_view.h"
+#include "ui/screens/root/app_root.h"
+#include "ui/screens/root/root_view.h"
 
 #include <QLayout>
 

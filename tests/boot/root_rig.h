@@ -3,9 +3,9 @@
 #include "boot_rig.h"
 
 #include "state/app_scope.h"
-#include "ui/root/program_shell_services.h"
-#include "ui/root/root_screens.h"
-#include "ui/sign_in/sign_in_services.h"
+#include "ui/screens/root/program_shell_services.h"
+#include "ui/screens/root/root_screens.h"
+#include "ui/screens/sign_in/sign_in_services.h"
 
 #include <QSize>
 

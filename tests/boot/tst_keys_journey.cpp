@@ -18,12 +18,12 @@
 #include "services/settings/settings_store.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
-#include "ui/live/live_screen.h"
-#include "ui/root/app_root.h"
-#include "ui/root/root_view.h"
-#include "ui/shell/shell.h"
-#include "ui/sign_in/login_screen.h"
-#include "ui/theme/n3.h"
+#include "ui/kit/theme/n3.h"
+#include "ui/screens/live/live_screen.h"
+#include "ui/screens/root/app_root.h"
+#include "ui/screens/root/root_view.h"
+#include "ui/screens/shell/shell.h"
+#include "ui/screens/sign_in/login_screen.h"
 
 #include <QApplication>
 #include <QDateTime>

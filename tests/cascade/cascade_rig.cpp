@@ -6,8 +6,8 @@
 #include "state/playables.h"
 #include "support/test_env.h"
 #include "support/test_state.h"
-#include "ui/live/ask_pin.h"
-#include "ui/widgets/tv_text_field.h"
+#include "ui/kit/widgets/tv_text_field.h"
+#include "ui/screens/live/shared/ask_pin.h"
 
 #include <QApplication>
 #include <QLayout>

@@ -10,10 +10,10 @@
 #include "platform/secure/memory_secure_store.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
-#include "ui/live_cascade/live_cascade_view.h"
-#include "ui/nav/page_host.h"
-#include "ui/navigation/navigator.h"
-#include "ui/shell/stand_in_shell_services.h"
+#include "ui/kit/navigation/navigator.h"
+#include "ui/kit/navigation/page_host.h"
+#include "ui/screens/live/cascade/live_cascade_view.h"
+#include "ui/screens/shell/stand_in_shell_services.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

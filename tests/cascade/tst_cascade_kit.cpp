@@ -1,10 +1,10 @@
 #include "support/kit_test.h"
 #include "support/test_registry.h"
 
-#include "ui/cascade/cascade_connector.h"
-#include "ui/cascade/cascade_information.h"
-#include "ui/cascade/cascade_style.h"
-#include "ui/widgets/focus_tile.h"
+#include "ui/kit/cascade/cascade_connector.h"
+#include "ui/kit/cascade/cascade_information.h"
+#include "ui/kit/cascade/cascade_style.h"
+#include "ui/kit/widgets/focus_tile.h"
 
 #include <QImage>
 #include <QLabel>

@@ -6,7 +6,7 @@
 
 #include "platform/media/media_engine.h"
 #include "services/playback/engine_tuning.h"
-#include "ui/preview/live_preview.h"
+#include "ui/screens/live/shared/live_preview.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>

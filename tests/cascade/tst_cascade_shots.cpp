@@ -3,11 +3,11 @@
 #include "support/screenshots.h"
 #include "support/test_registry.h"
 
-#include "ui/cascade/cascade_connector.h"
-#include "ui/cascade/cascade_style.h"
-#include "ui/widgets/focus_tile.h"
-#include "ui/live_cascade/live_workspace.h"
-#include "ui/widgets/virtual_list.h"
+#include "ui/kit/cascade/cascade_connector.h"
+#include "ui/kit/cascade/cascade_style.h"
+#include "ui/kit/widgets/focus_tile.h"
+#include "ui/kit/widgets/virtual_list.h"
+#include "ui/screens/live/cascade/live_workspace.h"
 
 #include <QLabel>
 #include <QTest>

@@ -5,15 +5,15 @@
 #include "platform/media/media_engine.h"
 
 #include "services/storage/library_store.h"
-#include "ui/cascade/cascade_connector.h"
-#include "ui/cascade/cascade_style.h"
-#include "ui/live/ask_pin.h"
-#include "ui/live/channel_badge.h"
-#include "ui/live_cascade/cascade_rows.h"
-#include "ui/live_cascade/live_workspace.h"
-#include "ui/widgets/focus_tile.h"
-#include "ui/widgets/net_image.h"
-#include "ui/widgets/virtual_list.h"
+#include "ui/kit/cascade/cascade_connector.h"
+#include "ui/kit/cascade/cascade_style.h"
+#include "ui/kit/widgets/focus_tile.h"
+#include "ui/kit/widgets/net_image.h"
+#include "ui/kit/widgets/virtual_list.h"
+#include "ui/screens/live/cascade/cascade_rows.h"
+#include "ui/screens/live/cascade/live_workspace.h"
+#include "ui/screens/live/shared/ask_pin.h"
+#include "ui/screens/live/shared/channel_badge.h"
 
 #include <QTest>
 

@@ -6,8 +6,8 @@
 #include "platform/secure/memory_secure_store.h"
 #include "services/guide/epg_service.h"
 #include "services/settings/settings_store.h"
-#include "ui/guide_grid/guide_grid_view.h"
-#include "ui/widgets/tv_focus.h"
+#include "ui/kit/widgets/tv_focus.h"
+#include "ui/screens/guide_grid/guide_grid_view.h"
 
 #include <QApplication>
 #include <QTest>

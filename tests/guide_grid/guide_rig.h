@@ -9,9 +9,9 @@
 
 #include "platform/clock.h"
 #include "state/app_state.h"
-#include "ui/guide_grid/guide_services.h"
-#include "ui/guide_grid/live_guide.h"
-#include "ui/guide_grid/preview_engine.h"
+#include "ui/screens/guide_grid/guide_services.h"
+#include "ui/screens/guide_grid/live_guide.h"
+#include "ui/screens/live/shared/preview_engine.h"
 
 #include <QHash>
 #include <QList>

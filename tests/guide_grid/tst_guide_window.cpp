@@ -1,7 +1,7 @@
 // The guide window's bounds, the edge rule of Left and Right, cell geometry and focus repair.
 #include "support/test_registry.h"
 
-#include "ui/guide_grid/guide_window.h"
+#include "ui/screens/guide_grid/guide_window.h"
 
 #include <QTest>
 

@@ -11,13 +11,13 @@
 #include "services/settings/browse_preferences.h"
 #include "services/settings/playback_preferences.h"
 #include "services/settings/settings_store.h"
-#include "ui/guide_grid/guide_grid_view.h"
-#include "ui/guide_grid/guide_preview.h"
-#include "ui/guide_grid/preview_tile.h"
-#include "ui/guide_grid/programme_dialog.h"
-#include "ui/guide_grid/programme_panel.h"
-#include "ui/widgets/focus_tile.h"
-#include "ui/widgets/surface_panel.h"
+#include "ui/kit/widgets/focus_tile.h"
+#include "ui/kit/widgets/surface_panel.h"
+#include "ui/screens/guide_grid/guide_grid_view.h"
+#include "ui/screens/guide_grid/preview_tile.h"
+#include "ui/screens/guide_grid/programme_dialog.h"
+#include "ui/screens/guide_grid/programme_panel.h"
+#include "ui/screens/live/shared/guide_preview.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -6,8 +6,8 @@
 
 #include "services/settings/playback_preferences.h"
 #include "services/settings/settings_store.h"
-#include "ui/guide_grid/guide_preview.h"
-#include "ui/guide_grid/preview_engine.h"
+#include "ui/screens/live/shared/guide_preview.h"
+#include "ui/screens/live/shared/preview_engine.h"
 
 #include <QTest>
 

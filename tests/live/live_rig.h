@@ -1,17 +1,17 @@
 #pragma once
 
 #include "support/await.h"
-#include "support/live_test_source.h"
 #include "support/kit_test.h"
+#include "support/live_test_source.h"
 #include "support/manual_timers.h"
 
 #include "platform/clock.h"
 #include "platform/secure/memory_secure_store.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
-#include "ui/nav/page_host.h"
-#include "ui/navigation/navigator.h"
-#include "ui/shell/stand_in_shell_services.h"
+#include "ui/kit/navigation/navigator.h"
+#include "ui/kit/navigation/page_host.h"
+#include "ui/screens/shell/stand_in_shell_services.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

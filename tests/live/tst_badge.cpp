@@ -2,8 +2,8 @@
 
 #include "support/test_registry.h"
 
-#include "ui/live/channel_badge.h"
-#include "ui/widgets/net_image.h"
+#include "ui/kit/widgets/net_image.h"
+#include "ui/screens/live/shared/channel_badge.h"
 
 #include <QTest>
 

@@ -3,9 +3,9 @@
 #include "support/test_registry.h"
 
 #include "services/settings/settings_store.h"
-#include "ui/live/ask_pin.h"
-#include "ui/live/guide_hit_tile.h"
-#include "ui/widgets/tv_text_field.h"
+#include "ui/kit/widgets/tv_text_field.h"
+#include "ui/screens/live/shared/ask_pin.h"
+#include "ui/screens/live/shared/guide_hit_tile.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -3,10 +3,10 @@
 #include "support/test_registry.h"
 
 #include "services/settings/settings_store.h"
-#include "ui/live/tv_guide_key.h"
-#include "ui/shell/live_request.h"
-#include "ui/widgets/focus_tile.h"
-#include "ui/widgets/tv_text_field.h"
+#include "ui/kit/widgets/focus_tile.h"
+#include "ui/kit/widgets/tv_text_field.h"
+#include "ui/screens/live/tv_guide_key.h"
+#include "ui/screens/shell/live_request.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

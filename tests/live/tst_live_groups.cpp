@@ -4,7 +4,7 @@
 
 #include "services/settings/settings_store.h"
 #include "services/storage/library_store.h"
-#include "ui/live/live_views.h"
+#include "ui/screens/live/live_views.h"
 
 #include <QTest>
 

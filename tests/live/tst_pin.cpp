@@ -4,8 +4,8 @@
 
 #include "services/settings/grown_ups_pin.h"
 #include "services/settings/settings_store.h"
-#include "ui/live/ask_pin.h"
-#include "ui/widgets/tv_text_field.h"
+#include "ui/kit/widgets/tv_text_field.h"
+#include "ui/screens/live/shared/ask_pin.h"
 
 #include <QApplication>
 #include <QPushButton>

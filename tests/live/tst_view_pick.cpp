@@ -6,14 +6,14 @@
 
 #include "platform/media/media_engine.h"
 #include "services/settings/settings_store.h"
-#include "ui/live/live_screen.h"
-#include "ui/live/live_views.h"
-#include "ui/root/root_screens.h"
-#include "ui/root/root_view.h"
-#include "ui/shell/live_request.h"
-#include "ui/sign_in/sign_in_services.h"
-#include "ui/theme/n3.h"
-#include "ui/widgets/tv_focus.h"
+#include "ui/kit/theme/n3.h"
+#include "ui/kit/widgets/tv_focus.h"
+#include "ui/screens/live/live_screen.h"
+#include "ui/screens/live/live_views.h"
+#include "ui/screens/root/root_screens.h"
+#include "ui/screens/root/root_view.h"
+#include "ui/screens/shell/live_request.h"
+#include "ui/screens/sign_in/sign_in_services.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -8,13 +8,13 @@
 #include "services/settings/browse_preferences.h"
 #include "services/settings/guide_preferences.h"
 #include "services/settings/settings_store.h"
-#include "ui/live/ask_pin.h"
-#include "ui/live_list/list_rows.h"
-#include "ui/live_list/live_list_view.h"
-#include "ui/live_simple/channel_menu.h"
-#include "ui/theme/n3.h"
-#include "ui/widgets/focus_tile.h"
-#include "ui/widgets/virtual_list.h"
+#include "ui/kit/theme/n3.h"
+#include "ui/kit/widgets/focus_tile.h"
+#include "ui/kit/widgets/virtual_list.h"
+#include "ui/screens/live/list/list_rows.h"
+#include "ui/screens/live/list/live_list_view.h"
+#include "ui/screens/live/shared/ask_pin.h"
+#include "ui/screens/live/shared/channel_menu.h"
 
 #include <QApplication>
 #include <QKeyEvent>

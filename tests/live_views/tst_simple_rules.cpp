@@ -1,6 +1,6 @@
 #include "support/test_registry.h"
 
-#include "ui/live_simple/simple_layout.h"
+#include "ui/screens/live/simple/simple_layout.h"
 
 #include <QTest>
 

@@ -3,7 +3,7 @@
 #include "support/screenshots.h"
 
 #include "services/guide/epg_service.h"
-#include "ui/theme/n3.h"
+#include "ui/kit/theme/n3.h"
 
 #include <QVBoxLayout>
 

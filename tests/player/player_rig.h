@@ -13,7 +13,7 @@
 #include "services/sources/catalog_provider.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
-#include "ui/player/player_screen.h"
+#include "ui/screens/player/player_screen.h"
 
 #include <QColor>
 #include <QImage>

@@ -6,8 +6,8 @@
 
 #include "platform/media/media_engine.h"
 #include "services/storage/library_store.h"
-#include "ui/player/player_chrome.h"
-#include "ui/player/player_core.h"
+#include "ui/screens/player/player_chrome.h"
+#include "ui/screens/player/player_core.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

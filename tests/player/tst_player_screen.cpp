@@ -7,12 +7,12 @@
 #include "platform/media/media_engine.h"
 #include "platform/media/video_controller.h"
 #include "services/playback/playback_warning.h"
-#include "ui/player/player_chrome.h"
-#include "ui/player/player_core.h"
-#include "ui/player/player_keys.h"
-#include "ui/player/player_overlay.h"
-#include "ui/player/player_text.h"
-#include "ui/theme/n3.h"
+#include "ui/kit/theme/n3.h"
+#include "ui/screens/player/player_chrome.h"
+#include "ui/screens/player/player_core.h"
+#include "ui/screens/player/player_keys.h"
+#include "ui/screens/player/player_overlay.h"
+#include "ui/screens/player/player_text.h"
 
 #include <QKeyEvent>
 #include <QSignalSpy>

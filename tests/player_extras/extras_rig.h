@@ -9,7 +9,7 @@
 #include "platform/secure/memory_secure_store.h"
 #include "services/sources/catalog_provider.h"
 #include "state/app_state.h"
-#include "ui/player_extras/player_session.h"
+#include "ui/screens/player/extras/player_session.h"
 
 #include <QHash>
 #include <QSet>

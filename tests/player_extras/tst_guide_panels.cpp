@@ -5,8 +5,8 @@
 #include "support/test_registry.h"
 
 #include "services/guide/epg_service.h"
-#include "ui/player_extras/now_next_banner.h"
-#include "ui/player_extras/player_mini_guide.h"
+#include "ui/screens/player/extras/now_next_banner.h"
+#include "ui/screens/player/extras/player_mini_guide.h"
 
 #include <QTest>
 

@@ -7,11 +7,11 @@
 #include "platform/media/video_controller.h"
 #include "services/playback/engine_tuning.h"
 #include "services/playback/sleep_timer.h"
-#include "services/sources/merged_live_provider.h"
 #include "services/playback/stream_info.h"
 #include "services/settings/settings_store.h"
-#include "ui/player_extras/player_dialog.h"
-#include "ui/player_extras/player_menus.h"
+#include "services/sources/merged_live_provider.h"
+#include "ui/screens/player/extras/player_dialog.h"
+#include "ui/screens/player/extras/player_menus.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

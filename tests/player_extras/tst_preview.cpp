@@ -8,7 +8,7 @@
 
 #include "services/guide/no_spoilers.h"
 #include "services/playback/live_recovery.h"
-#include "ui/preview/live_preview.h"
+#include "ui/screens/live/shared/live_preview.h"
 
 #include <QFile>
 #include <QTest>

@@ -11,9 +11,9 @@
 #include "services/playback/subtitle_choice.h"
 #include "services/playback/subtitle_loader.h"
 #include "services/settings/settings_store.h"
-#include "ui/player_extras/player_dialog.h"
-#include "ui/player_extras/player_tracks.h"
-#include "ui/player_extras/subtitle_line_view.h"
+#include "ui/screens/player/extras/player_dialog.h"
+#include "ui/screens/player/extras/player_tracks.h"
+#include "ui/screens/player/extras/subtitle_line_view.h"
 
 #include <QDir>
 #include <QFile>

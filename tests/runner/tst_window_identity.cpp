@@ -14,11 +14,11 @@
 #include "services/settings/settings_store.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
-#include "ui/nav/navigation.h"
-#include "ui/navigation/navigator.h"
-#include "ui/player/player_screen.h"
-#include "ui/root/app_root.h"
-#include "ui/root/root_view.h"
+#include "ui/kit/navigation/navigation.h"
+#include "ui/kit/navigation/navigator.h"
+#include "ui/screens/player/player_screen.h"
+#include "ui/screens/root/app_root.h"
+#include "ui/screens/root/root_view.h"
 
 #include <QApplication>
 #include <QGuiApplication>

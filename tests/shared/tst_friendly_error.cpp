@@ -2,7 +2,7 @@
 
 #include "platform/http/http_client.h"
 #include "services/sources/xtream_auth_exception.h"
-#include "ui/friendly_error.h"
+#include "state/friendly_error.h"
 
 #include <QTest>
 

@@ -3,7 +3,7 @@
 
 #include "services/device.h"
 #include "services/region.h"
-#include "ui/ui_scale.h"
+#include "ui/kit/ui_scale.h"
 
 #include <QSignalSpy>
 #include <QTest>

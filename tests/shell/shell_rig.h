@@ -9,9 +9,9 @@
 #include "platform/secure/memory_secure_store.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
-#include "ui/navigation/navigator.h"
-#include "ui/shell/shell.h"
-#include "ui/shell/stand_in_shell_services.h"
+#include "ui/kit/navigation/navigator.h"
+#include "ui/screens/shell/shell.h"
+#include "ui/screens/shell/stand_in_shell_services.h"
 
 #include <QList>
 #include <QSet>

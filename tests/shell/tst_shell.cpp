@@ -4,14 +4,14 @@
 #include "support/test_registry.h"
 
 #include "services/settings/settings_store.h"
-#include "ui/live/live_screen.h"
-#include "ui/shell/live_request.h"
-#include "ui/shell/nav_surfaces.h"
-#include "ui/shell/stand_in_page.h"
-#include "ui/widgets/look_icon.h"
-#include "ui/widgets/overlay_dialog.h"
-#include "ui/widgets/theme_backdrop.h"
-#include "ui/widgets/wordmark.h"
+#include "ui/kit/widgets/look_icon.h"
+#include "ui/kit/widgets/overlay_dialog.h"
+#include "ui/kit/widgets/theme_backdrop.h"
+#include "ui/kit/widgets/wordmark.h"
+#include "ui/screens/live/live_screen.h"
+#include "ui/screens/shell/live_request.h"
+#include "ui/screens/shell/nav_surfaces.h"
+#include "ui/screens/shell/stand_in_page.h"
 
 #include <QDir>
 #include <QLabel>

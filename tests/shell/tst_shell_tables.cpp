@@ -1,12 +1,12 @@
 #include "support/test_registry.h"
 
-#include "ui/shell/back_rules.h"
-#include "ui/shell/destinations.h"
-#include "ui/shell/rail_layout.h"
-#include "ui/shell/shell.h"
-#include "ui/widgets/camera_cutout.h"
-#include "ui/widgets/guide_time_offer.h"
-#include "ui/widgets/look_icon.h"
+#include "ui/kit/widgets/camera_cutout.h"
+#include "ui/kit/widgets/guide_time_offer.h"
+#include "ui/kit/widgets/look_icon.h"
+#include "ui/screens/shell/back_rules.h"
+#include "ui/screens/shell/destinations.h"
+#include "ui/screens/shell/rail_layout.h"
+#include "ui/screens/shell/shell.h"
 
 #include <QTest>
 

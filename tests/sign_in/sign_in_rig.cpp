@@ -5,7 +5,7 @@
 
 #include "platform/detach.h"
 #include "services/settings/settings_store.h"
-#include "ui/widgets/tv_text_field.h"
+#include "ui/kit/widgets/tv_text_field.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -8,9 +8,9 @@
 #include "platform/secure/memory_secure_store.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
-#include "ui/navigation/navigator.h"
-#include "ui/sign_in/login_screen.h"
-#include "ui/sign_in/sign_in_services.h"
+#include "ui/kit/navigation/navigator.h"
+#include "ui/screens/sign_in/login_screen.h"
+#include "ui/screens/sign_in/sign_in_services.h"
 
 #include <QImage>
 #include <QStringList>

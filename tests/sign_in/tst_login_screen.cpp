@@ -5,13 +5,13 @@
 #include "support/test_registry.h"
 
 #include "services/settings/settings_store.h"
-#include "ui/sign_in/login_form.h"
-#include "ui/sign_in/provider_kind_selector.h"
-#include "ui/sign_in/server_address.h"
-#include "ui/sign_in/sign_in_widgets.h"
-#include "ui/sign_in/source_choice_view.h"
-#include "ui/widgets/overlay_dialog.h"
-#include "ui/widgets/tv_text_field.h"
+#include "ui/kit/widgets/overlay_dialog.h"
+#include "ui/kit/widgets/tv_text_field.h"
+#include "ui/screens/sign_in/login_form.h"
+#include "ui/screens/sign_in/provider_kind_selector.h"
+#include "ui/screens/sign_in/server_address.h"
+#include "ui/screens/sign_in/sign_in_widgets.h"
+#include "ui/screens/sign_in/source_choice_view.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,11 +2,11 @@
 #include "support/test_registry.h"
 
 #include "services/settings/settings_store.h"
-#include "ui/sign_in/add_source_offer.h"
-#include "ui/sign_in/first_run_notice.h"
-#include "ui/sign_in/provider_kind_selector.h"
-#include "ui/sign_in/sign_in_widgets.h"
-#include "ui/widgets/tv_focus.h"
+#include "ui/kit/widgets/tv_focus.h"
+#include "ui/screens/sign_in/add_source_offer.h"
+#include "ui/screens/sign_in/first_run_notice.h"
+#include "ui/screens/sign_in/provider_kind_selector.h"
+#include "ui/screens/sign_in/sign_in_widgets.h"
 
 #include <QHBoxLayout>
 #include <QTest>

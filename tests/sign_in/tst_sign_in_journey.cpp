@@ -4,16 +4,16 @@
 #include "support/test_registry.h"
 
 #include "platform/detach.h"
-#include "ui/shell/shell.h"
-#include "ui/shell/stand_in_shell_services.h"
-#include "ui/sign_in/add_source_offer.h"
-#include "ui/sign_in/first_run_notice.h"
-#include "ui/sign_in/login_form.h"
-#include "ui/sign_in/server_address.h"
-#include "ui/sign_in/sign_in_widgets.h"
-#include "ui/theme/n3.h"
-#include "ui/widgets/overlay_dialog.h"
-#include "ui/widgets/tv_text_field.h"
+#include "ui/kit/theme/n3.h"
+#include "ui/kit/widgets/overlay_dialog.h"
+#include "ui/kit/widgets/tv_text_field.h"
+#include "ui/screens/shell/shell.h"
+#include "ui/screens/shell/stand_in_shell_services.h"
+#include "ui/screens/sign_in/add_source_offer.h"
+#include "ui/screens/sign_in/first_run_notice.h"
+#include "ui/screens/sign_in/login_form.h"
+#include "ui/screens/sign_in/server_address.h"
+#include "ui/screens/sign_in/sign_in_widgets.h"
 
 #include <QApplication>
 #include <QLabel>

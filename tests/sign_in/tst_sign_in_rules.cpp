@@ -2,7 +2,7 @@
 
 #include "services/signin/cleartext_check.h"
 #include "services/signin/login_file_fetch.h"
-#include "ui/sign_in/server_address.h"
+#include "ui/screens/sign_in/server_address.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/nav/page_host.h"
+#include "ui/kit/navigation/page_host.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -16,7 +16,7 @@
 #include "services/sources/media_server_provider.h"
 #include "services/sources/xtream_provider.h"
 #include "services/storage/profile_store.h"
-#include "ui/theme/n3.h"
+#include "ui/kit/theme/n3.h"
 
 #include <QTest>
 

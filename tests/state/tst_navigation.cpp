@@ -9,8 +9,8 @@
 #include "services/settings/settings_store.h"
 #include "services/storage/library_store.h"
 #include "state/app_scope.h"
-#include "ui/nav/navigation.h"
-#include "ui/theme/n3.h"
+#include "ui/kit/navigation/navigation.h"
+#include "ui/kit/theme/n3.h"
 
 #include <QPointer>
 #include <QTest>

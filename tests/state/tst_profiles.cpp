@@ -12,7 +12,7 @@
 #include "services/storage/kv_store.h"
 #include "services/storage/library_store.h"
 #include "services/storage/profile_store.h"
-#include "ui/theme/n3.h"
+#include "ui/kit/theme/n3.h"
 
 #include <QFile>
 #include <QTest>

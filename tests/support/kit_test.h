@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/theme/n3.h"
-#include "ui/ui_scale.h"
+#include "ui/kit/theme/n3.h"
+#include "ui/kit/ui_scale.h"
 
 #include <QSizeF>
 

@@ -1,11 +1,11 @@
 #include "support/kit_test.h"
 #include "support/test_registry.h"
 
-#include "ui/ui_scale.h"
-#include "ui/widgets/scroll_behavior.h"
-#include "ui/widgets/theme_backdrop.h"
-#include "ui/widgets/tv_bleed.h"
-#include "ui/widgets/tv_focus.h"
+#include "ui/kit/ui_scale.h"
+#include "ui/kit/widgets/scroll_behavior.h"
+#include "ui/kit/widgets/theme_backdrop.h"
+#include "ui/kit/widgets/tv_bleed.h"
+#include "ui/kit/widgets/tv_focus.h"
 
 #include <QScroller>
 #include <QScrollerProperties>

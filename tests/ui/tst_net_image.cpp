@@ -1,14 +1,14 @@
 #include "support/await.h"
-#include "support/manual_animation_clock.h"
 #include "support/kit_test.h"
+#include "support/manual_animation_clock.h"
 #include "support/test_registry.h"
 
 #include "luro_error.h"
 #include "platform/app_paths.h"
 #include "platform/clock.h"
-#include "ui/theme/n3.h"
-#include "ui/widgets/art_cache.h"
-#include "ui/widgets/net_image.h"
+#include "ui/kit/theme/n3.h"
+#include "ui/kit/widgets/art_cache.h"
+#include "ui/kit/widgets/net_image.h"
 
 #include <QBuffer>
 #include <QDir>

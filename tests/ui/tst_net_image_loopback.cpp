@@ -1,12 +1,12 @@
 #include "support/await.h"
-#include "support/scripted_http_server.h"
 #include "support/kit_test.h"
+#include "support/scripted_http_server.h"
 #include "support/test_registry.h"
 
-#include "ui/theme/n3.h"
-#include "ui/ui_scale.h"
-#include "ui/widgets/art_cache.h"
-#include "ui/widgets/net_image.h"
+#include "ui/kit/theme/n3.h"
+#include "ui/kit/ui_scale.h"
+#include "ui/kit/widgets/art_cache.h"
+#include "ui/kit/widgets/net_image.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
 #include "support/kit_test.h"
 #include "support/test_registry.h"
 
-#include "ui/theme/layout.h"
-#include "ui/theme/n3.h"
-#include "ui/theme/shadow.h"
-#include "ui/ui_scale.h"
+#include "ui/kit/theme/layout.h"
+#include "ui/kit/theme/n3.h"
+#include "ui/kit/theme/shadow.h"
+#include "ui/kit/ui_scale.h"
 
 #include <QPainterPath>
 #include <QPainter>

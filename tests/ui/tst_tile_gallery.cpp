@@ -3,9 +3,9 @@
 #include "support/screenshots.h"
 #include "support/test_registry.h"
 
-#include "ui/theme/n3.h"
-#include "ui/ui_scale.h"
-#include "ui/widgets/focus_tile.h"
+#include "ui/kit/theme/n3.h"
+#include "ui/kit/ui_scale.h"
+#include "ui/kit/widgets/focus_tile.h"
 
 #include <QApplication>
 #include <QDir>

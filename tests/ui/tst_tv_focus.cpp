@@ -1,7 +1,7 @@
 #include "support/kit_test.h"
 #include "support/test_registry.h"
 
-#include "ui/widgets/tv_focus.h"
+#include "ui/kit/widgets/tv_focus.h"
 
 #include <QApplication>
 #include <QKeyEvent>

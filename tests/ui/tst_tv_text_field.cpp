@@ -2,10 +2,10 @@
 #include "support/screenshots.h"
 #include "support/test_registry.h"
 
-#include "ui/theme/n3.h"
-#include "ui/ui_scale.h"
-#include "ui/widgets/tv_focus.h"
-#include "ui/widgets/tv_text_field.h"
+#include "ui/kit/theme/n3.h"
+#include "ui/kit/ui_scale.h"
+#include "ui/kit/widgets/tv_focus.h"
+#include "ui/kit/widgets/tv_text_field.h"
 
 #include <QApplication>
 #include <QLineEdit>

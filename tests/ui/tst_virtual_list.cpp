@@ -1,11 +1,11 @@
 #include "support/kit_test.h"
 #include "support/test_registry.h"
 
-#include "ui/theme/n3.h"
-#include "ui/ui_scale.h"
-#include "ui/widgets/focus_tile.h"
-#include "ui/widgets/tv_focus.h"
-#include "ui/widgets/virtual_list.h"
+#include "ui/kit/theme/n3.h"
+#include "ui/kit/ui_scale.h"
+#include "ui/kit/widgets/focus_tile.h"
+#include "ui/kit/widgets/tv_focus.h"
+#include "ui/kit/widgets/virtual_list.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -11,6 +11,21 @@
 
 #include <cmath>
 
+QList<QPair<QString, QString>> streamRequestHeaders(const QMap<QString, QString> &headers, const QString &userAgent)
+{
+    QList<QPair<QString, QString>> out;
+    QString agent = userAgent;
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
+        if (it.key().compare(QLatin1String("User-Agent"), Qt::CaseInsensitive) == 0)
+            agent = it.value();
+        else
+            out.append({it.key(), it.value()});
+    }
+    if (!agent.isEmpty())
+        out.prepend({QStringLiteral("User-Agent"), agent});
+    return out;
+}
+
 namespace {
 
 // A property that fails counts as not taken; an engine that was closed meanwhile ends the

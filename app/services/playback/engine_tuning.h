@@ -4,6 +4,9 @@
 #include "services/playback/timeshift.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
+#include <QMap>
+#include <QPair>
 #include <QString>
 
 #include <memory>
@@ -12,6 +15,10 @@
 class MediaEngine;
 class MediaPropertySink;
 class VideoController;
+
+// A stream's request headers for the engine, led by the user agent: the stream's own when it
+// names one (in any case), else the given one, else none.
+QList<QPair<QString, QString>> streamRequestHeaders(const QMap<QString, QString> &headers, const QString &userAgent);
 
 // What one engine is tuned with.
 struct TuneRequest

@@ -1,0 +1,808 @@
+#include "ui/kit/widgets/focus_tile.h"
+
+#include "ui/kit/widgets/kit_delay.h"
+
+#include "ui/kit/theme/layout.h"
+#include "ui/kit/theme/shadow.h"
+#include "ui/kit/ui_scale.h"
+#include "ui/kit/widgets/tv_focus.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QEasingCurve>
+#include <QKeyEvent>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const char kHostProperty[] = "tvTileHost";
+constexpr auto kHold = 650ms;
+constexpr auto kFlash = 220ms;
+constexpr auto kQuickFlash = 90ms;
+constexpr auto kSheen = 650ms;
+constexpr auto kLongPress = 500ms;
+constexpr qreal kHoverScale = 1.03;
+constexpr qreal kLargestScale = 1.06;
+
+QEasingCurve easeOut()
+{
+    QEasingCurve c(QEasingCurve::BezierSpline);
+    c.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    return c;
+}
+
+bool isActivationKey(int key)
+{
+    return key == Qt::Key_Select || key == Qt::Key_Enter || key == Qt::Key_Return;
+}
+
+bool isMenuKey(int key)
+{
+    return key == Qt::Key_Menu || key == Qt::Key_F10;
+}
+
+QVariantAnimation *makeAnimation(QObject *owner, std::function<void(qreal)> onValue)
+{
+    auto *anim = new QVariantAnimation(owner);
+    anim->setEasingCurve(easeOut());
+    QObject::connect(anim, &QVariantAnimation::valueChanged, owner,
+                     [onValue = std::move(onValue)](const QVariant &v) { onValue(v.toReal()); });
+    return anim;
+}
+
+// Animates from the current value to the target over the theme's time; at once when that is 0.
+void animateTo(QVariantAnimation *anim, qreal current, qreal target, std::function<void(qreal)> set)
+{
+    if (anim->state() == QAbstractAnimation::Running && qFuzzyCompare(anim->endValue().toReal() + 1, target + 1))
+        return;
+    anim->stop();
+    if (qFuzzyCompare(current + 1, target + 1))
+        return;
+    const auto d = N3::anim();
+    if (d.count() <= 0) {
+        set(target);
+        return;
+    }
+    anim->setStartValue(current);
+    anim->setEndValue(target);
+    anim->setDuration(int(d.count()));
+    anim->start();
+}
+
+QWidget *hostFor(const QWidget *tile)
+{
+    for (QWidget *p = tile->parentWidget(); p; p = p->parentWidget()) {
+        if (p->property(kHostProperty).toBool() || p->isWindow())
+            return p;
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(p->parentWidget()); area && area->viewport() == p)
+            return p;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// ---- painters ----
+
+void TileDecorationPainter::paint(QPainter &painter, QSizeF) const
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const BoxShadowSpec &s : glow)
+        Shadow::paint(painter, content, radius, s);
+    if (ringWidth > 0 && ring.alpha() > 0) {
+        QPainterPath outer;
+        outer.addRoundedRect(content.adjusted(-ringWidth, -ringWidth, ringWidth, ringWidth), radius + ringWidth,
+                             radius + ringWidth);
+        QPainterPath inner;
+        inner.addRoundedRect(content, radius, radius);
+        painter.fillPath(outer.subtracted(inner), ring);
+    }
+    painter.restore();
+}
+
+bool TileDecorationPainter::shouldRepaint(const TileDecorationPainter &old) const
+{
+    return old.content != content || old.radius != radius || old.ring != ring || old.ringWidth != ringWidth
+        || old.glow != glow;
+}
+
+void SheenPainter::paint(QPainter &painter, QSizeF size) const
+{
+    const qreal w = size.width();
+    const qreal h = size.height();
+    const qreal b = 0.45 * w;
+    const qreal x0 = (w + 2 * b) * t - 2 * b;
+    const qreal x1 = (w + 2 * b) * t;
+    QLinearGradient g(QPointF(x0, h * 0.3), QPointF(x1, h * 0.7));
+    g.setColorAt(0, QColor(255, 255, 255, 0));
+    g.setColorAt(0.5, QColor(255, 255, 255, qRound(0.16 * 255)));
+    g.setColorAt(1, QColor(255, 255, 255, 0));
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(QPointF(0, 0), size), radius, radius);
+    painter.setClipPath(clip);
+    painter.fillRect(QRectF(QPointF(0, 0), size), g);
+    painter.restore();
+}
+
+// ---- the skin: content, ring, glow and sheen, above the tile in its host ----
+
+class SheenLayer final : public QWidget
+{
+public:
+    explicit SheenLayer(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+    SheenPainter painter;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        painter.paint(p, size());
+    }
+};
+
+class TileSkin final : public QWidget
+{
+public:
+    TileSkin(FocusTile *tile, QWidget *parent) : QWidget(parent), m_tile(tile)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        setObjectName(QStringLiteral("FocusTile.skin"));
+        sheen = new SheenLayer(this);
+    }
+    FocusTile *tile() const { return m_tile; }
+
+    QPointer<QWidget> content;
+    SheenLayer *sheen;
+    TileDecorationPainter decoration;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        decoration.paint(p, size());
+    }
+
+private:
+    FocusTile *m_tile;
+};
+
+// ---- FocusTile ----
+
+FocusTile::FocusTile(QWidget *parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+
+    m_holdTimer = new KitDelay(this);
+    connect(m_holdTimer, &KitDelay::timeout, this, [this] {
+        if (!m_holding || !isVisible())
+            return;
+        m_holdFired = true;
+        runMenu();
+    });
+    m_flashTimer = new KitDelay(this);
+    connect(m_flashTimer, &KitDelay::timeout, this, [this] { setPressed(false); });
+    m_longPressTimer = new KitDelay(this);
+    connect(m_longPressTimer, &KitDelay::timeout, this, [this] {
+        if (!m_mouseDown || !m_onMenu)
+            return;
+        m_longPressFired = true;
+        runMenu();
+    });
+
+    m_scaleAnim = makeAnimation(this, [this](qreal v) {
+        m_scale = v;
+        syncSkin();
+    });
+    m_litAnim = makeAnimation(this, [this](qreal v) {
+        m_litT = v;
+        syncSkin();
+    });
+    m_pressAnim = makeAnimation(this, [this](qreal v) {
+        m_pressT = v;
+        syncSkin();
+    });
+    rehost();
+}
+
+FocusTile::~FocusTile()
+{
+    for (const auto &w : m_watched) {
+        if (w)
+            w->removeEventFilter(this);
+    }
+    delete m_skin.data();
+}
+
+void FocusTile::setContent(QWidget *content)
+{
+    if (!m_skin)
+        return;
+    if (m_skin->content && m_skin->content != content)
+        delete m_skin->content.data();
+    m_skin->content = content;
+    if (content) {
+        // The tile takes the content's size limits (layouts see the tile); the content itself
+        // must be free to grow with the tile.
+        setMinimumSize(content->minimumSize());
+        setMaximumSize(content->maximumSize());
+        setSizePolicy(content->sizePolicy());
+        content->setMinimumSize(0, 0);
+        content->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        content->setParent(m_skin);
+        content->setFocusPolicy(Qt::NoFocus);
+        content->show();
+        m_skin->sheen->raise();
+    }
+    updateGeometry();
+    syncSkin();
+}
+
+QWidget *FocusTile::content() const
+{
+    return m_skin ? m_skin->content.data() : nullptr;
+}
+
+QWidget *FocusTile::skin() const
+{
+    return m_skin.data();
+}
+
+QSize FocusTile::sizeHint() const
+{
+    const QWidget *c = content();
+    return c ? c->sizeHint() : QSize(0, 0);
+}
+
+QSize FocusTile::minimumSizeHint() const
+{
+    const QWidget *c = content();
+    return c ? c->minimumSizeHint() : QSize(0, 0);
+}
+
+void FocusTile::markHost(QWidget *widget)
+{
+    widget->setProperty(kHostProperty, true);
+}
+
+FocusTile *FocusTile::tileOf(const QWidget *widget)
+{
+    for (const QWidget *p = widget; p; p = p->parentWidget()) {
+        if (auto *tile = qobject_cast<FocusTile *>(const_cast<QWidget *>(p)))
+            return tile;
+        if (auto *skin = dynamic_cast<const TileSkin *>(p))
+            return skin->tile();
+    }
+    return nullptr;
+}
+
+bool FocusTile::pressedOf(const QWidget *widget)
+{
+    const FocusTile *tile = tileOf(widget);
+    return tile && tile->isPressed();
+}
+
+qreal FocusTile::ringWidth() const
+{
+    return m_ringWidth.value_or(Layout::focusRing());
+}
+
+qreal FocusTile::radius() const
+{
+    return m_radius.value_or(10 * Ui::scale());
+}
+
+QColor FocusTile::ringColour() const
+{
+    return m_ringColor.value_or(N3::accent());
+}
+
+qreal FocusTile::targetScale() const
+{
+    if (N3::flat())
+        return 1.0;
+    if (m_focused)
+        return m_focusedScale;
+    if (m_hovered)
+        return kHoverScale;
+    return 1.0;
+}
+
+int FocusTile::reach() const
+{
+    const qreal largest = std::max({m_focusedScale, kHoverScale, kLargestScale});
+    const qreal grow = (largest - 1) / 2 * std::max(width(), height());
+    qreal glow = 0;
+    if (m_ring && !N3::flat())
+        glow = N3::glassy() ? Shadow::reachOf(22) + 10 * Ui::scale() : Shadow::reachOf(8);
+    return int(std::ceil(grow + std::max(m_ring ? ringWidth() : 0.0, glow))) + 1;
+}
+
+TileDecorationPainter FocusTile::decoration() const
+{
+    const int r = reach();
+    const QSizeF slot = size();
+    const QSizeF grown = slot * m_scale;
+    const QPointF topLeft(r + (slot.width() - grown.width()) / 2, r + (slot.height() - grown.height()) / 2);
+    TileDecorationPainter d;
+    // Whole pixels, so that the ring's inner edge meets the content's edge without a seam.
+    d.content = QRectF(QRectF(topLeft, grown).toRect());
+    d.radius = radius();
+    if (!m_ring)
+        return d;
+    const QColor ring = ringColour();
+    d.ringWidth = ringWidth();
+    d.ring = N3::withOpacity(ring, ring.alphaF() * m_litT);
+    if (m_litT <= 0 || N3::flat())
+        return d;
+    auto lerp = [this](qreal a, qreal b) { return a + (b - a) * m_pressT; };
+    if (N3::glassy()) {
+        d.glow.push_back(BoxShadowSpec{N3::withOpacity(Qt::black, 0.45 * m_litT), QPointF(0, 10 * Ui::scale()), 22});
+        d.glow.push_back(BoxShadowSpec{N3::withOpacity(ring, lerp(0.32, 0.5) * m_litT), QPointF(), std::round(lerp(14, 18))});
+    } else {
+        d.glow.push_back(BoxShadowSpec{N3::withOpacity(ring, lerp(0.18, 0.35) * m_litT), QPointF(), std::round(lerp(5, 8))});
+    }
+    return d;
+}
+
+QRect FocusTile::contentRectInHost() const
+{
+    if (!m_skin)
+        return {};
+    return decoration().content.translated(m_skin->pos()).toRect();
+}
+
+void FocusTile::rehost()
+{
+    for (const auto &w : m_watched) {
+        if (w)
+            w->removeEventFilter(this);
+    }
+    m_watched.clear();
+    QWidget *host = hostFor(this);
+    QWidget *skinParent = host ? host : this;
+    if (!m_skin) {
+        m_skin = new TileSkin(this, skinParent);
+    } else if (m_skin->parentWidget() != skinParent) {
+        m_skin->setParent(skinParent);
+    }
+    m_host = host;
+    // Every ancestor: those below the host move the tile within it, and a new parent anywhere
+    // may change the host.
+    for (QWidget *p = parentWidget(); p; p = p->parentWidget()) {
+        p->installEventFilter(this);
+        m_watched.emplace_back(p);
+    }
+    if (host) {
+        // Above every skin but a focused tile's.
+        auto *focusTile = qobject_cast<FocusTile *>(QApplication::focusWidget());
+        if (focusTile && focusTile != this && focusTile->m_skin && focusTile->m_skin->parentWidget() == host)
+            m_skin->stackUnder(focusTile->m_skin);
+        else
+            m_skin->raise();
+    }
+    syncSkin();
+}
+
+void FocusTile::syncSkin()
+{
+    if (!m_skin)
+        return;
+    const int r = reach();
+    QPoint origin(0, 0);
+    if (m_host)
+        origin = mapTo(m_host, QPoint(0, 0));
+    const TileDecorationPainter d = decoration();
+    m_skin->setGeometry(QRect(origin, size()).adjusted(-r, -r, r, r));
+    if (m_skin->content)
+        m_skin->content->setGeometry(d.content.toRect());
+    m_skin->sheen->setGeometry(d.content.toRect());
+    m_skin->sheen->painter.radius = d.radius;
+    if (d.shouldRepaint(m_skin->decoration)) {
+        m_skin->decoration = d;
+        m_skin->update();
+    }
+    if (m_host) {
+        // Shown and hidden on purpose with the tile: a tile hidden before its window first shows
+        // gets no hide event, and a skin only left unshown would appear with the host.
+        m_skin->setVisible(shownInHost());
+        return;
+    }
+    const bool shown = isVisible() && isWindow();
+    if (m_skin->isVisible() != shown)
+        m_skin->setVisible(shown);
+}
+
+bool FocusTile::shownInHost() const
+{
+    for (const QWidget *w = this; w && w != m_host; w = w->parentWidget()) {
+        if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            return false;
+    }
+    return true;
+}
+
+void FocusTile::refresh()
+{
+    animateTo(m_scaleAnim, m_scale, targetScale(), [this](qreal v) { m_scale = v; });
+    animateTo(m_litAnim, m_litT, (m_focused || m_pressed) ? 1.0 : 0.0, [this](qreal v) { m_litT = v; });
+    animateTo(m_pressAnim, m_pressT, m_pressed ? 1.0 : 0.0, [this](qreal v) { m_pressT = v; });
+    syncSkin();
+}
+
+bool FocusTile::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+        syncSkin();
+        break;
+    case QEvent::ParentChange:
+        rehost();
+        break;
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+        syncSkin();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+bool FocusTile::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+        if (m_host && watched != m_host && static_cast<QWidget *>(watched)->isAncestorOf(m_skin))
+            break; // above the host: the skin moves along with it
+        if (m_host && watched != m_host)
+            syncSkin();
+        break;
+    case QEvent::ParentChange:
+        QTimer::singleShot(0, this, [this] { rehost(); });
+        break;
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+        syncSkin();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FocusTile::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (m_onMenu && isActivationKey(key)) {
+        if (!event->isAutoRepeat())
+            beginHold();
+        event->accept();
+        return;
+    }
+    if (isActivationKey(key) || key == Qt::Key_Space) {
+        if (!event->isAutoRepeat())
+            activate();
+        event->accept();
+        return;
+    }
+    if (m_onMenu && isMenuKey(key)) {
+        if (!event->isAutoRepeat())
+            runMenu();
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void FocusTile::keyReleaseEvent(QKeyEvent *event)
+{
+    if (m_onMenu && isActivationKey(event->key())) {
+        if (!event->isAutoRepeat())
+            endHold();
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void FocusTile::beginHold()
+{
+    if (m_holding)
+        return;
+    m_holding = true;
+    m_holdFired = false;
+    m_holdTimer->start(m_holdDuration ? *m_holdDuration : Ui::scaled(kHold));
+}
+
+void FocusTile::endHold()
+{
+    if (!m_holding)
+        return;
+    m_holdTimer->stop();
+    const bool fired = m_holdFired;
+    m_holding = false;
+    m_holdFired = false;
+    if (!fired)
+        activate();
+}
+
+void FocusTile::cancelHold()
+{
+    m_holdTimer->stop();
+    m_holding = false;
+    m_holdFired = false;
+}
+
+void FocusTile::runMenu()
+{
+    if (m_onMenu) {
+        auto menu = m_onMenu; // the action may replace or destroy the tile
+        menu();
+    }
+}
+
+void FocusTile::activate()
+{
+    QPointer<FocusTile> self(this);
+    if (m_quickFlash) {
+        if (m_onTap) {
+            auto tap = m_onTap;
+            tap();
+        }
+        if (!self)
+            return;
+        setPressed(true);
+        startFlash(Ui::scaled(kQuickFlash));
+        return;
+    }
+    if (!m_onTap || m_pressed)
+        return;
+    setPressed(true);
+    auto tap = m_onTap;
+    tap();
+    if (self)
+        startFlash(Ui::scaled(kFlash));
+}
+
+void FocusTile::startFlash(std::chrono::milliseconds d)
+{
+    m_flashTimer->stop();
+    m_flashTimer->start(d);
+}
+
+void FocusTile::setPressed(bool on)
+{
+    if (m_pressed == on)
+        return;
+    m_pressed = on;
+    refresh();
+    Q_EMIT pressedChanged(on);
+}
+
+void FocusTile::setHovered(bool on)
+{
+    if (m_hovered == on)
+        return;
+    const bool wasLit = isLit();
+    m_hovered = on;
+    refresh();
+    if (wasLit != isLit())
+        Q_EMIT litChanged(isLit());
+}
+
+void FocusTile::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton) {
+        if (m_onMenu) {
+            runMenu();
+            event->accept();
+            return;
+        }
+        event->ignore();
+        return;
+    }
+    if (event->button() == Qt::LeftButton) {
+        m_mouseDown = true;
+        m_longPressFired = false;
+        if (m_onMenu)
+            m_longPressTimer->start(Ui::scaled(kLongPress));
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void FocusTile::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mouseReleaseEvent(event);
+    const bool click = m_mouseDown && !m_longPressFired && rect().contains(event->position().toPoint());
+    m_mouseDown = false;
+    m_longPressTimer->stop();
+    if (click && m_onTap)
+        activate();
+    event->accept();
+}
+
+void FocusTile::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    const bool wasLit = isLit();
+    m_focused = true;
+    if (m_skin && m_host)
+        m_skin->raise();
+    if (N3::glassy() && m_ring && m_skin) {
+        if (!m_sheen) {
+            m_sheen = new QVariantAnimation(this);
+            m_sheen->setStartValue(0.0);
+            m_sheen->setEndValue(1.0);
+            m_sheen->setDuration(int(Ui::scaled(kSheen).count()));
+            connect(m_sheen, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+                if (!m_skin)
+                    return;
+                m_skin->sheen->painter.t = easeOut().valueForProgress(v.toReal());
+                m_skin->sheen->update();
+            });
+            connect(m_sheen, &QVariantAnimation::finished, this, [this] {
+                if (m_skin)
+                    m_skin->sheen->hide();
+            });
+        }
+        m_sheen->stop();
+        m_skin->sheen->painter.t = 0;
+        m_skin->sheen->show();
+        m_sheen->start();
+    }
+    refresh();
+    if (!wasLit)
+        Q_EMIT litChanged(true);
+    if (m_onFocus)
+        m_onFocus(true);
+    Q_EMIT focusChanged(true);
+    // Keyboard or remote navigation (always on a TV) shows the tile; a click or a window coming
+    // back does not scroll.
+    const Qt::FocusReason reason = event->reason();
+    const bool pointer = reason == Qt::MouseFocusReason || reason == Qt::ActiveWindowFocusReason
+        || reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason;
+    if (Ui::isTv() || !pointer)
+        revealGently(this);
+}
+
+void FocusTile::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    // A held OK that opened a menu must not leave this tile waiting for a release it never gets.
+    cancelHold();
+    const bool wasLit = isLit();
+    m_focused = false;
+    if (m_sheen) {
+        m_sheen->stop();
+        if (m_skin)
+            m_skin->sheen->hide();
+    }
+    refresh();
+    if (wasLit != isLit())
+        Q_EMIT litChanged(isLit());
+    if (m_onFocus)
+        m_onFocus(false);
+    Q_EMIT focusChanged(false);
+}
+
+void FocusTile::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    setHovered(true);
+}
+
+void FocusTile::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    setHovered(false);
+}
+
+void FocusTile::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    syncSkin();
+    if (m_autofocus && !m_autofocusDone) {
+        m_autofocusDone = true;
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void FocusTile::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    cancelHold();
+    m_mouseDown = false;
+    m_longPressTimer->stop();
+    syncSkin();
+}
+
+// ---- RingWhenFocused ----
+
+RingWhenFocused::RingWhenFocused(QWidget *child, QWidget *parent) : QWidget(parent), m_child(child)
+{
+    setFocusPolicy(Qt::NoFocus);
+    TvFocusPolicy::setSkipTraversal(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setSpacing(0);
+    if (child)
+        layout->addWidget(child);
+    applyMargins();
+    m_anim = makeAnimation(this, [this](qreal v) {
+        m_t = v;
+        update();
+    });
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this] { onFocusChanged(); });
+}
+
+// The field inside goes with the children, after this destructor: the focus it gives up then
+// must not reach this ring.
+RingWhenFocused::~RingWhenFocused()
+{
+    disconnect(m_focusWatch);
+}
+
+void RingWhenFocused::applyMargins()
+{
+    const double s = Ui::scale();
+    const int border = int(std::ceil(Ui::isTv() ? 3.0 : 1.25));
+    layout()->setContentsMargins(qRound(8 * s) + border, qRound(2 * s) + border, qRound(8 * s) + border,
+                                 qRound(2 * s) + border);
+}
+
+void RingWhenFocused::onFocusChanged()
+{
+    QWidget *f = QApplication::focusWidget();
+    const bool focused = f && (f == this || isAncestorOf(f));
+    if (focused == m_focused)
+        return;
+    m_focused = focused;
+    animateTo(m_anim, m_t, focused ? 1.0 : 0.0, [this](qreal v) {
+        m_t = v;
+        update();
+    });
+    update();
+}
+
+void RingWhenFocused::paintEvent(QPaintEvent *)
+{
+    if (m_t <= 0)
+        return;
+    const double s = Ui::scale();
+    const qreal bw = Ui::isTv() ? 3.0 : 1.25;
+    const QRectF box = QRectF(rect()).adjusted(8 * s, 2 * s, -8 * s, -2 * s);
+    const qreal r = 14 * s;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(N3::withOpacity(N3::accent(), 0.14 * m_t));
+    p.drawRoundedRect(box, r, r);
+    p.setPen(QPen(N3::withOpacity(N3::accent(), m_t), bw));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(box.adjusted(bw / 2, bw / 2, -bw / 2, -bw / 2), r - bw / 2, r - bw / 2);
+}

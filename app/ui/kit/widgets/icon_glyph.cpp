@@ -1,0 +1,36 @@
+#include "ui/kit/widgets/icon_glyph.h"
+
+#include <QFontDatabase>
+#include <QPainter>
+
+namespace {
+
+const QString kFamily = QStringLiteral("Material Icons");
+
+} // namespace
+
+bool IconGlyphs::available()
+{
+    static const bool found = QFontDatabase::families().contains(kFamily);
+    return found;
+}
+
+QFont IconGlyphs::font(double pixelSize)
+{
+    QFont f(kFamily);
+    f.setPixelSize(qMax(1, qRound(pixelSize)));
+    f.setStyleStrategy(QFont::NoFontMerging);
+    return f;
+}
+
+void IconGlyphs::paint(QPainter &painter, const QRectF &box, const Glyph &glyph, const QColor &colour)
+{
+    if (glyph.isNull())
+        return;
+    const double side = qMin(box.width(), box.height());
+    painter.save();
+    painter.setFont(font(side));
+    painter.setPen(colour);
+    painter.drawText(box, Qt::AlignCenter, glyph.name);
+    painter.restore();
+}

@@ -1,0 +1,253 @@
+#include "ui/kit/widgets/net_image.h"
+
+#include "platform/app_paths.h"
+#include "platform/detach.h"
+#include "ui/kit/theme/n3.h"
+#include "ui/kit/ui_scale.h"
+#include "ui/kit/widgets/art_cache.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QTimer>
+#include <QVariantAnimation>
+
+#include <QCoro/QCoroTask>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr std::chrono::milliseconds kFade{220};
+
+// Hands the picture over unless the load was replaced or its view went meanwhile.
+QCoro::Task<void> loadInto(CancelToken current, QCoro::Task<QImage> loading, std::function<void(QImage)> done)
+{
+    QImage img = co_await std::move(loading);
+    if (!current.cancelled())
+        done(std::move(img));
+}
+
+} // namespace
+
+NetImage::NetImage(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+    m_fade = new QVariantAnimation(this);
+    m_fade->setStartValue(0.0);
+    m_fade->setEndValue(1.0);
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_opacity = v.toReal();
+        update();
+    });
+    connect(m_fade, &QVariantAnimation::finished, this, [this] { layoutChildren(); });
+}
+
+NetImage::Source NetImage::classify(const QString &url, QString *assetPath)
+{
+    if (url.isEmpty())
+        return Source::none;
+    if (url.startsWith(QLatin1String("asset:"))) {
+        const QString path = url.mid(6);
+        if (QDir::isAbsolutePath(path) || path.startsWith(u'/') || path.startsWith(u'\\') || path.contains(u':'))
+            return Source::refused;
+        const QStringList parts = QString(path).replace(u'\\', u'/').split(u'/');
+        if (parts.contains(QStringLiteral("..")))
+            return Source::refused;
+        if (assetPath)
+            *assetPath = path;
+        return Source::asset;
+    }
+    return ArtCache::isFetchable(QUrl(url)) ? Source::web : Source::refused;
+}
+
+std::optional<int> NetImage::decodeWidthFor(std::optional<int> given, double maxLogicalWidth, double dpr)
+{
+    if (given)
+        return given;
+    if (!std::isfinite(maxLogicalWidth))
+        return std::nullopt;
+    return int(std::lround(std::clamp(maxLogicalWidth * dpr, 64.0, 1920.0)));
+}
+
+void NetImage::setUrl(const QString &url)
+{
+    if (url == m_url)
+        return;
+    m_url = url;
+    m_loadedKey.reset();
+    m_picture = QImage();
+    m_fade->stop();
+    m_load.restart();
+    layoutChildren();
+    update();
+    scheduleLoad();
+}
+
+void NetImage::setFit(Fit fit)
+{
+    m_fit = fit;
+    update();
+}
+
+void NetImage::setAlignment(Qt::Alignment alignment)
+{
+    m_alignment = alignment;
+    update();
+}
+
+void NetImage::setPlaceholder(QWidget *placeholder)
+{
+    delete m_placeholder.data();
+    m_placeholder = placeholder;
+    if (placeholder) {
+        placeholder->setParent(this);
+        placeholder->lower();
+    }
+    layoutChildren();
+}
+
+void NetImage::setOverlay(QWidget *overlay)
+{
+    delete m_overlay.data();
+    m_overlay = overlay;
+    if (overlay)
+        overlay->setParent(this);
+    layoutChildren();
+}
+
+void NetImage::setDecodeWidth(std::optional<int> width)
+{
+    m_decodeWidth = width;
+    scheduleLoad();
+}
+
+void NetImage::setCache(ArtCache *cache)
+{
+    m_cache = cache;
+    m_loadedKey.reset();
+    scheduleLoad();
+}
+
+void NetImage::scheduleLoad()
+{
+    if (m_loadPending)
+        return;
+    m_loadPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_loadPending = false;
+        startLoad();
+    });
+}
+
+void NetImage::startLoad()
+{
+    if (!isVisible() && width() <= 0)
+        return;
+    QString assetPath;
+    const Source source = classify(m_url, &assetPath);
+    const auto width = decodeWidthFor(m_decodeWidth, this->width(), devicePixelRatioF());
+    // A width change matters only to pictures that load.
+    const bool loads = source == Source::asset || source == Source::web;
+    const QString key = loads ? m_url + u'@' + QString::number(width.value_or(0)) : m_url;
+    if (key == m_loadedKey)
+        return;
+    m_loadedKey = key;
+    m_load.restart();
+    ArtCache &cache = m_cache ? *m_cache : artCache();
+    switch (source) {
+    case Source::none:
+    case Source::refused:
+        present(QImage(), false);
+        return;
+    case Source::asset:
+        detach(loadInto(m_load.token(), cache.loadFile(AppPaths::asset(assetPath), width),
+                        [this](QImage img) { present(std::move(img), false); }),
+               QStringLiteral("Picture load"));
+        return;
+    case Source::web:
+        detach(loadInto(m_load.token(), cache.load(QUrl(m_url), width, m_load.token()),
+                        [this](QImage img) { present(std::move(img), true); }),
+               QStringLiteral("Picture load"));
+        return;
+    }
+}
+
+void NetImage::present(QImage picture, bool web)
+{
+    const bool had = !m_picture.isNull();
+    const bool ok = !picture.isNull();
+    m_picture = std::move(picture);
+    m_web = web && ok;
+    m_fade->stop();
+    if (ok && web && !had && !N3::flat()) {
+        m_opacity = 0;
+        m_fade->setDuration(int(Ui::scaled(kFade).count()));
+        m_fade->start();
+    } else {
+        m_opacity = 1;
+    }
+    layoutChildren();
+    update();
+    Q_EMIT finished(ok);
+}
+
+void NetImage::layoutChildren()
+{
+    const bool picture = !m_picture.isNull();
+    if (m_placeholder) {
+        m_placeholder->setGeometry(rect());
+        m_placeholder->setVisible(!picture || m_opacity < 1);
+    }
+    if (m_overlay) {
+        m_overlay->setGeometry(rect());
+        m_overlay->setVisible(picture && m_web);
+        m_overlay->raise();
+    }
+}
+
+void NetImage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutChildren();
+    scheduleLoad();
+}
+
+void NetImage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    scheduleLoad();
+}
+
+void NetImage::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (m_picture.isNull() || m_opacity < 1) {
+        if (!m_placeholder)
+            p.fillRect(rect(), N3::surface2());
+        if (m_picture.isNull())
+            return;
+    }
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setOpacity(m_opacity);
+    const QSizeF box = size();
+    QSizeF drawn = m_picture.size();
+    drawn /= m_picture.devicePixelRatio();
+    switch (m_fit) {
+    case Fit::fill: drawn = box; break;
+    case Fit::cover: drawn.scale(box, Qt::KeepAspectRatioByExpanding); break;
+    case Fit::contain: drawn.scale(box, Qt::KeepAspectRatio); break;
+    }
+    double x = (box.width() - drawn.width()) / 2;
+    double y = (box.height() - drawn.height()) / 2;
+    if (m_alignment & Qt::AlignLeft)
+        x = 0;
+    else if (m_alignment & Qt::AlignRight)
+        x = box.width() - drawn.width();
+    if (m_alignment & Qt::AlignTop)
+        y = 0;
+    else if (m_alignment & Qt::AlignBottom)
+        y = box.height() - drawn.height();
+    p.setClipRect(rect());
+    p.drawImage(QRectF(QPointF(x, y), drawn), m_picture);
+}

@@ -1,0 +1,150 @@
+#include "ui/kit/widgets/overlay_dialog.h"
+
+#include "ui/kit/navigation/navigator.h"
+#include "ui/kit/theme/layout.h"
+#include "ui/kit/theme/n3.h"
+#include "ui/kit/ui_scale.h"
+#include "ui/kit/widgets/surface_panel.h"
+#include "ui/kit/widgets/tv_focus.h"
+
+#include <QCoro/QCoroSignal>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QString dialogButtonSheet(bool filled)
+{
+    // The theme's filled and outlined buttons: rounded 10, label 15 at weight 700. A focused
+    // button wears a ring of the ring width (the text colour on the accent fill, where an accent
+    // ring would not show); the padding gives back what the ring takes, so the label stays put.
+    const QColor accent = N3::accent();
+    const int ring = qMax(2, qRound(Layout::focusRing()));
+    const int down = qRound(Ui::u(16));
+    const int across = qRound(Ui::u(filled ? 22 : 20));
+    const QString fill = filled ? accent.name(QColor::HexArgb) : N3::ink(0.08).name(QColor::HexArgb);
+    const QString focusFill = filled ? fill : N3::ink(0.18).name(QColor::HexArgb);
+    const QString text = filled ? N3::onAccent().name() : N3::text().name();
+    const QString edge = filled ? accent.name() : N3::line().name();
+    const QString focusEdge = filled ? N3::text().name() : accent.name();
+    return QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:%4px;"
+                          "padding:%5px %6px;font-size:%7px;font-weight:700;}"
+                          "QPushButton:focus{background:%8;border:%9px solid %10;padding:%11px %12px;}")
+        .arg(fill, text, edge)
+        .arg(qRound(Ui::u(10)))
+        .arg(down)
+        .arg(across)
+        .arg(qRound(Ui::u(15)))
+        .arg(focusFill)
+        .arg(ring)
+        .arg(focusEdge)
+        .arg(down + 1 - ring)
+        .arg(across + 1 - ring);
+}
+
+OverlayDialog::OverlayDialog(QString title, QString text, const QList<DialogChoice> &choices, QWidget *parent)
+    : QWidget(parent), m_panel(new SurfacePanel(20, this))
+{
+    TvFocusPolicy::markScope(this);
+    setFocusPolicy(Qt::StrongFocus);
+    centreInOverlay(this, m_panel);
+    m_panel->setMaximumWidth(qRound(Ui::u(520)));
+    m_panel->setMinimumWidth(qMin(qRound(Ui::u(420)), qRound(Ui::screen().width() * 0.9)));
+
+    auto *column = new QVBoxLayout(m_panel);
+    column->setContentsMargins(24, 22, 24, 18);
+    column->setSpacing(14);
+    auto *titleLabel = new QLabel(title, m_panel);
+    titleLabel->setObjectName(QStringLiteral("dialog-title"));
+    titleLabel->setWordWrap(true);
+    titleLabel->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;font-weight:800;")
+                                  .arg(N3::text().name())
+                                  .arg(qRound(Ui::u(20))));
+    auto *textLabel = new QLabel(text, m_panel);
+    textLabel->setObjectName(QStringLiteral("dialog-text"));
+    textLabel->setWordWrap(true);
+    textLabel->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;").arg(N3::muted().name()).arg(qRound(Ui::u(15))));
+    column->addWidget(titleLabel);
+    column->addWidget(textLabel);
+
+    auto *buttons = new QWidget(m_panel);
+    auto *buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(0, 6, 0, 0);
+    buttonRow->addStretch();
+    QPushButton *first = nullptr;
+    for (const DialogChoice &c : choices) {
+        auto *b = new QPushButton(c.label, buttons);
+        b->setObjectName(c.key);
+        b->setStyleSheet(dialogButtonSheet(c.filled));
+        b->setFocusPolicy(Qt::StrongFocus);
+        const QString id = c.id;
+        connect(b, &QPushButton::clicked, this, [this, id] { close(id); });
+        buttonRow->addWidget(b);
+        if (c.focused || !first)
+            first = b;
+    }
+    column->addWidget(new TvGroup(buttons, m_panel));
+    if (first)
+        setFocusProxy(first);
+}
+
+QCoro::Task<std::optional<QString>> OverlayDialog::ask(QWidget *context, QString title, QString text,
+                                                       QList<DialogChoice> choices, QString key)
+{
+    Navigator *nav = Navigator::of(context);
+    QWidget *host = nav ? static_cast<QWidget *>(nav) : context->window();
+    QPointer<OverlayDialog> dialog = new OverlayDialog(std::move(title), std::move(text), choices, host);
+    if (!key.isEmpty())
+        dialog->setObjectName(key);
+    if (nav) {
+        nav->addOverlay(dialog);
+    } else {
+        dialog->setGeometry(host->rect());
+        dialog->show();
+        dialog->raise();
+    }
+    if (QWidget *proxy = dialog->focusProxy())
+        proxy->setFocus(Qt::OtherFocusReason);
+    const auto answer = co_await qCoro(dialog.data(), &OverlayDialog::answered);
+    co_return answer;
+}
+
+void OverlayDialog::close(std::optional<QString> id)
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    hide();
+    if (Navigator *nav = Navigator::of(this))
+        nav->removeOverlay(this);
+    // The answer first: its waiter takes it through a queued call to this dialog, which a
+    // deletion posted before it would drop.
+    QPointer<OverlayDialog> self(this);
+    Q_EMIT answered(std::move(id));
+    if (self)
+        deleteLater();
+}
+
+void OverlayDialog::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 140));
+}
+
+void OverlayDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
+        close(std::nullopt);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void OverlayDialog::mousePressEvent(QMouseEvent *event)
+{
+    if (!m_panel->geometry().contains(event->position().toPoint()))
+        close(std::nullopt);
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "ui/kit/widgets/tv_focus.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+// The text input of every form. On a TV it stays closed while focus passes over it (a ring and
+// "Press OK to type"), opens for typing on OK and closes on Up, Down, Back or the action key; on
+// every other device it is a plain text field. The form factor is read when it is made.
+// UI thread only.
+class TvTextField : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Action { none, done, next, search, go, send };
+
+    // maxLines above 1 makes a multi-line field.
+    explicit TvTextField(QWidget *parent = nullptr, int maxLines = 1);
+    ~TvTextField() override;
+
+    QString text() const;
+    void setText(const QString &text);
+    void setPlaceholderText(const QString &text);
+    void setObscureText(bool on);
+    void setHideHint(bool on);
+    void setMaxLength(int length);
+    void setInputMethodHints(Qt::InputMethodHints hints);
+    void setTextInputAction(Action action) { m_action = action; }
+    void setAutofocus(bool on) { m_autofocus = on; }
+    void setOnSubmitted(std::function<void(const QString &)> f) { m_onSubmitted = std::move(f); }
+    void setOnChanged(std::function<void(const QString &)> f) { m_onChanged = std::move(f); }
+    void setOnMenu(std::function<void()> f) { m_onMenu = std::move(f); }
+
+    QWidget *editor() const;
+    bool isTv() const { return m_tv; }
+    bool isOpen() const { return m_open; }
+    QString hintText() const;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void open();
+    void close(std::optional<TvDirection> then = std::nullopt);
+    void submitted();
+    void setEditorFocusable(bool on);
+    void refreshLook();
+    void applyInputLook();
+
+    bool m_tv;
+    bool m_open = false;
+    bool m_autofocus = false;
+    bool m_autofocusDone = false;
+    bool m_hideHint = false;
+    bool m_obscured = false;
+    Action m_action = Action::none;
+    QLineEdit *m_line = nullptr;
+    QPlainTextEdit *m_multi = nullptr;
+    QWidget *m_ringBox = nullptr;
+    QLabel *m_hint = nullptr;
+    std::function<void(const QString &)> m_onSubmitted;
+    std::function<void(const QString &)> m_onChanged;
+    std::function<void()> m_onMenu;
+    QMetaObject::Connection m_focusWatch;
+};
+
+// Takes focus away from whatever has it and hides the on-screen keyboard.
+void dropKeyboardFocus();

@@ -1,0 +1,204 @@
+#include "ui/screens/live/shared/ask_pin.h"
+
+#include "i18n.h"
+#include "services/settings/grown_ups_pin.h"
+#include "services/settings/settings_store.h"
+#include "state/app_scope.h"
+#include "state/app_state.h"
+#include "ui/kit/navigation/navigator.h"
+#include "ui/kit/theme/n3.h"
+#include "ui/kit/ui_scale.h"
+#include "ui/kit/widgets/tv_focus.h"
+#include "ui/kit/widgets/tv_text_field.h"
+#include "ui/screens/live/shared/live_notice.h"
+
+#include <QCoro/QCoroSignal>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcPin, "luro.pin")
+
+QString digitsOnly(const QString &text)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (c.isDigit())
+            out += c;
+    }
+    return out.left(PinDialog::kMaxDigits);
+}
+
+} // namespace
+
+QString pinWaitText(qint64 msLeft)
+{
+    const qint64 seconds = std::max<qint64>(msLeft, 0) / 1000 + 1;
+    if (seconds < 60)
+        return QString::number(seconds) + QStringLiteral(" s");
+    return QString::number((seconds + 59) / 60) + QStringLiteral(" min");
+}
+
+PinDialog::PinDialog(QString pin, QString title, bool kids, QWidget *parent)
+    // Kids mode draws the prompt in its own look: a thick edge in the focus colour.
+    : LiveOverlay(kids, 420, parent), m_pin(std::move(pin)), m_field(new TvTextField(panel()))
+{
+    setObjectName(QStringLiteral("pin-dialog"));
+    QWidget *box = panel();
+    box->setObjectName(QStringLiteral("pin-panel"));
+
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(24, 22, 24, 18);
+    column->setSpacing(14);
+    auto *titleLabel = new QLabel(title, box);
+    titleLabel->setObjectName(QStringLiteral("pin-title"));
+    titleLabel->setWordWrap(true);
+    titleLabel->setStyleSheet(
+        QStringLiteral("color:%1;font-size:%2px;font-weight:800;").arg(N3::text().name()).arg(qRound(Ui::u(20))));
+    column->addWidget(titleLabel);
+
+    auto *label = new QLabel(Luro::tr(QStringLiteral("Enter PIN")), box);
+    label->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;").arg(N3::muted().name()).arg(qRound(Ui::u(14))));
+    column->addWidget(label);
+    m_field->setObjectName(QStringLiteral("pin-field"));
+    m_field->setObscureText(true);
+    m_field->setMaxLength(kMaxDigits);
+    m_field->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_field->setTextInputAction(TvTextField::Action::done);
+    m_field->setAutofocus(true);
+    m_field->setOnChanged([this](const QString &text) {
+        const QString digits = digitsOnly(text);
+        if (digits != text)
+            m_field->setText(digits);
+    });
+    m_field->setOnSubmitted([this](const QString &) { submit(); });
+    column->addWidget(m_field);
+    if (kids) {
+        auto *help = new QLabel(Luro::tr(QStringLiteral("Or ask a parent to open Parent controls on their phone remote")),
+                                box);
+        help->setWordWrap(true);
+        help->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;").arg(N3::muted().name()).arg(qRound(Ui::u(13))));
+        column->addWidget(help);
+    }
+
+    auto *buttons = new QWidget(box);
+    auto *buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(0, 6, 0, 0);
+    buttonRow->addStretch();
+    auto *cancel = new QPushButton(Luro::tr(QStringLiteral("Cancel")), buttons);
+    cancel->setObjectName(QStringLiteral("pin-cancel"));
+    cancel->setStyleSheet(liveButtonSheet(false));
+    auto *unlock = new QPushButton(Luro::tr(QStringLiteral("Unlock")), buttons);
+    unlock->setObjectName(QStringLiteral("pin-unlock"));
+    unlock->setStyleSheet(liveButtonSheet(true));
+    for (QPushButton *b : {cancel, unlock}) {
+        b->setFocusPolicy(Qt::StrongFocus);
+        buttonRow->addWidget(b);
+    }
+    connect(cancel, &QPushButton::clicked, this, [this] { close(std::nullopt); });
+    connect(unlock, &QPushButton::clicked, this, [this] { submit(); });
+    column->addWidget(new TvGroup(buttons, box));
+}
+
+void PinDialog::submit()
+{
+    // The comparison is exact; the field holds at most kMaxDigits, so a longer PIN never matches.
+    close(m_field->text() == m_pin);
+}
+
+void PinDialog::close(std::optional<bool> answer)
+{
+    dismiss([&] { Q_EMIT answered(answer); });
+}
+
+namespace {
+
+// Shows the dialog over the view's page stack (or its window) and waits for its answer.
+QCoro::Task<std::optional<bool>> showPinDialog(QWidget *context, QString pin, QString title, bool kids)
+{
+    QPointer<PinDialog> dialog = new PinDialog(std::move(pin), std::move(title), kids);
+    dialog->present(context, dialog->field());
+    const std::optional<bool> answer = co_await qCoro(dialog.data(), &PinDialog::answered);
+    co_return answer;
+}
+
+QCoro::Task<bool> askPinSteps(QPointer<QWidget> view, std::optional<QString> given, QString requestLabel)
+{
+    if (!view)
+        co_return false;
+    QPointer<AppState> state = &AppScope::read(view);
+    std::optional<QString> pin = std::move(given);
+    if (!pin) {
+        try {
+            auto reading = state->settings().grownUpsPin().pin();
+            pin = co_await std::move(reading);
+        } catch (...) {
+            // Without the stored PIN nothing is let through, and nothing is counted.
+            qCWarning(lcPin) << "The PIN could not be read";
+            showLiveNotice(view, Luro::tr(QStringLiteral("Couldn't check the PIN")));
+            co_return false;
+        }
+    }
+    if (!pin || pin->isEmpty())
+        co_return true;
+    if (!view || !state)
+        co_return false;
+
+    GrownUpsPin &record = state->settings().grownUpsPin();
+    if (const std::optional<QDateTime> until = record.pinLockedUntil()) {
+        const qint64 left = until->toMSecsSinceEpoch() - state->clock().nowMs();
+        if (left >= 0) {
+            showLiveNotice(view, Luro::tr(QStringLiteral("Too many wrong PINs. Try again in {0}."), {pinWaitText(left)}));
+            co_return false;
+        }
+    }
+
+    const bool kids = state->kidsMode();
+    const QString title = kids ? Luro::tr(requestLabel) : Luro::tr(QStringLiteral("Grown-ups only"));
+    auto asking = showPinDialog(view, *pin, title, kids);
+    const std::optional<bool> answer = co_await std::move(asking);
+    if (!answer || !state)
+        co_return false;
+    if (*answer) {
+        auto reset = record.setPinLock(0, std::nullopt);
+        co_await std::move(reset);
+        co_return true;
+    }
+    // A negative or absurd stored count must not wrap around.
+    const qint64 before = std::clamp<qint64>(record.pinFails(), 0, qint64(1) << 40);
+    std::optional<QDateTime> until;
+    if (const std::optional<qint64> lockMs = GrownUpsPin::lockOutMs(before))
+        until = state->clock().now().addMSecs(*lockMs);
+    auto counting = record.setPinLock(before + 1, until);
+    co_await std::move(counting);
+    if (view)
+        showLiveNotice(view, Luro::tr(QStringLiteral("Wrong PIN")));
+    co_return false;
+}
+
+} // namespace
+
+QCoro::Task<bool> askPin(QWidget *context, std::optional<QString> pin, QString requestLabel)
+{
+    const QPointer<QWidget> view = context;
+    try {
+        auto asking = askPinSteps(view, std::move(pin), std::move(requestLabel));
+        co_return co_await std::move(asking);
+    } catch (...) {
+        // A failure of the preferences or the secure store refuses rather than escaping to a
+        // caller that does not wait.
+        qCWarning(lcPin) << "The PIN question failed";
+        if (view)
+            showLiveNotice(view, Luro::tr(QStringLiteral("Couldn't check the PIN")));
+        co_return false;
+    }
+}

@@ -1,0 +1,119 @@
+#include "ui/screens/live/shared/channel_menu.h"
+
+#include "i18n.h"
+#include "ui/kit/theme/layout.h"
+#include "ui/kit/theme/n3.h"
+#include "ui/kit/ui_scale.h"
+#include "ui/kit/widgets/focus_tile.h"
+#include "ui/kit/widgets/icon_glyph.h"
+#include "ui/kit/widgets/tv_focus.h"
+#include "ui/screens/live/shared/tile_paint.h"
+
+#include <QCoro/QCoroSignal>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+// One row of the menu: the accent icon and the label.
+class MenuRowBody final : public QWidget
+{
+public:
+    MenuRowBody(QString glyph, QString label) : m_glyph(std::move(glyph)), m_label(std::move(label))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    bool lit = false;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(lit ? N3::surface2() : N3::surface());
+        p.drawRoundedRect(QRectF(rect()), Ui::u(10), Ui::u(10));
+        const bool rtl = isRightToLeft();
+        const qreal icon = Ui::u(22);
+        const QRectF iconBox(Ui::u(12), (height() - icon) / 2, icon, icon);
+        IconGlyphs::paint(p, TilePaint::flip(iconBox, width(), rtl), Glyph{m_glyph, GlyphStyle::rounded}, N3::accent());
+        const QRectF label(iconBox.right() + Ui::u(14), 0, std::max<qreal>(0, width() - iconBox.right() - Ui::u(26)), height());
+        TilePaint::text(p, TilePaint::flip(label, width(), rtl), m_label, Layout::textFont(16, 600), N3::text(), 1, rtl);
+    }
+
+private:
+    QString m_glyph;
+    QString m_label;
+};
+
+} // namespace
+
+QList<ChannelMenuOption> channelMenuOptions(const MediaItem &channel, bool favourite)
+{
+    QList<ChannelMenuOption> options{
+        {QStringLiteral("watch"), QStringLiteral("Watch"), QStringLiteral("play_arrow")},
+        favourite ? ChannelMenuOption{QStringLiteral("fav"), QStringLiteral("Remove from Favourites"), QStringLiteral("star")}
+                  : ChannelMenuOption{QStringLiteral("fav"), QStringLiteral("Add to Favourites"), QStringLiteral("star_border")},
+        {QStringLiteral("multi"), QStringLiteral("Watch in Multiview"), QStringLiteral("grid_view")},
+        {QStringLiteral("hide"), QStringLiteral("Hide this channel"), QStringLiteral("visibility_off")},
+        {QStringLiteral("picks"), QStringLiteral("Use for Top picks"), QStringLiteral("auto_awesome")},
+    };
+    if (channel.categoryId())
+        options << ChannelMenuOption{QStringLiteral("picksGroup"), QStringLiteral("Use this channel's group for Top picks"),
+                                     QStringLiteral("folder_special")};
+    return options;
+}
+
+ChannelMenuDialog::ChannelMenuDialog(const QString &title, const QList<ChannelMenuOption> &options, QWidget *parent)
+    : LiveOverlay(false, qRound(Ui::u(420)), parent)
+{
+    setObjectName(QStringLiteral("channel-menu"));
+    QWidget *box = panel();
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(qRound(Ui::u(20)), qRound(Ui::u(18)), qRound(Ui::u(20)), qRound(Ui::u(18)));
+    column->setSpacing(qRound(Ui::u(6)));
+    auto *heading = new QLabel(title, box);
+    heading->setObjectName(QStringLiteral("channel-menu-title"));
+    heading->setWordWrap(true);
+    heading->setFont(Layout::textFont(19, 800));
+    heading->setStyleSheet(QStringLiteral("color:%1;").arg(N3::text().name()));
+    column->addWidget(heading);
+    auto *rows = new QWidget(box);
+    auto *rowColumn = new QVBoxLayout(rows);
+    rowColumn->setContentsMargins(0, qRound(Ui::u(6)), 0, 0);
+    rowColumn->setSpacing(qRound(Ui::u(6)));
+    for (const ChannelMenuOption &option : options) {
+        auto *row = new FocusTile(rows);
+        row->setObjectName(QStringLiteral("channel-menu-") + option.id);
+        auto *body = new MenuRowBody(option.glyph, Luro::tr(option.label));
+        row->setContent(body);
+        row->setFocusedScale(1);
+        row->setRadius(Ui::u(10));
+        row->setMinimumHeight(qRound(Ui::u(48)));
+        row->setOnFocus([body](bool on) {
+            body->lit = on;
+            body->update();
+        });
+        const QString id = option.id;
+        row->setOnTap([this, id] { close(id); });
+        rowColumn->addWidget(row);
+        if (!m_first)
+            m_first = row;
+    }
+    column->addWidget(new TvGroup(rows, box));
+}
+
+void ChannelMenuDialog::close(std::optional<QString> id)
+{
+    dismiss([&] { Q_EMIT answered(id); });
+}
+
+QCoro::Task<std::optional<QString>> ChannelMenuDialog::ask(QWidget *context, MediaItem channel, bool favourite)
+{
+    QPointer<ChannelMenuDialog> dialog = new ChannelMenuDialog(Luro::bidi(channel.name()), channelMenuOptions(channel, favourite));
+    dialog->present(context, dialog->first());
+    const std::optional<QString> answer = co_await qCoro(dialog.data(), &ChannelMenuDialog::answered);
+    co_return answer;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ui/screens/shell/shell_services.h"
+
+// The shell's services while the pages and flows of other subsystems do not exist yet: pages are
+// stand-in pages with plain titles; the state operations are the application state's own.
+// UI thread only.
+class StandInShellServices : public ShellServices
+{
+public:
+    QList<MediaItem> liveChannels(AppState &state) override;
+    bool isLockedGroup(AppState &state, const std::optional<QString> &groupId) override;
+    QCoro::Task<LivePlaylist> resolveLivePlaylist(AppState &state, QList<MediaItem> channels,
+                                                  MediaItem channel) override;
+    std::optional<int> guideTimeOffer(AppState &state) override;
+    QCoro::Task<void> acceptGuideTimeOffer(AppState &state, int minutes) override;
+    QCoro::Task<void> declineGuideTimeOffer(AppState &state, int minutes) override;
+    QCoro::Task<bool> dropGuideCorrectionIfMended(AppState &state) override;
+    QCoro::Task<void> exitKidsMode(AppState &state) override;
+
+    QWidget *makePage(DestPage page, const ShellPageOps &ops) override;
+    QWidget *makeKidsShell(std::function<void()> leave) override;
+    QCoro::Task<void> openPlayer(QWidget *context, LivePlaylist playlist) override;
+    QCoro::Task<bool> vodLogin(QWidget *context) override;
+    QCoro::Task<void> startKidsMode(QWidget *context) override;
+    QCoro::Task<bool> confirmExitKids(QWidget *context) override;
+    QCoro::Task<void> openRemote(QWidget *context) override;
+    bool settingsBack() override { return false; }
+    bool liveGroupOpen() override { return false; }
+    bool cascadeBack(MediaKind) override { return false; }
+    void exitProgram() override;
+
+    // The name of a destination's page (its objectName) and its English title.
+    static QString pageName(DestPage page);
+    static QString pageTitle(DestPage page);
+};
