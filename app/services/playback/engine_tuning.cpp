@@ -1,8 +1,8 @@
 #include "services/playback/engine_tuning.h"
 
+#include "platform/http/home_certificate.h"
 #include "platform/media/media_engine.h"
 #include "platform/media/video_controller.h"
-#include "platform/http/home_certificate.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/settings/playback_settings.h"
 #include "services/playback/timeshift.h"
+#include "services/settings/playback_settings.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -6,6 +6,7 @@
 #include "ui/kit/theme/shadow.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/tv_focus.h"
+#include "ui/kit/widgets/tv_keys.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -39,16 +40,6 @@ QEasingCurve easeOut()
     QEasingCurve c(QEasingCurve::BezierSpline);
     c.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
     return c;
-}
-
-bool isActivationKey(int key)
-{
-    return key == Qt::Key_Select || key == Qt::Key_Enter || key == Qt::Key_Return;
-}
-
-bool isMenuKey(int key)
-{
-    return key == Qt::Key_Menu || key == Qt::Key_F10;
 }
 
 QVariantAnimation *makeAnimation(QObject *owner, std::function<void(qreal)> onValue)
@@ -498,19 +489,19 @@ bool FocusTile::eventFilter(QObject *watched, QEvent *event)
 void FocusTile::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
-    if (m_onMenu && isActivationKey(key)) {
+    if (m_onMenu && TvKeys::isOk(key)) {
         if (!event->isAutoRepeat())
             beginHold();
         event->accept();
         return;
     }
-    if (isActivationKey(key) || key == Qt::Key_Space) {
+    if (TvKeys::isOk(key) || key == Qt::Key_Space) {
         if (!event->isAutoRepeat())
             activate();
         event->accept();
         return;
     }
-    if (m_onMenu && isMenuKey(key)) {
+    if (m_onMenu && TvKeys::isMenu(key)) {
         if (!event->isAutoRepeat())
             runMenu();
         event->accept();
@@ -521,7 +512,7 @@ void FocusTile::keyPressEvent(QKeyEvent *event)
 
 void FocusTile::keyReleaseEvent(QKeyEvent *event)
 {
-    if (m_onMenu && isActivationKey(event->key())) {
+    if (m_onMenu && TvKeys::isOk(event->key())) {
         if (!event->isAutoRepeat())
             endHold();
         event->accept();
