@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer
-# and runs them under a private D-Bus session with an unlocked keyring. Ends with the times.
+# and runs them under a private D-Bus session with an unlocked keyring. The libFuzzer targets are
+# built too (with clang, in the folder scripts/fuzz.sh runs them from), so they cannot break
+# unnoticed; they are not run here. Ends with the times.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -18,6 +20,11 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLURO_SANITIZE=ON -DLU
 cmake --build "$build"
 built=$(date +%s)
 
+fuzz_build=${LURO_FUZZ_BUILD:-build-fuzz}
+cmake -S tests/fuzz -B "$fuzz_build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$fuzz_build"
+fuzz_built=$(date +%s)
+
 set +e
 dbus-run-session -- bash scripts/with-keyring.sh ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 status=$?
@@ -25,5 +32,6 @@ set -e
 done_at=$(date +%s)
 
 echo "build time: $((built - start)) s"
-echo "test time: $((done_at - built)) s"
+echo "fuzz build time: $((fuzz_built - built)) s"
+echo "test time: $((done_at - fuzz_built)) s"
 exit $status
