@@ -24,6 +24,7 @@
 #include "services/storage/catalog_cache.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
+#include "state/catalogues.h"
 #include "ui/screens/root/error_hooks.h"
 #include "ui/screens/shell/shell.h"
 
@@ -160,15 +161,15 @@ private:
         AppState &state = scope->state();
         if (!m_readyAt && state.phase() == AppPhase::ready)
             m_readyAt = m_clock.elapsed();
-        if (state.stateOf(MediaKind::live) == LoadState::loading && !m_loadingAt)
+        if (state.catalogues().stateOf(MediaKind::live) == LoadState::loading && !m_loadingAt)
             m_loadingAt = m_clock.elapsed();
-        if (state.stateOf(MediaKind::live) == LoadState::loaded && !m_loadedAt)
+        if (state.catalogues().stateOf(MediaKind::live) == LoadState::loaded && !m_loadedAt)
             m_loadedAt = m_clock.elapsed();
-        if (state.stateOf(MediaKind::live) == LoadState::idle)
-            detach(state.ensureLoaded(MediaKind::live), QStringLiteral("Bench load"));
+        if (state.catalogues().stateOf(MediaKind::live) == LoadState::idle)
+            detach(state.catalogues().ensureLoaded(MediaKind::live), QStringLiteral("Bench load"));
         QWidget *page = shell->pageAt(shell->index());
         const bool onLive = shell->destinations().value(shell->index()).page == DestPage::live;
-        if (!onLive || !page || state.stateOf(MediaKind::live) != LoadState::loaded)
+        if (!onLive || !page || state.catalogues().stateOf(MediaKind::live) != LoadState::loaded)
             return;
         if (painted != page && !page->isAncestorOf(painted))
             return;
@@ -178,7 +179,7 @@ private:
                      "player: ready %lld ms, live loading %lld ms, loaded %lld ms, page painted %lld ms, "
                      "processor time %lld ms\n",
                      m_readyAt, m_loadingAt, m_loadedAt, static_cast<long long>(m_clock.elapsed()), processCpuMs());
-        std::printf("live %.1f %lld\n", peakMegabytes(), static_cast<long long>(state.itemsOf(MediaKind::live).size()));
+        std::printf("live %.1f %lld\n", peakMegabytes(), static_cast<long long>(state.catalogues().itemsOf(MediaKind::live).size()));
         std::fflush(stdout);
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     }
@@ -229,7 +230,7 @@ int runAsPlayer(int argc, char **argv)
         if (auto *scope = window.findChild<AppScope *>()) {
             const AppState &state = scope->state();
             std::fprintf(stderr, "phase %d, source %s, live %d, shell %s\n", int(state.phase()),
-                         state.provider() ? "yes" : "no", int(state.stateOf(MediaKind::live)),
+                         state.provider() ? "yes" : "no", int(state.catalogues().stateOf(MediaKind::live)),
                          window.findChild<Shell *>() ? "yes" : "no");
         }
         QCoreApplication::exit(2);

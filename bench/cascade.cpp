@@ -18,6 +18,8 @@
 #include "services/settings/settings_store.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
+#include "state/catalogues.h"
+#include "state/live_lists.h"
 #include "state/stand_in_services.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
@@ -115,15 +117,15 @@ Figures runOnce()
         channels << MediaItem({.id = QString::number(n), .kind = MediaKind::live,
                                .name = QStringLiteral("Channel %1 HD").arg(n),
                                .categoryId = n < kGroupSize ? QStringLiteral("g0") : QStringLiteral("g1")});
-    state.applyCatalog(MediaKind::live, groups, channels);
+    state.catalogues().applyCatalog(MediaKind::live, groups, channels);
     // The state's own indexing of a new catalogue runs on the workers: done before the figures.
     QThreadPool::globalInstance()->waitForDone();
     settleEvents();
     // The state's lists of the groups, made once per catalogue, as the Live TV page has them
     // when it shows a view; their cost goes to stderr.
     const double lists = msOf([&] {
-        state.liveGroupList(LiveGroupOrder::cascade);
-        state.liveGroupChannels(QStringLiteral("g0"));
+        state.liveLists().liveGroupList(LiveGroupOrder::cascade);
+        state.liveLists().liveGroupChannels(QStringLiteral("g0"));
     });
     std::fprintf(stderr, "state group lists %.1f ms\n", lists);
 

@@ -18,6 +18,7 @@
 #include "services/settings/settings_store.h"
 #include "services/sources/catalog_provider.h"
 #include "state/app_state.h"
+#include "state/catalogues.h"
 #include "state/stand_in_services.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
@@ -123,7 +124,7 @@ Figures run(const QHash<QString, QList<EpgProgramme>> &listings)
                                        .name = QStringLiteral("Channel %1").arg(c), .categoryId = QStringLiteral("all")});
     }
     wait(state.activate(source, false));
-    wait(state.ensureLoaded(MediaKind::live));
+    wait(state.catalogues().ensureLoaded(MediaKind::live));
     state.epg().setIndexLookup([&listings](const MediaItem &c) -> std::optional<QList<EpgProgramme>> {
         return listings.value(c.key());
     });

@@ -9,6 +9,8 @@
 #include "platform/timers.h"
 #include "services/settings/settings_store.h"
 #include "state/app_state.h"
+#include "state/catalogues.h"
+#include "state/live_lists.h"
 #include "state/playables.h"
 
 #include <QCoreApplication>
@@ -112,14 +114,14 @@ QCoro::Task<void> run(QString home)
 
         QElapsedTimer timer;
         timer.start();
-        state.applyCatalog(MediaKind::movie, {}, makeFilms());
-        co_await waitUntil([&] { return state.sortKeysReady(MediaKind::movie); });
+        state.catalogues().applyCatalog(MediaKind::movie, {}, makeFilms());
+        co_await waitUntil([&] { return state.catalogues().sortKeysReady(MediaKind::movie); });
         std::fprintf(stderr, "film keys on a worker: %.1f ms\n", timer.nsecsElapsed() / 1e6);
 
         co_await state.settings().browse().setVodSort(VodSort::az);
-        const double az = msOf([&] { state.sortedVod(MediaKind::movie); });
+        const double az = msOf([&] { state.catalogues().sortedVod(MediaKind::movie); });
         co_await state.settings().browse().setVodSort(VodSort::rating);
-        const double rating = msOf([&] { state.sortedVod(MediaKind::movie); });
+        const double rating = msOf([&] { state.catalogues().sortedVod(MediaKind::movie); });
 
         co_await state.settings().looks().setRegion(QStringLiteral("GB"));
         TextSet kids;
@@ -127,19 +129,19 @@ QCoro::Task<void> run(QString home)
             kids.insert(QStringLiteral("live:") + QString::number(n * 70));
         co_await state.settings().kids().setKidChannels(kids);
         timer.restart();
-        state.applyCatalog(MediaKind::live, makeGroups(), makeChannels());
-        const MediaItem dropped = state.itemsOf(MediaKind::live).at(1000);
+        state.catalogues().applyCatalog(MediaKind::live, makeGroups(), makeChannels());
+        const MediaItem dropped = state.catalogues().itemsOf(MediaKind::live).at(1000);
         co_await waitUntil([&] { return state.playables().duplicatesReady(); });
         std::fprintf(stderr, "duplicate map on a worker: %.1f ms\n", timer.nsecsElapsed() / 1e6);
         QList<MediaItem> backups;
         const double failover = msOf([&] { backups = state.playables().backupsFor(dropped); });
 
-        std::fprintf(stderr, "first group list: %.1f ms\n", msOf([&] { state.liveGroups(); }));
-        const double groups = medianMs([&] { state.liveGroups(); });
+        std::fprintf(stderr, "first group list: %.1f ms\n", msOf([&] { state.liveLists().liveGroups(); }));
+        const double groups = medianMs([&] { state.liveLists().liveGroups(); });
         co_await state.settings().kids().setKidsMode(true);
-        std::fprintf(stderr, "first Kids list: %.1f ms\n", msOf([&] { state.liveChannels(); }));
+        std::fprintf(stderr, "first Kids list: %.1f ms\n", msOf([&] { state.liveLists().liveChannels(); }));
         qsizetype kidsCount = 0;
-        const double kidsList = medianMs([&] { kidsCount = state.liveChannels().size(); });
+        const double kidsList = medianMs([&] { kidsCount = state.liveLists().liveChannels().size(); });
 
         if (backups.size() == 4 && kidsCount == kKidsChannels) {
             std::printf("{\"sort_az_ms\":%.1f,\"sort_rating_ms\":%.1f,\"groups_ms\":%.2f,\"kids_list_ms\":%.2f,\"failover_ms\":%.2f}\n",

@@ -12,6 +12,7 @@
 #include "services/sources/catalog_provider.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
+#include "state/catalogues.h"
 #include "state/playables.h"
 #include "ui/kit/navigation/navigator.h"
 #include "ui/kit/theme/n3.h"
@@ -78,7 +79,7 @@ QCoro::Task<void> run(QString home)
         co_await state.activate(source, false);
         QElapsedTimer sinceLoad;
         sinceLoad.start();
-        co_await state.ensureLoaded(MediaKind::live);
+        co_await state.catalogues().ensureLoaded(MediaKind::live);
         TextSet locked;
         locked.insert(QStringLiteral("5"));
         locked.insert(QStringLiteral("17"));

@@ -12,6 +12,7 @@
 #include "services/settings/settings_store.h"
 #include "state/app_state.h"
 #include "state/catalogue_search.h"
+#include "state/catalogues.h"
 #include "state/title_search.h"
 #include "services/sources/title_cleaner.h"
 
@@ -202,9 +203,9 @@ int main(int argc, char **argv)
 
         QElapsedTimer elapsed;
         elapsed.start();
-        state.applyCatalog(MediaKind::live, makeCategories(MediaKind::live, 400), live);
-        state.applyCatalog(MediaKind::movie, makeCategories(MediaKind::movie, 60), films);
-        state.applyCatalog(MediaKind::series, makeCategories(MediaKind::series, 30), series);
+        state.catalogues().applyCatalog(MediaKind::live, makeCategories(MediaKind::live, 400), live);
+        state.catalogues().applyCatalog(MediaKind::movie, makeCategories(MediaKind::movie, 60), films);
+        state.catalogues().applyCatalog(MediaKind::series, makeCategories(MediaKind::series, 30), series);
         const double applyMs = double(elapsed.nsecsElapsed()) / 1e6;
 
         const QList<MediaKind> kinds{MediaKind::live, MediaKind::movie, MediaKind::series};

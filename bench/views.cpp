@@ -20,6 +20,8 @@
 #include "services/sources/catalog_provider.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
+#include "state/catalogues.h"
+#include "state/live_lists.h"
 #include "state/stand_in_services.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
@@ -93,7 +95,7 @@ Figures run()
                                        .name = QStringLiteral("Channel %1").arg(c), .categoryId = QStringLiteral("all")});
     }
     wait(state.activate(source, false));
-    wait(state.ensureLoaded(MediaKind::live));
+    wait(state.catalogues().ensureLoaded(MediaKind::live));
     QSet<QString> asked;
     state.epg().setAwaitGuide({});
     state.epg().setIndexLookup([&asked](const MediaItem &c) -> std::optional<QList<EpgProgramme>> {
@@ -110,10 +112,10 @@ Figures run()
     });
 
     // The page shows its view once the catalogue is in; the state's group lists are made by then.
-    state.liveGroupList(LiveGroupOrder::simple);
-    state.liveGroupList(LiveGroupOrder::list);
-    state.liveGroupChannels(QStringLiteral("all"));
-    state.liveGroupChannels(QStringLiteral("*"));
+    state.liveLists().liveGroupList(LiveGroupOrder::simple);
+    state.liveLists().liveGroupList(LiveGroupOrder::list);
+    state.liveLists().liveGroupChannels(QStringLiteral("all"));
+    state.liveLists().liveGroupChannels(QStringLiteral("*"));
 
     Figures f;
     StandInShellServices services;

@@ -26,11 +26,14 @@
 #include "services/storage/storage_health.h"
 #include "services/updates/crash_reporter.h"
 #include "services/updates/update_service.h"
+#include "state/accounts.h"
 #include "state/appearance.h"
 #include "state/catalogue_search.h"
+#include "state/catalogues.h"
 #include "state/friendly_error.h"
 #include "state/guide_access.h"
 #include "state/kids_mode.h"
+#include "state/live_lists.h"
 #include "state/playables.h"
 #include "state/reminders.h"
 #include "state/sign_in_secrets.h"
@@ -100,6 +103,9 @@ AppState::AppState(AppStateParts parts, QObject *parent)
     m_appearance = std::make_unique<Appearance>(*this);
     m_viewers = std::make_unique<Viewers>(*this);
     m_playables = std::make_unique<Playables>(*this);
+    m_accounts = std::make_unique<Accounts>(*this);
+    m_catalogues = std::make_unique<Catalogues>(*this);
+    m_liveLists = std::make_unique<LiveLists>(*this);
 
     connect(m_updates.get(), &UpdateService::offerChanged, this, &AppState::notifyListeners);
     // Asked afresh for every report: the values of the sign-ins in use at that moment.
@@ -279,7 +285,7 @@ AppState::LoginSecrets AppState::loginSecrets() const
         add(SignInSecrets::ofConfig(*m_config));
     if (m_vodProvider && m_vodProvider != m_provider)
         add(SignInSecrets::ofSource(*m_vodProvider));
-    for (const QList<SavedAccount> *accounts : {&m_savedAccounts, &m_liveExtras}) {
+    for (const QList<SavedAccount> *accounts : {&m_accounts->savedAccounts(), &m_accounts->liveExtras()}) {
         for (const SavedAccount &account : *accounts) {
             add(SignInSecrets::ofConfig(account.source()));
             if (account.vodLogin())
@@ -322,19 +328,6 @@ QCoro::Task<void> AppState::setTmdbToken(QString text)
     co_await std::move(rebuild);
     alive.throwIfCancelled();
     notifyListeners();
-}
-
-QCoro::Task<void> AppState::loadAccounts()
-{
-    const CancelToken alive = m_life.token();
-    auto saved = m_settings->signIns().loadAccounts();
-    QList<SavedAccount> accounts = co_await std::move(saved);
-    alive.throwIfCancelled();
-    auto extras = m_settings->signIns().loadLiveExtras();
-    QList<SavedAccount> live = co_await std::move(extras);
-    alive.throwIfCancelled();
-    m_savedAccounts = std::move(accounts);
-    m_liveExtras = std::move(live);
 }
 
 // ---- Start and failure ---------------------------------------------------------------------
@@ -384,5 +377,5 @@ QCoro::Task<void> AppState::openProfileStores()
         connect(m_library.get(), &LibraryStore::changed, this, &AppState::backupSoon);
         connect(m_profiles.get(), &ProfileStore::changed, this, &AppState::backupSoon);
     }
-    m_profileChosen = kidsMode() || m_profiles->all().size() < 2;
+    m_viewers->setProfileChosen(kidsMode() || m_profiles->all().size() < 2);
 }

@@ -18,7 +18,9 @@
 #include "services/sources/xtream_provider.h"
 #include "services/storage/library_store.h"
 #include "services/storage/profile_store.h"
+#include "state/accounts.h"
 #include "state/catalogue_search.h"
+#include "state/catalogues.h"
 #include "state/playables.h"
 
 #include <QCryptographicHash>
@@ -103,19 +105,12 @@ QString AppState::displayName() const
         return QStringLiteral("Demo");
     const std::optional<QString> id = activeAccountId();
     if (id) {
-        for (const SavedAccount &account : m_savedAccounts) {
+        for (const SavedAccount &account : m_accounts->savedAccounts()) {
             if (account.id() == *id)
                 return account.name();
         }
     }
     return username().value_or(QString());
-}
-
-QList<SavedAccount> AppState::activeExtras() const
-{
-    if (householdLocked())
-        return {};
-    return m_liveExtras.mid(0, kMaxActiveExtras);
 }
 
 // ---- Per-account preference scopes ---------------------------------------------------------
@@ -238,39 +233,20 @@ QCoro::Task<void> AppState::activate(std::shared_ptr<CatalogProvider> source, bo
 
 void AppState::reset()
 {
-    m_categories.clear();
-    m_items.clear();
-    m_catalogViews.clear();
-    m_kidsVodCache.clear();
-    m_recentlyAddedCache.clear();
-    m_yearCache.clear();
-    m_loadStates.clear();
-    m_loadErrors.clear();
-    m_itemsByKey.clear();
-    m_upcomingByKey.clear();
+    m_catalogues->clearAll();
     m_search->clear();
-    m_catalogVersion.clear();
-    m_liveChannelsCache.reset();
-    m_kidsLive.reset();
     m_playables->forgetDuplicates();
-    m_upcomingAt.reset();
 }
 
-void AppState::clearKind(MediaKind kind)
+void AppState::leaveSources()
 {
-    m_items.remove(kind);
-    m_catalogViews.remove(kind);
-    m_kidsVodCache.remove(kind);
-    m_categories.remove(kind);
-    m_loadStates.remove(kind);
-    m_loadErrors.remove(kind);
-    m_search->forget(kind);
-    m_itemsByKey.remove(kind); // upcoming films are kept apart and stay
-    m_catalogVersion.remove(kind);
-    if (kind == MediaKind::live) {
-        m_liveChannelsCache.reset();
-        m_kidsLive.reset();
-    }
+    m_provider.reset();
+    m_config.reset();
+    m_accountInfo.reset();
+    m_vodProvider.reset();
+    reset();
+    setLive(nullptr);
+    m_phase = AppPhase::loggedOut;
 }
 
 QCoro::Task<void> AppState::restoreLive()
@@ -284,9 +260,9 @@ void AppState::setLive(std::shared_ptr<CatalogProvider> base)
 {
     m_liveBase = std::move(base);
     m_liveProvider = withExtras(m_liveBase);
-    m_extrasInUse = m_liveProvider && m_liveProvider != m_liveBase ? int(activeExtras().size()) : 0;
+    m_extrasInUse = m_liveProvider && m_liveProvider != m_liveBase ? int(m_accounts->activeExtras().size()) : 0;
     m_epg->setProvider(live());
-    clearKind(MediaKind::live);
+    m_catalogues->clearKind(MediaKind::live);
     m_playables->forgetDuplicates();
     guide().clear();
     m_library->setSourceLogin(sourceLoginOf(m_liveBase.get()));
@@ -296,7 +272,7 @@ std::shared_ptr<CatalogProvider> AppState::withExtras(std::shared_ptr<CatalogPro
 {
     if (!base || dynamic_cast<const DemoProvider *>(base.get()))
         return base;
-    const QList<SavedAccount> extras = activeExtras();
+    const QList<SavedAccount> extras = m_accounts->activeExtras();
     if (extras.isEmpty())
         return base;
     QList<MergedLiveExtra> merged;
@@ -332,8 +308,8 @@ QCoro::Task<void> AppState::restoreVod()
         }
     }
     m_vodProvider = std::move(source);
-    clearKind(MediaKind::movie);
-    clearKind(MediaKind::series);
+    m_catalogues->clearKind(MediaKind::movie);
+    m_catalogues->clearKind(MediaKind::series);
 }
 
 QCoro::Task<void> AppState::carryKidsVideos()
@@ -457,18 +433,6 @@ QList<MediaItem> AppState::sourcesFor(const MediaItem &channel) const
     return sources;
 }
 
-void AppState::lockNewExtraGroups(const QList<Category> &categories)
-{
-    BrowsePreferences &browse = m_settings->browse();
-    const TextSet locked = browse.lockedGroups();
-    const TextSet seen = browse.seenExtraGroups();
-    const MergedLiveProvider::GroupLocks next = MergedLiveProvider::lockNewGroups(categories, locked, seen);
-    if (!(next.locked == locked))
-        detach(browse.setLockedGroups(next.locked), QStringLiteral("Locked groups"));
-    if (!(next.seen == seen))
-        detach(browse.setSeenExtraGroups(next.seen), QStringLiteral("Seen extra groups"));
-}
-
 // ---- Playback settings ---------------------------------------------------------------------
 
 QCoro::Task<void> AppState::applyPlaybackSettings()
@@ -482,7 +446,7 @@ QCoro::Task<void> AppState::applyPlaybackSettings()
     else if (const auto *base = dynamic_cast<const XtreamProvider *>(m_liveBase.get()))
         m_liveBase = xtream(base->credentials());
     m_liveProvider = withExtras(m_liveBase);
-    m_extrasInUse = m_liveProvider && m_liveProvider != m_liveBase ? int(activeExtras().size()) : 0;
+    m_extrasInUse = m_liveProvider && m_liveProvider != m_liveBase ? int(m_accounts->activeExtras().size()) : 0;
     if (m_epg->provider() != live().get())
         m_epg->setProvider(live());
     auto vod = restoreVod();

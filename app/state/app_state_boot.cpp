@@ -21,7 +21,9 @@
 #include "services/storage/profile_store.h"
 #include "services/updates/crash_reporter.h"
 #include "services/updates/update_service.h"
+#include "state/accounts.h"
 #include "state/appearance.h"
+#include "state/catalogues.h"
 #include "state/guide_access.h"
 #include "state/kids_mode.h"
 #include "state/playables.h"
@@ -40,7 +42,7 @@ QCoro::Task<std::optional<QString>> recordingUrl(QPointer<AppState> state, QStri
 {
     if (!state)
         co_return std::nullopt;
-    const std::optional<MediaItem> channel = state->byKey(channelKey);
+    const std::optional<MediaItem> channel = state->catalogues().byKey(channelKey);
     if (!channel)
         co_return std::nullopt;
     auto resolve = state->playables().resolveRecordingUrl(*channel);
@@ -148,7 +150,7 @@ QCoro::Task<void> AppState::boot()
     m_epg->setOffset(correction);
     guide().setOffset(correction);
 
-    auto accounts = loadAccounts();
+    auto accounts = m_accounts->loadAccounts();
     co_await std::move(accounts);
     alive.throwIfCancelled();
     // Reminders, smart recordings and the recorder are armed once per run (the reminder check's
@@ -233,7 +235,7 @@ QCoro::Task<void> AppState::chooseStart()
     if (!householdLocked() && !m_keepMasterBackup)
         detach(m_backup->save(false, true), QStringLiteral("Backup"));
     detach(checkAccountAfterBoot(m_provider), QStringLiteral("Account check"));
-    detach(checkLiveExtras(), QStringLiteral("TV accounts"));
+    detach(m_accounts->checkLiveExtras(), QStringLiteral("TV accounts"));
 }
 
 // Asks the source for its account after the start. A rejected login signs out; any other
@@ -259,7 +261,7 @@ QCoro::Task<void> AppState::checkAccountAfterBoot(std::shared_ptr<CatalogProvide
         co_return;
     }
     if (rejected && !alive.cancelled() && m_provider == source) {
-        auto signOut = logout();
+        auto signOut = m_accounts->logout();
         co_await std::move(signOut);
     }
 }

@@ -2,6 +2,8 @@
 #include "state/catalogue_search.h"
 
 #include "state/app_state.h"
+#include "state/catalogues.h"
+#include "state/live_lists.h"
 
 #include "platform/background.h"
 #include "platform/detach.h"
@@ -40,7 +42,7 @@ QCoro::Task<QList<MediaItem>> CatalogueSearch::find(QString query, QList<MediaKi
         if (!index)
             continue;
         std::function<bool(const MediaItem &)> skip;
-        if (kind == MediaKind::live && !m_state.groupsUnlocked()) {
+        if (kind == MediaKind::live && !m_state.liveLists().groupsUnlocked()) {
             const TextSet locked = m_state.settings().browse().lockedGroups();
             if (!locked.isEmpty()) {
                 skip = [locked](const MediaItem &channel) {
@@ -57,7 +59,7 @@ QCoro::Task<QList<MediaItem>> CatalogueSearch::find(QString query, QList<MediaKi
 void CatalogueSearch::prepare(const QList<MediaKind> &kinds)
 {
     for (const MediaKind kind : kinds) {
-        if (m_state.stateOf(kind) == LoadState::loaded)
+        if (m_state.catalogues().stateOf(kind) == LoadState::loaded)
             detach(indexFor(kind), QStringLiteral("Search index"));
     }
 }
@@ -67,7 +69,7 @@ QCoro::Task<void> CatalogueSearch::indexLater(MediaKind kind, quint64 version)
     const CancelToken alive = m_state.life();
     auto pause = m_state.timers().sleep(kSearchIndexDelay);
     co_await std::move(pause);
-    if (alive.cancelled() || m_state.catalogVersion(kind) != version)
+    if (alive.cancelled() || m_state.catalogues().catalogVersion(kind) != version)
         co_return;
     try {
         auto index = indexFor(kind);
@@ -105,7 +107,7 @@ QCoro::Task<QList<TitleSearchIndex::Piece>> CatalogueSearch::searchTexts(QList<M
 
 QCoro::Task<CatalogueSearch::SearchIndexPtr> CatalogueSearch::indexFor(MediaKind kind)
 {
-    const auto [version, items] = m_state.searchList(kind);
+    const auto [version, items] = m_state.catalogues().searchList(kind);
     if (version == 0 || items.isEmpty())
         co_return SearchIndexPtr();
     const auto built = m_searchIndex.constFind(kind);
@@ -134,7 +136,7 @@ QCoro::Task<void> CatalogueSearch::buildIndex(MediaKind kind, quint64 version, Q
             const QList<TitleSearchIndex::Piece> made = co_await std::move(texts);
             alive.throwIfCancelled();
             auto index = std::make_shared<const TitleSearchIndex>(items, made);
-            const auto [nowVersion, nowItems] = m_state.searchList(kind);
+            const auto [nowVersion, nowItems] = m_state.catalogues().searchList(kind);
             if (nowVersion == version) {
                 m_searchIndex.insert(kind, SearchIndexEntry{version, index});
                 outcome.succeed(std::move(index));

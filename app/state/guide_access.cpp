@@ -1,4 +1,6 @@
 // The full-guide load of the live source, the programme on now, and the guide time settings.
+#include "state/accounts.h"
+#include "state/catalogues.h"
 #include "state/guide_access.h"
 
 #include "platform/clock.h"
@@ -9,6 +11,7 @@
 #include "services/settings/settings_store.h"
 #include "services/sources/empty_provider.h"
 #include "state/app_state.h"
+#include "state/live_lists.h"
 #include "state/reminders.h"
 
 #include <algorithm>
@@ -29,7 +32,7 @@ QCoro::Task<void> GuideAccess::ensureGuide(bool force)
     if (!source || dynamic_cast<const EmptyProvider *>(source.get()))
         co_return;
     const CancelToken alive = m_state.life();
-    auto load = m_state.guide().ensure(source, m_state.liveChannels(), force);
+    auto load = m_state.guide().ensure(source, m_state.liveLists().liveChannels(), force);
     co_await std::move(load);
     if (alive.cancelled())
         co_return;
@@ -42,7 +45,7 @@ QCoro::Task<void> GuideAccess::guideLater(quint64 version)
     const CancelToken alive = m_state.life();
     auto pause = m_state.timers().sleep(kGuideDelay);
     co_await std::move(pause);
-    if (alive.cancelled() || m_state.catalogVersion(MediaKind::live) != version)
+    if (alive.cancelled() || m_state.catalogues().catalogVersion(MediaKind::live) != version)
         co_return;
     auto load = ensureGuide();
     co_await std::move(load);
@@ -50,11 +53,11 @@ QCoro::Task<void> GuideAccess::guideLater(quint64 version)
 
 int GuideAccess::guideCatchupDays()
 {
-    const quint64 version = m_state.catalogVersion(MediaKind::live);
+    const quint64 version = m_state.catalogues().catalogVersion(MediaKind::live);
     if (m_guideCatchupDays && m_guideCatchupDays->version == version)
         return m_guideCatchupDays->days;
     int days = 0;
-    for (const MediaItem &channel : m_state.itemsOf(MediaKind::live)) {
+    for (const MediaItem &channel : m_state.catalogues().itemsOf(MediaKind::live)) {
         if (channel.hasCatchup())
             days = std::max(days, channel.catchupDays());
     }
@@ -102,7 +105,7 @@ QCoro::Task<void> GuideAccess::setNoSpoilers(bool on)
 std::optional<int> GuideAccess::guideTimeOffer() const
 {
     const std::optional<AccountInfo> &account = m_state.accountInfo();
-    if (m_state.kidsMode() || m_state.showingExamples() || !account)
+    if (m_state.kidsMode() || m_state.accounts().showingExamples() || !account)
         return std::nullopt;
     const GuidePreferences &guidePrefs = m_state.settings().guide();
     return guideCorrectionOffer(m_state.clock().now(), account->clockOffset, guidePrefs.epgOffsetMins(),

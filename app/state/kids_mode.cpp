@@ -1,4 +1,5 @@
 // Kids mode: entering and leaving it, its device lock and the rule for films and series.
+#include "state/catalogues.h"
 #include "state/kids_mode.h"
 
 #include "platform/detach.h"
@@ -9,6 +10,8 @@
 #include "state/app_state.h"
 #include "state/appearance.h"
 #include "state/catalogue_search.h"
+#include "state/live_lists.h"
+#include "state/viewers.h"
 #include "ui/kit/theme/n3.h"
 
 namespace {
@@ -36,7 +39,7 @@ void KidsMode::notify()
 QCoro::Task<void> KidsMode::enterKidsMode()
 {
     const CancelToken alive = m_state.life();
-    m_state.relockGroups();
+    m_state.liveLists().relockGroups();
     KidsPreferences &kids = m_state.settings().kids();
     auto previous = kids.setKidsPrevPalette(m_state.settings().looks().palette());
     co_await std::move(previous);
@@ -59,7 +62,7 @@ QCoro::Task<void> KidsMode::exitKidsMode()
     alive.throwIfCancelled();
     syncKidsLock();
     if (m_state.profiles().all().size() > 1)
-        m_state.setProfileChosen(false);
+        m_state.viewers().setProfileChosen(false);
     const QString scheme = kids.kidsPrevPalette().value_or(m_state.settings().looks().palette());
     m_state.appearance().theme().use(scheme);
     auto store = m_state.settings().looks().setPalette(scheme);
@@ -80,13 +83,13 @@ bool KidsMode::kidsAllows(const MediaItem &item) const
 {
     if (!m_state.kidsMode() || item.kind() == MediaKind::live)
         return true;
-    if (m_state.remoteVodPicks().contains(item.key()))
+    if (m_state.catalogues().remoteVodPicks().contains(item.key()))
         return true;
     const std::optional<QString> category = item.categoryId();
     if (!category)
         return false;
     const QString entry = mediaKindName(item.kind()) + u':' + *category;
-    return m_state.settings().kids().kidVodGroups().contains(entry) || m_state.remoteCategoryPicks().contains(entry);
+    return m_state.settings().kids().kidVodGroups().contains(entry) || m_state.catalogues().remoteCategoryPicks().contains(entry);
 }
 
 QCoro::Task<void> KidsMode::setKidsYoutube(bool on)

@@ -1,5 +1,7 @@
 // Playables for every kind of entry the player plays, the addresses the recorder uses, and the
 // backup streams of a channel that drops.
+#include "state/catalogues.h"
+#include "state/live_lists.h"
 #include "state/playables.h"
 
 #include "state/app_state.h"
@@ -103,7 +105,7 @@ QCoro::Task<QPair<QList<Playable>, int>> Playables::resolveLivePlaylist(QList<Me
             break;
         }
     }
-    auto resolving = m_state.resolveLivePlaylistAt(std::move(channels), index);
+    auto resolving = m_state.liveLists().resolveLivePlaylistAt(std::move(channels), index);
     co_return co_await std::move(resolving);
 }
 
@@ -287,13 +289,13 @@ Playables::DuplicateMap Playables::buildDuplicates(const QList<MediaItem> &chann
 QList<MediaItem> Playables::backupsFor(const MediaItem &channel)
 {
     if (!m_dupes)
-        m_dupes = buildDuplicates(m_state.parentCatalogue(MediaKind::live));
+        m_dupes = buildDuplicates(m_state.catalogues().parentCatalogue(MediaKind::live));
 
     QList<MediaItem> result;
     QSet<QString> taken{channel.key()};
     if (const auto *merged = dynamic_cast<const MergedLiveProvider *>(m_state.live().get())) {
         for (const MediaItem &spare : merged->sparesFor(channel)) {
-            if (!m_state.channelKeptAway(spare) && !taken.contains(spare.key())) {
+            if (!m_state.liveLists().channelKeptAway(spare) && !taken.contains(spare.key())) {
                 taken.insert(spare.key());
                 result << spare;
             }
@@ -310,7 +312,7 @@ QList<MediaItem> Playables::backupsFor(const MediaItem &channel)
         if (it == m_dupes->cend())
             continue;
         for (const MediaItem &copy : *it) {
-            if (taken.contains(copy.key()) || m_state.channelKeptAway(copy))
+            if (taken.contains(copy.key()) || m_state.liveLists().channelKeptAway(copy))
                 continue;
             taken.insert(copy.key());
             duplicates.append({channelQuality(copy.name()), copy});

@@ -1,5 +1,6 @@
 // Reminders of coming programmes, smart recordings from the catch-up archive, and the file
 // recordings the series rules ask for.
+#include "state/catalogues.h"
 #include "state/reminders.h"
 
 #include "state/app_state.h"
@@ -321,7 +322,7 @@ void Reminders::removeSmartRecording(const QString &id)
 
 QCoro::Task<std::optional<Playable>> Reminders::smartPlayable(SmartRecording recording)
 {
-    const std::optional<MediaItem> channel = m_state.byKey(recording.channelKey);
+    const std::optional<MediaItem> channel = m_state.catalogues().byKey(recording.channelKey);
     if (!channel || recording.end > m_state.clock().now())
         co_return std::nullopt;
     std::optional<EpgProgramme> programme;
@@ -369,7 +370,7 @@ QCoro::Task<void> Reminders::refreshSeriesRecordings()
         allowed = int(std::min<qint64>(*account->maxConnections, 1'000));
 
     for (const SeriesRecordingRule &rule : rules) {
-        const std::optional<MediaItem> channel = m_state.byKey(rule.channelKey);
+        const std::optional<MediaItem> channel = m_state.catalogues().byKey(rule.channelKey);
         if (!channel)
             continue;
         const QDateTime now = m_state.clock().now();

@@ -8,6 +8,7 @@
 #include "state/app_state.h"
 #include "state/appearance.h"
 #include "state/kids_mode.h"
+#include "state/live_lists.h"
 #include "ui/kit/theme/n3.h"
 
 Viewers::Viewers(AppState &state) : m_state(state) {}
@@ -42,7 +43,7 @@ QCoro::Task<void> Viewers::pickProfile(Profile profile)
     co_await std::move(current);
     if (alive.cancelled() || !pickCurrent(generation, id))
         co_return;
-    m_state.relockGroups();
+    m_state.liveLists().relockGroups();
     auto use = m_state.library().useProfile(suffix);
     co_await std::move(use);
     if (alive.cancelled() || !pickCurrent(generation, id) || !m_state.library().ready() || m_state.library().suffix() != suffix)
@@ -62,7 +63,7 @@ QCoro::Task<void> Viewers::pickProfile(Profile profile)
     }
     if (alive.cancelled() || !pickCurrent(generation, id))
         co_return;
-    m_state.setProfileChosen(true);
+    setProfileChosen(true);
     notify();
 }
 
@@ -136,7 +137,7 @@ QCoro::Task<Profile> Viewers::replaceProfilesWithFresh()
     auto current = m_state.settings().setCurrentProfile(fresh.id());
     co_await std::move(current);
     alive.throwIfCancelled();
-    m_state.relockGroups();
+    m_state.liveLists().relockGroups();
     auto use = m_state.library().useProfile(fresh.storeSuffix());
     co_await std::move(use);
     alive.throwIfCancelled();
@@ -151,7 +152,7 @@ QCoro::Task<Profile> Viewers::replaceProfilesWithFresh()
         co_await std::move(forget);
         alive.throwIfCancelled();
     }
-    m_state.setProfileChosen(true);
+    setProfileChosen(true);
     notify();
     co_return fresh;
 }
@@ -160,7 +161,7 @@ void Viewers::switchProfile()
 {
     if (m_state.kidsMode())
         return;
-    m_state.setProfileChosen(false);
+    setProfileChosen(false);
     notify();
 }
 

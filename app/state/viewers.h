@@ -43,6 +43,10 @@ public:
     // One fresh profile instead of all. Throws StateError when the automatic backup stays.
     QCoro::Task<Profile> deleteAllProfiles();
     void switchProfile();
+    // Whether the profile in use was picked.
+    bool profileChosen() const { return m_profileChosen; }
+    // Sets that flag (no notice).
+    void setProfileChosen(bool chosen) { m_profileChosen = chosen; }
     // Makes one fresh profile "Me" current and removes every other with its library.
     QCoro::Task<Profile> replaceProfilesWithFresh();
 
@@ -69,4 +73,5 @@ private:
 
     AppState &m_state;
     int m_profileGeneration = 0;
+    bool m_profileChosen = true;
 };

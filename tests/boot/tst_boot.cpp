@@ -15,6 +15,7 @@
 #include "services/storage/kv_store.h"
 #include "services/storage/library_store.h"
 #include "services/storage/profile_store.h"
+#include "state/viewers.h"
 
 #include <QFile>
 #include <QTest>
@@ -152,7 +153,7 @@ private Q_SLOTS:
         QCOMPARE(me.palette(), std::optional<QString>(QStringLiteral("luro_onyx")));
         QCOMPARE(state.settings().currentProfile(), std::optional<QString>(me.id()));
         QVERIFY(state.library().ready());
-        QVERIFY(state.profileChosen());
+        QVERIFY(state.viewers().profileChosen());
         QVERIFY(state.settings().kids().kidsRecentSplit());
         QCOMPARE(rig.reporter->calls, QStringList{QStringLiteral("start")});
         QCOMPARE(rig.updates->calls, QStringList{QStringLiteral("start")});
@@ -182,7 +183,7 @@ private Q_SLOTS:
         QVERIFY(*awaitTask(rig.state->settings().setup().setNoSourceMode(true)).value);
         AppState &state = rig.start();
         QCOMPARE(state.phase(), AppPhase::ready);
-        QVERIFY(!state.profileChosen());
+        QVERIFY(!state.viewers().profileChosen());
     }
 
     void retiredCountryCodes_data()

@@ -18,6 +18,7 @@
 #include "services/settings/settings_store.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
+#include "state/live_lists.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/screens/live/live_screen.h"
 #include "ui/screens/root/app_root.h"
@@ -240,14 +241,14 @@ private Q_SLOTS:
         auto *live = qobject_cast<LiveScreen *>(livePage) ? qobject_cast<LiveScreen *>(livePage)
                                                           : livePage->findChild<LiveScreen *>();
         QVERIFY(live);
-        QTRY_VERIFY_WITH_TIMEOUT(live->channelView() && !program->state().liveChannels().isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(live->channelView() && !program->state().liveLists().liveChannels().isEmpty(), 20000);
         QTRY_VERIFY2(focused() && live->isAncestorOf(focused()), focusChain());
         shoot(w, name("05-live"));
 
         // A channel of the second group: Down to the group, Right into its channels, Down to
         // its second channel.
         const QString sportGroup = [&] {
-            for (const Category &c : program->state().liveGroups()) {
+            for (const Category &c : program->state().liveLists().liveGroups()) {
                 if (c.name == QStringLiteral("Sport"))
                     return c.id;
             }
@@ -259,7 +260,7 @@ private Q_SLOTS:
         QTRY_VERIFY2(focused() && focused()->objectName().startsWith(QStringLiteral("c-")), focusChain());
         press(Qt::Key_Down);
         const QString arenaKey = [&] {
-            for (const MediaItem &c : program->state().liveChannels()) {
+            for (const MediaItem &c : program->state().liveLists().liveChannels()) {
                 if (c.name() == QStringLiteral("Luro Arena"))
                     return c.key();
             }

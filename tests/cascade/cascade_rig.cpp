@@ -3,6 +3,7 @@
 #include "services/settings/browse_preferences.h"
 #include "services/settings/grown_ups_pin.h"
 #include "services/settings/settings_store.h"
+#include "state/catalogues.h"
 #include "state/playables.h"
 #include "support/test_env.h"
 #include "support/test_state.h"
@@ -42,7 +43,7 @@ QCoro::Task<void> CascadePlayer::openPlayer(QWidget *, LivePlaylist playlist)
 {
     played << playlist;
     if (state && playlist.index < playlist.items.size()) {
-        if (const std::optional<MediaItem> item = state->byKey(playlist.items[playlist.index].key))
+        if (const std::optional<MediaItem> item = state->catalogues().byKey(playlist.items[playlist.index].key))
             state->playables().markWatched(*item);
     }
     if (onPlayer)
@@ -103,7 +104,7 @@ CascadeRig::~CascadeRig()
 
 void CascadeRig::apply(const QList<Category> &groups, const QList<MediaItem> &channels)
 {
-    state->applyCatalog(MediaKind::live, groups, channels);
+    state->catalogues().applyCatalog(MediaKind::live, groups, channels);
 }
 
 std::shared_ptr<CascadeSource> CascadeRig::activate(const QList<Category> &groups, const QList<MediaItem> &channels,
@@ -114,7 +115,7 @@ std::shared_ptr<CascadeSource> CascadeRig::activate(const QList<Category> &group
     source->channels = channels;
     source->url = std::move(url);
     awaitTask(state->activate(source, false));
-    awaitTask(state->ensureLoaded(MediaKind::live));
+    awaitTask(state->catalogues().ensureLoaded(MediaKind::live));
     return source;
 }
 

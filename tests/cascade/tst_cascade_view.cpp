@@ -14,6 +14,8 @@
 #include "ui/screens/live/cascade/live_workspace.h"
 #include "ui/screens/live/shared/ask_pin.h"
 #include "ui/screens/live/shared/channel_badge.h"
+#include "state/catalogues.h"
+#include "state/live_lists.h"
 
 #include <QTest>
 
@@ -206,7 +208,7 @@ private Q_SLOTS:
         LiveCascadeView *view = rig.open();
         QCOMPARE(view->groups().size(), 1);
         QVERIFY(view->findChild<QWidget *>("cascade-no-channels")->isVisible());
-        QVERIFY(rig.state->nothingAddedYet());
+        QVERIFY(rig.state->catalogues().nothingAddedYet());
         QWidget *offer = view->addSourceButton();
         QVERIFY(offer && offer->isVisible());
         rig.key(Qt::Key_Right);
@@ -243,13 +245,13 @@ private Q_SLOTS:
         rig.settle();
         QVERIFY(!rig.nav->findChild<PinDialog *>()); // the focus coming back asks nothing
         QCOMPARE(view->groupIndex(), 2);
-        QVERIFY(rig.state->isLockedGroup(QStringLiteral("late")));
+        QVERIFY(rig.state->liveLists().isLockedGroup(QStringLiteral("late")));
 
         QCOMPARE(rig.focused(), QStringLiteral("g-late"));
         rig.key(Qt::Key_Right);
         answerPin(rig, QStringLiteral("1234"));
         QTRY_COMPARE(view->groupIndex(), 3);
-        QVERIFY(!rig.state->isLockedGroup(QStringLiteral("late")));
+        QVERIFY(!rig.state->liveLists().isLockedGroup(QStringLiteral("late")));
         QTRY_COMPARE(rig.focused(), QStringLiteral("c-0-live:6"));
         QCOMPARE(view->zone(), Zone::media);
     }
@@ -328,7 +330,7 @@ private Q_SLOTS:
         QVERIFY(awaitTask(view->setGroup(1)).ok());
         view->channelList()->setCurrentIndex(4, true);
         rig.settle();
-        rig.services.onPlayer = [&] { awaitTask(rig.state->hideChannel(*rig.state->byKey(QStringLiteral("live:5")))); };
+        rig.services.onPlayer = [&] { awaitTask(rig.state->liveLists().hideChannel(*rig.state->catalogues().byKey(QStringLiteral("live:5")))); };
         QVERIFY(awaitTask(view->watch(4)).ok());
         rig.settle();
         QCOMPARE(view->groups().at(view->groupIndex()).id, QStringLiteral("*"));
@@ -361,7 +363,7 @@ private Q_SLOTS:
         rig.key(Qt::Key_Down);
         rig.key(Qt::Key_Up);
         QCOMPARE(view->channels().constData(),
-                 rig.state->liveGroupChannels(view->groups().at(view->groupIndex()).id).constData());
+                 rig.state->liveLists().liveGroupChannels(view->groups().at(view->groupIndex()).id).constData());
 
         // Choosing a group forgets the channel: the next view lands on the group row.
         rig.key(Qt::Key_Left);

@@ -2,6 +2,7 @@
 // programme actions, the preview's generations with fake engines, the programme panel, and
 // pictures of the whole view.
 #include "guide_rig.h"
+#include "state/live_lists.h"
 #include "state/reminders.h"
 #include "support/screenshots.h"
 #include "support/test_registry.h"
@@ -632,7 +633,7 @@ private Q_SLOTS:
         rig.pinAnswer = true;
         awaitTask(rig.guide->chooseGroup(QStringLiteral("adult")));
         QCOMPARE(rig.guide->groupId(), std::optional<QString>(QStringLiteral("adult")));
-        QVERIFY(rig.state->groupsUnlocked());
+        QVERIFY(rig.state->liveLists().groupsUnlocked());
         QCOMPARE(rig.guide->channel()->key(), QStringLiteral("live:3"));
     }
 

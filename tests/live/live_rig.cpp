@@ -3,6 +3,7 @@
 #include "support/test_state.h"
 
 #include "services/settings/settings_store.h"
+#include "state/catalogues.h"
 
 #include <QLayout>
 #include <QVBoxLayout>
@@ -104,7 +105,7 @@ LiveRig::~LiveRig()
 
 void LiveRig::apply(const QList<Category> &groups, const QList<MediaItem> &channels)
 {
-    state->applyCatalog(MediaKind::live, groups, channels);
+    state->catalogues().applyCatalog(MediaKind::live, groups, channels);
 }
 
 std::shared_ptr<FixedLiveSource> LiveRig::activate(const QList<Category> &groups, const QList<MediaItem> &channels)
@@ -113,7 +114,7 @@ std::shared_ptr<FixedLiveSource> LiveRig::activate(const QList<Category> &groups
     source->groups = groups;
     source->channels = channels;
     awaitTask(state->activate(source, false));
-    awaitTask(state->ensureLoaded(MediaKind::live));
+    awaitTask(state->catalogues().ensureLoaded(MediaKind::live));
     return source;
 }
 

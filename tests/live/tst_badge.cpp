@@ -4,6 +4,7 @@
 
 #include "ui/kit/widgets/net_image.h"
 #include "ui/screens/live/shared/channel_badge.h"
+#include "state/live_lists.h"
 
 #include <QTest>
 
@@ -80,9 +81,9 @@ private Q_SLOTS:
         LiveRig rig;
         rig.apply({liveGroup("g", "Music")}, {liveChannel("1", "Box", "g")});
         const MediaItem channel = liveChannel("1", "Box", "g");
-        QCOMPARE(rig.state->liveChannelCategory(channel), ChannelCategory::music);
+        QCOMPARE(rig.state->liveLists().liveChannelCategory(channel), ChannelCategory::music);
         rig.apply({liveGroup("g", "Cinema")}, {liveChannel("1", "Box", "g")});
-        QCOMPARE(rig.state->liveChannelCategory(channel), ChannelCategory::movies);
+        QCOMPARE(rig.state->liveLists().liveChannelCategory(channel), ChannelCategory::movies);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "services/settings/settings_store.h"
 #include "services/storage/library_store.h"
 #include "ui/screens/live/live_views.h"
+#include "state/live_lists.h"
 
 #include <QTest>
 
@@ -60,15 +61,15 @@ private Q_SLOTS:
             rig.state->library().markChannelWatched(QStringLiteral("live:3"));
             rig.state->library().markChannelWatched(QStringLiteral("live:5"));
         }
-        QCOMPARE(ids(rig.state->liveGroupList(LiveGroupOrder(order))), expected);
+        QCOMPARE(ids(rig.state->liveLists().liveGroupList(LiveGroupOrder(order))), expected);
     }
 
     void emptyCatalogueStillListsAllChannels()
     {
         LiveRig rig;
         rig.apply({}, {});
-        QCOMPARE(ids(rig.state->liveGroupList(LiveGroupOrder::cascade)), QStringList{"*=0"});
-        QVERIFY(rig.state->liveGroupChannels(QStringLiteral("*")).isEmpty());
+        QCOMPARE(ids(rig.state->liveLists().liveGroupList(LiveGroupOrder::cascade)), QStringList{"*=0"});
+        QVERIFY(rig.state->liveLists().liveGroupChannels(QStringLiteral("*")).isEmpty());
     }
 
     // A locked group shows a padlock and no channels anywhere until the PIN unlocks every group.
@@ -80,19 +81,19 @@ private Q_SLOTS:
         rig.state->library().markChannelWatched(QStringLiteral("live:4"));
         QVERIFY(rig.ok(rig.state->settings().browse().setLockedGroups(TextSet{QStringLiteral("late")})));
 
-        QCOMPARE(ids(rig.state->liveGroupList(LiveGroupOrder::cascade)),
+        QCOMPARE(ids(rig.state->liveLists().liveGroupList(LiveGroupOrder::cascade)),
                  (QStringList{"catchup=1", "*=5", "news=2", "sport=2", "late=0L"}));
         for (const QString &id : {QStringLiteral("*"), QStringLiteral("catchup"), QStringLiteral("fav"), QStringLiteral("recent")})
-            QVERIFY2(!names(rig.state->liveGroupChannels(id)).contains(QStringLiteral("Late One")), qPrintable(id));
+            QVERIFY2(!names(rig.state->liveLists().liveGroupChannels(id)).contains(QStringLiteral("Late One")), qPrintable(id));
         // The group itself is shown only after the PIN, so its own list is not filtered.
-        QCOMPARE(names(rig.state->liveGroupChannels(QStringLiteral("late"))), QStringList{"Late One"});
+        QCOMPARE(names(rig.state->liveLists().liveGroupChannels(QStringLiteral("late"))), QStringList{"Late One"});
 
-        rig.state->unlockGroups();
-        QCOMPARE(ids(rig.state->liveGroupList(LiveGroupOrder::cascade)),
+        rig.state->liveLists().unlockGroups();
+        QCOMPARE(ids(rig.state->liveLists().liveGroupList(LiveGroupOrder::cascade)),
                  (QStringList{"fav=1", "recent=1", "catchup=2", "*=6", "news=2", "sport=2", "late=1"}));
-        QCOMPARE(names(rig.state->liveGroupChannels(QStringLiteral("*"))),
+        QCOMPARE(names(rig.state->liveLists().liveGroupChannels(QStringLiteral("*"))),
                  (QStringList{"World News", "Sky Sports", "Local News", "Late One", "Golf Live", "Loose Channel"}));
-        QCOMPARE(names(rig.state->liveGroupChannels(QStringLiteral("catchup"))), (QStringList{"World News", "Late One"}));
+        QCOMPARE(names(rig.state->liveLists().liveGroupChannels(QStringLiteral("catchup"))), (QStringList{"World News", "Late One"}));
     }
 
     // A source's category named like a built-in group never stands in for it.
@@ -101,11 +102,11 @@ private Q_SLOTS:
         LiveRig rig;
         rig.apply({liveGroup("*", "Everything"), liveGroup("fav", "Fav"), liveGroup("news", "News")},
                   {liveChannel("1", "A", "*"), liveChannel("2", "B", "news")});
-        const QList<LiveGroup> groups = rig.state->liveGroupList(LiveGroupOrder::cascade);
+        const QList<LiveGroup> groups = rig.state->liveLists().liveGroupList(LiveGroupOrder::cascade);
         QCOMPARE(ids(groups), (QStringList{"*=2", "news=1"}));
         QCOMPARE(groups.first().label, QStringLiteral("All channels"));
-        QCOMPARE(names(rig.state->liveGroupChannels(QStringLiteral("*"))), (QStringList{"A", "B"}));
-        QCOMPARE(rig.state->liveGroupTitle(QStringLiteral("*")), QStringLiteral("All channels"));
+        QCOMPARE(names(rig.state->liveLists().liveGroupChannels(QStringLiteral("*"))), (QStringList{"A", "B"}));
+        QCOMPARE(rig.state->liveLists().liveGroupTitle(QStringLiteral("*")), QStringLiteral("All channels"));
     }
 
     // Lists are kept while nothing changes and made again after each change they depend on.
@@ -113,21 +114,21 @@ private Q_SLOTS:
     {
         LiveRig rig;
         rig.apply(sampleGroups(), sampleChannels());
-        const QList<MediaItem> all = rig.state->liveGroupChannels(QStringLiteral("*"));
-        QCOMPARE(rig.state->liveGroupChannels(QStringLiteral("*")).constData(), all.constData());
-        const QList<MediaItem> news = rig.state->liveGroupChannels(QStringLiteral("news"));
-        QCOMPARE(rig.state->liveGroupChannels(QStringLiteral("news")).constData(), news.constData());
+        const QList<MediaItem> all = rig.state->liveLists().liveGroupChannels(QStringLiteral("*"));
+        QCOMPARE(rig.state->liveLists().liveGroupChannels(QStringLiteral("*")).constData(), all.constData());
+        const QList<MediaItem> news = rig.state->liveLists().liveGroupChannels(QStringLiteral("news"));
+        QCOMPARE(rig.state->liveLists().liveGroupChannels(QStringLiteral("news")).constData(), news.constData());
 
         QVERIFY(rig.ok(rig.state->settings().browse().setHiddenChannels(TextSet{QStringLiteral("live:1")})));
-        QCOMPARE(names(rig.state->liveGroupChannels(QStringLiteral("news"))), QStringList{"Local News"});
-        QCOMPARE(ids(rig.state->liveGroupList(LiveGroupOrder::list)).first(), QStringLiteral("*=5"));
+        QCOMPARE(names(rig.state->liveLists().liveGroupChannels(QStringLiteral("news"))), QStringList{"Local News"});
+        QCOMPARE(ids(rig.state->liveLists().liveGroupList(LiveGroupOrder::list)).first(), QStringLiteral("*=5"));
 
         QVERIFY(rig.ok(rig.state->settings().browse().setChannelOrder(QStringLiteral("sport"),
                                                                       {QStringLiteral("live:5"), QStringLiteral("live:2")})));
-        QCOMPARE(names(rig.state->liveGroupChannels(QStringLiteral("sport"))), (QStringList{"Golf Live", "Sky Sports"}));
+        QCOMPARE(names(rig.state->liveLists().liveGroupChannels(QStringLiteral("sport"))), (QStringList{"Golf Live", "Sky Sports"}));
 
         rig.state->library().toggleFavouriteChannel(QStringLiteral("live:3"));
-        QCOMPARE(ids(rig.state->liveGroupList(LiveGroupOrder::cascade)).first(), QStringLiteral("fav=1"));
+        QCOMPARE(ids(rig.state->liveLists().liveGroupList(LiveGroupOrder::cascade)).first(), QStringLiteral("fav=1"));
     }
 
     // Every list and count against the rules written out: a channel shows in "*" and catch-up
@@ -162,7 +163,7 @@ private Q_SLOTS:
         QVERIFY(rig.ok(browse.setHiddenGroups(TextSet::fromList(hiddenGroups))));
         QVERIFY(rig.ok(browse.setHiddenChannels(TextSet::fromList(hiddenChannels))));
         if (unlocked)
-            rig.state->unlockGroups();
+            rig.state->liveLists().unlockGroups();
 
         const auto leftOut = [&](const MediaItem &channel) {
             const QString group = channel.categoryId().value_or(QString());
@@ -193,12 +194,12 @@ private Q_SLOTS:
                 expected << group.id + QLatin1Char('=') + QString::number(counted.value(group.id))
                                 + (!unlocked && locked.contains(group.id) ? QStringLiteral("L") : QString());
         }
-        QCOMPARE(ids(rig.state->liveGroupList(LiveGroupOrder::cascade)), expected);
-        QCOMPARE(names(rig.state->liveGroupChannels(QStringLiteral("*"))), all);
-        QCOMPARE(names(rig.state->liveGroupChannels(QStringLiteral("catchup"))), catchup);
-        QCOMPARE(names(rig.state->liveChannels()), all);
+        QCOMPARE(ids(rig.state->liveLists().liveGroupList(LiveGroupOrder::cascade)), expected);
+        QCOMPARE(names(rig.state->liveLists().liveGroupChannels(QStringLiteral("*"))), all);
+        QCOMPARE(names(rig.state->liveLists().liveGroupChannels(QStringLiteral("catchup"))), catchup);
+        QCOMPARE(names(rig.state->liveLists().liveChannels()), all);
         for (const Category &group : sampleGroups())
-            QCOMPARE(names(rig.state->liveGroupChannels(group.id)), inGroup.value(group.id));
+            QCOMPARE(names(rig.state->liveLists().liveGroupChannels(group.id)), inGroup.value(group.id));
     }
 
     // A new catalogue is grouped afresh.
@@ -206,10 +207,10 @@ private Q_SLOTS:
     {
         LiveRig rig;
         rig.apply(sampleGroups(), sampleChannels());
-        QCOMPARE(names(rig.state->liveGroupChannels(QStringLiteral("news"))), (QStringList{"World News", "Local News"}));
+        QCOMPARE(names(rig.state->liveLists().liveGroupChannels(QStringLiteral("news"))), (QStringList{"World News", "Local News"}));
         rig.apply(sampleGroups(), {liveChannel("7", "Morning News", "news"), liveChannel("8", "Evening Sport", "sport", true)});
-        QCOMPARE(names(rig.state->liveGroupChannels(QStringLiteral("news"))), QStringList{"Morning News"});
-        QCOMPARE(ids(rig.state->liveGroupList(LiveGroupOrder::cascade)), (QStringList{"catchup=1", "*=2", "news=1", "sport=1"}));
+        QCOMPARE(names(rig.state->liveLists().liveGroupChannels(QStringLiteral("news"))), QStringList{"Morning News"});
+        QCOMPARE(ids(rig.state->liveLists().liveGroupList(LiveGroupOrder::cascade)), (QStringList{"catchup=1", "*=2", "news=1", "sport=1"}));
     }
 
     // In Kids mode only groups with kid channels show; "*" counts the kid channels, but its
@@ -221,20 +222,20 @@ private Q_SLOTS:
         QVERIFY(rig.ok(rig.state->settings().kids().setKidChannels(TextSet{QStringLiteral("live:2"), QStringLiteral("live:4")})));
         QVERIFY(rig.ok(rig.state->settings().browse().setLockedGroups(TextSet{QStringLiteral("late")})));
         QVERIFY(rig.ok(rig.state->settings().kids().setKidsMode(true)));
-        QCOMPARE(ids(rig.state->liveGroupList(LiveGroupOrder::cascade)),
+        QCOMPARE(ids(rig.state->liveLists().liveGroupList(LiveGroupOrder::cascade)),
                  (QStringList{"*=2", "sport=1", "late=1L"}));
-        QCOMPARE(names(rig.state->liveGroupChannels(QStringLiteral("*"))), QStringList{"Sky Sports"});
+        QCOMPARE(names(rig.state->liveLists().liveGroupChannels(QStringLiteral("*"))), QStringList{"Sky Sports"});
     }
 
     void labels()
     {
         LiveRig rig;
         rig.apply(sampleGroups(), sampleChannels());
-        QCOMPARE(rig.state->liveGroupTitle(QStringLiteral("recent")), QStringLiteral("Recently watched"));
-        QCOMPARE(rig.state->liveGroupTitle(QStringLiteral("sport")), QStringLiteral("Sport"));
-        QCOMPARE(rig.state->liveGroupTitle(QStringLiteral("gone")), QStringLiteral("Channels"));
-        QCOMPARE(rig.state->liveGroupName(sampleChannels()[1]), std::optional<QString>(QStringLiteral("Sport")));
-        QCOMPARE(rig.state->liveGroupName(sampleChannels()[5]), std::nullopt);
+        QCOMPARE(rig.state->liveLists().liveGroupTitle(QStringLiteral("recent")), QStringLiteral("Recently watched"));
+        QCOMPARE(rig.state->liveLists().liveGroupTitle(QStringLiteral("sport")), QStringLiteral("Sport"));
+        QCOMPARE(rig.state->liveLists().liveGroupTitle(QStringLiteral("gone")), QStringLiteral("Channels"));
+        QCOMPARE(rig.state->liveLists().liveGroupName(sampleChannels()[1]), std::optional<QString>(QStringLiteral("Sport")));
+        QCOMPARE(rig.state->liveLists().liveGroupName(sampleChannels()[5]), std::nullopt);
         const LiveGroup provider{QStringLiteral("x"), QStringLiteral("Ελληνικά"), 0, false, true};
         QCOMPARE(liveGroupLabel(provider), QStringLiteral("Ελληνικά"));
         QCOMPARE(liveGroupGlyph(provider), QStringLiteral("lock"));

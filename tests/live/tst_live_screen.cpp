@@ -18,6 +18,8 @@
 #include "ui/screens/live/simple/live_simple_view.h"
 #include "ui/screens/live/tv_guide_key.h"
 #include "ui/screens/shell/live_request.h"
+#include "state/catalogues.h"
+#include "state/live_lists.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -106,11 +108,11 @@ private Q_SLOTS:
         awaitTask(rig.state->activate(source, false));
         LiveScreen *page = openPage(rig);
         // The fetch is tried three times, a pause between tries.
-        for (int i = 0; i < 10 && rig.state->stateOf(MediaKind::live) != LoadState::failed; ++i) {
+        for (int i = 0; i < 10 && rig.state->catalogues().stateOf(MediaKind::live) != LoadState::failed; ++i) {
             rig.timers.advance(std::chrono::seconds(5));
             rig.settle();
         }
-        QCOMPARE(rig.state->stateOf(MediaKind::live), LoadState::failed);
+        QCOMPARE(rig.state->catalogues().stateOf(MediaKind::live), LoadState::failed);
         rig.settle();
         auto *text = page->findChild<QLabel *>(QStringLiteral("live-failed-text"));
         QVERIFY(text->isVisible());
@@ -120,11 +122,11 @@ private Q_SLOTS:
 
         source->fail = false;
         page->findChild<QPushButton *>(QStringLiteral("live-retry"))->click();
-        for (int i = 0; i < 10 && rig.state->stateOf(MediaKind::live) != LoadState::loaded; ++i) {
+        for (int i = 0; i < 10 && rig.state->catalogues().stateOf(MediaKind::live) != LoadState::loaded; ++i) {
             rig.timers.advance(std::chrono::seconds(5));
             rig.settle();
         }
-        QCOMPARE(rig.state->stateOf(MediaKind::live), LoadState::loaded);
+        QCOMPARE(rig.state->catalogues().stateOf(MediaKind::live), LoadState::loaded);
         rig.settle();
         QCOMPARE(page->viewKey(), QStringLiteral("cascade0"));
     }
@@ -278,7 +280,7 @@ private Q_SLOTS:
         dialog->field()->setText(QStringLiteral("2468"));
         dialog->findChild<QPushButton *>(QStringLiteral("pin-unlock"))->click();
         QTRY_COMPARE(shownGroupOf(page), std::optional<QString>(QStringLiteral("late")));
-        QVERIFY(rig.state->groupsUnlocked());
+        QVERIFY(rig.state->liveLists().groupsUnlocked());
         QCOMPARE(shownChannelsOf(page), 1);
     }
 

@@ -1,5 +1,6 @@
 #include "views_rig.h"
 
+#include "state/live_lists.h"
 #include "state/viewers.h"
 #include "support/screenshots.h"
 #include "support/test_registry.h"
@@ -148,7 +149,7 @@ private Q_SLOTS:
         QTRY_COMPARE(view->group(), QStringLiteral("late"));
         QCOMPARE(view->focusIndex(), 0);
         QCOMPARE(LiveSimpleView::lastGroup(), std::optional<QString>(QStringLiteral("late")));
-        QVERIFY(rig.state->groupsUnlocked());
+        QVERIFY(rig.state->liveLists().groupsUnlocked());
     }
 
     void lastFavouriteRemovedFallsBack()
@@ -328,7 +329,7 @@ private Q_SLOTS:
         second->bind(view->channels().at(1), false);
         body = second;
         QVERIFY(looksFresh());
-        QCOMPARE(second->findChild<ChannelBadge *>()->category(), rig.state->liveChannelCategory(view->channels().at(1)));
+        QCOMPARE(second->findChild<ChannelBadge *>()->category(), rig.state->liveLists().liveChannelCategory(view->channels().at(1)));
     }
 
     void gridUpAndDown()

@@ -1,5 +1,6 @@
 #include "player_rig.h"
 
+#include "state/catalogues.h"
 #include "state/playables.h"
 #include "support/screenshots.h"
 #include "support/test_env.h"
@@ -171,7 +172,7 @@ void PlayerRig::useChannels(QList<MediaItem> channels)
 {
     source->channels = channels;
     awaitTask(state->activate(source, false));
-    state->applyCatalog(MediaKind::live, {}, channels);
+    state->catalogues().applyCatalog(MediaKind::live, {}, channels);
     QTRY_VERIFY(state->playables().duplicatesReady());
 }
 

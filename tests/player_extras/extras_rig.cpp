@@ -6,6 +6,7 @@
 
 #include "services/guide/epg_service.h"
 #include "services/settings/settings_store.h"
+#include "state/catalogues.h"
 
 #include <QDir>
 #include <QFile>
@@ -142,7 +143,7 @@ void ExtrasRig::activate(QList<MediaItem> channels)
 {
     source->channels = channels;
     QVERIFY(awaitTask(state->activate(source, false)).ok());
-    state->applyCatalog(MediaKind::live, {}, channels);
+    state->catalogues().applyCatalog(MediaKind::live, {}, channels);
     state->epg().setProvider(state->live());
 }
 

@@ -1,5 +1,6 @@
 #include "extras_rig.h"
 
+#include "state/catalogues.h"
 #include "state/playables.h"
 #include "support/kit_test.h"
 #include "support/test_registry.h"
@@ -387,8 +388,8 @@ private Q_SLOTS:
         auto merged = std::make_shared<MergedLiveProvider>(
             rig.source, QList<MergedLiveExtra>{MergedLiveExtra{1, "Backup TV", backup}}, "Main", rig.clock);
         QVERIFY(awaitTask(rig->activate(merged, false)).ok());
-        QVERIFY(awaitTask(rig->ensureLoaded(MediaKind::live)).ok());
-        const std::optional<MediaItem> channel = rig->byKey("live:1");
+        QVERIFY(awaitTask(rig->catalogues().ensureLoaded(MediaKind::live)).ok());
+        const std::optional<MediaItem> channel = rig->catalogues().byKey("live:1");
         QVERIFY(channel);
         QCOMPARE(rig->sourcesFor(*channel).size(), 2);
 

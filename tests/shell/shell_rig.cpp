@@ -4,6 +4,7 @@
 
 #include "services/backup/profile_backup.h"
 #include "services/settings/settings_store.h"
+#include "state/catalogues.h"
 
 #include <QLayout>
 
@@ -31,7 +32,7 @@ ShellRig::~ShellRig()
 void ShellRig::activate(std::shared_ptr<CatalogProvider> source)
 {
     QVERIFY(awaitTask(state->activate(std::move(source), false)).ok());
-    awaitTask(state->ensureLoaded(MediaKind::live));
+    awaitTask(state->catalogues().ensureLoaded(MediaKind::live));
 }
 
 void ShellRig::open()

@@ -6,6 +6,7 @@
 #include "platform/detach.h"
 #include "services/settings/settings_store.h"
 #include "ui/kit/widgets/tv_text_field.h"
+#include "state/accounts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,7 +17,7 @@ SignInRig::SignInRig(FormFactor form, QSize window) : kit(form, QSizeF(window))
 {
     kit.ui().pretend(form, window.width() >= 1920 ? 1.5 : 1.0, QSizeF(window));
     state = makeTestState(preferences.filePath(QStringLiteral("preferences.json")), secure, clock, timers);
-    awaitTask(state->loadAccounts()); // as the boot does before anything signs in
+    awaitTask(state->accounts().loadAccounts()); // as the boot does before anything signs in
     scope = std::make_unique<AppScope>(*state);
     scope->resize(window);
     nav = new Navigator(scope.get());

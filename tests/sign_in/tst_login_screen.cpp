@@ -12,6 +12,7 @@
 #include "ui/screens/sign_in/server_address.h"
 #include "ui/screens/sign_in/sign_in_widgets.h"
 #include "ui/screens/sign_in/source_choice_view.h"
+#include "state/accounts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -103,7 +104,7 @@ private Q_SLOTS:
         QVERIFY(!rig.state->config()->xmltv()); // a blank guide address is none
         QCOMPARE(rig.services.firstRunHomes, 1);
         QCOMPARE(rig.services.firstSetups, 1);
-        QVERIFY(!rig.state->firstSetupBusy());
+        QVERIFY(!rig.state->accounts().firstSetupBusy());
     }
 
     void portalSignsInWithATidiedMac()
@@ -176,7 +177,7 @@ private Q_SLOTS:
         FakeXtreamServer panel;
         SignInRig rig;
         rig.secure->setFailReads(readsFail);
-        awaitTask(rig.state->loadAccounts()); // as the boot reads them
+        awaitTask(rig.state->accounts().loadAccounts()); // as the boot reads them
         rig.secure->setFailReads(false);
         rig.secure->setFailWrites(writesFail);
         LoginScreen *page = rig.openPage();
@@ -505,7 +506,7 @@ private Q_SLOTS:
         FakeXtreamServer main;
         FakeXtreamServer extra;
         extra.setLogin(QStringLiteral("bob"), QStringLiteral("pw2"));
-        QVERIFY(awaitTask(rig.state->loginSource(ProviderConfig::xtream(main.server(), main.username(), main.password()))).ok());
+        QVERIFY(awaitTask(rig.state->accounts().loginSource(ProviderConfig::xtream(main.server(), main.username(), main.password()))).ok());
         LoginScreen::Flags live;
         live.addingLiveAccount = true;
         rig.nav->setRoot(new QWidget);
@@ -527,8 +528,8 @@ private Q_SLOTS:
         QTest::mouseClick(page->form()->signIn, Qt::LeftButton);
         QVERIFY(awaitTask(std::move(pushed)).ok()); // the page closed itself
         QCOMPARE(rig.nav->depth(), 1);
-        QCOMPARE(rig.state->liveExtras().size(), 1);
-        QCOMPARE(rig.state->liveExtras().first().name(), QStringLiteral("Sports"));
+        QCOMPARE(rig.state->accounts().liveExtras().size(), 1);
+        QCOMPARE(rig.state->accounts().liveExtras().first().name(), QStringLiteral("Sports"));
     }
 };
 

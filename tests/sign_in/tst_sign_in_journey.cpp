@@ -14,6 +14,7 @@
 #include "ui/screens/sign_in/login_form.h"
 #include "ui/screens/sign_in/server_address.h"
 #include "ui/screens/sign_in/sign_in_widgets.h"
+#include "state/catalogues.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -179,10 +180,10 @@ private Q_SLOTS:
         // The state holds the live catalogue and the shell is shown.
         QVERIFY(SignInRig::waitFor([&] { return root->shown() == JourneyRoot::Shown::shell; }, 20'000));
         QVERIFY(SignInRig::waitFor([&] {
-            awaitTask(rig.state->ensureLoaded(MediaKind::live));
-            return rig.state->stateOf(MediaKind::live) == LoadState::loaded;
+            awaitTask(rig.state->catalogues().ensureLoaded(MediaKind::live));
+            return rig.state->catalogues().stateOf(MediaKind::live) == LoadState::loaded;
         }, 20'000));
-        QVERIFY(!rig.state->parentCatalogue(MediaKind::live).isEmpty());
+        QVERIFY(!rig.state->catalogues().parentCatalogue(MediaKind::live).isEmpty());
         QCOMPARE(rig.state->config()->username(), panel.username());
         auto *shell = qobject_cast<Shell *>(root->screen());
         QVERIFY(shell);

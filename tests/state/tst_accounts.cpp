@@ -1,5 +1,7 @@
 #include "state_rig.h"
 
+#include "state/accounts.h"
+#include "state/catalogues.h"
 #include "state/viewers.h"
 #include "support/fake_media_server.h"
 #include "support/fake_xtream_server.h"
@@ -28,7 +30,7 @@ ProviderConfig loginOf(const FakeXtreamServer &server, const QString &address = 
 
 bool signIn(StateRig &rig, const FakeXtreamServer &server, std::optional<QString> name = std::nullopt)
 {
-    const auto result = StateRig::run(rig->loginSource(loginOf(server), std::move(name)));
+    const auto result = StateRig::run(rig->accounts().loginSource(loginOf(server), std::move(name)));
     if (!result.ok())
         qWarning("sign-in failed: %s", qPrintable(result.errorMessage()));
     return result.ok();
@@ -46,7 +48,7 @@ QStringList namesOf(const QList<SavedAccount> &accounts)
 // end before the next step, so nothing of this state runs on after it.
 bool settleLive(StateRig &rig)
 {
-    if (!QTest::qWaitFor([&] { return rig->stateOf(MediaKind::live) != LoadState::loading; }))
+    if (!QTest::qWaitFor([&] { return rig->catalogues().stateOf(MediaKind::live) != LoadState::loading; }))
         return false;
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
@@ -87,12 +89,12 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         FakeXtreamServer server;
         StateRig rig;
-        QVERIFY(StateRig::run(rig->loadAccounts()).ok()); // as the boot does
+        QVERIFY(StateRig::run(rig->accounts().loadAccounts()).ok()); // as the boot does
         QVERIFY(signIn(rig, server, QStringLiteral("Living room")));
         QCOMPARE(rig->phase(), AppPhase::ready);
         QCOMPARE(rig->displayName(), QStringLiteral("Living room"));
         QVERIFY(signIn(rig, server, second.isValid() ? std::optional<QString>(second.toString()) : std::nullopt));
-        QCOMPARE(namesOf(rig->savedAccounts()), QStringList{expected});
+        QCOMPARE(namesOf(rig->accounts().savedAccounts()), QStringList{expected});
         const QList<SavedAccount> stored = StateRig::run(rig->settings().signIns().loadAccounts()).value.value();
         QCOMPARE(namesOf(stored), QStringList{expected});
         const std::optional<ProviderConfig> config =
@@ -105,12 +107,12 @@ private Q_SLOTS:
     {
         FakeXtreamServer server;
         StateRig rig;
-        QVERIFY(StateRig::run(rig->loadAccounts()).ok()); // as the boot does
+        QVERIFY(StateRig::run(rig->accounts().loadAccounts()).ok()); // as the boot does
         QVERIFY(StateRig::run(rig->settings().preferences()->setBool(QStringLiteral("savedAccountsLocked"), true)).ok());
-        const auto result = StateRig::run(rig->loginSource(loginOf(server)));
+        const auto result = StateRig::run(rig->accounts().loginSource(loginOf(server)));
         QCOMPARE(result.errorMessage(), QStringLiteral("Unlock the household before signing in."));
         QVERIFY(server.requests().isEmpty());
-        QVERIFY(rig->savedAccounts().isEmpty());
+        QVERIFY(rig->accounts().savedAccounts().isEmpty());
     }
 
     // Removing the active account tries the others in order, passing over those that fail;
@@ -126,7 +128,7 @@ private Q_SLOTS:
         QFETCH(bool, lastWorks);
         FakeXtreamServer first, second, active;
         StateRig rig;
-        QVERIFY(StateRig::run(rig->loadAccounts()).ok()); // as the boot does
+        QVERIFY(StateRig::run(rig->accounts().loadAccounts()).ok()); // as the boot does
         QVERIFY(signIn(rig, first, QStringLiteral("First")));
         QVERIFY(signIn(rig, second, QStringLiteral("Second")));
         QVERIFY(signIn(rig, active, QStringLiteral("Active")));
@@ -134,10 +136,10 @@ private Q_SLOTS:
         if (!lastWorks)
             second.setMode(FakeXtreamServer::Mode::RefusedLogin);
 
-        const SavedAccount removed = rig->savedAccounts().constLast();
-        QVERIFY(StateRig::run(rig->removeAccount(removed)).ok());
+        const SavedAccount removed = rig->accounts().savedAccounts().constLast();
+        QVERIFY(StateRig::run(rig->accounts().removeAccount(removed)).ok());
         QVERIFY(rig->keepMasterBackup());
-        QCOMPARE(namesOf(rig->savedAccounts()), (QStringList{"First", "Second"}));
+        QCOMPARE(namesOf(rig->accounts().savedAccounts()), (QStringList{"First", "Second"}));
         if (lastWorks) {
             QCOMPARE(rig->phase(), AppPhase::ready);
             QCOMPARE(rig->displayName(), QStringLiteral("Second"));
@@ -153,21 +155,21 @@ private Q_SLOTS:
     {
         FakeXtreamServer server;
         StateRig rig;
-        QVERIFY(StateRig::run(rig->loadAccounts()).ok()); // as the boot does
+        QVERIFY(StateRig::run(rig->accounts().loadAccounts()).ok()); // as the boot does
         QVERIFY(signIn(rig, server, QStringLiteral("Home")));
         server.setMode(FakeXtreamServer::Mode::Held);
         const qsizetype asked = server.requests().size();
-        QCoro::Task<void> login = rig->loginSource(loginOf(server), QStringLiteral("Kitchen"));
+        QCoro::Task<void> login = rig->accounts().loginSource(loginOf(server), QStringLiteral("Kitchen"));
         QTRY_COMPARE(server.requests().size(), asked + 1);
-        QCOMPARE(rig->accountOperationsRunning(), 1);
+        QCOMPARE(rig->accounts().accountOperationsRunning(), 1);
 
-        QCoro::Task<void> out = rig->logout();
-        QVERIFY(rig->signingOut());
-        QCOMPARE(StateRig::run(rig->rememberCopiedUsers(QStringLiteral("X"), {})).errorMessage(),
+        QCoro::Task<void> out = rig->accounts().logout();
+        QVERIFY(rig->accounts().signingOut());
+        QCOMPARE(StateRig::run(rig->accounts().rememberCopiedUsers(QStringLiteral("X"), {})).errorMessage(),
                  QStringLiteral("Sign-out is in progress."));
-        QCOMPARE(StateRig::run(rig->loginSource(loginOf(server))).errorMessage(),
+        QCOMPARE(StateRig::run(rig->accounts().loginSource(loginOf(server))).errorMessage(),
                  QStringLiteral("Sign-out is in progress."));
-        QVERIFY(StateRig::run(rig->logout()).ok()); // returns at once
+        QVERIFY(StateRig::run(rig->accounts().logout()).ok()); // returns at once
         for (int i = 0; i < 10; ++i)
             QCoreApplication::processEvents();
         QCOMPARE(rig->phase(), AppPhase::ready); // still waiting for the sign-in
@@ -176,11 +178,11 @@ private Q_SLOTS:
         QVERIFY(StateRig::run(std::move(login)).ok());
         QVERIFY(StateRig::run(std::move(out)).ok());
         QCOMPARE(rig->phase(), AppPhase::loggedOut);
-        QVERIFY(!rig->signingOut());
+        QVERIFY(!rig->accounts().signingOut());
         QVERIFY(!rig->config());
-        QCOMPARE(namesOf(rig->savedAccounts()), QStringList{"Kitchen"});
+        QCOMPARE(namesOf(rig->accounts().savedAccounts()), QStringList{"Kitchen"});
         QVERIFY(!StateRig::run(rig->settings().signIns().loadProviderConfig()).value.value());
-        QVERIFY(StateRig::run(rig->rememberCopiedUsers(QString(), {})).ok()); // accepted again
+        QVERIFY(StateRig::run(rig->accounts().rememberCopiedUsers(QString(), {})).ok()); // accepted again
     }
 
     // Sign out and forget: nothing of the household stays; with the backup kept, the automatic
@@ -197,11 +199,11 @@ private Q_SLOTS:
         FakeXtreamServer server, extra;
         extra.setLogin(QStringLiteral("bo"), QStringLiteral("pw2"));
         StateRig rig;
-        QVERIFY(StateRig::run(rig->loadAccounts()).ok()); // as the boot does
+        QVERIFY(StateRig::run(rig->accounts().loadAccounts()).ok()); // as the boot does
         QVERIFY(StateRig::run(rig->backup().checkDevice()).ok());
         QVERIFY(StateRig::run(rig->openProfileStores()).ok());
         QVERIFY(signIn(rig, server, QStringLiteral("Home")));
-        QVERIFY(StateRig::run(rig->addLiveExtraSource(loginOf(extra), QString())).ok());
+        QVERIFY(StateRig::run(rig->accounts().addLiveExtraSource(loginOf(extra), QString())).ok());
         QVERIFY(settleLive(rig));
         QVERIFY(StateRig::run(rig->viewers().addProfile(3, false, QStringLiteral("Sam"))).ok());
         SettingsStore &settings = rig->settings();
@@ -217,12 +219,12 @@ private Q_SLOTS:
             before = file.readAll();
         }
 
-        const auto result = StateRig::run(rig->signOutAndForget(keep));
+        const auto result = StateRig::run(rig->accounts().signOutAndForget(keep));
         QVERIFY(result.ok());
         QVERIFY(*result.value);
         QCOMPARE(rig->phase(), AppPhase::loggedOut);
-        QVERIFY(rig->savedAccounts().isEmpty());
-        QVERIFY(rig->liveExtras().isEmpty());
+        QVERIFY(rig->accounts().savedAccounts().isEmpty());
+        QVERIFY(rig->accounts().liveExtras().isEmpty());
         QVERIFY(StateRig::run(settings.signIns().loadAccounts()).value->isEmpty());
         QVERIFY(StateRig::run(settings.signIns().loadLiveExtras()).value->isEmpty());
         QCOMPARE(rig->profiles().all().size(), 1);
@@ -265,16 +267,16 @@ private Q_SLOTS:
         const QString address =
             server == u"closed" ? QStringLiteral("https://127.0.0.1:%1").arg(closedPort()) : panel.httpsServer();
         StateRig rig;
-        QVERIFY(StateRig::run(rig->loadAccounts()).ok()); // as the boot does
-        const auto result = StateRig::run(rig->loginSource(loginOf(panel, address)));
+        QVERIFY(StateRig::run(rig->accounts().loadAccounts()).ok()); // as the boot does
+        const auto result = StateRig::run(rig->accounts().loginSource(loginOf(panel, address)));
         QCOMPARE(result.ok(), signsIn);
         if (signsIn) {
             const QString plain = QStringLiteral("http://127.0.0.1:%1").arg(panel.port());
             QCOMPARE(rig->config()->address(), plain);
-            QCOMPARE(rig->savedAccounts().constFirst().source().address(), plain);
+            QCOMPARE(rig->accounts().savedAccounts().constFirst().source().address(), plain);
             QCOMPARE(StateRig::run(rig->settings().signIns().loadProviderConfig()).value.value()->address(), plain);
-            QVERIFY(rig->unencryptedLink());
-            QVERIFY(!AppState::unencryptedLinkNotice().isEmpty());
+            QVERIFY(rig->accounts().unencryptedLink());
+            QVERIFY(!Accounts::unencryptedLinkNotice().isEmpty());
             return;
         }
         bool authError = false;
@@ -285,8 +287,8 @@ private Q_SLOTS:
         } catch (...) {
         }
         QCOMPARE(authError, refused);
-        QVERIFY(rig->savedAccounts().isEmpty());
-        QVERIFY(!rig->unencryptedLink());
+        QVERIFY(rig->accounts().savedAccounts().isEmpty());
+        QVERIFY(!rig->accounts().unencryptedLink());
         if (server == u"tls")
             QVERIFY(panel.requests().isEmpty());
     }
@@ -311,36 +313,36 @@ private Q_SLOTS:
         b.setLogin(QStringLiteral("b"), QStringLiteral("2"));
         c.setLogin(QStringLiteral("c"), QStringLiteral("3"));
         StateRig rig;
-        QVERIFY(StateRig::run(rig->loadAccounts()).ok()); // as the boot does
+        QVERIFY(StateRig::run(rig->accounts().loadAccounts()).ok()); // as the boot does
         QVERIFY(signIn(rig, main, QStringLiteral("Home")));
-        QCOMPARE(StateRig::run(rig->addLiveExtraSource(loginOf(main), QString())).errorMessage(),
+        QCOMPARE(StateRig::run(rig->accounts().addLiveExtraSource(loginOf(main), QString())).errorMessage(),
                  QStringLiteral("That is the account you are already signed in with."));
-        QVERIFY(StateRig::run(rig->addLiveExtraSource(loginOf(a), QString())).ok());
+        QVERIFY(StateRig::run(rig->accounts().addLiveExtraSource(loginOf(a), QString())).ok());
         QVERIFY(settleLive(rig));
-        QVERIFY(StateRig::run(rig->addLiveExtraSource(loginOf(b), QString())).ok());
+        QVERIFY(StateRig::run(rig->accounts().addLiveExtraSource(loginOf(b), QString())).ok());
         QVERIFY(settleLive(rig));
-        QCOMPARE(namesOf(rig->liveExtras()), (QStringList{"Account 2", "Account 3"}));
+        QCOMPARE(namesOf(rig->accounts().liveExtras()), (QStringList{"Account 2", "Account 3"}));
         QVERIFY(dynamic_cast<MergedLiveProvider *>(rig->live().get()));
         QCOMPARE(rig->extrasInUse(), 2);
 
-        QVERIFY(StateRig::run(rig->addLiveExtraSource(loginOf(b), QStringLiteral("Home"))).ok());
+        QVERIFY(StateRig::run(rig->accounts().addLiveExtraSource(loginOf(b), QStringLiteral("Home"))).ok());
         QVERIFY(settleLive(rig));
-        QCOMPARE(namesOf(rig->liveExtras()), (QStringList{"Account 2", "Home 2"}));
-        QVERIFY(StateRig::run(rig->addLiveExtraSource(loginOf(c), QString())).ok());
+        QCOMPARE(namesOf(rig->accounts().liveExtras()), (QStringList{"Account 2", "Home 2"}));
+        QVERIFY(StateRig::run(rig->accounts().addLiveExtraSource(loginOf(c), QString())).ok());
         QVERIFY(settleLive(rig));
-        QCOMPARE(rig->liveExtras().size(), 3);
-        QCOMPARE(StateRig::run(rig->addLiveExtraSource(loginOf(c), QString())).errorMessage(),
+        QCOMPARE(rig->accounts().liveExtras().size(), 3);
+        QCOMPARE(StateRig::run(rig->accounts().addLiveExtraSource(loginOf(c), QString())).errorMessage(),
                  QStringLiteral("You can have up to 4 TV accounts."));
         QCOMPARE(StateRig::run(rig->settings().signIns().loadLiveExtras()).value->size(), 3);
 
         c.setMode(FakeXtreamServer::Mode::RefusedLogin);
-        QVERIFY(StateRig::run(rig->checkLiveExtras()).ok());
-        QCOMPARE(rig->extrasDown(), QSet<QString>{rig->liveExtras().constLast().name()});
+        QVERIFY(StateRig::run(rig->accounts().checkLiveExtras()).ok());
+        QCOMPARE(rig->accounts().extrasDown(), QSet<QString>{rig->accounts().liveExtras().constLast().name()});
 
-        QVERIFY(StateRig::run(rig->removeLiveExtra(rig->liveExtras().constFirst())).ok());
+        QVERIFY(StateRig::run(rig->accounts().removeLiveExtra(rig->accounts().liveExtras().constFirst())).ok());
         QVERIFY(settleLive(rig));
-        QCOMPARE(namesOf(rig->liveExtras()), (QStringList{"Home 2", "Account 4"}));
-        QVERIFY(!rig->extraInfo().contains(QStringLiteral("Account 2")));
+        QCOMPARE(namesOf(rig->accounts().liveExtras()), (QStringList{"Home 2", "Account 4"}));
+        QVERIFY(!rig->accounts().extraInfo().contains(QStringLiteral("Account 2")));
     }
 
     // Editing an account: a name alone reaches nothing; a new password of the active account
@@ -350,27 +352,27 @@ private Q_SLOTS:
         FakeXtreamServer home, other;
         other.setLogin(QStringLiteral("zed"), QStringLiteral("pw"));
         StateRig rig;
-        QVERIFY(StateRig::run(rig->loadAccounts()).ok()); // as the boot does
+        QVERIFY(StateRig::run(rig->accounts().loadAccounts()).ok()); // as the boot does
         QVERIFY(signIn(rig, other, QStringLiteral("Other")));
         QVERIFY(signIn(rig, home, QStringLiteral("Home")));
         const std::shared_ptr<CatalogProvider> before = rig->provider();
-        SavedAccount active = rig->savedAccounts().constLast();
+        SavedAccount active = rig->accounts().savedAccounts().constLast();
         const qsizetype asked = home.requests().size();
 
-        QVERIFY(StateRig::run(rig->updateSourceAccount(active, QStringLiteral("Lounge"), active.source())).ok());
+        QVERIFY(StateRig::run(rig->accounts().updateSourceAccount(active, QStringLiteral("Lounge"), active.source())).ok());
         QCOMPARE(home.requests().size(), asked);
         QCOMPARE(rig->provider(), before);
         QCOMPARE(rig->displayName(), QStringLiteral("Lounge"));
 
         home.setLogin(home.username(), QStringLiteral("new secret"));
-        active = rig->savedAccounts().constLast();
-        QVERIFY(StateRig::run(rig->updateSourceAccount(active, QString(), loginOf(home))).ok());
+        active = rig->accounts().savedAccounts().constLast();
+        QVERIFY(StateRig::run(rig->accounts().updateSourceAccount(active, QString(), loginOf(home))).ok());
         QVERIFY(rig->provider() != before);
         QCOMPARE(rig->config()->password(), QStringLiteral("new secret"));
 
-        const SavedAccount first = rig->savedAccounts().constFirst();
-        QVERIFY(StateRig::run(rig->updateSourceAccount(first, QStringLiteral("Same"), loginOf(home))).ok());
-        QCOMPARE(namesOf(rig->savedAccounts()), QStringList{"Same"});
+        const SavedAccount first = rig->accounts().savedAccounts().constFirst();
+        QVERIFY(StateRig::run(rig->accounts().updateSourceAccount(first, QStringLiteral("Same"), loginOf(home))).ok());
+        QCOMPARE(namesOf(rig->accounts().savedAccounts()), QStringList{"Same"});
     }
 
     // The film-and-series choice is stored on the active account and comes back with it.
@@ -380,32 +382,32 @@ private Q_SLOTS:
         films.setLogin(QStringLiteral("films"), QStringLiteral("f"));
         FakeMediaServer media;
         StateRig rig;
-        QVERIFY(StateRig::run(rig->loadAccounts()).ok()); // as the boot does
+        QVERIFY(StateRig::run(rig->accounts().loadAccounts()).ok()); // as the boot does
         QVERIFY(signIn(rig, home, QStringLiteral("Home")));
         const XtreamCredentials filmLogin{films.server(), films.username(), films.password()};
-        QVERIFY(StateRig::run(rig->setVod(QStringLiteral("separate"), filmLogin)).ok());
-        QCOMPARE(rig->savedAccounts().constFirst().vodMode(), QStringLiteral("separate"));
-        QCOMPARE(rig->savedAccounts().constFirst().vodLogin()->username, QStringLiteral("films"));
+        QVERIFY(StateRig::run(rig->accounts().setVod(QStringLiteral("separate"), filmLogin)).ok());
+        QCOMPARE(rig->accounts().savedAccounts().constFirst().vodMode(), QStringLiteral("separate"));
+        QCOMPARE(rig->accounts().savedAccounts().constFirst().vodLogin()->username, QStringLiteral("films"));
         QVERIFY(rig->vodProvider() && rig->vodProvider() != rig->provider());
 
         QVERIFY(StateRig::run(rig->settings().browse().setAppMode(QStringLiteral("vod"))).ok());
-        QVERIFY(StateRig::run(rig->setVod(QStringLiteral("off"))).ok());
+        QVERIFY(StateRig::run(rig->accounts().setVod(QStringLiteral("off"))).ok());
         QVERIFY(!rig->vodProvider());
         QCOMPARE(rig->settings().browse().appMode(), QStringLiteral("live"));
 
-        QCOMPARE(StateRig::run(rig->setVodSource(loginOf(home))).errorMessage(), QStringLiteral("Not a library source"));
+        QCOMPARE(StateRig::run(rig->accounts().setVodSource(loginOf(home))).errorMessage(), QStringLiteral("Not a library source"));
         const ProviderConfig library = ProviderConfig::mediaServer(ProviderKind::jellyfin, media.address(),
                                                                    media.token(), media.username(), media.userId());
-        QVERIFY(StateRig::run(rig->setVodSource(library)).ok());
-        QCOMPARE(rig->savedAccounts().constFirst().vodMode(), QStringLiteral("library"));
-        QVERIFY(!rig->savedAccounts().constFirst().vodLogin());
+        QVERIFY(StateRig::run(rig->accounts().setVodSource(library)).ok());
+        QCOMPARE(rig->accounts().savedAccounts().constFirst().vodMode(), QStringLiteral("library"));
+        QVERIFY(!rig->accounts().savedAccounts().constFirst().vodLogin());
 
-        QVERIFY(StateRig::run(rig->setVod(QStringLiteral("separate"), filmLogin)).ok());
+        QVERIFY(StateRig::run(rig->accounts().setVod(QStringLiteral("separate"), filmLogin)).ok());
         FakeXtreamServer second;
         second.setLogin(QStringLiteral("two"), QStringLiteral("2"));
         QVERIFY(signIn(rig, second, QStringLiteral("Second")));
-        QVERIFY(StateRig::run(rig->setVod(QStringLiteral("off"))).ok());
-        QVERIFY(StateRig::run(rig->switchAccount(rig->savedAccounts().constFirst())).ok());
+        QVERIFY(StateRig::run(rig->accounts().setVod(QStringLiteral("off"))).ok());
+        QVERIFY(StateRig::run(rig->accounts().switchAccount(rig->accounts().savedAccounts().constFirst())).ok());
         QCOMPARE(rig->settings().setup().vodMode(), QStringLiteral("separate"));
         QCOMPARE(StateRig::run(rig->settings().signIns().loadVodCredentials()).value.value()->username,
                  QStringLiteral("films"));
@@ -416,18 +418,18 @@ private Q_SLOTS:
         FakeXtreamServer home, other;
         other.setLogin(QStringLiteral("zed"), QStringLiteral("pw"));
         StateRig rig;
-        QVERIFY(StateRig::run(rig->loadAccounts()).ok()); // as the boot does
+        QVERIFY(StateRig::run(rig->accounts().loadAccounts()).ok()); // as the boot does
         QVERIFY(signIn(rig, other, QStringLiteral("Other")));
         QVERIFY(signIn(rig, home, QStringLiteral("Home")));
-        QCOMPARE(rig->copyableLogin()->username, home.username());
-        QVERIFY(StateRig::run(rig->rememberCopiedUsers(
+        QCOMPARE(rig->accounts().copyableLogin()->username, home.username());
+        QVERIFY(StateRig::run(rig->accounts().rememberCopiedUsers(
                                   QStringLiteral("Den"),
                                   {{ProviderConfig::m3u(QStringLiteral("http://127.0.0.1:9/list.m3u")), QStringLiteral("List")}}))
                     .ok());
-        QCOMPARE(namesOf(rig->savedAccounts()), (QStringList{"Other", "Den", "List"}));
-        QCOMPARE(namesOf(rig->copyableAccounts()), (QStringList{"Den", "Other"})); // active first, no playlist
+        QCOMPARE(namesOf(rig->accounts().savedAccounts()), (QStringList{"Other", "Den", "List"}));
+        QCOMPARE(namesOf(rig->accounts().copyableAccounts()), (QStringList{"Den", "Other"})); // active first, no playlist
         QVERIFY(StateRig::run(rig->settings().preferences()->setBool(QStringLiteral("savedAccountsLocked"), true)).ok());
-        QVERIFY(rig->copyableAccounts().isEmpty());
+        QVERIFY(rig->accounts().copyableAccounts().isEmpty());
     }
 };
 
@@ -449,16 +451,16 @@ private Q_SLOTS:
         auto keyring = std::make_shared<KeychainSecureStore>(QStringLiteral("Luro Player state test"));
         {
             StateRig rig([keyring](AppStateParts &parts) { parts.secure = keyring; });
-            QVERIFY(StateRig::run(rig->loadAccounts()).ok());
+            QVERIFY(StateRig::run(rig->accounts().loadAccounts()).ok());
             QVERIFY(signIn(rig, server, QStringLiteral("Home")));
-            QVERIFY(StateRig::run(rig->logout()).ok());
+            QVERIFY(StateRig::run(rig->accounts().logout()).ok());
         }
         StateRig rig([keyring](AppStateParts &parts) { parts.secure = keyring; });
-        QVERIFY(StateRig::run(rig->loadAccounts()).ok());
-        QCOMPARE(namesOf(rig->savedAccounts()), QStringList{"Home"});
-        QCOMPARE(rig->savedAccounts().constFirst().source().password(), server.password());
+        QVERIFY(StateRig::run(rig->accounts().loadAccounts()).ok());
+        QCOMPARE(namesOf(rig->accounts().savedAccounts()), QStringList{"Home"});
+        QCOMPARE(rig->accounts().savedAccounts().constFirst().source().password(), server.password());
         QVERIFY(!StateRig::run(rig->settings().signIns().loadProviderConfig()).value.value());
-        QVERIFY(StateRig::run(rig->signOutAndForget()).ok());
+        QVERIFY(StateRig::run(rig->accounts().signOutAndForget()).ok());
         QVERIFY(StateRig::run(rig->settings().signIns().loadAccounts()).value->isEmpty());
     }
 };

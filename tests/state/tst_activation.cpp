@@ -20,6 +20,8 @@
 #include "services/sources/xtream_provider.h"
 #include "services/storage/library_store.h"
 #include "services/storage/profile_store.h"
+#include "state/accounts.h"
+#include "state/catalogues.h"
 
 #include <QTest>
 
@@ -93,11 +95,11 @@ private Q_SLOTS:
                                             : config->id()));
 
         const MediaKind what = MediaKind(loadKind);
-        QVERIFY(StateRig::run(rig->ensureLoaded(what)).ok());
-        QCOMPARE(rig->stateOf(what), LoadState::loaded);
-        QVERIFY(!rig->itemsOf(what).isEmpty());
-        const MediaItem last = rig->itemsOf(what).constLast();
-        QCOMPARE(rig->byKey(last.key())->name(), last.name());
+        QVERIFY(StateRig::run(rig->catalogues().ensureLoaded(what)).ok());
+        QCOMPARE(rig->catalogues().stateOf(what), LoadState::loaded);
+        QVERIFY(!rig->catalogues().itemsOf(what).isEmpty());
+        const MediaItem last = rig->catalogues().itemsOf(what).constLast();
+        QCOMPARE(rig->catalogues().byKey(last.key())->name(), last.name());
     }
 
     void librariesThisVersionCannotOpen()
@@ -127,13 +129,13 @@ private Q_SLOTS:
         QCOMPARE(rig->displayName(), QStringLiteral("Demo"));
         QCOMPARE(rig->accountInfo()->status, QStringLiteral("Demo mode"));
         QVERIFY(rig->settings().setup().demoMode());
-        QVERIFY(!rig->nothingAddedYet());
+        QVERIFY(!rig->catalogues().nothingAddedYet());
 
         QVERIFY(StateRig::run(rig->leaveExamples()).ok());
         QVERIFY(is<EmptyProvider>(rig->live()));
         QCOMPARE(rig->vod(), rig->live());
         QVERIFY(rig->vodEnabled());
-        QVERIFY(rig->nothingAddedYet());
+        QVERIFY(rig->catalogues().nothingAddedYet());
         QVERIFY(!rig->accountInfo());
         QVERIFY(rig->settings().setup().noSourceMode());
         QVERIFY(rig->settings().setup().examplesHidden());
@@ -223,17 +225,17 @@ private Q_SLOTS:
         auto source = std::make_shared<ScriptedSource>();
         QVERIFY(StateRig::run(rig->settings().setup().setVodMode(QStringLiteral("same"))).ok());
         QVERIFY(rig.activate(source));
-        rig->applyCatalog(MediaKind::live, {}, {testItem(MediaKind::live, QStringLiteral("1"), QStringLiteral("One"))});
-        rig->applyCatalog(MediaKind::movie, {}, {testItem(MediaKind::movie, QStringLiteral("2"), QStringLiteral("Two"))});
-        rig->applyCatalog(MediaKind::series, {}, {testItem(MediaKind::series, QStringLiteral("3"), QStringLiteral("Three"))});
-        QVERIFY(rig->byKey(QStringLiteral("movie:2")));
+        rig->catalogues().applyCatalog(MediaKind::live, {}, {testItem(MediaKind::live, QStringLiteral("1"), QStringLiteral("One"))});
+        rig->catalogues().applyCatalog(MediaKind::movie, {}, {testItem(MediaKind::movie, QStringLiteral("2"), QStringLiteral("Two"))});
+        rig->catalogues().applyCatalog(MediaKind::series, {}, {testItem(MediaKind::series, QStringLiteral("3"), QStringLiteral("Three"))});
+        QVERIFY(rig->catalogues().byKey(QStringLiteral("movie:2")));
         QVERIFY(rig.activate(std::make_shared<ScriptedSource>(QStringLiteral("other"))));
         for (const MediaKind kind : {MediaKind::live, MediaKind::movie, MediaKind::series}) {
-            QCOMPARE(rig->stateOf(kind), LoadState::idle);
-            QVERIFY(rig->itemsOf(kind).isEmpty());
+            QCOMPARE(rig->catalogues().stateOf(kind), LoadState::idle);
+            QVERIFY(rig->catalogues().itemsOf(kind).isEmpty());
         }
-        QVERIFY(!rig->byKey(QStringLiteral("live:1")));
-        QVERIFY(!rig->byKey(QStringLiteral("movie:2")));
+        QVERIFY(!rig->catalogues().byKey(QStringLiteral("live:1")));
+        QVERIFY(!rig->catalogues().byKey(QStringLiteral("movie:2")));
     }
 
     void liveSourceMergesTheExtraAccounts()
@@ -245,18 +247,18 @@ private Q_SLOTS:
                                                                                    extraServer.username(),
                                                                                    extraServer.password()));
         QVERIFY(StateRig::run(rig->settings().signIns().saveLiveExtras({extra})).ok());
-        QVERIFY(StateRig::run(rig->loadAccounts()).ok());
+        QVERIFY(StateRig::run(rig->accounts().loadAccounts()).ok());
         auto main = std::make_shared<ScriptedSource>();
         main->itemLists[MediaKind::live] = {testItem(MediaKind::live, QStringLiteral("1"), QStringLiteral("BBC One"))};
         QVERIFY(rig.activate(main));
         QVERIFY(is<MergedLiveProvider>(rig->liveProvider()));
         QCOMPARE(rig->liveBase(), std::shared_ptr<CatalogProvider>(main));
         QCOMPARE(rig->extrasInUse(), 1);
-        QVERIFY(StateRig::run(rig->ensureLoaded(MediaKind::live)).ok());
-        QVERIFY(rig->itemsOf(MediaKind::live).size() > 1);
-        const MediaItem fromExtra = rig->itemsOf(MediaKind::live).constLast();
+        QVERIFY(StateRig::run(rig->catalogues().ensureLoaded(MediaKind::live)).ok());
+        QVERIFY(rig->catalogues().itemsOf(MediaKind::live).size() > 1);
+        const MediaItem fromExtra = rig->catalogues().itemsOf(MediaKind::live).constLast();
         QCOMPARE(rig->accountOf(fromExtra), QStringLiteral("Kitchen"));
-        QCOMPARE(rig->accountOf(rig->itemsOf(MediaKind::live).constFirst()), QString());
+        QCOMPARE(rig->accountOf(rig->catalogues().itemsOf(MediaKind::live).constFirst()), QString());
 
         QVERIFY(setPreference(rig, QStringLiteral("savedAccountsLocked"), true));
         QVERIFY(rig.activate(main));

@@ -11,6 +11,7 @@
 #include "services/sources/merged_live_provider.h"
 #include "services/storage/catalog_cache.h"
 #include "services/storage/kv_backend_io.h"
+#include "state/catalogues.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,8 +84,8 @@ private Q_SLOTS:
     {
         StateRig rig;
         QSignalSpy changed(rig.state.get(), &AppState::changed);
-        QVERIFY(StateRig::run(rig->ensureLoaded(MediaKind::live)).ok());
-        QCOMPARE(rig->stateOf(MediaKind::live), LoadState::idle);
+        QVERIFY(StateRig::run(rig->catalogues().ensureLoaded(MediaKind::live)).ok());
+        QCOMPARE(rig->catalogues().stateOf(MediaKind::live), LoadState::idle);
         QCOMPARE(changed.count(), 0);
     }
 
@@ -97,15 +98,15 @@ private Q_SLOTS:
         rig->setConfig(config);
         QVERIFY(rig.activate(rig->providerFor(config)));
         QList<LoadState> seen;
-        connect(rig.state.get(), &AppState::changed, this, [&] { seen << rig->stateOf(MediaKind::live); });
-        QVERIFY(StateRig::run(rig->ensureLoaded(MediaKind::live)).ok());
+        connect(rig.state.get(), &AppState::changed, this, [&] { seen << rig->catalogues().stateOf(MediaKind::live); });
+        QVERIFY(StateRig::run(rig->catalogues().ensureLoaded(MediaKind::live)).ok());
         QCOMPARE(seen, (QList<LoadState>{LoadState::loading, LoadState::loaded}));
-        QVERIFY(!rig->itemsOf(MediaKind::live).isEmpty());
-        QVERIFY(!rig->errorOf(MediaKind::live));
+        QVERIFY(!rig->catalogues().itemsOf(MediaKind::live).isEmpty());
+        QVERIFY(!rig->catalogues().errorOf(MediaKind::live));
         QTRY_VERIFY(cacheFileExists(rig->live()->cacheId(), MediaKind::live));
         // Loaded kinds return at once.
         const qsizetype requests = server.requests().size();
-        QVERIFY(StateRig::run(rig->ensureLoaded(MediaKind::live)).ok());
+        QVERIFY(StateRig::run(rig->catalogues().ensureLoaded(MediaKind::live)).ok());
         QCOMPARE(server.requests().size(), requests);
     }
 
@@ -142,18 +143,18 @@ private Q_SLOTS:
         writeCache(rig, live->cacheId(), channels("old", 2), std::chrono::seconds(ageSecs));
         QVERIFY(rig.activate(live));
 
-        QVERIFY(StateRig::run(rig->ensureLoaded(MediaKind::live)).ok());
-        QCOMPARE(rig->stateOf(MediaKind::live), LoadState::loaded);
-        QCOMPARE(rig->itemsOf(MediaKind::live).constFirst().id(), QStringLiteral("old1"));
+        QVERIFY(StateRig::run(rig->catalogues().ensureLoaded(MediaKind::live)).ok());
+        QCOMPARE(rig->catalogues().stateOf(MediaKind::live), LoadState::loaded);
+        QCOMPARE(rig->catalogues().itemsOf(MediaKind::live).constFirst().id(), QStringLiteral("old1"));
         QCOMPARE(source->listRequests, 0);
 
         rig.timers.advance(5900ms);
         QCOMPARE(source->listRequests, 0);
         rig.timers.advance(100ms + 6s); // past the refresh and its retry pause
-        QTRY_COMPARE(rig->itemsOf(MediaKind::live).constFirst().id(),
+        QTRY_COMPARE(rig->catalogues().itemsOf(MediaKind::live).constFirst().id(),
                      replaced ? QStringLiteral("new1") : QStringLiteral("old1"));
-        QCOMPARE(rig->stateOf(MediaKind::live), LoadState::loaded);
-        QVERIFY(!rig->errorOf(MediaKind::live));
+        QCOMPARE(rig->catalogues().stateOf(MediaKind::live), LoadState::loaded);
+        QVERIFY(!rig->catalogues().errorOf(MediaKind::live));
         if (replaced)
             QTRY_COMPARE(awaitTask(CatalogCache::read(live->cacheId(), MediaKind::live, rig.clock)).value->value().items.size(), 3);
     }
@@ -186,7 +187,7 @@ private Q_SLOTS:
         source->failures = failures;
         source->failure = ScriptedSource::Failure(failure);
         QVERIFY(rig.activate(source));
-        auto load = startTask(rig->ensureLoaded(MediaKind::live));
+        auto load = startTask(rig->catalogues().ensureLoaded(MediaKind::live));
         rig.timers.advance(1999ms);
         QCOMPARE(source->listRequests, 2);
         rig.timers.advance(6001ms);
@@ -194,13 +195,13 @@ private Q_SLOTS:
         QVERIFY(load->ok());
         QCOMPARE(retryPauses(rig), pauses);
         if (message.isEmpty()) {
-            QCOMPARE(rig->stateOf(MediaKind::live), LoadState::loaded);
+            QCOMPARE(rig->catalogues().stateOf(MediaKind::live), LoadState::loaded);
             QList<std::chrono::milliseconds> retries = rig.timers.asked;
             retries.removeIf([](std::chrono::milliseconds pause) { return pause != 2s && pause != 4s; });
             QCOMPARE(retries, (QList<std::chrono::milliseconds>{2s, 4s}));
         } else {
-            QCOMPARE(rig->stateOf(MediaKind::live), LoadState::failed);
-            QCOMPARE(rig->errorOf(MediaKind::live), std::optional<QString>(message));
+            QCOMPARE(rig->catalogues().stateOf(MediaKind::live), LoadState::failed);
+            QCOMPARE(rig->catalogues().errorOf(MediaKind::live), std::optional<QString>(message));
             QCOMPARE(source->listRequests, pauses ? 6 : 2);
         }
     }
@@ -213,7 +214,7 @@ private Q_SLOTS:
         first->itemLists[MediaKind::live] = channels("a", 2);
         first->hold = true;
         QVERIFY(rig.activate(first));
-        auto load = startTask(rig->ensureLoaded(MediaKind::live));
+        auto load = startTask(rig->catalogues().ensureLoaded(MediaKind::live));
         QTRY_COMPARE(first->listRequests, 2);
         auto second = std::make_shared<ScriptedSource>(QStringLiteral("second"));
         QVERIFY(rig.activate(second));
@@ -221,8 +222,8 @@ private Q_SLOTS:
         first->hold = false;
         first->release();
         QTRY_VERIFY(load->finished);
-        QCOMPARE(rig->stateOf(MediaKind::live), LoadState::idle);
-        QVERIFY(rig->itemsOf(MediaKind::live).isEmpty());
+        QCOMPARE(rig->catalogues().stateOf(MediaKind::live), LoadState::idle);
+        QVERIFY(rig->catalogues().itemsOf(MediaKind::live).isEmpty());
         QCOMPARE(changed.count(), 0);
         QVERIFY(!cacheFileExists(QStringLiteral("first"), MediaKind::live));
     }
@@ -235,30 +236,30 @@ private Q_SLOTS:
         auto source = std::make_shared<ScriptedSource>();
         source->itemLists[MediaKind::live] = channels("c", 2);
         QVERIFY(rig.activate(source));
-        QVERIFY(StateRig::run(rig->ensureLoaded(MediaKind::live)).ok());
-        const quint64 version = rig->catalogVersion(MediaKind::live);
+        QVERIFY(StateRig::run(rig->catalogues().ensureLoaded(MediaKind::live)).ok());
+        const quint64 version = rig->catalogues().catalogVersion(MediaKind::live);
         source->failRefresh = true;
-        auto refresh = startTask(rig->ensureLoaded(MediaKind::live, true));
+        auto refresh = startTask(rig->catalogues().ensureLoaded(MediaKind::live, true));
         QTRY_VERIFY(refresh->finished);
         QCOMPARE(refresh->errorMessage(), QStringLiteral("The refresh failed"));
-        QCOMPARE(rig->stateOf(MediaKind::live), LoadState::loaded);
-        QVERIFY(!rig->errorOf(MediaKind::live));
-        QCOMPARE(rig->catalogVersion(MediaKind::live), version);
-        QCOMPARE(rig->itemsOf(MediaKind::live).size(), 2);
+        QCOMPARE(rig->catalogues().stateOf(MediaKind::live), LoadState::loaded);
+        QVERIFY(!rig->catalogues().errorOf(MediaKind::live));
+        QCOMPARE(rig->catalogues().catalogVersion(MediaKind::live), version);
+        QCOMPARE(rig->catalogues().itemsOf(MediaKind::live).size(), 2);
 
         source->failRefresh = false;
         source->itemLists[MediaKind::live] = channels("d", 1);
-        QVERIFY(StateRig::run(rig->ensureLoaded(MediaKind::live, true)).ok());
+        QVERIFY(StateRig::run(rig->catalogues().ensureLoaded(MediaKind::live, true)).ok());
         QCOMPARE(source->refreshes, 2);
-        QCOMPARE(rig->itemsOf(MediaKind::live).constFirst().id(), QStringLiteral("d1"));
+        QCOMPARE(rig->catalogues().itemsOf(MediaKind::live).constFirst().id(), QStringLiteral("d1"));
     }
 
     void examplesNeverTouchTheCache()
     {
         StateRig rig;
         QVERIFY(StateRig::run(rig->startDemo()).ok());
-        QVERIFY(StateRig::run(rig->ensureLoaded(MediaKind::live)).ok());
-        QCOMPARE(rig->stateOf(MediaKind::live), LoadState::loaded);
+        QVERIFY(StateRig::run(rig->catalogues().ensureLoaded(MediaKind::live)).ok());
+        QCOMPARE(rig->catalogues().stateOf(MediaKind::live), LoadState::loaded);
         ManualTimers::settle();
         QVERIFY(!cacheFileExists(rig->live()->cacheId(), MediaKind::live));
     }
@@ -266,12 +267,12 @@ private Q_SLOTS:
     void emptyCategoriesAreNotOffered()
     {
         StateRig rig;
-        rig->applyCatalog(MediaKind::movie,
+        rig->catalogues().applyCatalog(MediaKind::movie,
                           {Category{QStringLiteral("a"), QStringLiteral("Action"), MediaKind::movie},
                            Category{QStringLiteral("e"), QStringLiteral("Empty"), MediaKind::movie}},
                           {testItem(MediaKind::movie, QStringLiteral("1"), QStringLiteral("One"), QStringLiteral("a"))});
-        QCOMPARE(rig->categoriesOf(MediaKind::movie).size(), 1);
-        QCOMPARE(rig->categoriesOf(MediaKind::movie).constFirst().id, QStringLiteral("a"));
+        QCOMPARE(rig->catalogues().categoriesOf(MediaKind::movie).size(), 1);
+        QCOMPARE(rig->catalogues().categoriesOf(MediaKind::movie).constFirst().id, QStringLiteral("a"));
     }
 
     // In Kids mode films come from the allowed groups and the picked films only; parents still
@@ -279,31 +280,31 @@ private Q_SLOTS:
     void kidsModeFilmsAndSeries()
     {
         StateRig rig;
-        rig->applyCatalog(MediaKind::movie,
+        rig->catalogues().applyCatalog(MediaKind::movie,
                           {Category{QStringLiteral("kids"), QStringLiteral("Kids"), MediaKind::movie},
                            Category{QStringLiteral("adult"), QStringLiteral("Late"), MediaKind::movie}},
                           {testItem(MediaKind::movie, QStringLiteral("1"), QStringLiteral("Cartoon"), QStringLiteral("kids")),
                            testItem(MediaKind::movie, QStringLiteral("2"), QStringLiteral("Thriller"), QStringLiteral("adult")),
                            testItem(MediaKind::movie, QStringLiteral("3"), QStringLiteral("Nature"), QStringLiteral("adult"))});
         QVERIFY(StateRig::run(rig->settings().kids().setKidVodGroups({QStringLiteral("movie:kids")})).ok());
-        QVERIFY(StateRig::run(rig->settings().browse().setRemoteVodPicks(rig->remoteContentScope(),
+        QVERIFY(StateRig::run(rig->settings().browse().setRemoteVodPicks(rig->catalogues().remoteContentScope(),
                                                                           {QStringLiteral("movie:3")}))
                     .ok());
-        QCOMPARE(rig->itemsOf(MediaKind::movie).size(), 3);
+        QCOMPARE(rig->catalogues().itemsOf(MediaKind::movie).size(), 3);
         QVERIFY(StateRig::run(rig->settings().kids().setKidsMode(true)).ok());
 
-        const QList<MediaItem> kids = rig->itemsOf(MediaKind::movie);
+        const QList<MediaItem> kids = rig->catalogues().itemsOf(MediaKind::movie);
         QCOMPARE(kids.size(), 2);
         QCOMPARE(kids[0].id(), QStringLiteral("1"));
         QCOMPARE(kids[1].id(), QStringLiteral("3"));
-        QCOMPARE(rig->itemsOf(MediaKind::movie).constData(), kids.constData());
-        QCOMPARE(rig->categoriesOf(MediaKind::movie).size(), 2); // "kids", and "adult" for the pick
-        QCOMPARE(rig->parentCatalogue(MediaKind::movie).size(), 3);
-        QCOMPARE(rig->parentCategories(MediaKind::movie).size(), 2);
+        QCOMPARE(rig->catalogues().itemsOf(MediaKind::movie).constData(), kids.constData());
+        QCOMPARE(rig->catalogues().categoriesOf(MediaKind::movie).size(), 2); // "kids", and "adult" for the pick
+        QCOMPARE(rig->catalogues().parentCatalogue(MediaKind::movie).size(), 3);
+        QCOMPARE(rig->catalogues().parentCategories(MediaKind::movie).size(), 2);
 
-        QVERIFY(StateRig::run(rig->settings().browse().setRemoteVodPicks(rig->remoteContentScope(), {})).ok());
-        QCOMPARE(rig->itemsOf(MediaKind::movie).size(), 1);
-        QCOMPARE(rig->categoriesOf(MediaKind::movie).size(), 1);
+        QVERIFY(StateRig::run(rig->settings().browse().setRemoteVodPicks(rig->catalogues().remoteContentScope(), {})).ok());
+        QCOMPARE(rig->catalogues().itemsOf(MediaKind::movie).size(), 1);
+        QCOMPARE(rig->catalogues().categoriesOf(MediaKind::movie).size(), 1);
     }
 
     void upcomingFilms()
@@ -320,28 +321,28 @@ private Q_SLOTS:
         });
         QVERIFY(StateRig::run(rig->settings().signIns().setTmdbOverride(QStringLiteral("key"))).ok());
         QVERIFY(StateRig::run(rig->initTmdb()).ok());
-        QVERIFY(StateRig::run(rig->ensureUpcoming()).ok());
-        QCOMPARE(rig->upcoming().size(), 1);
-        const MediaItem film = rig->upcoming().constFirst();
+        QVERIFY(StateRig::run(rig->catalogues().ensureUpcoming()).ok());
+        QCOMPARE(rig->catalogues().upcoming().size(), 1);
+        const MediaItem film = rig->catalogues().upcoming().constFirst();
         QCOMPARE(film.key(), QStringLiteral("movie:up-438631"));
         QCOMPARE(film.icon(), std::optional<QString>(QStringLiteral("https://img.test/w342/d3.jpg")));
         QVERIFY(film.upcoming());
         QCOMPARE(rig.metadata->calls.last(), QStringLiteral("save:movie:up-438631"));
 
         // A film catalogue loaded again keeps the upcoming films findable.
-        rig->applyCatalog(MediaKind::movie, {}, {testItem(MediaKind::movie, QStringLiteral("1"), QStringLiteral("One"))});
-        QVERIFY(rig->byKey(film.key()));
-        QVERIFY(rig->byKey(QStringLiteral("movie:1")));
+        rig->catalogues().applyCatalog(MediaKind::movie, {}, {testItem(MediaKind::movie, QStringLiteral("1"), QStringLiteral("One"))});
+        QVERIFY(rig->catalogues().byKey(film.key()));
+        QVERIFY(rig->catalogues().byKey(QStringLiteral("movie:1")));
 
         // Not again within 6 hours; a failed fetch keeps what there is and is tried next time.
-        QVERIFY(StateRig::run(rig->ensureUpcoming()).ok());
+        QVERIFY(StateRig::run(rig->catalogues().ensureUpcoming()).ok());
         QCOMPARE(tmdb->asked, 1);
         rig.clock.advance(std::chrono::hours(6));
         tmdb->fail = true;
-        QVERIFY(StateRig::run(rig->ensureUpcoming()).ok());
+        QVERIFY(StateRig::run(rig->catalogues().ensureUpcoming()).ok());
         QCOMPARE(tmdb->asked, 2);
-        QCOMPARE(rig->upcoming().size(), 1);
-        QVERIFY(!rig->upcomingLoading());
+        QCOMPARE(rig->catalogues().upcoming().size(), 1);
+        QVERIFY(!rig->catalogues().upcomingLoading());
     }
 
     void clearingTheCacheLoadsAgain()
@@ -350,12 +351,12 @@ private Q_SLOTS:
         auto source = std::make_shared<ScriptedSource>(QStringLiteral("clear-me"));
         source->itemLists[MediaKind::live] = channels("c", 2);
         QVERIFY(rig.activate(source));
-        QVERIFY(StateRig::run(rig->ensureLoaded(MediaKind::live)).ok());
+        QVERIFY(StateRig::run(rig->catalogues().ensureLoaded(MediaKind::live)).ok());
         QTRY_VERIFY(cacheFileExists(QStringLiteral("clear-me"), MediaKind::live));
         source->itemLists[MediaKind::live] = channels("n", 1);
-        QVERIFY(StateRig::run(rig->clearCache()).ok());
+        QVERIFY(StateRig::run(rig->catalogues().clearCache()).ok());
         QCOMPARE(source->refreshes, 1);
-        QCOMPARE(rig->itemsOf(MediaKind::live).constFirst().id(), QStringLiteral("n1"));
+        QCOMPARE(rig->catalogues().itemsOf(MediaKind::live).constFirst().id(), QStringLiteral("n1"));
         QVERIFY(rig.metadata->calls.contains(QStringLiteral("clear")));
     }
 };

@@ -6,6 +6,8 @@
 
 #include "services/settings/settings_store.h"
 #include "services/storage/library_store.h"
+#include "state/catalogues.h"
+#include "state/live_lists.h"
 
 #include <QTest>
 
@@ -37,7 +39,7 @@ Category group(const QString &id, const QString &name)
 // Three groups: news (two channels), sport (two) and adult (one).
 void applyChannels(StateRig &rig)
 {
-    rig->applyCatalog(MediaKind::live,
+    rig->catalogues().applyCatalog(MediaKind::live,
                       {group(QStringLiteral("news"), QStringLiteral("News")), group(QStringLiteral("sport"), QStringLiteral("Sport")),
                        group(QStringLiteral("adult"), QStringLiteral("Late"))},
                       {testItem(MediaKind::live, QStringLiteral("1"), QStringLiteral("News 1"), QStringLiteral("news")),
@@ -76,38 +78,38 @@ private Q_SLOTS:
         rig->library().markChannelWatched(QStringLiteral("live:4"));
         QVERIFY(ok(rig->settings().browse().setLockedGroups(TextSet{QStringLiteral("adult")})));
 
-        QCOMPARE(names(rig->liveChannels()), (QStringList{"News 1", "Sport 1", "News 2", "Sport 2"}));
-        QCOMPARE(names(rig->favouriteChannels()), QStringList{"News 1"});
-        QVERIFY(rig->recentChannels().isEmpty());
-        QCOMPARE(names(rig->liveIn(QStringLiteral("adult"))), QStringList{"Late 1"});
-        QVERIFY(groupIds(rig->liveGroups()).contains(QStringLiteral("adult")));
-        QVERIFY(rig->isLockedGroup(QStringLiteral("adult")));
-        QVERIFY(!rig->isLockedGroup(std::nullopt));
+        QCOMPARE(names(rig->liveLists().liveChannels()), (QStringList{"News 1", "Sport 1", "News 2", "Sport 2"}));
+        QCOMPARE(names(rig->liveLists().favouriteChannels()), QStringList{"News 1"});
+        QVERIFY(rig->liveLists().recentChannels().isEmpty());
+        QCOMPARE(names(rig->liveLists().liveIn(QStringLiteral("adult"))), QStringList{"Late 1"});
+        QVERIFY(groupIds(rig->liveLists().liveGroups()).contains(QStringLiteral("adult")));
+        QVERIFY(rig->liveLists().isLockedGroup(QStringLiteral("adult")));
+        QVERIFY(!rig->liveLists().isLockedGroup(std::nullopt));
 
-        rig->unlockGroups();
-        QVERIFY(!rig->isLockedGroup(QStringLiteral("adult")));
-        QCOMPARE(rig->liveChannels().size(), 5);
-        QCOMPARE(names(rig->favouriteChannels()), (QStringList{"Late 1", "News 1"}));
-        QCOMPARE(names(rig->recentChannels()), QStringList{"Late 1"});
+        rig->liveLists().unlockGroups();
+        QVERIFY(!rig->liveLists().isLockedGroup(QStringLiteral("adult")));
+        QCOMPARE(rig->liveLists().liveChannels().size(), 5);
+        QCOMPARE(names(rig->liveLists().favouriteChannels()), (QStringList{"Late 1", "News 1"}));
+        QCOMPARE(names(rig->liveLists().recentChannels()), QStringList{"Late 1"});
     }
 
     void hiddenAndOrdered()
     {
         StateRig rig;
         applyChannels(rig);
-        QVERIFY(StateRig::run(rig->hideChannel(testItem(MediaKind::live, QStringLiteral("1"), QStringLiteral("News 1")))).ok());
+        QVERIFY(StateRig::run(rig->liveLists().hideChannel(testItem(MediaKind::live, QStringLiteral("1"), QStringLiteral("News 1")))).ok());
         QVERIFY(ok(rig->settings().browse().setChannelOrder(QStringLiteral("news"), {QStringLiteral("live:3")})));
         QVERIFY(ok(rig->settings().browse().setHiddenGroups(TextSet{QStringLiteral("sport")})));
 
-        QCOMPARE(names(rig->liveChannels()), (QStringList{"News 2", "Late 1"}));
-        QCOMPARE(names(rig->liveIn(QStringLiteral("news"))), QStringList{"News 2"});
-        QCOMPARE(names(rig->channelsInOrder(QStringLiteral("news"))), (QStringList{"News 2", "News 1"}));
-        QCOMPARE(groupIds(rig->liveGroups()), (QStringList{"news", "adult"}));
+        QCOMPARE(names(rig->liveLists().liveChannels()), (QStringList{"News 2", "Late 1"}));
+        QCOMPARE(names(rig->liveLists().liveIn(QStringLiteral("news"))), QStringList{"News 2"});
+        QCOMPARE(names(rig->liveLists().channelsInOrder(QStringLiteral("news"))), (QStringList{"News 2", "News 1"}));
+        QCOMPARE(groupIds(rig->liveLists().liveGroups()), (QStringList{"news", "adult"}));
         // The same filtered list while nothing changes.
-        QCOMPARE(rig->liveChannels().constData(), rig->liveChannels().constData());
+        QCOMPARE(rig->liveLists().liveChannels().constData(), rig->liveLists().liveChannels().constData());
 
-        QVERIFY(StateRig::run(rig->unhideAllChannels()).ok());
-        QCOMPARE(names(rig->liveIn(QStringLiteral("news"))), (QStringList{"News 2", "News 1"}));
+        QVERIFY(StateRig::run(rig->liveLists().unhideAllChannels()).ok());
+        QCOMPARE(names(rig->liveLists().liveIn(QStringLiteral("news"))), (QStringList{"News 2", "News 1"}));
     }
 
     // Kids mode shows exactly the allowed channels, whatever is hidden or locked.
@@ -122,13 +124,13 @@ private Q_SLOTS:
         rig->library().markChannelWatched(QStringLiteral("live:5"), true);
         QVERIFY(ok(rig->settings().kids().setKidsMode(true)));
 
-        QCOMPARE(names(rig->liveChannels()), (QStringList{"Sport 1", "Sport 2"}));
-        QCOMPARE(names(rig->liveIn(QStringLiteral("sport"))), (QStringList{"Sport 1", "Sport 2"}));
-        QCOMPARE(groupIds(rig->liveGroups()), QStringList{"sport"});
+        QCOMPARE(names(rig->liveLists().liveChannels()), (QStringList{"Sport 1", "Sport 2"}));
+        QCOMPARE(names(rig->liveLists().liveIn(QStringLiteral("sport"))), (QStringList{"Sport 1", "Sport 2"}));
+        QCOMPARE(groupIds(rig->liveLists().liveGroups()), QStringList{"sport"});
         // The recent list keeps the parent lock; it shows only allowed channels.
-        QVERIFY(rig->recentChannels().isEmpty());
+        QVERIFY(rig->liveLists().recentChannels().isEmpty());
         QVERIFY(ok(rig->settings().browse().setLockedGroups(TextSet{QStringLiteral("adult")})));
-        QCOMPARE(names(rig->recentChannels()), QStringList{"Sport 2"});
+        QCOMPARE(names(rig->liveLists().recentChannels()), QStringList{"Sport 2"});
     }
 
     void groupOrder_data()
@@ -154,15 +156,15 @@ private Q_SLOTS:
             QVERIFY(ok(rig->settings().looks().setRegion(region)));
         if (!saved.isEmpty())
             QVERIFY(ok(rig->settings().browse().setGroupOrder(saved)));
-        rig->applyCatalog(MediaKind::live,
+        rig->catalogues().applyCatalog(MediaKind::live,
                           {group(QStringLiteral("us"), QStringLiteral("USA | Entertainment")), group(QStringLiteral("ie"), QStringLiteral("IE: Irish TV")),
                            group(QStringLiteral("uk"), QStringLiteral("UK News")), group(QStringLiteral("sport"), QStringLiteral("Sport"))},
                           {testItem(MediaKind::live, QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("us")),
                            testItem(MediaKind::live, QStringLiteral("2"), QStringLiteral("B"), QStringLiteral("ie")),
                            testItem(MediaKind::live, QStringLiteral("3"), QStringLiteral("C"), QStringLiteral("uk")),
                            testItem(MediaKind::live, QStringLiteral("4"), QStringLiteral("D"), QStringLiteral("sport"))});
-        QCOMPARE(groupIds(rig->allLiveGroupsOrdered()), order);
-        QCOMPARE(groupIds(rig->liveGroups()), order);
+        QCOMPARE(groupIds(rig->liveLists().allLiveGroupsOrdered()), order);
+        QCOMPARE(groupIds(rig->liveLists().liveGroups()), order);
     }
 
     void filmOrders_data()
@@ -187,23 +189,23 @@ private Q_SLOTS:
                                      film(QStringLiteral("2"), QStringLiteral("Harbour"), QStringLiteral("2019"), 50, 7.0),
                                      film(QStringLiteral("3"), QStringLiteral("Zero"), std::nullopt, 200, 6.0),
                                      film(QStringLiteral("4"), QStringLiteral("EN - Abyss"), std::nullopt, 300, 6.5)};
-        rig->applyCatalog(MediaKind::movie, {}, films);
+        rig->catalogues().applyCatalog(MediaKind::movie, {}, films);
         rig.metadata->save(films[2], TmdbInfo{.id = 3, .title = QStringLiteral("Zero"), .rating = 9.0});
         // "Abyss" is the cleaned title of "EN - Abyss", shown by the views; compare the clean names.
         QStringList got;
-        for (const MediaItem &item : rig->sortedVod(MediaKind::movie))
+        for (const MediaItem &item : rig->catalogues().sortedVod(MediaKind::movie))
             got << (item.name() == QLatin1String("EN - Abyss") ? QStringLiteral("Abyss") : item.name());
         QCOMPARE(got, order);
-        QCOMPARE(rig->sortedVod(MediaKind::movie, QStringLiteral("f")).size(), 4);
-        QVERIFY(rig->sortedVod(MediaKind::movie, QStringLiteral("none")).isEmpty());
+        QCOMPARE(rig->catalogues().sortedVod(MediaKind::movie, QStringLiteral("f")).size(), 4);
+        QVERIFY(rig->catalogues().sortedVod(MediaKind::movie, QStringLiteral("none")).isEmpty());
     }
 
     void yearOf()
     {
         StateRig rig;
-        QCOMPARE(rig->yearOf(film(QStringLiteral("1"), QStringLiteral("Night Train (2024)"), std::nullopt, 0)), 2024);
-        QCOMPARE(rig->yearOf(film(QStringLiteral("2"), QStringLiteral("Harbour"), QStringLiteral("2019"), 0)), 2019);
-        QCOMPARE(rig->yearOf(film(QStringLiteral("3"), QStringLiteral("Zero"), QStringLiteral("soon"), 0)), 0);
+        QCOMPARE(rig->catalogues().yearOf(film(QStringLiteral("1"), QStringLiteral("Night Train (2024)"), std::nullopt, 0)), 2024);
+        QCOMPARE(rig->catalogues().yearOf(film(QStringLiteral("2"), QStringLiteral("Harbour"), QStringLiteral("2019"), 0)), 2019);
+        QCOMPARE(rig->catalogues().yearOf(film(QStringLiteral("3"), QStringLiteral("Zero"), QStringLiteral("soon"), 0)), 0);
     }
 
     // The first 30 stay one list object until the catalogue, the order, Kids mode or the minute
@@ -214,29 +216,29 @@ private Q_SLOTS:
         QList<MediaItem> films;
         for (int i = 0; i < 40; ++i)
             films << film(QString::number(i), QStringLiteral("Film %1").arg(i), std::nullopt, i);
-        rig->applyCatalog(MediaKind::movie, {}, films);
+        rig->catalogues().applyCatalog(MediaKind::movie, {}, films);
         QVERIFY(ok(rig->settings().browse().setVodSort(VodSort::added)));
-        const QList<MediaItem> first = rig->recentlyAdded(MediaKind::movie);
+        const QList<MediaItem> first = rig->catalogues().recentlyAdded(MediaKind::movie);
         QCOMPARE(first.size(), 30);
         QCOMPARE(first.first().name(), QStringLiteral("Film 39"));
-        QCOMPARE(rig->recentlyAdded(MediaKind::movie).constData(), first.constData());
+        QCOMPARE(rig->catalogues().recentlyAdded(MediaKind::movie).constData(), first.constData());
 
         QVERIFY(ok(rig->settings().browse().setVodSort(VodSort::rating)));
-        const QList<MediaItem> rated = rig->recentlyAdded(MediaKind::movie);
+        const QList<MediaItem> rated = rig->catalogues().recentlyAdded(MediaKind::movie);
         QVERIFY(rated.constData() != first.constData());
-        QCOMPARE(rig->recentlyAdded(MediaKind::movie).constData(), rated.constData());
+        QCOMPARE(rig->catalogues().recentlyAdded(MediaKind::movie).constData(), rated.constData());
         rig.clock.advance(61s);
-        QVERIFY(rig->recentlyAdded(MediaKind::movie).constData() != rated.constData());
-        const QList<MediaItem> again = rig->recentlyAdded(MediaKind::movie);
-        rig->applyCatalog(MediaKind::movie, {}, QList<MediaItem>(films.cbegin(), films.cend()));
-        QVERIFY(rig->recentlyAdded(MediaKind::movie).constData() != again.constData());
+        QVERIFY(rig->catalogues().recentlyAdded(MediaKind::movie).constData() != rated.constData());
+        const QList<MediaItem> again = rig->catalogues().recentlyAdded(MediaKind::movie);
+        rig->catalogues().applyCatalog(MediaKind::movie, {}, QList<MediaItem>(films.cbegin(), films.cend()));
+        QVERIFY(rig->catalogues().recentlyAdded(MediaKind::movie).constData() != again.constData());
     }
 
     void liveDownNeedsExtraAccounts()
     {
         StateRig rig;
         QVERIFY(rig.activate(std::make_shared<ScriptedSource>()));
-        QVERIFY(rig->liveDown().isEmpty());
+        QVERIFY(rig->liveLists().liveDown().isEmpty());
     }
 };
 

@@ -1,4 +1,5 @@
 #include "scripted_source.h"
+#include "state/accounts.h"
 #include "state/appearance.h"
 #include "state/guide_access.h"
 #include "state/kids_mode.h"
@@ -37,7 +38,7 @@ bool signInWithClockBehind(StateRig &rig, FakeXtreamServer &server, std::chrono:
 {
     rig.clock.set(QDateTime::fromSecsSinceEpoch(1'767'000'000)); // panels' clocks read from 2023 on
     server.setTimestampNow((rig.clock.nowMs() - std::chrono::milliseconds(behind).count()) / 1000);
-    return StateRig::run(rig->loginSource(
+    return StateRig::run(rig->accounts().loginSource(
                              ProviderConfig::xtream(server.server(), server.username(), server.password())))
         .ok();
 }
@@ -64,7 +65,7 @@ private Q_SLOTS:
         QFETCH(int, profiles);
         ThemeState theme;
         StateRig rig;
-        QVERIFY(StateRig::run(rig->loadAccounts()).ok()); // as the boot does
+        QVERIFY(StateRig::run(rig->accounts().loadAccounts()).ok()); // as the boot does
         QVERIFY(StateRig::run(rig->openProfileStores()).ok());
         if (profiles > 1)
             QVERIFY(StateRig::run(rig->viewers().addProfile(2, false, QStringLiteral("Bo"))).ok());
@@ -86,13 +87,13 @@ private Q_SLOTS:
         QVERIFY(!rig->kidsMode());
         QCOMPARE(rig->settings().looks().palette(), QStringLiteral("luro_midnight"));
         QCOMPARE(N3::switches().palette, paletteIndex(QStringLiteral("luro_midnight")));
-        QCOMPARE(rig->profileChosen(), profiles == 1);
+        QCOMPARE(rig->viewers().profileChosen(), profiles == 1);
     }
 
     void kidsRuleForOneItem()
     {
         StateRig rig;
-        QVERIFY(StateRig::run(rig->loadAccounts()).ok()); // as the boot does
+        QVERIFY(StateRig::run(rig->accounts().loadAccounts()).ok()); // as the boot does
         const MediaItem film = testItem(MediaKind::movie, QStringLiteral("7"), QStringLiteral("Cars"), QStringLiteral("12"));
         const MediaItem other = testItem(MediaKind::movie, QStringLiteral("8"), QStringLiteral("Heat"), QStringLiteral("13"));
         const MediaItem channel = testItem(MediaKind::live, QStringLiteral("1"), QStringLiteral("News"), QStringLiteral("13"));
@@ -117,7 +118,7 @@ private Q_SLOTS:
         QFETCH(bool, accept);
         FakeXtreamServer server;
         StateRig rig;
-        QVERIFY(StateRig::run(rig->loadAccounts()).ok()); // as the boot does
+        QVERIFY(StateRig::run(rig->accounts().loadAccounts()).ok()); // as the boot does
         QVERIFY(signInWithClockBehind(rig, server, std::chrono::hours(2)));
         QCOMPARE(rig->guideAccess().guideTimeOffer(), std::optional<int>(120));
         QCOMPARE(rig->guideAccess().guideTimeOffer(), std::optional<int>(120));
@@ -158,7 +159,7 @@ private Q_SLOTS:
         QFETCH(bool, dropped);
         FakeXtreamServer server;
         StateRig rig;
-        QVERIFY(StateRig::run(rig->loadAccounts()).ok()); // as the boot does
+        QVERIFY(StateRig::run(rig->accounts().loadAccounts()).ok()); // as the boot does
         QVERIFY(signInWithClockBehind(rig, server, std::chrono::minutes(behind)));
         QVERIFY(StateRig::run(rig->guideAccess().setEpgOffset(60, byLuro)).ok());
         QCOMPARE(*StateRig::run(rig->guideAccess().dropGuideCorrectionIfMended()).value, dropped);
@@ -169,7 +170,7 @@ private Q_SLOTS:
     void zeroCorrectionIsNeverAutomatic()
     {
         StateRig rig;
-        QVERIFY(StateRig::run(rig->loadAccounts()).ok()); // as the boot does
+        QVERIFY(StateRig::run(rig->accounts().loadAccounts()).ok()); // as the boot does
         QVERIFY(StateRig::run(rig->guideAccess().setEpgOffset(0, true)).ok());
         QVERIFY(!rig->settings().guide().epgOffsetByLuro());
     }
@@ -178,7 +179,7 @@ private Q_SLOTS:
     {
         ThemeState theme;
         StateRig rig;
-        QVERIFY(StateRig::run(rig->loadAccounts()).ok()); // as the boot does
+        QVERIFY(StateRig::run(rig->accounts().loadAccounts()).ok()); // as the boot does
         QVERIFY(StateRig::run(rig->appearance().setLook(QStringLiteral("glass"))).ok());
         QVERIFY(N3::glass() && !N3::flat());
         QVERIFY(StateRig::run(rig->appearance().setFlatMode(true)).ok());
@@ -202,7 +203,7 @@ private Q_SLOTS:
     {
         I18n language;
         StateRig rig;
-        QVERIFY(StateRig::run(rig->loadAccounts()).ok()); // as the boot does
+        QVERIFY(StateRig::run(rig->accounts().loadAccounts()).ok()); // as the boot does
         rig->appearance().useLanguage(language);
         const int epoch = I18n::epoch();
         QVERIFY(StateRig::run(rig->appearance().applyRegion(QStringLiteral("US"), QStringLiteral("es"))).ok());
@@ -221,8 +222,8 @@ private Q_SLOTS:
     {
         FakeXtreamServer server;
         StateRig rig;
-        QVERIFY(StateRig::run(rig->loadAccounts()).ok()); // as the boot does
-        QVERIFY(StateRig::run(rig->loginSource(
+        QVERIFY(StateRig::run(rig->accounts().loadAccounts()).ok()); // as the boot does
+        QVERIFY(StateRig::run(rig->accounts().loginSource(
                                   ProviderConfig::xtream(server.server(), server.username(), server.password())))
                     .ok());
         const std::shared_ptr<CatalogProvider> before = rig->provider();

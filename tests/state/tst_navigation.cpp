@@ -1,5 +1,6 @@
 #include "playback_source.h"
 #include "stand_in_pages.h"
+#include "state/catalogues.h"
 #include "state/playables.h"
 #include "state_rig.h"
 
@@ -101,7 +102,7 @@ private Q_SLOTS:
         QFETCH(qint64, start);
         NavRig nav;
         const MediaItem item = film(QStringLiteral("1"));
-        nav.rig->applyCatalog(MediaKind::movie, {}, {item});
+        nav.rig->catalogues().applyCatalog(MediaKind::movie, {}, {item});
         saveResume(nav.rig, item.key(), item.key(), position, 1);
         auto resumed = startTask(Nav::openResume(nav.view, *nav.rig->library().resume(item.key())));
         QTRY_COMPARE(nav.host->calls, QStringList{QStringLiteral("player:0:%1:movie:1").arg(start)});
@@ -120,7 +121,7 @@ private Q_SLOTS:
     {
         NavRig nav;
         const MediaItem one = live(QStringLiteral("1"));
-        nav.rig->applyCatalog(MediaKind::live, {}, {one});
+        nav.rig->catalogues().applyCatalog(MediaKind::live, {}, {one});
         auto first = startTask(Nav::openPlayer(nav.view, PlayerPage{.playlist = {nav.rig->playables().livePlayable(one)}}));
         QTRY_COMPARE(nav.host->openPlayers(), 1);
         QCOMPARE(nav.rig->library().recentChannelsFor(false), QStringList{one.key()});
@@ -210,7 +211,7 @@ private Q_SLOTS:
         QCOMPARE(nav.host->calls, QStringList{"message:Still loading your catalogue — try again in a moment."});
 
         // Its episode has left the catalogue: the series' details.
-        nav.rig->applyCatalog(MediaKind::series, {}, {show});
+        nav.rig->catalogues().applyCatalog(MediaKind::series, {}, {show});
         nav.source->seriesEpisodes.insert(QStringLiteral("s"), episodes(2));
         auto gone = startTask(Nav::openResume(nav.view, entry));
         QTRY_VERIFY(gone->finished);

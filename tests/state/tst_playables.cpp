@@ -1,5 +1,7 @@
 #include "playback_source.h"
 #include "scripted_source.h"
+#include "state/catalogues.h"
+#include "state/live_lists.h"
 #include "state/playables.h"
 #include "state_rig.h"
 
@@ -277,7 +279,7 @@ private Q_SLOTS:
     void backupOrder()
     {
         StateRig rig;
-        rig->applyCatalog(MediaKind::live, {},
+        rig->catalogues().applyCatalog(MediaKind::live, {},
                           {channel(QStringLiteral("1"), QStringLiteral("UK: BBC One")),
                            channel(QStringLiteral("2"), QStringLiteral("UK: BBC One 4K")),
                            channel(QStringLiteral("3"), QStringLiteral("BBC One SD")),
@@ -298,7 +300,7 @@ private Q_SLOTS:
     void backupsStayAllowed()
     {
         StateRig rig;
-        rig->applyCatalog(MediaKind::live, {},
+        rig->catalogues().applyCatalog(MediaKind::live, {},
                           {channel(QStringLiteral("1"), QStringLiteral("Cartoons HD"), QStringLiteral("kids")),
                            channel(QStringLiteral("2"), QStringLiteral("Cartoons FHD"), QStringLiteral("kids")),
                            channel(QStringLiteral("3"), QStringLiteral("Cartoons SD"), QStringLiteral("late")),
@@ -308,7 +310,7 @@ private Q_SLOTS:
 
         QVERIFY(StateRig::run(rig->settings().browse().setLockedGroups(TextSet{QStringLiteral("adult")})).ok());
         QCOMPARE(namesOf(rig->playables().backupsFor(playing)), (QStringList{QStringLiteral("Cartoons FHD"), QStringLiteral("Cartoons SD")}));
-        rig->unlockGroups();
+        rig->liveLists().unlockGroups();
         QCOMPARE(rig->playables().backupsFor(playing).size(), 3);
 
         QVERIFY(StateRig::run(rig->settings().kids().setKidChannels(TextSet{QStringLiteral("live:1"), QStringLiteral("live:3")})).ok());

@@ -87,7 +87,7 @@ private Q_SLOTS:
         QCOMPARE(rig->library().suffix(), second.storeSuffix());
         QCOMPARE(palettes, QStringList{"luro_steel"});
         QCOMPARE(N3::switches().palette, profilePaletteIndex(QStringLiteral("luro_steel")));
-        QVERIFY(rig->profileChosen());
+        QVERIFY(rig->viewers().profileChosen());
     }
 
     // Kids mode keeps grown-up profiles out; a Kids profile turns it on; the chooser stays shut.
@@ -104,7 +104,7 @@ private Q_SLOTS:
         QVERIFY(StateRig::run(rig->viewers().pickProfile(grown)).ok());
         QCOMPARE(rig->settings().currentProfile(), child.id());
         rig->viewers().switchProfile();
-        QVERIFY(rig->profileChosen());
+        QVERIFY(rig->viewers().profileChosen());
     }
 
     void addingAndDeleting()
@@ -151,7 +151,7 @@ private Q_SLOTS:
         QCOMPARE(rig->settings().currentProfile(), fresh.id());
         QCOMPARE(rig->library().suffix(), fresh.storeSuffix());
         QVERIFY(rig->library().myList().isEmpty());
-        QVERIFY(rig->profileChosen());
+        QVERIFY(rig->viewers().profileChosen());
         QVERIFY(rig->keepMasterBackup());
     }
 

@@ -1,4 +1,5 @@
 #include "playback_source.h"
+#include "state/catalogues.h"
 #include "state/reminders.h"
 #include "state_rig.h"
 
@@ -207,7 +208,7 @@ private Q_SLOTS:
         StateRig rig;
         auto source = std::make_shared<PlaybackSource>();
         QVERIFY(rig.activate(source));
-        rig->applyCatalog(MediaKind::live, {}, {newsChannel()});
+        rig->catalogues().applyCatalog(MediaKind::live, {}, {newsChannel()});
         QVERIFY(StateRig::run(rig->reminders().initSmartRecordings()).ok());
         const QDateTime now = rig.clock.now();
         const EpgProgramme past = programme(now.addSecs(-3600));
@@ -249,7 +250,7 @@ private Q_SLOTS:
         auto source = std::make_shared<PlaybackSource>();
         QVERIFY(rig.activate(source));
         const MediaItem news = newsChannel();
-        rig->applyCatalog(MediaKind::live, {}, {news});
+        rig->catalogues().applyCatalog(MediaKind::live, {}, {news});
         const QDateTime now = rig.clock.now();
         const EpgProgramme ended = programme(now.addSecs(-7200), QStringLiteral("Quiz Night!"));
         const EpgProgramme first = programme(now.addSecs(3600), QStringLiteral("Quiz night"));

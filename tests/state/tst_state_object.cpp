@@ -13,7 +13,9 @@
 #include "services/sources/stalker_provider.h"
 #include "services/storage/library_store.h"
 #include "services/storage/profile_store.h"
+#include "state/accounts.h"
 #include "state/app_scope.h"
+#include "state/viewers.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -180,7 +182,7 @@ private Q_SLOTS:
         QVERIFY(StateRig::run(rig->settings().signIns().loadAccounts()).ok());
         QVERIFY(StateRig::run(rig->settings().signIns().saveAccounts({portal})).ok());
         QVERIFY(StateRig::run(rig->settings().signIns().setTmdbOverride(QStringLiteral("tmdb-key-9"))).ok());
-        QVERIFY(StateRig::run(rig->loadAccounts()).ok());
+        QVERIFY(StateRig::run(rig->accounts().loadAccounts()).ok());
         QVERIFY(StateRig::run(rig->initTmdb()).ok());
         const AppState::LoginSecrets secrets = rig->loginSecrets();
         QVERIFY(containsGroup(secrets, {QStringLiteral("fay"), QStringLiteral("f1lm"), QStringLiteral("films.test")}));
@@ -200,7 +202,7 @@ private Q_SLOTS:
         QCOMPARE(rig->settings().currentProfile(), std::optional<QString>(all[0].id()));
         QCOMPARE(rig->library().suffix(), all[0].storeSuffix());
         QVERIFY(rig->library().ready());
-        QVERIFY(rig->profileChosen());
+        QVERIFY(rig->viewers().profileChosen());
 
         // With a second profile the chooser shows, and the stored current profile's library opens.
         const auto added = StateRig::run(rig->profiles().add(3, QStringLiteral("Kim")));
@@ -208,7 +210,7 @@ private Q_SLOTS:
         QVERIFY(StateRig::run(rig->settings().setCurrentProfile(added.value->id())).ok());
         QVERIFY(StateRig::run(rig->openProfileStores()).ok());
         QCOMPARE(rig->library().suffix(), added.value->storeSuffix());
-        QVERIFY(!rig->profileChosen());
+        QVERIFY(!rig->viewers().profileChosen());
     }
 
     void scopeRefreshesItsSubscribersOnce()

@@ -6,6 +6,7 @@
 
 #include "services/settings/settings_store.h"
 #include "state/catalogue_search.h"
+#include "state/catalogues.h"
 #include "state/title_search.h"
 
 #include <QTest>
@@ -76,7 +77,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, query);
         StateRig rig;
-        rig->applyCatalog(MediaKind::movie, {}, films({QStringLiteral("The Matrix")}));
+        rig->catalogues().applyCatalog(MediaKind::movie, {}, films({QStringLiteral("The Matrix")}));
         QCOMPARE(searchFor(rig, query, MediaKind::movie), QStringList());
         QVERIFY(!rig->search().hasIndex(MediaKind::movie));
     }
@@ -89,7 +90,7 @@ private Q_SLOTS:
                            QStringLiteral("Theory of Everything"), QStringLiteral("Elsewhere")};
         for (int i = 0; i < 70; ++i)
             titles << QStringLiteral("The Film %1").arg(i);
-        rig->applyCatalog(MediaKind::movie, {}, films(titles));
+        rig->catalogues().applyCatalog(MediaKind::movie, {}, films(titles));
         const QStringList found = searchFor(rig, QStringLiteral("the"), MediaKind::movie);
         QCOMPARE(found.size(), 60);
         QCOMPARE(found[0], QStringLiteral("UK: The Matrix (1999)")); // the cleaned title starts with it
@@ -116,7 +117,7 @@ private Q_SLOTS:
         QFETCH(QString, query);
         QFETCH(QString, expected);
         StateRig rig;
-        rig->applyCatalog(MediaKind::movie, {},
+        rig->catalogues().applyCatalog(MediaKind::movie, {},
                           films({QStringLiteral("Café Society"), QStringLiteral("Elan Vital"), QStringLiteral("TVP Łódź"),
                                  QStringLiteral("Москва 24"), QStringLiteral("Άλφα Κόσμος"),
                                  QStringLiteral("الجَزيرة الإخبارية")}));
@@ -126,8 +127,8 @@ private Q_SLOTS:
     void kindsInTheOrderAsked()
     {
         StateRig rig;
-        rig->applyCatalog(MediaKind::live, {}, {testItem(MediaKind::live, QStringLiteral("1"), QStringLiteral("Star TV"))});
-        rig->applyCatalog(MediaKind::movie, {}, films({QStringLiteral("Star Wars")}));
+        rig->catalogues().applyCatalog(MediaKind::live, {}, {testItem(MediaKind::live, QStringLiteral("1"), QStringLiteral("Star TV"))});
+        rig->catalogues().applyCatalog(MediaKind::movie, {}, films({QStringLiteral("Star Wars")}));
         const auto found = StateRig::run(rig->search().find(QStringLiteral("star"), {MediaKind::movie, MediaKind::live}));
         QVERIFY(found.ok());
         QCOMPARE(titleNames(*found.value), (QStringList{QStringLiteral("Star Wars"), QStringLiteral("Star TV")}));
@@ -136,7 +137,7 @@ private Q_SLOTS:
     void lockedGroupsAreLeftOut()
     {
         StateRig rig;
-        rig->applyCatalog(MediaKind::live, {},
+        rig->catalogues().applyCatalog(MediaKind::live, {},
                           {testItem(MediaKind::live, QStringLiteral("1"), QStringLiteral("News One"), QStringLiteral("open")),
                            testItem(MediaKind::live, QStringLiteral("2"), QStringLiteral("News Late"), QStringLiteral("locked"))});
         QVERIFY(StateRig::run(rig->settings().browse().setLockedGroups({QStringLiteral("locked")})).ok());
@@ -147,10 +148,10 @@ private Q_SLOTS:
     void kidsModeFindsOnlyWhatKidsMaySee()
     {
         StateRig rig;
-        rig->applyCatalog(MediaKind::live, {},
+        rig->catalogues().applyCatalog(MediaKind::live, {},
                           {testItem(MediaKind::live, QStringLiteral("1"), QStringLiteral("Cartoon Fun"), QStringLiteral("kids")),
                            testItem(MediaKind::live, QStringLiteral("2"), QStringLiteral("Cartoon Late"), QStringLiteral("adult"))});
-        rig->applyCatalog(MediaKind::movie, {},
+        rig->catalogues().applyCatalog(MediaKind::movie, {},
                           {testItem(MediaKind::movie, QStringLiteral("1"), QStringLiteral("Cartoon Movie"), QStringLiteral("kids")),
                            testItem(MediaKind::movie, QStringLiteral("2"), QStringLiteral("Cartoon Noir"), QStringLiteral("adult"))});
         QCOMPARE(searchFor(rig, QStringLiteral("cartoon"), MediaKind::live).size(), 2);
@@ -168,13 +169,13 @@ private Q_SLOTS:
     void indexFollowsTheList()
     {
         StateRig rig;
-        rig->applyCatalog(MediaKind::movie, {}, films({QStringLiteral("Alpha")}));
+        rig->catalogues().applyCatalog(MediaKind::movie, {}, films({QStringLiteral("Alpha")}));
         rig.timers.advance(11s);
         QVERIFY(!rig->search().hasIndex(MediaKind::movie));
         rig.timers.advance(1s);
         QTRY_VERIFY(rig->search().hasIndex(MediaKind::movie));
         QCOMPARE(searchFor(rig, QStringLiteral("alpha"), MediaKind::movie), QStringList{QStringLiteral("Alpha")});
-        rig->applyCatalog(MediaKind::movie, {}, films({QStringLiteral("Beta")}));
+        rig->catalogues().applyCatalog(MediaKind::movie, {}, films({QStringLiteral("Beta")}));
         QVERIFY(!rig->search().hasIndex(MediaKind::movie));
         // Two searches at once share one build.
         auto first = startTask(rig->search().find(QStringLiteral("beta"), {MediaKind::movie}));

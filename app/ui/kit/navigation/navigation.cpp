@@ -5,6 +5,7 @@
 #include "services/storage/library_store.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
+#include "state/catalogues.h"
 #include "state/playables.h"
 #include "ui/kit/navigation/page_host.h"
 
@@ -86,7 +87,7 @@ QCoro::Task<void> openPlayer(QWidget *context, PlayerPage page)
 
     AppState &state = AppScope::read(context);
     if (page.startIndex >= 0 && page.startIndex < page.playlist.size() && page.playlist[page.startIndex].isLive) {
-        if (const std::optional<MediaItem> item = state.byKey(page.playlist[page.startIndex].key))
+        if (const std::optional<MediaItem> item = state.catalogues().byKey(page.playlist[page.startIndex].key))
             state.playables().markWatched(*item);
     }
     if (!hostOf(view))
@@ -181,7 +182,7 @@ QCoro::Task<void> openResume(QWidget *context, ResumeEntry entry)
 {
     const QPointer<QWidget> view(context);
     AppState &state = AppScope::read(context);
-    const std::optional<MediaItem> item = state.byKey(entry.itemKey);
+    const std::optional<MediaItem> item = state.catalogues().byKey(entry.itemKey);
     if (!item) {
         if (PageHost *host = hostOf(view))
             host->showMessage(Luro::tr(QStringLiteral("Still loading your catalogue — try again in a moment.")));

@@ -2,6 +2,7 @@
 
 #include "i18n.h"
 #include "services/guide/epg_service.h"
+#include "state/accounts.h"
 #include "state/app_state.h"
 #include "state/reminders.h"
 #include "ui/kit/theme/layout.h"
@@ -260,7 +261,7 @@ QList<GuideCell> GuideGridView::cellsOf(int row)
         return cells;
     }
     const QDateTime &now = m_frame.now;
-    const bool examples = m_state.showingExamples();
+    const bool examples = m_state.accounts().showingExamples();
     for (const EpgProgramme &p : shown) {
         const GuideWindow::Cell geo = GuideWindow::cell(p, m_frame.windowStart, m_frame.span,
                                                         m_frame.geometry.pxPerMinute, Ui::scale());

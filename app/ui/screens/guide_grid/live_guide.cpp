@@ -6,9 +6,12 @@
 #include "services/guide/epg_service.h"
 #include "services/settings/playback_preferences.h"
 #include "services/settings/settings_store.h"
+#include "state/accounts.h"
 #include "state/app_state.h"
+#include "state/catalogues.h"
 #include "state/friendly_error.h"
 #include "state/guide_access.h"
+#include "state/live_lists.h"
 #include "state/playables.h"
 #include "state/reminders.h"
 #include "ui/kit/theme/layout.h"
@@ -258,14 +261,14 @@ QDateTime LiveGuide::latestStart() const
 void LiveGuide::pickChannels()
 {
     if (!m_groupId) {
-        for (const Category &group : m_state.liveGroups()) {
-            if (!m_state.isLockedGroup(group.id)) {
+        for (const Category &group : m_state.liveLists().liveGroups()) {
+            if (!m_state.liveLists().isLockedGroup(group.id)) {
                 m_groupId = group.id;
                 break;
             }
         }
     }
-    m_channels = m_groupId ? m_state.liveIn(*m_groupId) : m_state.liveChannels();
+    m_channels = m_groupId ? m_state.liveLists().liveIn(*m_groupId) : m_state.liveLists().liveChannels();
 }
 
 void LiveGuide::refresh()
@@ -277,7 +280,7 @@ void LiveGuide::refresh()
         startFirstPreview();
     }
     const bool none = m_channels.isEmpty();
-    const bool offer = none && m_state.nothingAddedYet() && m_services.addSourceOffer;
+    const bool offer = none && m_state.catalogues().nothingAddedYet() && m_services.addSourceOffer;
     if (offer && !m_offer) {
         m_offer = m_services.addSourceOffer(this);
         m_offer->show();
@@ -302,7 +305,7 @@ void LiveGuide::startFirstPreview()
 
 void LiveGuide::rebuildChips()
 {
-    const QList<Category> groups = m_state.liveGroups();
+    const QList<Category> groups = m_state.liveLists().liveGroups();
     QString shown = m_groupId.value_or(QString());
     for (const Category &g : groups)
         shown += u'|' + g.id + u'=' + g.name;
@@ -404,7 +407,7 @@ std::optional<int> LiveGuide::numberOf(const MediaItem &channel) const
 
 bool LiveGuide::watchAgain(const MediaItem &channel, const EpgProgramme &p) const
 {
-    return p.isPast(m_state.clock()) && channel.hasCatchup() && (p.hasArchive || m_state.showingExamples());
+    return p.isPast(m_state.clock()) && channel.hasCatchup() && (p.hasArchive || m_state.accounts().showingExamples());
 }
 
 void LiveGuide::followListing()
@@ -494,7 +497,7 @@ QCoro::Task<void> LiveGuide::chooseGroup(QString groupId)
 {
     QPointer<LiveGuide> self = this;
     AppState &state = m_state;
-    if (state.isLockedGroup(groupId)) {
+    if (state.liveLists().isLockedGroup(groupId)) {
         if (!m_services.askPin)
             co_return;
         auto ask = m_services.askPin;
@@ -502,14 +505,14 @@ QCoro::Task<void> LiveGuide::chooseGroup(QString groupId)
         const bool confirmed = co_await std::move(asking);
         if (!self || !confirmed)
             co_return;
-        state.unlockGroups();
+        state.liveLists().unlockGroups();
     }
     if (m_groupId)
         m_scrollOf.insert(scrollKey(*m_groupId), m_grid->scrollY());
     m_groupId = groupId;
     refresh();
     m_grid->setScrollY(m_scrollOf.value(scrollKey(groupId), 0));
-    const QList<MediaItem> first = state.liveIn(groupId);
+    const QList<MediaItem> first = state.liveLists().liveIn(groupId);
     if (!first.isEmpty())
         select(first.first(), std::nullopt);
 }
@@ -615,7 +618,7 @@ QCoro::Task<void> LiveGuide::activate(MediaItem channel, std::optional<EpgProgra
         co_return;
     }
 
-    if (channel.hasCatchup() && (p.hasArchive || state.showingExamples())) {
+    if (channel.hasCatchup() && (p.hasArchive || state.accounts().showingExamples())) {
         if (m_watching)
             co_return;
         std::optional<Playable> playable;

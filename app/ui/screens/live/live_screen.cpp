@@ -3,8 +3,10 @@
 #include "i18n.h"
 #include "platform/detach.h"
 #include "services/settings/settings_store.h"
+#include "state/accounts.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
+#include "state/catalogues.h"
 #include "ui/kit/navigation/navigator.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
@@ -117,11 +119,11 @@ LiveScreen::LiveScreen(ShellServices &services, std::function<void()> onBack, QW
     failedColumn->addStretch();
     connect(m_retry, &QPushButton::clicked, this, [this] {
         if (AppState *st = state())
-            detach(st->ensureLoaded(MediaKind::live, true), QStringLiteral("Loading the channels again"));
+            detach(st->catalogues().ensureLoaded(MediaKind::live, true), QStringLiteral("Loading the channels again"));
     });
     connect(m_changeLogin, &QPushButton::clicked, this, [this] {
         if (AppState *st = state())
-            detach(st->logout(), QStringLiteral("Changing the Live TV login"));
+            detach(st->accounts().logout(), QStringLiteral("Changing the Live TV login"));
     });
 
     m_bodyColumn->setContentsMargins(0, 0, 0, 0);
@@ -135,7 +137,7 @@ LiveScreen::LiveScreen(ShellServices &services, std::function<void()> onBack, QW
         m_started = true;
         onRequest();
         if (AppState *st = state())
-            detach(st->ensureLoaded(MediaKind::live), QStringLiteral("Loading the channels"));
+            detach(st->catalogues().ensureLoaded(MediaKind::live), QStringLiteral("Loading the channels"));
         refresh();
     });
 }
@@ -180,8 +182,8 @@ void LiveScreen::askLoad()
         if (!self)
             return;
         self->m_loadAsked = false;
-        if (AppState *st = self->state(); st && st->stateOf(MediaKind::live) == LoadState::idle)
-            detach(st->ensureLoaded(MediaKind::live), QStringLiteral("Loading the channels"));
+        if (AppState *st = self->state(); st && st->catalogues().stateOf(MediaKind::live) == LoadState::idle)
+            detach(st->catalogues().ensureLoaded(MediaKind::live), QStringLiteral("Loading the channels"));
     });
 }
 
@@ -197,7 +199,7 @@ void LiveScreen::refresh()
         m_stack->setCurrentWidget(m_notSignedIn);
         return;
     }
-    const LoadState load = st->stateOf(MediaKind::live);
+    const LoadState load = st->catalogues().stateOf(MediaKind::live);
     if (load == LoadState::idle)
         askLoad();
     const BrowsePreferences &browse = st->settings().browse();
@@ -213,7 +215,7 @@ void LiveScreen::refresh()
 void LiveScreen::showFailed()
 {
     AppState *st = state();
-    QString message = st->errorOf(MediaKind::live).value_or(QString());
+    QString message = st->catalogues().errorOf(MediaKind::live).value_or(QString());
     const int prefix = message.indexOf(QLatin1String(kFailedPrefix));
     if (prefix >= 0)
         message.remove(prefix, int(qstrlen(kFailedPrefix)));
@@ -225,7 +227,7 @@ void LiveScreen::showFailed()
     m_retry->setStyleSheet(liveButtonSheet(true));
     m_changeLogin->setText(Luro::tr(QStringLiteral("Change Live TV login")));
     m_changeLogin->setStyleSheet(liveButtonSheet(false));
-    m_changeLogin->setVisible(!st->showingExamples());
+    m_changeLogin->setVisible(!st->accounts().showingExamples());
     const bool wasShown = m_stack->currentWidget() == m_failed;
     m_stack->setCurrentWidget(m_failed);
     if (!wasShown)

@@ -10,6 +10,7 @@
 #include "services/playback/timeshift.h"
 #include "services/storage/library_store.h"
 #include "state/app_state.h"
+#include "state/catalogues.h"
 #include "state/friendly_error.h"
 #include "state/guide_access.h"
 #include "state/kids_mode.h"
@@ -111,7 +112,7 @@ std::optional<MediaItem> PlayerCore::channel() const
 {
     if (m_list.isEmpty())
         return std::nullopt;
-    return m_state.byKey(current().key);
+    return m_state.catalogues().byKey(current().key);
 }
 
 void PlayerCore::start()
@@ -286,7 +287,7 @@ void PlayerCore::openAt(int index, std::optional<ms> start, bool backup)
     }
     const Playable &entry = m_list[index];
     if (entry.isLive && (index != m_idx || (backup && !m_startOverChannel))) {
-        std::optional<MediaItem> ch = (backup && m_backupItem) ? m_backupItem : m_state.byKey(m_page.playlist[index].key);
+        std::optional<MediaItem> ch = (backup && m_backupItem) ? m_backupItem : m_state.catalogues().byKey(m_page.playlist[index].key);
         if (ch) {
             m_resolving = true;
             Q_EMIT changed();
@@ -441,7 +442,7 @@ void PlayerCore::openResolvedAt(int index, std::optional<ms> start, bool backup)
     detach(openEngine(gen, entry.url, headers, start), QStringLiteral("Player open"));
 
     if (entry.isLive) {
-        if (const std::optional<MediaItem> ch = m_state.byKey(entry.key))
+        if (const std::optional<MediaItem> ch = m_state.catalogues().byKey(entry.key))
             m_state.playables().markWatched(*ch);
         showBanner();
     } else if (m_list.size() > 1) {
@@ -554,7 +555,7 @@ bool PlayerCore::switchToBackup()
 {
     if (!m_settings.autoBackup)
         return false;
-    const std::optional<MediaItem> ch = m_state.byKey(m_page.playlist[m_idx].key);
+    const std::optional<MediaItem> ch = m_state.catalogues().byKey(m_page.playlist[m_idx].key);
     if (!ch)
         return false;
     m_triedSources.insert(m_backupItem ? m_backupItem->key() : ch->key());

@@ -2,6 +2,7 @@
 
 #include "state/app_scope.h"
 #include "state/app_state.h"
+#include "state/viewers.h"
 #include "ui/screens/root/boot_failed_page.h"
 #include "ui/screens/root/splash.h"
 
@@ -39,7 +40,7 @@ RootPage rootPageFor(const AppState &state)
             return RootPage::firstRunNotice;
         return RootPage::signIn;
     case AppPhase::ready:
-        return state.profileChosen() ? RootPage::shell : RootPage::whoIsWatching;
+        return state.viewers().profileChosen() ? RootPage::shell : RootPage::whoIsWatching;
     }
     return RootPage::splash;
 }

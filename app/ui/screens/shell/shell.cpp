@@ -6,6 +6,7 @@
 #include "services/settings/settings_store.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
+#include "state/catalogues.h"
 #include "ui/kit/navigation/navigator.h"
 #include "ui/kit/theme/layout.h"
 #include "ui/kit/theme/n3.h"
@@ -232,7 +233,7 @@ void Shell::place()
             || (label == QLatin1String("Series") && browse.seriesBrowseView() == QLatin1String("cabinet")))
         && browse.cabinetStyle() == QLatin1String("shelves") && browse.cabinetSkin() == QLatin1String("walnut");
     const bool rail = wide && !cabinet
-        && (browse.dashboardLayout() != QLatin1String("basic") || m_index != 0 || state().nothingAddedYet());
+        && (browse.dashboardLayout() != QLatin1String("basic") || m_index != 0 || state().catalogues().nothingAddedYet());
     const bool top = !wide && touchForm();
     const bool bar = !wide;
     const bool rtl = I18n::rtl();
@@ -501,13 +502,13 @@ QCoro::Task<void> Shell::openLast()
     if (!key)
         co_return;
     try {
-        co_await st->ensureLoaded(MediaKind::live);
+        co_await st->catalogues().ensureLoaded(MediaKind::live);
     } catch (...) {
         co_return; // the shell stays on Home without a message
     }
     if (!self || !st)
         co_return;
-    const std::optional<MediaItem> channel = st->byKey(*key);
+    const std::optional<MediaItem> channel = st->catalogues().byKey(*key);
     if (!channel || m_services.isLockedGroup(*st, channel->categoryId()))
         co_return;
     QList<MediaItem> channels = m_services.liveChannels(*st);

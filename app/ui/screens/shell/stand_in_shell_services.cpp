@@ -4,6 +4,7 @@
 #include "state/app_state.h"
 #include "state/guide_access.h"
 #include "state/kids_mode.h"
+#include "state/live_lists.h"
 #include "state/playables.h"
 #include "ui/kit/navigation/navigator.h"
 #include "ui/screens/live/live_screen.h"
@@ -60,12 +61,12 @@ QString StandInShellServices::pageTitle(DestPage page)
 
 QList<MediaItem> StandInShellServices::liveChannels(AppState &state)
 {
-    return state.liveChannels();
+    return state.liveLists().liveChannels();
 }
 
 bool StandInShellServices::isLockedGroup(AppState &state, const std::optional<QString> &groupId)
 {
-    return state.isLockedGroup(groupId);
+    return state.liveLists().isLockedGroup(groupId);
 }
 
 QCoro::Task<LivePlaylist> StandInShellServices::resolveLivePlaylist(AppState &state, QList<MediaItem> channels,

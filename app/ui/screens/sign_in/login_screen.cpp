@@ -4,6 +4,7 @@
 #include "services/sources/provider_source_detection.h"
 #include "services/sources/source_errors.h"
 #include "services/sources/xtream_credentials.h"
+#include "state/accounts.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
 #include "state/friendly_error.h"
@@ -102,8 +103,8 @@ void LoginScreen::refresh()
         page = m_choice->parentWidget();
     else if (shown == View::welcome && m_welcomeView)
         page = m_welcomeView->parentWidget();
-    m_choice->sync(app.examplesAllowed());
-    m_form->sync(m_services.bootError(app), app.backupsSupported());
+    m_choice->sync(app.accounts().examplesAllowed());
+    m_form->sync(m_services.bootError(app), app.accounts().backupsSupported());
     if (m_views->currentWidget() != page)
         m_views->setCurrentWidget(page);
     if (m_shownView != shown) {
@@ -314,7 +315,7 @@ QCoro::Task<std::optional<ProviderConfig>> LoginScreen::formConfig()
         }
         const QString guide = m_form->guide->text();
         QPointer<LoginScreen> self(this);
-        auto fetch = state().loginFromJsonAddress(link);
+        auto fetch = state().accounts().loginFromJsonAddress(link);
         std::optional<ProviderConfig> fromFile = co_await std::move(fetch);
         if (!self)
             co_return std::nullopt;
@@ -342,7 +343,7 @@ QCoro::Task<bool> LoginScreen::unlockHousehold()
         co_return true;
     QPointer<LoginScreen> self(this);
     SignInServices &services = m_services;
-    auto read = app.householdPin();
+    auto read = app.accounts().householdPin();
     const std::optional<QString> pin = co_await std::move(read);
     if (!self)
         co_return false;
@@ -354,7 +355,7 @@ QCoro::Task<bool> LoginScreen::unlockHousehold()
     const bool right = co_await std::move(ask);
     if (!right || !self)
         co_return false;
-    auto unlock = app.clearHouseholdLock();
+    auto unlock = app.accounts().clearHouseholdLock();
     const bool stored = co_await std::move(unlock);
     co_return stored && self;
 }
@@ -401,20 +402,20 @@ QCoro::Task<void> LoginScreen::signIn(std::optional<ProviderConfig> preset)
     const std::optional<QString> name = nameText.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(nameText);
     try {
         if (flags.addingLiveAccount) {
-            auto add = app.addLiveExtraSource(*config, nameText);
+            auto add = app.accounts().addLiveExtraSource(*config, nameText);
             co_await std::move(add);
             if (self)
                 closePage();
         } else {
-            const bool fromExamples = app.showingExamples() && flags.addingSource;
-            const bool firstSetup = (isAdding && !fromExamples) ? false : app.firstSetupDue();
+            const bool fromExamples = app.accounts().showingExamples() && flags.addingSource;
+            const bool firstSetup = (isAdding && !fromExamples) ? false : app.accounts().firstSetupDue();
             // The root view replaces this page once the state is ready: what follows the
             // sign-in runs on the navigator taken now.
             QPointer<Navigator> nav = Navigator::of(this);
             if (firstSetup)
-                app.setFirstSetupBusy(true);
+                app.accounts().setFirstSetupBusy(true);
             try {
-                auto login = app.loginSource(*config, name);
+                auto login = app.accounts().loginSource(*config, name);
                 co_await std::move(login);
                 if (nav && appAlive) {
                     dropKeyboardFocus();
@@ -433,11 +434,11 @@ QCoro::Task<void> LoginScreen::signIn(std::optional<ProviderConfig> preset)
                 }
             } catch (...) {
                 if (appAlive)
-                    app.setFirstSetupBusy(false);
+                    app.accounts().setFirstSetupBusy(false);
                 throw;
             }
             if (appAlive)
-                app.setFirstSetupBusy(false);
+                app.accounts().setFirstSetupBusy(false);
             if (isAdding && self)
                 closePage();
         }
@@ -454,7 +455,7 @@ QCoro::Task<void> LoginScreen::signIn(std::optional<ProviderConfig> preset)
 QCoro::Task<void> LoginScreen::seeExamples()
 {
     AppState &app = state();
-    if (m_busy || !app.examplesAllowed())
+    if (m_busy || !app.accounts().examplesAllowed())
         co_return;
     QPointer<LoginScreen> self(this);
     setBusy(true);
@@ -483,7 +484,7 @@ QCoro::Task<void> LoginScreen::skipSource()
     QPointer<LoginScreen> self(this);
     setBusy(true);
     try {
-        auto off = app.setVod(QStringLiteral("off"));
+        auto off = app.accounts().setVod(QStringLiteral("off"));
         co_await std::move(off);
         auto start = app.startFree();
         co_await std::move(start);

@@ -7,7 +7,9 @@
 #include "services/storage/library_store.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
+#include "state/catalogues.h"
 #include "state/friendly_error.h"
+#include "state/live_lists.h"
 #include "ui/kit/cascade/cascade_connector.h"
 #include "ui/kit/cascade/cascade_style.h"
 #include "ui/kit/navigation/navigator.h"
@@ -644,7 +646,7 @@ void LiveCascadeView::refresh()
     if (!m_state)
         return;
     AppState &state = *m_state;
-    const QList<LiveGroup> groups = state.liveGroupList(LiveGroupOrder::cascade);
+    const QList<LiveGroup> groups = state.liveLists().liveGroupList(LiveGroupOrder::cascade);
     const bool groupsChanged = groups != m_groups;
     m_groups = groups;
     m_groupIndex = std::clamp(m_groupIndex, 0, std::max(0, int(m_groups.size()) - 1));
@@ -656,7 +658,7 @@ void LiveCascadeView::refresh()
             m_groupList->rebind(i);
 
     const QString groupId = m_groups.isEmpty() ? QStringLiteral("*") : m_groups.at(m_groupIndex).id;
-    const QList<MediaItem> channels = state.liveGroupChannels(groupId);
+    const QList<MediaItem> channels = state.liveLists().liveGroupChannels(groupId);
     const bool channelsChanged = groupId != m_channelsOf || channels.constData() != m_channels.constData()
                                  || channels.size() != m_channels.size();
     m_channels = channels;
@@ -686,7 +688,7 @@ void LiveCascadeView::updateWorkspace()
         return;
     const bool hasChannel = !m_channels.isEmpty();
     if (!hasChannel) {
-        const bool offer = m_state->nothingAddedYet();
+        const bool offer = m_state->catalogues().nothingAddedYet();
         if (offer && !m_addSource) {
             m_addSource = new AddSourceOffer(*m_signIn, AddSourceOffer::Options{});
             m_workspaceStack->addWidget(m_addSource);
@@ -834,7 +836,7 @@ void LiveCascadeView::groupFocused(int index)
     }
     enter(Zone::context);
     // A locked group is only highlighted while the focus passes; OK or Right asks the PIN.
-    if (m_state && m_state->isLockedGroup(m_groups.at(index).id))
+    if (m_state && m_state->liveLists().isLockedGroup(m_groups.at(index).id))
         return;
     detach(setGroup(index), QStringLiteral("Choosing a channel group"));
 }
@@ -864,7 +866,7 @@ QCoro::Task<void> LiveCascadeView::setGroup(int index)
         co_return;
     QPointer<LiveCascadeView> self = this;
     const QString id = m_groups.at(index).id;
-    if (m_state->isLockedGroup(id)) {
+    if (m_state->liveLists().isLockedGroup(id)) {
         if (m_askingPin)
             co_return;
         m_askingPin = true;
@@ -880,7 +882,7 @@ QCoro::Task<void> LiveCascadeView::setGroup(int index)
             returnFocusAfterPin(before);
             co_return;
         }
-        m_state->unlockGroups();
+        m_state->liveLists().unlockGroups();
     }
     // The list may have changed while the PIN was asked: find the group again.
     const auto found = std::find_if(m_groups.cbegin(), m_groups.cend(), [&](const LiveGroup &g) { return g.id == id; });
@@ -1204,7 +1206,7 @@ QCoro::Task<void> LiveCascadeView::start()
     };
     const int b = g ? indexOf(*g) : -1;
     if (b >= 0 && m_requested) {
-        if (m_state->isLockedGroup(*g)) {
+        if (m_state->liveLists().isLockedGroup(*g)) {
             m_askingPin = true;
             auto asking = askPin(this, std::nullopt, QString());
             const bool allowed = co_await std::move(asking);
@@ -1212,7 +1214,7 @@ QCoro::Task<void> LiveCascadeView::start()
                 co_return;
             m_askingPin = false;
             if (allowed) {
-                m_state->unlockGroups();
+                m_state->liveLists().unlockGroups();
                 refresh();
                 m_groupIndex = std::max(0, indexOf(*g));
             } else {
@@ -1221,7 +1223,7 @@ QCoro::Task<void> LiveCascadeView::start()
         } else {
             m_groupIndex = b;
         }
-    } else if (b >= 0 && !m_state->isLockedGroup(*g)) {
+    } else if (b >= 0 && !m_state->liveLists().isLockedGroup(*g)) {
         m_groupIndex = b;
         refresh();
         int d = -1;
@@ -1293,7 +1295,7 @@ QCoro::Task<void> LiveCascadeView::watch(int index)
 
     std::optional<QString> failure;
     try {
-        auto resolving = state.resolveLivePlaylistAt(list, index);
+        auto resolving = state.liveLists().resolveLivePlaylistAt(list, index);
         const QPair<QList<Playable>, int> playlist = co_await std::move(resolving);
         if (!self)
             co_return;
@@ -1374,7 +1376,7 @@ QCoro::Task<void> LiveCascadeView::toggleFav(MediaItem channel)
     const bool now = library.isFavouriteChannel(channel.key());
     showLiveNotice(this, Luro::tr(now ? QStringLiteral("{0} added to Favourites") : QStringLiteral("{0} removed from Favourites"),
                                   {channel.name()}));
-    const QList<LiveGroup> groups = m_state->liveGroupList(LiveGroupOrder::cascade);
+    const QList<LiveGroup> groups = m_state->liveLists().liveGroupList(LiveGroupOrder::cascade);
     for (int i = 0; i < groups.size(); ++i) {
         if (groups[i].id == groupId) {
             m_groupIndex = i;

@@ -6,6 +6,8 @@
 #include "services/settings/settings_store.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
+#include "state/catalogues.h"
+#include "state/live_lists.h"
 #include "state/viewers.h"
 #include "ui/kit/navigation/navigator.h"
 #include "ui/kit/theme/layout.h"
@@ -124,7 +126,7 @@ View::View(ShellServices &services, std::optional<QString> group, LiveViewParts 
         const QString id = *group;
         QTimer::singleShot(0, this, [self, id] {
             if (self && self->m_state)
-                detach(self->openRequested(id, self->m_state->liveGroupTitle(id)), QStringLiteral("Opening a channel group"));
+                detach(self->openRequested(id, self->m_state->liveLists().liveGroupTitle(id)), QStringLiteral("Opening a channel group"));
         });
     }
 }
@@ -157,7 +159,7 @@ void View::refresh()
         return;
     AppState &state = *m_state;
     m_numbers = state.settings().browse().showChannelNumbers();
-    const QList<LiveGroup> groups = state.liveGroupList(LiveGroupOrder::list);
+    const QList<LiveGroup> groups = state.liveLists().liveGroupList(LiveGroupOrder::list);
     if (groups != m_groups) {
         m_groups = groups;
         m_groupList->setCount(int(m_groups.size()));
@@ -170,7 +172,7 @@ void View::refresh()
     if (FocusTile *first = m_groupList->tileAt(0))
         first->setAutofocus(true);
 
-    const QList<MediaItem> channels = m_open ? state.liveGroupChannels(*m_open) : QList<MediaItem>();
+    const QList<MediaItem> channels = m_open ? state.liveLists().liveGroupChannels(*m_open) : QList<MediaItem>();
     const bool changed = channels.constData() != m_channels.constData() || channels.size() != m_channels.size();
     m_channels = channels;
     if (!m_selected && !m_channels.isEmpty())
@@ -179,7 +181,7 @@ void View::refresh()
     m_channelsTitle->setText(Luro::tr(QStringLiteral("Channels · {0}"), {shown}).toUpper());
 
     if (m_channels.isEmpty()) {
-        m_empty->showFor(state.nothingAddedYet());
+        m_empty->showFor(state.catalogues().nothingAddedYet());
         m_channelStack->setCurrentWidget(m_empty);
         m_channelList->setCount(0);
         return;
@@ -266,12 +268,12 @@ QCoro::Task<bool> View::mayOpen(QString id)
     QPointer<View> self = this;
     if (!m_state)
         co_return false;
-    if (m_state->isLockedGroup(id)) {
+    if (m_state->liveLists().isLockedGroup(id)) {
         auto asking = askPin(this, std::nullopt, QString());
         const bool allowed = co_await std::move(asking);
         if (!allowed || !self || !self->m_state)
             co_return false;
-        self->m_state->unlockGroups();
+        self->m_state->liveLists().unlockGroups();
     }
     co_return bool(self);
 }
@@ -379,19 +381,19 @@ QCoro::Task<void> View::channelMenu(int index)
         auto showing = self->multiview(channel);
         co_await std::move(showing);
     } else if (*choice == QLatin1String("hide")) {
-        auto hiding = state.hideChannel(channel);
+        auto hiding = state.liveLists().hideChannel(channel);
         co_await std::move(hiding);
         if (self) {
             self->refresh();
             self->notice(Luro::tr(QStringLiteral("{0} hidden. Bring it back in Settings → Live TV."), {name}));
         }
     } else if (*choice == QLatin1String("picks")) {
-        auto picking = state.pickChannelForTopPicks(channel);
+        auto picking = state.liveLists().pickChannelForTopPicks(channel);
         const bool stored = co_await std::move(picking);
         if (self && stored)
             self->notice(Luro::tr(QStringLiteral("{0} added to Top picks. Change it in Settings → Live TV."), {name}));
     } else if (*choice == QLatin1String("picksGroup") && channel.categoryId()) {
-        auto picking = state.pickGroupForTopPicks(*channel.categoryId());
+        auto picking = state.liveLists().pickGroupForTopPicks(*channel.categoryId());
         const bool stored = co_await std::move(picking);
         if (self && stored)
             self->notice(Luro::tr(QStringLiteral("Group added to Top picks. Change it in Settings → Live TV.")));

@@ -2,6 +2,7 @@
 
 #include "state/app_scope.h"
 #include "state/app_state.h"
+#include "state/live_lists.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/icon_glyph.h"
 #include "ui/kit/widgets/net_image.h"
@@ -139,7 +140,7 @@ ChannelCategory ChannelBadge::categoryOf(const MediaItem &channel, const QWidget
 {
     // Badges of channels outside any scope (tests of other screens) classify without the state.
     try {
-        return AppScope::read(within).liveChannelCategory(channel);
+        return AppScope::read(within).liveLists().liveChannelCategory(channel);
     } catch (const NoAppScopeError &) {
         return classifyChannel(std::nullopt, channel.name());
     }

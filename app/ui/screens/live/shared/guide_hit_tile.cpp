@@ -4,6 +4,7 @@
 #include "services/guide/guide_smarts.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
+#include "state/live_lists.h"
 #include "state/playables.h"
 #include "state/reminders.h"
 #include "ui/kit/navigation/navigation.h"
@@ -248,7 +249,7 @@ QCoro::Task<void> actOnHitSteps(QPointer<QWidget> view, GuideHit hit, std::optio
     }
 
     // The hit's channel map may predate a lock: a locked group's channel needs the PIN.
-    if (state->isLockedGroup(hit.channel.categoryId())) {
+    if (state->liveLists().isLockedGroup(hit.channel.categoryId())) {
         auto asking = askPin(view);
         const bool allowed = co_await std::move(asking);
         if (!allowed || !view || !state)
@@ -256,7 +257,7 @@ QCoro::Task<void> actOnHitSteps(QPointer<QWidget> view, GuideHit hit, std::optio
     }
 
     if (onNow) {
-        QList<MediaItem> channels = zapList ? *zapList : state->liveChannels();
+        QList<MediaItem> channels = zapList ? *zapList : state->liveLists().liveChannels();
         const QString key = hit.channel.key();
         int index = -1;
         for (int i = 0; i < channels.size(); ++i) {

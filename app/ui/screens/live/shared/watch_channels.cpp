@@ -2,6 +2,7 @@
 
 #include "state/app_state.h"
 #include "state/friendly_error.h"
+#include "state/live_lists.h"
 #include "ui/screens/live/shared/live_notice.h"
 #include "ui/screens/shell/shell_services.h"
 
@@ -14,7 +15,7 @@ QCoro::Task<bool> watchChannels(QWidget *context, AppState &state, ShellServices
     QPointer<QWidget> view = context;
     LivePlaylist playlist;
     try {
-        auto resolving = state.resolveLivePlaylistAt(std::move(channels), index);
+        auto resolving = state.liveLists().resolveLivePlaylistAt(std::move(channels), index);
         const QPair<QList<Playable>, int> resolved = co_await std::move(resolving);
         playlist = LivePlaylist{resolved.first, resolved.second};
     } catch (...) {

@@ -5,6 +5,8 @@
 #include "services/storage/library_store.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
+#include "state/catalogues.h"
+#include "state/live_lists.h"
 #include "state/viewers.h"
 #include "ui/kit/theme/layout.h"
 #include "ui/kit/theme/n3.h"
@@ -94,7 +96,7 @@ LiveSimpleView::LiveSimpleView(ShellServices &services, SimpleLook look, LiveVie
         },
         [self](const QString &id) {
             // On a TV moving along the row switches groups at once; a locked one needs OK.
-            if (self && Ui::isTv() && self->m_state && !self->m_state->isLockedGroup(id))
+            if (self && Ui::isTv() && self->m_state && !self->m_state->liveLists().isLockedGroup(id))
                 detach(self->showGroup(id), QStringLiteral("Opening a channel group"));
         });
     m_groupRow->content()->installEventFilter(this);
@@ -155,10 +157,10 @@ void LiveSimpleView::refresh()
     if (!m_state)
         return;
     AppState &state = *m_state;
-    m_groups = state.liveGroupList(LiveGroupOrder::simple);
+    m_groups = state.liveLists().liveGroupList(LiveGroupOrder::simple);
     if (m_group.isEmpty()) {
         m_group = SimpleLayout::startGroup(m_request, g_lastSimpleGroup, m_groups,
-                                           [&state](const QString &id) { return state.isLockedGroup(id); });
+                                           [&state](const QString &id) { return state.liveLists().isLockedGroup(id); });
     }
     const bool listed = std::any_of(m_groups.cbegin(), m_groups.cend(), [&](const LiveGroup &g) { return g.id == m_group; });
     if (!listed) {
@@ -166,7 +168,7 @@ void LiveSimpleView::refresh()
         m_group = m_groups.isEmpty() ? QStringLiteral("*") : m_groups.first().id;
         m_focusIndex = 0;
     }
-    const QList<MediaItem> channels = state.liveGroupChannels(m_group);
+    const QList<MediaItem> channels = state.liveLists().liveGroupChannels(m_group);
     const bool changed = channels.constData() != m_channels.constData() || channels.size() != m_channels.size();
     m_channels = channels;
     m_focusIndex = m_channels.isEmpty() ? 0 : std::clamp(m_focusIndex, 0, int(m_channels.size()) - 1);
@@ -177,9 +179,9 @@ void LiveSimpleView::refresh()
     m_groupRow->setGroups(m_groups, m_group, qRound(SimpleLayout::groupRowHeight(Ui::scale(), Ui::textScale())));
 
     if (m_channels.isEmpty()) {
-        m_empty->showFor(state.nothingAddedYet());
+        m_empty->showFor(state.catalogues().nothingAddedYet());
         m_stack->setCurrentWidget(m_empty);
-        m_body = state.nothingAddedYet() ? Body::offer : Body::empty;
+        m_body = state.catalogues().nothingAddedYet() ? Body::offer : Body::empty;
         return;
     }
     ensureArea(m_strip);
@@ -471,12 +473,12 @@ QCoro::Task<void> LiveSimpleView::showGroup(QString id)
     if (id == m_group || !m_state)
         co_return;
     QPointer<LiveSimpleView> self = this;
-    if (m_state->isLockedGroup(id)) {
+    if (m_state->liveLists().isLockedGroup(id)) {
         auto asking = askPin(this);
         const bool allowed = co_await std::move(asking);
         if (!allowed || !self || !self->m_state)
             co_return;
-        self->m_state->unlockGroups();
+        self->m_state->liveLists().unlockGroups();
     }
     if (!self)
         co_return;

@@ -5,7 +5,9 @@
 #include "platform/media/media_engine.h"
 #include "platform/timers.h"
 #include "services/playback/stream_info.h"
+#include "state/accounts.h"
 #include "state/app_state.h"
+#include "state/catalogues.h"
 #include "state/playables.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/screens/player/extras/player_dialog.h"
@@ -52,7 +54,7 @@ QString PlayerMenus::copyName(const MediaItem &copy) const
 
 bool PlayerMenus::hasSources() const
 {
-    const std::optional<MediaItem> item = m_state.byKey(m_session.openingKey());
+    const std::optional<MediaItem> item = m_state.catalogues().byKey(m_session.openingKey());
     return item && m_state.sourcesFor(*item).size() >= 2;
 }
 
@@ -170,8 +172,8 @@ QCoro::Task<void> PlayerMenus::streamInfo()
     if (!self || !self->shown())
         co_return;
     const Playable current = currentOf(m_session);
-    if (current.isLive && !m_state.liveExtras().isEmpty()) {
-        if (const std::optional<MediaItem> item = m_state.byKey(m_session.openingKey())) {
+    if (current.isLive && !m_state.accounts().liveExtras().isEmpty()) {
+        if (const std::optional<MediaItem> item = m_state.catalogues().byKey(m_session.openingKey())) {
             for (const MediaItem &copy : m_state.sourcesFor(*item)) {
                 if (m_state.playables().livePlayable(copy).url == current.url) {
                     info.rows << StreamInfo::Row{QStringLiteral("Account"), copyName(copy)};
@@ -205,7 +207,7 @@ QCoro::Task<void> PlayerMenus::searchFromPlayer()
 QCoro::Task<void> PlayerMenus::pickSource()
 {
     QPointer<PlayerMenus> self(this);
-    const std::optional<MediaItem> item = m_state.byKey(m_session.openingKey());
+    const std::optional<MediaItem> item = m_state.catalogues().byKey(m_session.openingKey());
     if (!item)
         co_return;
     m_session.holdControls();

@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "services/guide/epg_service.h"
 #include "state/app_state.h"
+#include "state/catalogues.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/icon_glyph.h"
@@ -80,7 +81,7 @@ protected:
                        QString::number(i + 1));
             const double x = Ui::u(56);
             const double w = row.width() - x - Ui::u(12);
-            const std::optional<MediaItem> channel = m_guide->m_state.byKey(entry.key);
+            const std::optional<MediaItem> channel = m_guide->m_state.catalogues().byKey(entry.key);
             p.setFont(titleFont);
             p.setPen(N3::text());
             const QString title = QFontMetrics(titleFont).elidedText(entry.title, Qt::ElideRight, int(w));

@@ -1,6 +1,7 @@
 // Catalogue loading: cache first, then the source with retries, the background refresh of stale
-// copies, the load states and messages, the Kids rule on films and series, upcoming films.
-#include "state/app_state.h"
+// copies, the load states and messages, the Kids rule on films and series, upcoming films, and
+// the film orders.
+#include "state/catalogues.h"
 
 #include "i18n.h"
 #include "platform/background.h"
@@ -16,13 +17,16 @@
 #include "services/sources/demo_provider.h"
 #include "services/sources/empty_provider.h"
 #include "services/sources/merged_live_provider.h"
+#include "services/sources/title_cleaner.h"
 #include "services/sources/xtream_auth_exception.h"
 #include "services/storage/catalog_cache.h"
 #include "services/storage/kv_backend_io.h"
 #include "services/storage/profile_store.h"
+#include "state/app_state.h"
 #include "state/catalogue_search.h"
 #include "state/friendly_error.h"
 #include "state/guide_access.h"
+#include "state/live_lists.h"
 #include "state/playables.h"
 
 namespace {
@@ -48,30 +52,68 @@ QString categoryEntry(MediaKind kind, const QString &categoryId)
     return mediaKindName(kind) + u':' + categoryId;
 }
 
+int parsedYear(const MediaItem &item)
+{
+    std::optional<QString> text = item.year();
+    if (!text || text->trimmed().isEmpty())
+        text = cleanTitle(item.name()).year;
+    if (!text)
+        return 0;
+    bool ok = false;
+    const int year = text->trimmed().toInt(&ok);
+    return ok ? year : 0;
+}
+
+// Sorts by a key computed once per item, keeping nothing of the items' own order defined.
+template<typename Key, typename Less>
+void sortByKey(QList<MediaItem> &items, const std::function<Key(const MediaItem &)> &keyOf, Less less)
+{
+    std::vector<std::pair<Key, qsizetype>> keyed;
+    keyed.reserve(size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i)
+        keyed.emplace_back(keyOf(items[i]), i);
+    std::sort(keyed.begin(), keyed.end(), [&](const auto &a, const auto &b) { return less(a.first, b.first); });
+    QList<MediaItem> sorted;
+    sorted.reserve(items.size());
+    for (const auto &entry : keyed)
+        sorted << items[entry.second];
+    items = std::move(sorted);
+}
+
 } // namespace
+
+Catalogues::Catalogues(AppState &state) : m_state(state) {}
+
+Catalogues::~Catalogues() = default;
+
+void Catalogues::notify(MediaKind kind)
+{
+    Q_EMIT catalogueChanged(kind);
+    m_state.notifyListeners();
+}
 
 // ---- Sources of the kinds ------------------------------------------------------------------
 
-std::shared_ptr<CatalogProvider> AppState::sourceOf(MediaKind kind) const
+std::shared_ptr<CatalogProvider> Catalogues::sourceOf(MediaKind kind) const
 {
-    return kind == MediaKind::live ? live() : vod();
+    return kind == MediaKind::live ? m_state.live() : m_state.vod();
 }
 
-bool AppState::isCurrent(MediaKind kind, const CatalogProvider *source) const
+bool Catalogues::isCurrent(MediaKind kind, const CatalogProvider *source) const
 {
     return source && sourceOf(kind).get() == source;
 }
 
-bool AppState::kidsVod(MediaKind kind) const
+bool Catalogues::kidsVod(MediaKind kind) const
 {
-    return kind != MediaKind::live && kidsMode();
+    return kind != MediaKind::live && m_state.kidsMode();
 }
 
 // ---- Loading -------------------------------------------------------------------------------
 
-QCoro::Task<void> AppState::ensureLoaded(MediaKind kind, bool force)
+QCoro::Task<void> Catalogues::ensureLoaded(MediaKind kind, bool force)
 {
-    const CancelToken alive = m_life.token();
+    const CancelToken alive = m_state.life();
     const std::shared_ptr<CatalogProvider> source = sourceOf(kind);
     if (!source)
         co_return;
@@ -81,19 +123,19 @@ QCoro::Task<void> AppState::ensureLoaded(MediaKind kind, bool force)
     const bool hadItems = !m_items.value(kind).isEmpty();
     if (!hadItems) {
         m_loadStates.insert(kind, LoadState::loading);
-        notifyListeners();
+        notify(kind);
     }
     const bool demo = isDemo(source.get());
 
     if (!force && !hadItems && !demo) {
-        auto read = CatalogCache::read(source->cacheId(), kind, *m_clock);
+        auto read = CatalogCache::read(source->cacheId(), kind, m_state.clock());
         std::optional<CachedCatalog> cached = co_await std::move(read);
         if (alive.cancelled() || !isCurrent(kind, source.get()))
             co_return;
         if (cached && !cached->items.isEmpty()) {
             const bool stale = cached->age > std::chrono::milliseconds(kStaleAge);
             applyCatalog(kind, std::move(cached->categories), std::move(cached->items), std::move(cached->lookup));
-            notifyListeners();
+            notify(kind);
             if (stale || dynamic_cast<const MergedLiveProvider *>(source.get()))
                 detach(refreshLater(kind, source), QStringLiteral("Catalogue refresh"));
             co_return;
@@ -131,20 +173,20 @@ QCoro::Task<void> AppState::ensureLoaded(MediaKind kind, bool force)
             m_loadErrors.insert(kind, loadErrorText(failure));
         }
     }
-    notifyListeners();
+    notify(kind);
     // A refresh the user asked for hears why it failed; the catalogue it had stays shown.
     if (failure && force)
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<AppState::Fetched> AppState::fetchWithRetry(MediaKind kind, std::shared_ptr<CatalogProvider> source,
+QCoro::Task<Catalogues::Fetched> Catalogues::fetchWithRetry(MediaKind kind, std::shared_ptr<CatalogProvider> source,
                                                          int attempts)
 {
-    const CancelToken alive = m_life.token();
+    const CancelToken alive = m_state.life();
     std::exception_ptr last;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (attempt > 0) {
-            auto pause = m_timers->sleep(attempt * kRetryStep);
+            auto pause = m_state.timers().sleep(attempt * kRetryStep);
             co_await std::move(pause);
             alive.throwIfCancelled();
         }
@@ -182,10 +224,10 @@ QCoro::Task<AppState::Fetched> AppState::fetchWithRetry(MediaKind kind, std::sha
     std::rethrow_exception(last);
 }
 
-QCoro::Task<void> AppState::refreshLater(MediaKind kind, std::shared_ptr<CatalogProvider> source)
+QCoro::Task<void> Catalogues::refreshLater(MediaKind kind, std::shared_ptr<CatalogProvider> source)
 {
-    const CancelToken alive = m_life.token();
-    auto pause = m_timers->sleep(kRefreshDelay);
+    const CancelToken alive = m_state.life();
+    auto pause = m_state.timers().sleep(kRefreshDelay);
     co_await std::move(pause);
     if (alive.cancelled())
         co_return;
@@ -193,9 +235,9 @@ QCoro::Task<void> AppState::refreshLater(MediaKind kind, std::shared_ptr<Catalog
     co_await std::move(refresh);
 }
 
-QCoro::Task<void> AppState::refreshInBackground(MediaKind kind, std::shared_ptr<CatalogProvider> source)
+QCoro::Task<void> Catalogues::refreshInBackground(MediaKind kind, std::shared_ptr<CatalogProvider> source)
 {
-    const CancelToken alive = m_life.token();
+    const CancelToken alive = m_state.life();
     if (!isCurrent(kind, source.get()))
         co_return;
     try {
@@ -213,20 +255,20 @@ QCoro::Task<void> AppState::refreshInBackground(MediaKind kind, std::shared_ptr<
         if (alive.cancelled() || !isCurrent(kind, source.get()))
             co_return;
         applyCatalog(kind, std::move(fetched.categories), std::move(fetched.items), std::move(lookup));
-        notifyListeners();
+        notify(kind);
     } catch (...) {
         // A quiet refresh: the cached copy stays.
     }
 }
 
-void AppState::writeCache(MediaKind kind, const CatalogProvider &source, const QList<Category> &categories,
+void Catalogues::writeCache(MediaKind kind, const CatalogProvider &source, const QList<Category> &categories,
                           const QList<MediaItem> &items) const
 {
-    detach(CatalogCache::write(source.cacheId(), kind, categories, items, *m_clock),
+    detach(CatalogCache::write(source.cacheId(), kind, categories, items, m_state.clock()),
            QStringLiteral("Catalogue cache write"));
 }
 
-QString AppState::loadErrorText(const std::exception_ptr &error)
+QString Catalogues::loadErrorText(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
@@ -242,16 +284,16 @@ QString AppState::loadErrorText(const std::exception_ptr &error)
     return friendlyError(error);
 }
 
-void AppState::applyCatalog(MediaKind kind, QList<Category> categories, QList<MediaItem> items)
+void Catalogues::applyCatalog(MediaKind kind, QList<Category> categories, QList<MediaItem> items)
 {
     CatalogLookup lookup = CatalogLookup::of(items);
     applyCatalog(kind, std::move(categories), std::move(items), std::move(lookup));
 }
 
-void AppState::applyCatalog(MediaKind kind, QList<Category> categories, QList<MediaItem> items, CatalogLookup lookup)
+void Catalogues::applyCatalog(MediaKind kind, QList<Category> categories, QList<MediaItem> items, CatalogLookup lookup)
 {
     if (kind == MediaKind::live)
-        lockNewExtraGroups(categories);
+        m_state.liveLists().lockNewExtraGroups(categories);
 
     QList<Category> offered;
     offered.reserve(categories.size());
@@ -269,24 +311,54 @@ void AppState::applyCatalog(MediaKind kind, QList<Category> categories, QList<Me
     views(kind).adopt(m_items.value(kind), std::move(lookup.byCategory));
     const quint64 version = nextVersion();
     m_catalogVersion.insert(kind, version);
-    if (kind == MediaKind::live) {
-        m_liveChannelsCache.reset();
+    if (kind == MediaKind::live)
         m_kidsLive.reset();
-    }
 
-    m_search->forget(kind);
-    detach(m_search->indexLater(kind, version), QStringLiteral("Search index"));
-    m_playables->forgetDuplicates();
+    m_state.search().forget(kind);
+    detach(m_state.search().indexLater(kind, version), QStringLiteral("Search index"));
+    m_state.playables().forgetDuplicates();
     prepareLists(kind, version);
     m_loadStates.insert(kind, LoadState::loaded);
     m_loadErrors.remove(kind);
     if (kind == MediaKind::live)
-        detach(m_guideAccess->guideLater(version), QStringLiteral("Full guide"));
+        detach(m_state.guideAccess().guideLater(version), QStringLiteral("Full guide"));
+}
+
+void Catalogues::clearKind(MediaKind kind)
+{
+    m_items.remove(kind);
+    m_catalogViews.remove(kind);
+    m_kidsVodCache.remove(kind);
+    m_categories.remove(kind);
+    m_loadStates.remove(kind);
+    m_loadErrors.remove(kind);
+    m_state.search().forget(kind);
+    m_itemsByKey.remove(kind); // upcoming films are kept apart and stay
+    m_catalogVersion.remove(kind);
+    if (kind == MediaKind::live)
+        m_kidsLive.reset();
+}
+
+void Catalogues::clearAll()
+{
+    m_categories.clear();
+    m_items.clear();
+    m_catalogViews.clear();
+    m_kidsVodCache.clear();
+    m_recentlyAddedCache.clear();
+    m_yearCache.clear();
+    m_loadStates.clear();
+    m_loadErrors.clear();
+    m_itemsByKey.clear();
+    m_upcomingByKey.clear();
+    m_catalogVersion.clear();
+    m_kidsLive.reset();
+    m_upcomingAt.reset();
 }
 
 // ---- What screens read ---------------------------------------------------------------------
 
-std::optional<QString> AppState::errorOf(MediaKind kind) const
+std::optional<QString> Catalogues::errorOf(MediaKind kind) const
 {
     const auto it = m_loadErrors.constFind(kind);
     if (it == m_loadErrors.cend())
@@ -294,7 +366,7 @@ std::optional<QString> AppState::errorOf(MediaKind kind) const
     return *it;
 }
 
-QList<MediaItem> AppState::itemsOf(MediaKind kind)
+QList<MediaItem> Catalogues::itemsOf(MediaKind kind)
 {
     const auto it = m_items.constFind(kind);
     if (it == m_items.cend())
@@ -302,7 +374,7 @@ QList<MediaItem> AppState::itemsOf(MediaKind kind)
     if (!kidsVod(kind))
         return *it;
 
-    TextSet allowed = m_settings->kids().kidVodGroups();
+    TextSet allowed = m_state.settings().kids().kidVodGroups();
     for (const QString &group : remoteCategoryPicks())
         allowed.insert(group);
     for (const QString &key : remoteVodPicks())
@@ -323,12 +395,12 @@ QList<MediaItem> AppState::itemsOf(MediaKind kind)
     return entry.result;
 }
 
-QList<Category> AppState::categoriesOf(MediaKind kind) const
+QList<Category> Catalogues::categoriesOf(MediaKind kind) const
 {
     const QList<Category> all = m_categories.value(kind);
     if (!kidsVod(kind))
         return all;
-    TextSet allowed = m_settings->kids().kidVodGroups();
+    TextSet allowed = m_state.settings().kids().kidVodGroups();
     for (const QString &group : remoteCategoryPicks())
         allowed.insert(group);
     const TextSet picks = remoteVodPicks();
@@ -348,7 +420,7 @@ QList<Category> AppState::categoriesOf(MediaKind kind) const
     return result;
 }
 
-std::optional<MediaItem> AppState::byKey(const QString &key) const
+std::optional<MediaItem> Catalogues::byKey(const QString &key) const
 {
     const qsizetype colon = key.indexOf(u':');
     if (colon > 0) {
@@ -367,30 +439,30 @@ std::optional<MediaItem> AppState::byKey(const QString &key) const
     return std::nullopt;
 }
 
-bool AppState::nothingAddedYet() const
+bool Catalogues::nothingAddedYet() const
 {
-    return dynamic_cast<const EmptyProvider *>(m_provider.get()) && !m_liveProvider && !m_vodProvider;
+    return dynamic_cast<const EmptyProvider *>(m_state.provider().get()) && !m_state.liveProvider() && !m_state.vodProvider();
 }
 
-QString AppState::remoteContentScope() const
+QString Catalogues::remoteContentScope() const
 {
-    const std::optional<Profile> profile = currentProfile();
-    return accountScope(profile ? profile->id() : QString(), activeAccountId());
+    const std::optional<Profile> profile = m_state.currentProfile();
+    return AppState::accountScope(profile ? profile->id() : QString(), m_state.activeAccountId());
 }
 
-TextSet AppState::remoteVodPicks() const
+TextSet Catalogues::remoteVodPicks() const
 {
-    return m_settings->browse().remoteVodPicks(remoteContentScope());
+    return m_state.settings().browse().remoteVodPicks(remoteContentScope());
 }
 
-TextSet AppState::remoteCategoryPicks() const
+TextSet Catalogues::remoteCategoryPicks() const
 {
-    return m_settings->browse().remoteCategoryPicks(remoteContentScope());
+    return m_state.settings().browse().remoteCategoryPicks(remoteContentScope());
 }
 
-QList<MediaItem> AppState::kidChannels() const
+QList<MediaItem> Catalogues::kidChannels() const
 {
-    TextSet keys = m_settings->kids().kidChannels();
+    TextSet keys = m_state.settings().kids().kidChannels();
     for (const QString &key : remoteVodPicks())
         keys.insert(key);
     const TextSet groups = remoteCategoryPicks();
@@ -405,31 +477,33 @@ QList<MediaItem> AppState::kidChannels() const
 
 // ---- Clearing and upcoming films -----------------------------------------------------------
 
-QCoro::Task<void> AppState::clearCache()
+QCoro::Task<void> Catalogues::clearCache()
 {
-    const CancelToken alive = m_life.token();
+    const CancelToken alive = m_state.life();
     auto catalogues = CatalogCache::clearAll();
     co_await std::move(catalogues);
     alive.throwIfCancelled();
     auto guides = deleteBackendsWithPrefix(QStringLiteral("guide_"));
     co_await std::move(guides);
     alive.throwIfCancelled();
-    guide().clear();
-    m_epg->clear();
-    auto metadata = m_metadata->clear();
+    m_state.guide().clear();
+    m_state.epg().clear();
+    auto metadata = m_state.metadata().clear();
     co_await std::move(metadata);
     alive.throwIfCancelled();
     m_upcomingAt.reset();
     clearKind(MediaKind::movie);
     clearKind(MediaKind::series);
     clearKind(MediaKind::live);
-    m_playables->forgetDuplicates();
-    notifyListeners();
+    m_state.playables().forgetDuplicates();
+    for (const MediaKind kind : {MediaKind::live, MediaKind::movie, MediaKind::series})
+        Q_EMIT catalogueChanged(kind);
+    m_state.notifyListeners();
 
     // Each kind shows its own failure; the first one also reaches the caller.
     std::exception_ptr first;
     QList<MediaKind> kinds{MediaKind::live};
-    if (vod())
+    if (m_state.vod())
         kinds << MediaKind::movie << MediaKind::series;
     for (const MediaKind kind : kinds) {
         auto load = ensureLoaded(kind, true);
@@ -445,14 +519,14 @@ QCoro::Task<void> AppState::clearCache()
         std::rethrow_exception(first);
 }
 
-QCoro::Task<void> AppState::ensureUpcoming()
+QCoro::Task<void> Catalogues::ensureUpcoming()
 {
-    const std::shared_ptr<TmdbClient> tmdb = m_tmdb;
+    const std::shared_ptr<TmdbClient> tmdb = m_state.tmdb();
     if (!tmdb || m_upcomingLoading)
         co_return;
-    if (m_upcomingAt && m_upcomingAt->secsTo(m_clock->now()) < kUpcomingAge.count())
+    if (m_upcomingAt && m_upcomingAt->secsTo(m_state.clock().now()) < kUpcomingAge.count())
         co_return;
-    const CancelToken alive = m_life.token();
+    const CancelToken alive = m_state.life();
     m_upcomingLoading = true;
     try {
         auto fetch = tmdb->upcoming();
@@ -475,18 +549,199 @@ QCoro::Task<void> AppState::ensureUpcoming()
                             .hasCatchup = false,
                             .catchupDays = 0,
                             .releaseDate = info.releaseDate});
-            if (!m_metadata->peek(item))
-                m_metadata->save(item, info);
+            if (!m_state.metadata().peek(item))
+                m_state.metadata().save(item, info);
             m_upcomingByKey.insert(item.key(), item);
             items << item;
         }
         m_upcoming = std::move(items);
-        m_upcomingAt = m_clock->now();
+        m_upcomingAt = m_state.clock().now();
         m_upcomingLoading = false;
-        notifyListeners();
+        Q_EMIT upcomingChanged();
+        m_state.notifyListeners();
     } catch (...) {
         if (alive.cancelled())
             co_return;
         m_upcomingLoading = false;
     }
+}
+
+// ---- Films and series ------------------------------------------------------------------------
+
+QList<MediaItem> Catalogues::itemsIn(MediaKind kind, const std::optional<QString> &categoryId)
+{
+    return views(kind).inCategory(itemsOf(kind), categoryId);
+}
+
+qint64 Catalogues::ratingMinute(VodSort sort) const
+{
+    return sort == VodSort::rating ? m_state.clock().now().toSecsSinceEpoch() / 60 : 0;
+}
+
+QList<MediaItem> Catalogues::sortedVod(MediaKind kind, const std::optional<QString> &categoryId)
+{
+    const VodSort sort = m_state.settings().browse().vodSort();
+    const QList<MediaItem> &items = itemsOf(kind);
+    return views(kind).sorted(items, VodSortKey{categoryId, sort, ratingMinute(sort)}, [&] {
+        QList<MediaItem> copy = categoryId ? itemsIn(kind, categoryId) : items;
+        sortVod(copy, sort);
+        return copy;
+    });
+}
+
+void Catalogues::sortVod(QList<MediaItem> &items, VodSort sort)
+{
+    if (items.size() < 2)
+        return;
+    switch (sort) {
+    case VodSort::newest:
+        sortByKey<std::pair<int, qint64>>(
+            items, [this](const MediaItem &item) { return std::pair<int, qint64>(yearOf(item), item.added()); },
+            [](const auto &a, const auto &b) { return a > b; });
+        break;
+    case VodSort::added:
+        sortByKey<qint64>(items, [](const MediaItem &item) { return item.added(); }, std::greater<qint64>());
+        break;
+    case VodSort::az: {
+        const MediaKind kind = items.first().kind();
+        const SortKeys &keys = sortKeys(kind);
+        sortByKey<QString>(
+            items,
+            [&keys](const MediaItem &item) {
+                const auto it = keys.titles.constFind(item.key());
+                return it != keys.titles.cend() ? *it : cleanTitle(item.name()).title.toLower();
+            },
+            [](const QString &a, const QString &b) { return a < b; });
+        break;
+    }
+    case VodSort::rating:
+        sortByKey<double>(
+            items,
+            [this](const MediaItem &item) {
+                if (const std::optional<TmdbInfo> info = m_state.metadata().peek(item); info && info->rating)
+                    return *info->rating;
+                return item.rating().value_or(0.0);
+            },
+            std::greater<double>());
+        break;
+    }
+}
+
+QList<MediaItem> Catalogues::recentlyAdded(MediaKind kind)
+{
+    constexpr int kCount = 30;
+    const QList<MediaItem> &items = itemsOf(kind);
+    const VodSort sort = m_state.settings().browse().vodSort();
+    const QString signature = QStringList{QString::number(quintptr(items.constData())), QString::number(items.size()),
+                                          vodSortName(sort), QString::number(kCount),
+                                          m_state.kidsMode() ? QStringLiteral("1") : QStringLiteral("0"),
+                                          QString::number(ratingMinute(sort))}
+                                  .join(QLatin1Char('|'));
+    const auto it = m_recentlyAddedCache.constFind(kind);
+    if (it != m_recentlyAddedCache.cend() && it->first == signature)
+        return it->second;
+    const QList<MediaItem> first = sortedVod(kind).mid(0, kCount);
+    m_recentlyAddedCache.insert(kind, {signature, first});
+    return first;
+}
+
+int Catalogues::yearOf(const MediaItem &item)
+{
+    const QString key = item.key();
+    const SortKeys &prepared = m_sortKeys[item.kind()];
+    if (prepared.version == catalogVersion(item.kind())) {
+        const auto it = prepared.years.constFind(key);
+        if (it != prepared.years.cend())
+            return *it;
+    }
+    QHash<QString, int> &cache = m_yearCache[item.kind()];
+    const auto it = cache.constFind(key);
+    if (it != cache.cend())
+        return *it;
+    const int year = parsedYear(item);
+    cache.insert(key, year);
+    return year;
+}
+
+// ---- Prepared on a worker --------------------------------------------------------------------
+
+Catalogues::SortKeys Catalogues::makeSortKeys(const QList<MediaItem> &items)
+{
+    SortKeys keys;
+    keys.years.reserve(items.size());
+    keys.titles.reserve(items.size());
+    for (const MediaItem &item : items) {
+        const CleanTitle clean = cleanTitle(item.name());
+        const QString key = item.key();
+        keys.titles.insert(key, clean.title.toLower());
+        std::optional<QString> yearText = item.year();
+        if (!yearText || yearText->trimmed().isEmpty())
+            yearText = clean.year;
+        bool ok = false;
+        const int year = yearText ? yearText->trimmed().toInt(&ok) : 0;
+        keys.years.insert(key, ok ? year : 0);
+    }
+    return keys;
+}
+
+const Catalogues::SortKeys &Catalogues::sortKeys(MediaKind kind)
+{
+    SortKeys &keys = m_sortKeys[kind];
+    const quint64 version = catalogVersion(kind);
+    if (keys.version != version) {
+        keys = makeSortKeys(m_items.value(kind));
+        keys.version = version;
+    }
+    return keys;
+}
+
+void Catalogues::prepareLists(MediaKind kind, quint64 version)
+{
+    detach(prepareListsLater(kind, version, m_items.value(kind)), QStringLiteral("List keys"));
+}
+
+QCoro::Task<void> Catalogues::prepareListsLater(MediaKind kind, quint64 version, QList<MediaItem> items)
+{
+    const CancelToken alive = m_state.life();
+    if (kind == MediaKind::live) {
+        auto build = runInBackground([items] { return Playables::buildDuplicates(items); });
+        Playables::DuplicateMap map = co_await std::move(build);
+        if (alive.cancelled() || catalogVersion(kind) != version)
+            co_return;
+        m_state.playables().offerDuplicates(std::move(map));
+        co_return;
+    }
+    auto build = runInBackground([items] { return makeSortKeys(items); });
+    SortKeys keys = co_await std::move(build);
+    if (alive.cancelled() || catalogVersion(kind) != version)
+        co_return;
+    keys.version = version;
+    m_sortKeys.insert(kind, std::move(keys));
+}
+
+const Catalogues::KidsLiveEntry &Catalogues::kidsLive()
+{
+    TextSet keys = m_state.settings().kids().kidChannels();
+    for (const QString &key : remoteVodPicks())
+        keys.insert(key);
+    const TextSet groups = remoteCategoryPicks();
+    const quint64 source = catalogVersion(MediaKind::live);
+    if (!m_kidsLive || m_kidsLive->sourceVersion != source || !(m_kidsLive->keys == keys)
+        || !(m_kidsLive->groups == groups))
+        m_kidsLive = KidsLiveEntry{source, std::move(keys), groups, kidChannels(), nextVersion()};
+    return *m_kidsLive;
+}
+
+QPair<quint64, QList<MediaItem>> Catalogues::searchList(MediaKind kind)
+{
+    if (!m_items.contains(kind))
+        return {0, {}};
+    // Kids mode finds only what it shows: the Kids channels, the allowed films and series.
+    if (kind == MediaKind::live && m_state.kidsMode()) {
+        const KidsLiveEntry &entry = kidsLive();
+        return {entry.version, entry.result};
+    }
+    const QList<MediaItem> items = itemsOf(kind);
+    const quint64 version = kidsVod(kind) ? m_kidsVodCache.value(kind).version : catalogVersion(kind);
+    return {version, items};
 }

@@ -1,17 +1,23 @@
-// Accounts and sign-in: signing in, saved and extra TV accounts, signing out, the
-// film-and-series choice and the logins offered for copying.
-#include "state/app_state.h"
+// Accounts and sign-in: signing in, saved and extra TV accounts, signing out and forgetting every
+// sign-in, the film-and-series choice, the logins offered for copying and the sign-in page.
+#include "state/accounts.h"
 
 #include "platform/detach.h"
 #include "platform/http/tls_probe.h"
 #include "services/settings/settings_errors.h"
 #include "services/settings/settings_store.h"
+#include "services/signin/login_file_fetch.h"
+#include "services/sources/demo_provider.h"
 #include "services/sources/merged_live_provider.h"
 #include "services/sources/xtream_auth_exception.h"
 #include "services/sources/xtream_provider.h"
 #include "services/storage/profile_store.h"
 #include "services/time_limit.h"
+#include "state/app_state.h"
+#include "state/catalogues.h"
 #include "state/guide_access.h"
+#include "state/kids_mode.h"
+#include "state/viewers.h"
 
 #include <QUrl>
 
@@ -35,23 +41,33 @@ bool isXtreamWithLogin(const ProviderConfig &config)
     return config.kind() == ProviderKind::xtream && !config.username().isEmpty() && !config.password().isEmpty();
 }
 
-QCoro::Task<AppState::ReachedLogin> reachedLogin(std::shared_ptr<XtreamProvider> source, XtreamCredentials login,
+QCoro::Task<Accounts::ReachedLogin> reachedLogin(std::shared_ptr<XtreamProvider> source, XtreamCredentials login,
                                                  bool unencrypted)
 {
     auto account = source->account();
     std::optional<AccountInfo> info = co_await std::move(account);
-    co_return AppState::ReachedLogin{std::move(login), std::move(source), std::move(info), unencrypted};
+    co_return Accounts::ReachedLogin{std::move(login), std::move(source), std::move(info), unencrypted};
 }
 
 } // namespace
 
-QString AppState::unencryptedLinkNotice()
+Accounts::Accounts(AppState &state) : m_state(state) {}
+
+Accounts::~Accounts() = default;
+
+void Accounts::notify()
+{
+    Q_EMIT accountsChanged();
+    m_state.notifyListeners();
+}
+
+QString Accounts::unencryptedLinkNotice()
 {
     return QStringLiteral("This server offers no secure link, so Luro signed in over an unencrypted connection. "
                           "Your password and what you watch can be read on the way.");
 }
 
-int AppState::accountOperationsRunning() const
+int Accounts::accountOperationsRunning() const
 {
     int running = 0;
     for (const SharedOutcome<> &operation : m_accountOperations)
@@ -59,13 +75,35 @@ int AppState::accountOperationsRunning() const
     return running;
 }
 
+// ---- Remembered accounts -------------------------------------------------------------------
+
+QList<SavedAccount> Accounts::activeExtras() const
+{
+    if (m_state.householdLocked())
+        return {};
+    return m_liveExtras.mid(0, kMaxActiveExtras);
+}
+
+QCoro::Task<void> Accounts::loadAccounts()
+{
+    const CancelToken alive = m_state.life();
+    auto saved = m_state.settings().signIns().loadAccounts();
+    QList<SavedAccount> accounts = co_await std::move(saved);
+    alive.throwIfCancelled();
+    auto extras = m_state.settings().signIns().loadLiveExtras();
+    QList<SavedAccount> live = co_await std::move(extras);
+    alive.throwIfCancelled();
+    m_savedAccounts = std::move(accounts);
+    m_liveExtras = std::move(live);
+}
+
 // ---- Tracked operations and signing out ----------------------------------------------------
 
-QCoro::Task<void> AppState::accountOperation(std::function<QCoro::Task<void>()> operation)
+QCoro::Task<void> Accounts::accountOperation(std::function<QCoro::Task<void>()> operation)
 {
     if (m_signingOut)
         throw StateError(kSignOutRunning);
-    const CancelToken alive = m_life.token();
+    const CancelToken alive = m_state.life();
     SharedOutcome<> marker;
     m_accountOperations << marker;
     std::exception_ptr failure;
@@ -82,11 +120,11 @@ QCoro::Task<void> AppState::accountOperation(std::function<QCoro::Task<void>()> 
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<void> AppState::logout()
+QCoro::Task<void> Accounts::logout()
 {
     if (m_signingOut)
         co_return;
-    const CancelToken alive = m_life.token();
+    const CancelToken alive = m_state.life();
     m_signingOut = true;
     try {
         const QList<SharedOutcome<>> running = m_accountOperations;
@@ -95,44 +133,108 @@ QCoro::Task<void> AppState::logout()
             co_await done;
             alive.throwIfCancelled();
         }
-        SetupPreferences &setup = m_settings->setup();
-        if (m_liveBase && m_liveBase == m_provider) {
+        SetupPreferences &setup = m_state.settings().setup();
+        if (m_state.liveBase() && m_state.liveBase() == m_state.provider()) {
             auto mark = setup.markLiveOffMain();
             co_await std::move(mark);
         }
-        auto forget = m_settings->signIns().saveProviderConfig(std::nullopt);
+        auto forget = m_state.settings().signIns().saveProviderConfig(std::nullopt);
         co_await std::move(forget);
         alive.throwIfCancelled();
         auto leave = setup.leaveStartModes();
         co_await std::move(leave);
         alive.throwIfCancelled();
-        m_provider.reset();
-        m_config.reset();
-        m_accountInfo.reset();
-        m_vodProvider.reset();
         m_vodAccountInfo.reset();
         m_unencryptedLink = false;
-        reset();
-        setLive(nullptr);
-        m_profileChosen = kidsMode() || m_profiles->all().size() < 2;
-        m_phase = AppPhase::loggedOut;
+        m_state.leaveSources();
+        m_state.viewers().setProfileChosen(m_state.kidsMode() || m_state.profiles().all().size() < 2);
     } catch (...) {
         if (!alive.cancelled())
             m_signingOut = false;
         throw;
     }
     m_signingOut = false;
-    notifyListeners();
+    notify();
+}
+
+QCoro::Task<bool> Accounts::signOutAndForget(bool keepMasterBackup)
+{
+    const CancelToken alive = m_state.life();
+    const QList<SharedOutcome<>> running = m_accountOperations;
+    for (const SharedOutcome<> &operation : running) {
+        auto done = operation.wait();
+        co_await done;
+        alive.throwIfCancelled();
+    }
+    if (keepMasterBackup) {
+        auto keep = m_state.preserveMasterBackup();
+        co_await std::move(keep);
+    } else {
+        auto removal = m_state.removeAutomaticBackup();
+        const bool removed = co_await std::move(removal);
+        if (!removed)
+            co_return false;
+    }
+    alive.throwIfCancelled();
+    auto unlock = m_state.settings().setup().unlockSavedAccounts();
+    const bool unlocked = co_await std::move(unlock);
+    alive.throwIfCancelled();
+    if (!unlocked)
+        co_return false;
+
+    // Forgetting the entries whole also drops elements this version could not read, which a
+    // save of an empty list would write back.
+    SignInEntries &signIns = m_state.settings().signIns();
+    auto accounts = signIns.forgetAccounts();
+    co_await std::move(accounts);
+    auto extras = signIns.forgetLiveExtras();
+    co_await std::move(extras);
+    auto live = signIns.forgetLiveCredentials();
+    co_await std::move(live);
+    auto vodLogin = signIns.saveVodCredentials(std::nullopt);
+    co_await std::move(vodLogin);
+    auto library = signIns.saveVodSource(std::nullopt);
+    co_await std::move(library);
+    alive.throwIfCancelled();
+    m_savedAccounts.clear();
+    m_liveExtras.clear();
+    m_extraInfo.clear();
+    m_extrasDown.clear();
+
+    auto out = logout();
+    co_await std::move(out);
+    alive.throwIfCancelled();
+    auto fresh = m_state.viewers().replaceProfilesWithFresh();
+    co_await std::move(fresh);
+    alive.throwIfCancelled();
+
+    auto kids = m_state.settings().kids().setKidsMode(false);
+    co_await std::move(kids);
+    alive.throwIfCancelled();
+    m_state.kids().syncKidsLock();
+    GrownUpsPin &pin = m_state.settings().grownUpsPin();
+    auto noPin = pin.setPin(std::nullopt);
+    co_await std::move(noPin);
+    auto lock = pin.setPinLock(0, std::nullopt);
+    co_await std::move(lock);
+    SetupPreferences &setup = m_state.settings().setup();
+    auto vodMode = setup.setVodMode(QString());
+    co_await std::move(vodMode);
+    auto setupDone = setup.setProfileSetupDone(false);
+    co_await std::move(setupDone);
+    auto layout = m_state.settings().browse().clearDashboardLayoutChoice();
+    co_await std::move(layout);
+    co_return true;
 }
 
 // ---- Reaching sources ----------------------------------------------------------------------
 
-QCoro::Task<AppState::ReachedLogin> AppState::reach(XtreamCredentials credentials)
+QCoro::Task<Accounts::ReachedLogin> Accounts::reach(XtreamCredentials credentials)
 {
-    const CancelToken alive = m_life.token();
+    const CancelToken alive = m_state.life();
     std::exception_ptr first;
     try {
-        auto attempt = reachedLogin(xtream(credentials), credentials, false);
+        auto attempt = reachedLogin(m_state.xtream(credentials), credentials, false);
         co_return co_await std::move(attempt);
     } catch (const XtreamAuthException &) {
         throw;
@@ -154,7 +256,7 @@ QCoro::Task<AppState::ReachedLogin> AppState::reach(XtreamCredentials credential
     XtreamCredentials plain = credentials;
     plain.server = QStringLiteral("http://") + credentials.server.mid(secure.size());
     try {
-        auto attempt = reachedLogin(xtream(plain), plain, true);
+        auto attempt = reachedLogin(m_state.xtream(plain), plain, true);
         co_return co_await std::move(attempt);
     } catch (const XtreamAuthException &) {
         throw;
@@ -163,10 +265,10 @@ QCoro::Task<AppState::ReachedLogin> AppState::reach(XtreamCredentials credential
     std::rethrow_exception(first);
 }
 
-QCoro::Task<AppState::Reached> AppState::reachSource(ProviderConfig config)
+QCoro::Task<Accounts::Reached> Accounts::reachSource(ProviderConfig config)
 {
     if (config.kind() != ProviderKind::xtream) {
-        std::shared_ptr<CatalogProvider> source = providerFor(config);
+        std::shared_ptr<CatalogProvider> source = m_state.providerFor(config);
         auto account = source->account();
         std::optional<AccountInfo> info = co_await std::move(account);
         co_return Reached{config, std::move(source), std::move(info), false};
@@ -180,13 +282,13 @@ QCoro::Task<AppState::Reached> AppState::reachSource(ProviderConfig config)
 
 // ---- Saved accounts ------------------------------------------------------------------------
 
-QCoro::Task<void> AppState::saveSavedAccounts()
+QCoro::Task<void> Accounts::saveSavedAccounts()
 {
-    auto save = m_settings->signIns().saveAccounts(m_savedAccounts);
+    auto save = m_state.settings().signIns().saveAccounts(m_savedAccounts);
     co_await std::move(save);
 }
 
-QCoro::Task<void> AppState::rememberSource(ProviderConfig config, std::optional<QString> name)
+QCoro::Task<void> Accounts::rememberSource(ProviderConfig config, std::optional<QString> name)
 {
     const QString given = name.value_or(QString()).trimmed();
     const SavedAccount fresh(given.isEmpty() ? config.defaultName() : given, config, QString());
@@ -217,7 +319,7 @@ QCoro::Task<void> rememberSignIn(AppState &state, ProviderConfig config, std::op
     try {
         auto store = state.settings().signIns().saveProviderConfig(config);
         co_await std::move(store);
-        auto remember = state.rememberSource(std::move(config), std::move(name));
+        auto remember = state.accounts().rememberSource(std::move(config), std::move(name));
         co_await std::move(remember);
     } catch (const SecureStoreError &) {
         qWarning("AppState: the secure store did not take the sign-in; it is not remembered on this device");
@@ -228,78 +330,78 @@ QCoro::Task<void> rememberSignIn(AppState &state, ProviderConfig config, std::op
 
 } // namespace
 
-QCoro::Task<void> AppState::loginSource(ProviderConfig config, std::optional<QString> name)
+QCoro::Task<void> Accounts::loginSource(ProviderConfig config, std::optional<QString> name)
 {
     auto run = accountOperation([this, config, name] { return loginSteps(config, name); });
     co_await std::move(run);
 }
 
-QCoro::Task<void> AppState::loginSteps(ProviderConfig config, std::optional<QString> name)
+QCoro::Task<void> Accounts::loginSteps(ProviderConfig config, std::optional<QString> name)
 {
-    if (householdLocked())
+    if (m_state.householdLocked())
         throw StateError(QStringLiteral("Unlock the household before signing in."));
-    const CancelToken alive = m_life.token();
+    const CancelToken alive = m_state.life();
     auto reaching = reachSource(config);
     Reached reached = co_await std::move(reaching);
     alive.throwIfCancelled();
-    auto remember = rememberSignIn(*this, reached.config, name);
+    auto remember = rememberSignIn(m_state, reached.config, name);
     co_await std::move(remember);
     alive.throwIfCancelled();
-    auto leave = m_settings->setup().leaveStartModes();
+    auto leave = m_state.settings().setup().leaveStartModes();
     co_await std::move(leave);
     alive.throwIfCancelled();
-    m_config = reached.config;
-    m_accountInfo = reached.account;
+    m_state.setConfig(reached.config);
+    m_state.setAccountInfo(reached.account);
     m_unencryptedLink = reached.unencrypted;
-    auto start = activate(reached.source, false);
+    auto start = m_state.activate(reached.source, false);
     co_await std::move(start);
     alive.throwIfCancelled();
-    if (!householdLocked() && !m_keepMasterBackup)
-        detach(m_backup->save(false, true), QStringLiteral("Backup after sign-in"));
+    if (!m_state.householdLocked() && !m_state.keepMasterBackup())
+        detach(m_state.backup().save(false, true), QStringLiteral("Backup after sign-in"));
 }
 
-QCoro::Task<void> AppState::switchAccount(SavedAccount account)
+QCoro::Task<void> Accounts::switchAccount(SavedAccount account)
 {
     auto run = accountOperation([this, account] { return switchSteps(account); });
     co_await std::move(run);
 }
 
-QCoro::Task<void> AppState::switchSteps(SavedAccount account)
+QCoro::Task<void> Accounts::switchSteps(SavedAccount account)
 {
-    if (householdLocked() || showingExamples() || m_phase != AppPhase::ready)
+    if (m_state.householdLocked() || showingExamples() || m_state.phase() != AppPhase::ready)
         throw StateError(QStringLiteral("Sign in before switching to a saved user."));
-    const CancelToken alive = m_life.token();
+    const CancelToken alive = m_state.life();
     auto login = loginSource(account.source());
     co_await std::move(login);
     alive.throwIfCancelled();
-    SignInEntries &signIns = m_settings->signIns();
+    SignInEntries &signIns = m_state.settings().signIns();
     const QString mode = account.vodMode();
     auto vodLogin = signIns.saveVodCredentials(mode == u"separate" ? account.vodLogin() : std::nullopt);
     co_await std::move(vodLogin);
     auto library = signIns.saveVodSource(mode == u"library" ? account.vodSource() : std::nullopt);
     co_await std::move(library);
-    auto vodMode = m_settings->setup().setVodMode(mode);
+    auto vodMode = m_state.settings().setup().setVodMode(mode);
     co_await std::move(vodMode);
     alive.throwIfCancelled();
-    auto vod = restoreVod();
+    auto vod = m_state.restoreVod();
     co_await std::move(vod);
     alive.throwIfCancelled();
-    notifyListeners();
+    notify();
 }
 
-QCoro::Task<void> AppState::removeAccount(SavedAccount account)
+QCoro::Task<void> Accounts::removeAccount(SavedAccount account)
 {
-    const CancelToken alive = m_life.token();
-    auto keep = preserveMasterBackup();
+    const CancelToken alive = m_state.life();
+    auto keep = m_state.preserveMasterBackup();
     co_await std::move(keep);
     alive.throwIfCancelled();
-    const bool wasActive = activeAccountId() == account.id();
+    const bool wasActive = m_state.activeAccountId() == account.id();
     m_savedAccounts.removeIf([&account](const SavedAccount &a) { return a.id() == account.id(); });
     auto save = saveSavedAccounts();
     co_await std::move(save);
     alive.throwIfCancelled();
     if (!wasActive) {
-        notifyListeners();
+        notify();
         co_return;
     }
     const QList<SavedAccount> remaining = m_savedAccounts;
@@ -316,16 +418,16 @@ QCoro::Task<void> AppState::removeAccount(SavedAccount account)
     co_await std::move(out);
 }
 
-QCoro::Task<void> AppState::updateSourceAccount(SavedAccount account, QString name, ProviderConfig config)
+QCoro::Task<void> Accounts::updateSourceAccount(SavedAccount account, QString name, ProviderConfig config)
 {
     auto run = accountOperation([this, account, name, config] { return updateSteps(account, name, config); });
     co_await std::move(run);
 }
 
-QCoro::Task<void> AppState::updateSteps(SavedAccount account, QString name, ProviderConfig config)
+QCoro::Task<void> Accounts::updateSteps(SavedAccount account, QString name, ProviderConfig config)
 {
-    const CancelToken alive = m_life.token();
-    const bool wasActive = activeAccountId() == account.id();
+    const CancelToken alive = m_state.life();
+    const bool wasActive = m_state.activeAccountId() == account.id();
     const bool changed = !sameSource(config, account.source());
     std::optional<Reached> reached;
     if (changed) {
@@ -357,19 +459,19 @@ QCoro::Task<void> AppState::updateSteps(SavedAccount account, QString name, Prov
     co_await std::move(save);
     alive.throwIfCancelled();
     if (wasActive && reached) {
-        auto store = m_settings->signIns().saveProviderConfig(description);
+        auto store = m_state.settings().signIns().saveProviderConfig(description);
         co_await std::move(store);
         alive.throwIfCancelled();
-        m_config = description;
-        m_accountInfo = reached->account;
+        m_state.setConfig(description);
+        m_state.setAccountInfo(reached->account);
         m_unencryptedLink = reached->unencrypted;
-        auto start = activate(reached->source, false);
+        auto start = m_state.activate(reached->source, false);
         co_await std::move(start);
         alive.throwIfCancelled();
     } else {
-        notifyListeners();
+        notify();
     }
-    backupSoon();
+    m_state.backupSoon();
 }
 
 // ---- Extra TV accounts ---------------------------------------------------------------------
@@ -379,7 +481,7 @@ namespace {
 // Loads the live list and then the full guide, not awaited by the caller.
 QCoro::Task<void> loadLiveThenGuide(AppState *state, CancelToken alive)
 {
-    auto load = state->ensureLoaded(MediaKind::live);
+    auto load = state->catalogues().ensureLoaded(MediaKind::live);
     co_await std::move(load);
     if (alive.cancelled())
         co_return;
@@ -389,16 +491,16 @@ QCoro::Task<void> loadLiveThenGuide(AppState *state, CancelToken alive)
 
 } // namespace
 
-QCoro::Task<void> AppState::addLiveExtraSource(ProviderConfig config, QString name)
+QCoro::Task<void> Accounts::addLiveExtraSource(ProviderConfig config, QString name)
 {
     if (m_liveExtras.size() >= kMaxActiveExtras)
         throw LuroError(QStringLiteral("You can have up to 4 TV accounts."));
-    const CancelToken alive = m_life.token();
+    const CancelToken alive = m_state.life();
     auto reaching = reachSource(config);
     Reached reached = co_await std::move(reaching);
     alive.throwIfCancelled();
     const QString id = accountIdOf(reached.config);
-    if (id == activeAccountId() && m_liveBase && m_liveBase == m_provider)
+    if (id == m_state.activeAccountId() && m_state.liveBase() && m_state.liveBase() == m_state.provider())
         throw LuroError(QStringLiteral("That is the account you are already signed in with."));
 
     QList<SavedAccount> kept;
@@ -407,7 +509,7 @@ QCoro::Task<void> AppState::addLiveExtraSource(ProviderConfig config, QString na
             kept << extra;
     }
     const QString given = name.trimmed();
-    const QString main = displayName();
+    const QString main = m_state.displayName();
     auto taken = [&kept, &main](const QString &candidate) {
         if (candidate == main)
             return true;
@@ -425,40 +527,40 @@ QCoro::Task<void> AppState::addLiveExtraSource(ProviderConfig config, QString na
     kept << SavedAccount(chosen, reached.config, QString());
     m_extraInfo.insert(chosen, reached.account);
     m_extrasDown.remove(chosen);
-    auto save = m_settings->signIns().saveLiveExtras(kept);
+    auto save = m_state.settings().signIns().saveLiveExtras(kept);
     m_liveExtras = co_await std::move(save);
     alive.throwIfCancelled();
-    setLive(m_liveBase);
-    notifyListeners();
-    detach(loadLiveThenGuide(this, alive), QStringLiteral("Live list after an added TV account"));
+    m_state.setLive(m_state.liveBase());
+    notify();
+    detach(loadLiveThenGuide(&m_state, alive), QStringLiteral("Live list after an added TV account"));
 }
 
-QCoro::Task<void> AppState::removeLiveExtra(SavedAccount account)
+QCoro::Task<void> Accounts::removeLiveExtra(SavedAccount account)
 {
-    const CancelToken alive = m_life.token();
+    const CancelToken alive = m_state.life();
     QList<SavedAccount> kept = m_liveExtras;
     kept.removeIf([&account](const SavedAccount &extra) { return extra.id() == account.id(); });
     m_extraInfo.remove(account.name());
     m_extrasDown.remove(account.name());
-    auto save = m_settings->signIns().saveLiveExtras(kept);
+    auto save = m_state.settings().signIns().saveLiveExtras(kept);
     m_liveExtras = co_await std::move(save);
     alive.throwIfCancelled();
-    setLive(m_liveBase);
-    notifyListeners();
-    detach(loadLiveThenGuide(this, alive), QStringLiteral("Live list after a removed TV account"));
+    m_state.setLive(m_state.liveBase());
+    notify();
+    detach(loadLiveThenGuide(&m_state, alive), QStringLiteral("Live list after a removed TV account"));
 }
 
-QCoro::Task<void> AppState::checkLiveExtras()
+QCoro::Task<void> Accounts::checkLiveExtras()
 {
     const QList<SavedAccount> extras = activeExtras();
-    if (extras.isEmpty() || showingExamples() || m_phase != AppPhase::ready)
+    if (extras.isEmpty() || showingExamples() || m_state.phase() != AppPhase::ready)
         co_return;
-    const CancelToken alive = m_life.token();
-    const CatalogProvider *main = m_provider.get();
+    const CancelToken alive = m_state.life();
+    const CatalogProvider *main = m_state.provider().get();
     std::vector<QCoro::Task<std::optional<AccountInfo>>> checks;
     checks.reserve(size_t(extras.size()));
     for (const SavedAccount &extra : extras) {
-        std::shared_ptr<CatalogProvider> source = providerFor(extra.source());
+        std::shared_ptr<CatalogProvider> source = m_state.providerFor(extra.source());
         checks.push_back(withTimeLimit(source->account(), kAccountCheckLimit, source));
     }
     for (size_t i = 0; i < checks.size(); ++i) {
@@ -470,7 +572,7 @@ QCoro::Task<void> AppState::checkLiveExtras()
         }
         if (alive.cancelled())
             co_return;
-        const bool current = m_provider.get() == main && m_phase == AppPhase::ready
+        const bool current = m_state.provider().get() == main && m_state.phase() == AppPhase::ready
             && !showingExamples();
         if (!current)
             continue;
@@ -481,27 +583,27 @@ QCoro::Task<void> AppState::checkLiveExtras()
             m_extrasDown.insert(name);
         }
     }
-    notifyListeners();
+    notify();
 }
 
-QCoro::Task<void> AppState::retryLive()
+QCoro::Task<void> Accounts::retryLive()
 {
-    const CancelToken alive = m_life.token();
+    const CancelToken alive = m_state.life();
     auto check = checkLiveExtras();
     co_await std::move(check);
     alive.throwIfCancelled();
-    if (auto *merged = dynamic_cast<MergedLiveProvider *>(live().get()))
+    if (auto *merged = dynamic_cast<MergedLiveProvider *>(m_state.live().get()))
         merged->reload();
-    auto load = ensureLoaded(MediaKind::live, true);
+    auto load = m_state.catalogues().ensureLoaded(MediaKind::live, true);
     co_await std::move(load);
 }
 
 // ---- Films and series ----------------------------------------------------------------------
 
-QCoro::Task<void> AppState::setVod(QString mode, std::optional<XtreamCredentials> creds)
+QCoro::Task<void> Accounts::setVod(QString mode, std::optional<XtreamCredentials> creds)
 {
-    const CancelToken alive = m_life.token();
-    SignInEntries &signIns = m_settings->signIns();
+    const CancelToken alive = m_state.life();
+    SignInEntries &signIns = m_state.settings().signIns();
     std::optional<XtreamCredentials> reachedLogin;
     if (mode == u"separate") {
         if (!creds)
@@ -516,59 +618,59 @@ QCoro::Task<void> AppState::setVod(QString mode, std::optional<XtreamCredentials
     } else {
         auto save = signIns.saveVodCredentials(std::nullopt);
         co_await std::move(save);
-        m_vodAccountInfo = mode == u"same" ? m_accountInfo : std::nullopt;
+        m_vodAccountInfo = mode == u"same" ? m_state.accountInfo() : std::nullopt;
     }
     alive.throwIfCancelled();
     auto library = signIns.saveVodSource(std::nullopt);
     co_await std::move(library);
-    auto store = m_settings->setup().setVodMode(mode);
+    auto store = m_state.settings().setup().setVodMode(mode);
     co_await std::move(store);
     alive.throwIfCancelled();
-    auto vod = restoreVod();
+    auto vod = m_state.restoreVod();
     co_await std::move(vod);
     alive.throwIfCancelled();
     auto remember = rememberVodOnAccount(mode, reachedLogin);
     co_await std::move(remember);
     alive.throwIfCancelled();
-    if (mode == u"off" && m_settings->browse().appMode() == u"vod") {
-        auto live = m_settings->browse().setAppMode(QStringLiteral("live"));
+    if (mode == u"off" && m_state.settings().browse().appMode() == u"vod") {
+        auto live = m_state.settings().browse().setAppMode(QStringLiteral("live"));
         co_await std::move(live);
         alive.throwIfCancelled();
     }
-    notifyListeners();
+    notify();
 }
 
-QCoro::Task<void> AppState::setVodSource(ProviderConfig config)
+QCoro::Task<void> Accounts::setVodSource(ProviderConfig config)
 {
     if (!SavedAccount::isLibraryKind(config.kind()))
         throw SettingsArgumentError(QStringLiteral("Not a library source"));
-    const CancelToken alive = m_life.token();
-    std::shared_ptr<CatalogProvider> source = providerFor(config);
+    const CancelToken alive = m_state.life();
+    std::shared_ptr<CatalogProvider> source = m_state.providerFor(config);
     auto account = source->account();
     std::optional<AccountInfo> info = co_await std::move(account);
     alive.throwIfCancelled();
     m_vodAccountInfo = std::move(info);
-    SignInEntries &signIns = m_settings->signIns();
+    SignInEntries &signIns = m_state.settings().signIns();
     auto login = signIns.saveVodCredentials(std::nullopt);
     co_await std::move(login);
     auto library = signIns.saveVodSource(config);
     co_await std::move(library);
-    auto mode = m_settings->setup().setVodMode(QStringLiteral("library"));
+    auto mode = m_state.settings().setup().setVodMode(QStringLiteral("library"));
     co_await std::move(mode);
     alive.throwIfCancelled();
-    auto vod = restoreVod();
+    auto vod = m_state.restoreVod();
     co_await std::move(vod);
     alive.throwIfCancelled();
     auto remember = rememberVodOnAccount(QStringLiteral("library"), std::nullopt, config);
     co_await std::move(remember);
     alive.throwIfCancelled();
-    notifyListeners();
+    notify();
 }
 
-QCoro::Task<void> AppState::rememberVodOnAccount(QString mode, std::optional<XtreamCredentials> creds,
+QCoro::Task<void> Accounts::rememberVodOnAccount(QString mode, std::optional<XtreamCredentials> creds,
                                                  std::optional<ProviderConfig> library)
 {
-    const std::optional<QString> id = activeAccountId();
+    const std::optional<QString> id = m_state.activeAccountId();
     if (!id)
         co_return;
     bool found = false;
@@ -586,9 +688,9 @@ QCoro::Task<void> AppState::rememberVodOnAccount(QString mode, std::optional<Xtr
     co_await std::move(save);
 }
 
-QCoro::Task<bool> AppState::mainLoginHasVod()
+QCoro::Task<bool> Accounts::mainLoginHasVod()
 {
-    const std::shared_ptr<CatalogProvider> source = m_provider;
+    const std::shared_ptr<CatalogProvider> source = m_state.provider();
     if (!source)
         co_return false;
     try {
@@ -605,18 +707,18 @@ QCoro::Task<bool> AppState::mainLoginHasVod()
 
 // ---- Copying logins ------------------------------------------------------------------------
 
-std::optional<XtreamCredentials> AppState::copyableLogin() const
+std::optional<XtreamCredentials> Accounts::copyableLogin() const
 {
-    if (showingExamples() || !m_config || !isXtreamWithLogin(*m_config))
+    if (showingExamples() || !m_state.config() || !isXtreamWithLogin(*m_state.config()))
         return std::nullopt;
-    return XtreamCredentials{m_config->address(), m_config->username(), m_config->password()};
+    return XtreamCredentials{m_state.config()->address(), m_state.config()->username(), m_state.config()->password()};
 }
 
-QList<SavedAccount> AppState::copyableAccounts() const
+QList<SavedAccount> Accounts::copyableAccounts() const
 {
-    if (showingExamples() || householdLocked())
+    if (showingExamples() || m_state.householdLocked())
         return {};
-    const std::optional<QString> active = activeAccountId();
+    const std::optional<QString> active = m_state.activeAccountId();
     QList<SavedAccount> first;
     QList<SavedAccount> rest;
     for (const SavedAccount &account : m_savedAccounts) {
@@ -627,19 +729,19 @@ QList<SavedAccount> AppState::copyableAccounts() const
     return first + rest;
 }
 
-QCoro::Task<void> AppState::rememberCopiedUsers(QString name, QList<ExtraLogin> logins)
+QCoro::Task<void> Accounts::rememberCopiedUsers(QString name, QList<ExtraLogin> logins)
 {
     auto run = accountOperation([this, name, logins] { return copiedUsersSteps(name, logins); });
     co_await std::move(run);
 }
 
-QCoro::Task<void> AppState::copiedUsersSteps(QString name, QList<ExtraLogin> logins)
+QCoro::Task<void> Accounts::copiedUsersSteps(QString name, QList<ExtraLogin> logins)
 {
-    if (householdLocked())
+    if (m_state.householdLocked())
         co_return;
-    const CancelToken alive = m_life.token();
-    if (!name.trimmed().isEmpty() && m_config) {
-        auto current = rememberSource(*m_config, name);
+    const CancelToken alive = m_state.life();
+    if (!name.trimmed().isEmpty() && m_state.config()) {
+        auto current = rememberSource(*m_state.config(), name);
         co_await std::move(current);
         alive.throwIfCancelled();
     }
@@ -648,5 +750,69 @@ QCoro::Task<void> AppState::copiedUsersSteps(QString name, QList<ExtraLogin> log
         co_await std::move(remember);
         alive.throwIfCancelled();
     }
-    notifyListeners();
+    notify();
+}
+
+// ---- The sign-in page ----------------------------------------------------------------------
+
+bool Accounts::examplesAllowed() const
+{
+    if (m_state.householdLocked() || !m_savedAccounts.isEmpty())
+        return false;
+    return !m_state.provider() || m_state.catalogues().nothingAddedYet();
+}
+
+bool Accounts::showingExamples() const
+{
+    return dynamic_cast<const DemoProvider *>(m_state.provider().get()) != nullptr;
+}
+
+bool Accounts::firstSetupDue() const
+{
+    const SetupPreferences &setup = m_state.settings().setup();
+    return !setup.profileSetupDone() && setup.firstSetupOwed();
+}
+
+bool Accounts::backupsSupported() const
+{
+    return m_state.backup().supported();
+}
+
+QCoro::Task<std::optional<QString>> Accounts::householdPin()
+{
+    std::optional<QString> pin;
+    try {
+        auto read = m_state.settings().grownUpsPin().pin();
+        pin = co_await std::move(read);
+    } catch (const SecureStoreError &) {
+        co_return std::nullopt; // an unreadable PIN unlocks nothing
+    }
+    if (pin && pin->isEmpty())
+        pin.reset();
+    co_return pin;
+}
+
+QCoro::Task<bool> Accounts::clearHouseholdLock()
+{
+    auto unlock = m_state.settings().setup().unlockSavedAccounts();
+    const bool stored = co_await std::move(unlock);
+    if (stored)
+        notify();
+    co_return stored;
+}
+
+QCoro::Task<std::optional<ProviderConfig>> Accounts::loginFromJsonAddress(QString text)
+{
+    if (!m_loginFiles)
+        m_loginFiles = std::make_unique<LoginFileFetch>();
+    auto fetch = m_loginFiles->fetch(std::move(text));
+    co_return co_await std::move(fetch);
+}
+
+void Accounts::setFirstSetupBusy(bool on)
+{
+    if (m_firstSetupBusy == on)
+        return;
+    m_firstSetupBusy = on;
+    notify();
 }
