@@ -22,7 +22,7 @@
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/screens/live/cascade/live_cascade_view.h"
-#include "ui/screens/shell/stand_in_shell_services.h"
+#include "ui/screens/root/program_shell_services.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -46,7 +46,7 @@ using BenchCatalog::msOf;
 using BenchCatalog::percentile;
 
 // The player opens and closes at once.
-class InstantPlayer final : public StandInShellServices
+class InstantPlayer final : public ProgramShellServices
 {
 public:
     QCoro::Task<void> openPlayer(QWidget *, LivePlaylist) override { co_return; }

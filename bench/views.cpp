@@ -27,7 +27,7 @@
 #include "ui/screens/live/list/live_list_view.h"
 #include "ui/screens/live/shared/channel_area.h"
 #include "ui/screens/live/simple/live_simple_view.h"
-#include "ui/screens/shell/stand_in_shell_services.h"
+#include "ui/screens/root/program_shell_services.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -116,7 +116,7 @@ Figures run()
     state.liveGroupChannels(QStringLiteral("*"));
 
     Figures f;
-    StandInShellServices services;
+    ProgramShellServices services;
     AppScope scope(state);
     scope.resize(1920, 1080);
     scope.show();
