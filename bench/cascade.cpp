@@ -16,9 +16,9 @@
 #include "platform/clock.h"
 #include "platform/secure/memory_secure_store.h"
 #include "services/settings/settings_store.h"
+#include "state/absent_services.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
-#include "state/stand_in_services.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/screens/live/cascade/live_cascade_view.h"
@@ -102,8 +102,8 @@ Figures runOnce()
     parts.secure = std::make_shared<MemorySecureStore>();
     parts.preferencesPath = home.filePath(QStringLiteral("preferences.json"));
     parts.clock = &clock;
-    parts.crashReporter = std::make_unique<StandInCrashReporter>();
-    parts.metadata = std::make_unique<StandInMetadata>();
+    parts.crashReporter = std::make_unique<AbsentCrashReporter>();
+    parts.metadata = std::make_unique<AbsentMetadata>();
     AppState state(std::move(parts));
     wait(state.settings().init());
     // Without a live source the previews stay empty: the figures are the view's.

@@ -65,7 +65,7 @@ std::shared_ptr<CatalogProvider> AppState::live() const
 {
     if (m_liveProvider)
         return m_liveProvider;
-    return mainSourceIsStandIn() ? m_provider : nullptr;
+    return mainSourceIsExamplesOrEmpty() ? m_provider : nullptr;
 }
 
 std::shared_ptr<CatalogProvider> AppState::vod() const
@@ -275,7 +275,7 @@ void AppState::clearKind(MediaKind kind)
 
 QCoro::Task<void> AppState::restoreLive()
 {
-    const bool none = householdLocked() || mainSourceIsStandIn();
+    const bool none = householdLocked() || mainSourceIsExamplesOrEmpty();
     setLive(none ? nullptr : m_provider);
     co_return;
 }
