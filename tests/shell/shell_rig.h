@@ -10,8 +10,8 @@
 #include "state/app_scope.h"
 #include "state/app_state.h"
 #include "ui/kit/navigation/navigator.h"
-#include "ui/screens/shell/shell.h"
 #include "ui/screens/root/program_shell_services.h"
+#include "ui/screens/shell/shell.h"
 
 #include <QList>
 #include <QSet>
@@ -37,8 +37,8 @@ public:
     }
 };
 
-// The program's shell services with what a test wants to see and steer: the guide offer, the answers,
-// the player's playlists, the pages' Back answers and the program's exit.
+// The program's shell services with what a test wants to see and steer: the guide offer, the
+// answers, the player's playlists, the pages' Back answers and the program's exit.
 class RecordingServices final : public ProgramShellServices
 {
 public:

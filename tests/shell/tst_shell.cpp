@@ -6,12 +6,12 @@
 #include "services/settings/settings_store.h"
 #include "ui/kit/widgets/look_icon.h"
 #include "ui/kit/widgets/overlay_dialog.h"
+#include "ui/kit/widgets/pending_page.h"
 #include "ui/kit/widgets/theme_backdrop.h"
 #include "ui/kit/widgets/wordmark.h"
 #include "ui/screens/live/live_screen.h"
 #include "ui/screens/shell/live_request.h"
 #include "ui/screens/shell/nav_surfaces.h"
-#include "ui/kit/widgets/pending_page.h"
 
 #include <QDir>
 #include <QLabel>

@@ -25,7 +25,7 @@ QWidget *rootPending(QString name, QString title, QString text, QList<PendingPag
     return page;
 }
 
-QWidget *languageQuestion(const RootScreenArgs &args)
+QWidget *pendingLanguageQuestion(const RootScreenArgs &args)
 {
     QPointer<QWidget> at(args.parent);
     auto keep = [at] {
@@ -37,7 +37,7 @@ QWidget *languageQuestion(const RootScreenArgs &args)
                        {{Luro::tr(QStringLiteral("Continue")), QStringLiteral("keepLanguage"), keep}}, args.parent);
 }
 
-QWidget *whoIsWatching(const RootScreenArgs &args)
+QWidget *pendingWhoIsWatching(const RootScreenArgs &args)
 {
     AppState &state = AppScope::read(args.parent);
     QList<PendingPage::Action> picks;
@@ -53,7 +53,7 @@ QWidget *whoIsWatching(const RootScreenArgs &args)
                        picks, args.parent);
 }
 
-QWidget *helpGuide(const RootScreenArgs &args)
+QWidget *pendingHelpGuide(const RootScreenArgs &args)
 {
     auto *page = new PendingPage(QStringLiteral("GuideScreen"), Luro::tr(QStringLiteral("Help")), args.parent);
     page->setProperty("guideId", args.guideId);
@@ -64,9 +64,9 @@ QWidget *helpGuide(const RootScreenArgs &args)
 
 void registerRootScreens(ScreenRegistry &screens)
 {
-    screens.add(RootScreen::languageQuestion, languageQuestion);
-    screens.add(RootScreen::whoIsWatching, whoIsWatching);
-    screens.add(RootScreen::helpGuide, helpGuide);
+    screens.add(RootScreen::languageQuestion, pendingLanguageQuestion);
+    screens.add(RootScreen::whoIsWatching, pendingWhoIsWatching);
+    screens.add(RootScreen::helpGuide, pendingHelpGuide);
 }
 
 RootScreens programRootScreens(ShellServices &shell, SignInServices &signIn)

@@ -4,7 +4,7 @@
 
 namespace {
 
-QWidget *makeShell(const RootScreenArgs &args)
+QWidget *shellPage(const RootScreenArgs &args)
 {
     auto *page = new Shell(args.shell, args.parent);
     // A page like every other: it bounds the arrow keys' search, so the first arrow key finds a
@@ -17,5 +17,5 @@ QWidget *makeShell(const RootScreenArgs &args)
 
 void registerShellScreens(ScreenRegistry &screens)
 {
-    screens.add(RootScreen::shell, makeShell);
+    screens.add(RootScreen::shell, shellPage);
 }

@@ -7,5 +7,6 @@ void registerSignInScreens(ScreenRegistry &screens)
     screens.add(RootScreen::firstRunNotice,
                 [](const RootScreenArgs &args) { return new FirstRunNotice(args.accept, args.parent); });
     // Sign-in with every flag off.
-    screens.add(RootScreen::signIn, [](const RootScreenArgs &args) { return new LoginScreen(args.signIn, {}, args.parent); });
+    screens.add(RootScreen::signIn,
+                [](const RootScreenArgs &args) { return new LoginScreen(args.signIn, {}, args.parent); });
 }
