@@ -43,7 +43,7 @@ public:
           m_theme(std::make_unique<ThemeState>()), m_state(std::make_unique<AppState>()),
           m_hooks(std::make_unique<ErrorHooks>(m_state->crashReporter())),
           m_shellServices(std::make_unique<ProgramShellServices>()),
-          m_signInServices(std::make_unique<StandInSignInServices>())
+          m_signInServices(std::make_unique<ProgramSignInServices>())
     {
         setObjectName(QStringLiteral("rootView"));
         setAutoFillBackground(true);
@@ -105,7 +105,7 @@ private:
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<ErrorHooks> m_hooks;
     std::unique_ptr<ProgramShellServices> m_shellServices;
-    std::unique_ptr<StandInSignInServices> m_signInServices;
+    std::unique_ptr<ProgramSignInServices> m_signInServices;
     AppScope *m_scope = nullptr;
     RootView *m_root = nullptr;
     QLabel *m_notice = nullptr;

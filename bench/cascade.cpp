@@ -16,15 +16,15 @@
 #include "platform/clock.h"
 #include "platform/secure/memory_secure_store.h"
 #include "services/settings/settings_store.h"
+#include "state/absent_services.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
 #include "state/catalogues.h"
 #include "state/live_lists.h"
-#include "state/stand_in_services.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/screens/live/cascade/live_cascade_view.h"
-#include "ui/screens/shell/stand_in_shell_services.h"
+#include "ui/screens/root/program_shell_services.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -48,7 +48,7 @@ using BenchCatalog::msOf;
 using BenchCatalog::percentile;
 
 // The player opens and closes at once.
-class InstantPlayer final : public StandInShellServices
+class InstantPlayer final : public ProgramShellServices
 {
 public:
     QCoro::Task<void> openPlayer(QWidget *, LivePlaylist) override { co_return; }
@@ -104,8 +104,8 @@ Figures runOnce()
     parts.secure = std::make_shared<MemorySecureStore>();
     parts.preferencesPath = home.filePath(QStringLiteral("preferences.json"));
     parts.clock = &clock;
-    parts.crashReporter = std::make_unique<StandInCrashReporter>();
-    parts.metadata = std::make_unique<StandInMetadata>();
+    parts.crashReporter = std::make_unique<AbsentCrashReporter>();
+    parts.metadata = std::make_unique<AbsentMetadata>();
     AppState state(std::move(parts));
     wait(state.settings().init());
     // Without a live source the previews stay empty: the figures are the view's.

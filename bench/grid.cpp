@@ -17,9 +17,9 @@
 #include "services/guide/epg_service.h"
 #include "services/settings/settings_store.h"
 #include "services/sources/catalog_provider.h"
+#include "state/absent_services.h"
 #include "state/app_state.h"
 #include "state/catalogues.h"
-#include "state/stand_in_services.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/screens/guide_grid/guide_grid_view.h"
@@ -113,8 +113,8 @@ Figures run(const QHash<QString, QList<EpgProgramme>> &listings)
     parts.secure = std::make_shared<MemorySecureStore>();
     parts.preferencesPath = home.filePath(QStringLiteral("preferences.json"));
     parts.clock = &clock;
-    parts.crashReporter = std::make_unique<StandInCrashReporter>();
-    parts.metadata = std::make_unique<StandInMetadata>();
+    parts.crashReporter = std::make_unique<AbsentCrashReporter>();
+    parts.metadata = std::make_unique<AbsentMetadata>();
     AppState state(std::move(parts));
     wait(state.settings().init());
     auto source = std::make_shared<BenchSource>();

@@ -20,7 +20,7 @@
 #include "ui/screens/live/cascade/live_cascade_view.h"
 #include "ui/screens/live/live_screen.h"
 #include "ui/screens/live/shared/channel_badge.h"
-#include "ui/screens/shell/stand_in_shell_services.h"
+#include "ui/screens/root/program_shell_services.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -85,7 +85,7 @@ QCoro::Task<void> run(QString home)
         locked.insert(QStringLiteral("17"));
         co_await state.settings().browse().setLockedGroups(locked);
 
-        StandInShellServices services;
+        ProgramShellServices services;
         AppScope scope(state);
         scope.resize(1920, 1080);
         auto *nav = new Navigator(&scope);

@@ -18,18 +18,18 @@
 #include "services/guide/epg_service.h"
 #include "services/settings/settings_store.h"
 #include "services/sources/catalog_provider.h"
+#include "state/absent_services.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
 #include "state/catalogues.h"
 #include "state/live_lists.h"
-#include "state/stand_in_services.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/focus_tile.h"
 #include "ui/screens/live/list/live_list_view.h"
 #include "ui/screens/live/shared/channel_area.h"
 #include "ui/screens/live/simple/live_simple_view.h"
-#include "ui/screens/shell/stand_in_shell_services.h"
+#include "ui/screens/root/program_shell_services.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -83,8 +83,8 @@ Figures run()
     parts.secure = std::make_shared<MemorySecureStore>();
     parts.preferencesPath = home.filePath(QStringLiteral("preferences.json"));
     parts.clock = &clock;
-    parts.crashReporter = std::make_unique<StandInCrashReporter>();
-    parts.metadata = std::make_unique<StandInMetadata>();
+    parts.crashReporter = std::make_unique<AbsentCrashReporter>();
+    parts.metadata = std::make_unique<AbsentMetadata>();
     AppState state(std::move(parts));
     wait(state.settings().init());
     auto source = std::make_shared<BenchSource>();
@@ -118,7 +118,7 @@ Figures run()
     state.liveLists().liveGroupChannels(QStringLiteral("*"));
 
     Figures f;
-    StandInShellServices services;
+    ProgramShellServices services;
     AppScope scope(state);
     scope.resize(1920, 1080);
     scope.show();

@@ -10,12 +10,12 @@ OwnerStack<ServiceRegistry> &registries()
     return stack;
 }
 
-class StandInService final : public PlatformService
+class AbsentService final : public PlatformService
 {
 public:
-    explicit StandInService(QString name) : m_name(std::move(name)) {}
+    explicit AbsentService(QString name) : m_name(std::move(name)) {}
     QString name() const override { return m_name; }
-    bool isStandIn() const override { return true; }
+    bool isAbsent() const override { return true; }
 
 private:
     QString m_name;
@@ -67,9 +67,9 @@ QStringList registeredNames()
     return registry ? registry->registeredNames() : QStringList();
 }
 
-std::shared_ptr<PlatformService> standIn(const QString &name)
+std::shared_ptr<PlatformService> absent(const QString &name)
 {
-    return std::make_shared<StandInService>(name);
+    return std::make_shared<AbsentService>(name);
 }
 
 } // namespace PlatformServices

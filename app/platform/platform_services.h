@@ -17,8 +17,8 @@ class PlatformService
 public:
     virtual ~PlatformService() = default;
     virtual QString name() const = 0;
-    // A stand-in answers every call with "not available".
-    virtual bool isStandIn() const { return false; }
+    // An absent service answers every call with "not available".
+    virtual bool isAbsent() const { return false; }
 };
 
 class FileChooser : public PlatformService
@@ -78,7 +78,7 @@ T *get(Slot slot)
 
 QStringList registeredNames();
 
-// A named placeholder for a service whose subsystem is not part of this build yet.
-std::shared_ptr<PlatformService> standIn(const QString &name);
+// A named absent service, for a slot whose native side is not part of this build.
+std::shared_ptr<PlatformService> absent(const QString &name);
 
 } // namespace PlatformServices

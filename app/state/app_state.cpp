@@ -26,6 +26,7 @@
 #include "services/storage/storage_health.h"
 #include "services/updates/crash_reporter.h"
 #include "services/updates/update_service.h"
+#include "state/absent_services.h"
 #include "state/accounts.h"
 #include "state/appearance.h"
 #include "state/catalogue_search.h"
@@ -37,7 +38,6 @@
 #include "state/playables.h"
 #include "state/reminders.h"
 #include "state/sign_in_secrets.h"
-#include "state/stand_in_services.h"
 #include "state/title_search.h"
 #include "state/viewers.h"
 #include "ui/kit/theme/n3.h"
@@ -57,12 +57,12 @@ std::shared_ptr<SecureStore> programSecureStore()
     return service ? service->store() : nullptr;
 }
 
-template<typename T, typename StandIn>
-std::unique_ptr<T> orStandIn(std::unique_ptr<T> given)
+template<typename T, typename Absent>
+std::unique_ptr<T> orAbsent(std::unique_ptr<T> given)
 {
     if (given)
         return given;
-    return std::make_unique<StandIn>();
+    return std::make_unique<Absent>();
 }
 
 } // namespace
@@ -79,19 +79,19 @@ AppState::AppState(AppStateParts parts, QObject *parent)
     m_settings = std::make_unique<SettingsStore>(
         secure ? secure : std::make_shared<MemorySecureStore>(), *m_clock,
         parts.preferencesPath.isEmpty() ? PreferencesStore::defaultPath() : parts.preferencesPath);
-    m_metadata = orStandIn<MetadataService, StandInMetadata>(std::move(parts.metadata));
+    m_metadata = orAbsent<MetadataService, AbsentMetadata>(std::move(parts.metadata));
     m_library = std::make_unique<LibraryStore>(*m_clock, LibraryStore::Options{});
     m_profiles = std::make_unique<ProfileStore>(*m_clock);
     SettingsStore *settings = m_settings.get();
     m_backup = std::make_unique<ProfileBackup>(
         secure, [settings] { return settings->preferences(); }, *m_clock, std::move(parts.backupPlatform));
-    m_link = orStandIn<LuroLink, StandInLink>(std::move(parts.link));
+    m_link = orAbsent<LuroLink, AbsentLink>(std::move(parts.link));
     m_epg = std::make_unique<EpgService>(*m_clock);
-    m_updates = orStandIn<UpdateService, StandInUpdates>(std::move(parts.updates));
-    m_crashReporter = orStandIn<CrashReporter, StandInCrashReporter>(std::move(parts.crashReporter));
-    m_recorder = orStandIn<DesktopRecorder, StandInRecorder>(std::move(parts.recorder));
-    m_reminderScheduler = orStandIn<ReminderScheduler, StandInReminderScheduler>(std::move(parts.reminderScheduler));
-    m_kidsCatalogue = orStandIn<KidsCatalogue, StandInKidsCatalogue>(std::move(parts.kidsCatalogue));
+    m_updates = orAbsent<UpdateService, AbsentUpdates>(std::move(parts.updates));
+    m_crashReporter = orAbsent<CrashReporter, AbsentCrashReporter>(std::move(parts.crashReporter));
+    m_recorder = orAbsent<DesktopRecorder, AbsentRecorder>(std::move(parts.recorder));
+    m_reminderScheduler = orAbsent<ReminderScheduler, AbsentReminderScheduler>(std::move(parts.reminderScheduler));
+    m_kidsCatalogue = orAbsent<KidsCatalogue, AbsentKidsCatalogue>(std::move(parts.kidsCatalogue));
     m_makeParentRequests = std::move(parts.parentRequests);
     m_makeFamilyRemote = std::move(parts.familyRemote);
     m_makeFamilyPush = std::move(parts.familyPush);
@@ -121,14 +121,14 @@ AppState::~AppState()
 
 namespace {
 
-// The service in the slot, made on first use by its maker or else as a stand-in.
-template<typename StandIn, typename T, typename Arg>
+// The service in the slot, made on first use by its maker or else as the absent one.
+template<typename Absent, typename T, typename Arg>
 T &madeOnce(std::unique_ptr<T> &slot, const std::function<std::unique_ptr<T>(Arg &)> &make, Arg &arg)
 {
     if (!slot) {
         slot = make ? make(arg) : nullptr;
         if (!slot)
-            slot = std::make_unique<StandIn>();
+            slot = std::make_unique<Absent>();
     }
     return *slot;
 }
@@ -138,7 +138,7 @@ T &madeOnce(std::unique_ptr<T> &slot, const std::function<std::unique_ptr<T>(Arg
 ParentRemoteRequests &AppState::parentRequests()
 {
     const bool made = m_parentRequests != nullptr;
-    ParentRemoteRequests &requests = madeOnce<StandInParentRequests>(m_parentRequests, m_makeParentRequests, *m_settings);
+    ParentRemoteRequests &requests = madeOnce<AbsentParentRequests>(m_parentRequests, m_makeParentRequests, *m_settings);
     if (!made) {
         requests.setRequestHook([this](const QString &id) {
             if (kidsMode() && !householdLocked())
@@ -150,12 +150,12 @@ ParentRemoteRequests &AppState::parentRequests()
 
 FamilyRemote &AppState::familyRemote()
 {
-    return madeOnce<StandInFamilyRemote>(m_familyRemote, m_makeFamilyRemote, *m_link);
+    return madeOnce<AbsentFamilyRemote>(m_familyRemote, m_makeFamilyRemote, *m_link);
 }
 
 FamilyPush &AppState::familyPush()
 {
-    return madeOnce<StandInFamilyPush>(m_familyPush, m_makeFamilyPush, *m_link);
+    return madeOnce<AbsentFamilyPush>(m_familyPush, m_makeFamilyPush, *m_link);
 }
 
 GuideIndex &AppState::guide()
@@ -196,7 +196,7 @@ void AppState::notifyListeners()
     backupSoon();
 }
 
-bool AppState::mainSourceIsStandIn() const
+bool AppState::mainSourceIsExamplesOrEmpty() const
 {
     return dynamic_cast<const DemoProvider *>(m_provider.get()) || dynamic_cast<const EmptyProvider *>(m_provider.get());
 }
@@ -204,7 +204,7 @@ bool AppState::mainSourceIsStandIn() const
 bool AppState::backupAllowed() const
 {
     return !m_restoring && !m_keepMasterBackup && !householdLocked() && m_phase == AppPhase::ready
-        && !mainSourceIsStandIn();
+        && !mainSourceIsExamplesOrEmpty();
 }
 
 void AppState::backupSoon()

@@ -78,8 +78,8 @@ class Viewers;
 enum class AppPhase { booting, loggedOut, ready };
 
 // What the state object is made over. Empty members take the program's own: the system clock
-// and timers, the preferences file of the application-support folder, and stand-ins for the
-// services whose subsystems come later.
+// and timers, the preferences file of the application-support folder, and the absent services
+// (state/absent_services.h) for the subsystems not in this build.
 struct AppStateParts
 {
     AppStateParts();
@@ -340,7 +340,7 @@ private:
 
     // ---- Steps of the state object ----
     bool backupAllowed() const;
-    bool mainSourceIsStandIn() const;
+    bool mainSourceIsExamplesOrEmpty() const;
 
     const Clock *m_clock;
     Timers *m_timers;

@@ -67,7 +67,7 @@ std::shared_ptr<CatalogProvider> AppState::live() const
 {
     if (m_liveProvider)
         return m_liveProvider;
-    return mainSourceIsStandIn() ? m_provider : nullptr;
+    return mainSourceIsExamplesOrEmpty() ? m_provider : nullptr;
 }
 
 std::shared_ptr<CatalogProvider> AppState::vod() const
@@ -251,7 +251,7 @@ void AppState::leaveSources()
 
 QCoro::Task<void> AppState::restoreLive()
 {
-    const bool none = householdLocked() || mainSourceIsStandIn();
+    const bool none = householdLocked() || mainSourceIsExamplesOrEmpty();
     setLive(none ? nullptr : m_provider);
     co_return;
 }

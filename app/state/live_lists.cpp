@@ -505,7 +505,7 @@ QList<LiveGroup> LiveLists::liveGroupList(LiveGroupOrder order)
     }
     list.reserve(list.size() + cache.groups.size());
     for (const Category &group : std::as_const(cache.groups)) {
-        // A source's category with a built-in id would stand in for the built-in group.
+        // A source's category with a built-in id would take the place of the built-in group.
         if (ReservedLiveGroups::isReserved(group.id))
             continue;
         list << LiveGroup{group.id, group.name, cache.counts.value(group.id), false, cache.lockedNow.contains(group.id)};

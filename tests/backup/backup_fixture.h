@@ -22,12 +22,12 @@
 
 #include <memory>
 
-// A file chooser that answers with a path set by the test, or says it is a stand-in.
+// A file chooser that answers with a path set by the test, or says it is absent.
 class FakeFileChooser final : public FileChooser
 {
 public:
     QString name() const override { return QStringLiteral("Fake chooser"); }
-    bool isStandIn() const override { return standIn; }
+    bool isAbsent() const override { return absent; }
     QCoro::Task<QString> chooseFile(QWidget *, QString, QStringList filters, QString folder) override
     {
         lastFilters = filters;
@@ -36,7 +36,7 @@ public:
     }
 
     QString answer;
-    bool standIn = false;
+    bool absent = false;
     QStringList lastFilters;
     QString lastFolder;
 };

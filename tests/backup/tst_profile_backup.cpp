@@ -488,7 +488,7 @@ private Q_SLOTS:
         picked = awaitTask(h.backup->pick());
         QVERIFY(picked.ok() && !*picked.value); // too large
 
-        h.chooser.standIn = true;
+        h.chooser.absent = true;
         picked = awaitTask(h.backup->pick());
         QCOMPARE(picked.errorMessage(), ProfileBackup::noFileChooserMessage());
     }

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "support/await.h"
+#include "support/fake_services.h"
 #include "support/kit_test.h"
 #include "support/manual_timers.h"
 
 #include "platform/clock.h"
 #include "platform/secure/memory_secure_store.h"
 #include "state/app_state.h"
-#include "state/stand_in_services.h"
 
 #include <QList>
 #include <QString>
@@ -26,10 +26,10 @@ struct BootRig
     ManualClock clock;
     ManualTimers timers{clock};
     std::shared_ptr<MemorySecureStore> secure = std::make_shared<MemorySecureStore>();
-    StandInCrashReporter *reporter = nullptr;
-    StandInUpdates *updates = nullptr;
-    StandInKidsCatalogue *kidsList = nullptr;
-    StandInRecorder *recorder = nullptr;
+    FakeCrashReporter *reporter = nullptr;
+    FakeUpdates *updates = nullptr;
+    FakeKidsCatalogue *kidsList = nullptr;
+    FakeRecorder *recorder = nullptr;
     std::unique_ptr<AppState> state;
     QList<AppPhase> phases; // the phase at every notice of the current run
 

@@ -20,7 +20,7 @@ struct RootRig
 {
     BootRig boot;
     ProgramShellServices shellServices;
-    StandInSignInServices signInServices;
+    ProgramSignInServices signInServices;
     std::unique_ptr<AppScope> scope;
     RootView *root = nullptr;
 

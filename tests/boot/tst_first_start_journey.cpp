@@ -94,7 +94,7 @@ private Q_SLOTS:
         rig.boot.settle();
         QVERIFY(!state.config());
 
-        // The language question (a stand-in): OK keeps the language.
+        // The language question (a pending page): OK keeps the language.
         QTRY_COMPARE(root.appRoot()->page(), RootPage::languageQuestion);
         QTRY_VERIFY(focusIn(QStringLiteral("keepLanguage")));
         QImage shot = shoot(w, name("1-language"));

@@ -14,18 +14,17 @@
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/overlay_dialog.h"
+#include "ui/kit/widgets/pending_page.h"
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/screens/root/app_root.h"
 #include "ui/screens/root/boot_failed_page.h"
 #include "ui/screens/root/option_info.h"
-#include "ui/screens/root/root_stand_ins.h"
 #include "ui/screens/root/root_view.h"
 #include "ui/screens/root/splash.h"
 #include "ui/screens/root/storage_status_host.h"
 #include "ui/screens/shell/live_request.h"
 #include "ui/screens/shell/nav_surfaces.h"
 #include "ui/screens/shell/shell.h"
-#include "ui/screens/shell/stand_in_page.h"
 #include "ui/screens/sign_in/first_run_notice.h"
 #include "ui/screens/sign_in/login_screen.h"
 #include "ui/screens/sign_in/sign_in_widgets.h"
@@ -55,19 +54,19 @@ QPushButton *button(QWidget *in, const QString &key)
     return in->findChild<QPushButton *>(key);
 }
 
-// What a root page is: a stand-in by its name, a real screen by its class.
+// What a root page is: a pending page by its name, a real screen by its class.
 QString shownName(const QWidget *page)
 {
-    if (const auto *standIn = qobject_cast<const StandInScreen *>(page))
-        return standIn->name();
+    if (const auto *pending = qobject_cast<const PendingPage *>(page))
+        return pending->name();
     return QString::fromLatin1(page->metaObject()->className());
 }
 
-// The heading a stand-in shows; empty for a real screen.
+// The heading a pending page shows; empty for a real screen.
 QString shownTitle(const QWidget *page)
 {
-    const auto *standIn = qobject_cast<const StandInScreen *>(page);
-    return standIn ? standIn->title() : QString();
+    const auto *pending = qobject_cast<const PendingPage *>(page);
+    return pending ? pending->title() : QString();
 }
 
 // A key as the remote sends it: to the focused widget, or to the window while nothing has focus.
@@ -175,7 +174,7 @@ private Q_SLOTS:
         QTest::addColumn<Seed>("seed");
         QTest::addColumn<RootPage>("page");
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("title"); // a stand-in's heading: a plain title, never its name
+        QTest::addColumn<QString>("title"); // a pending page's heading: a plain title, never its name
         QTest::newRow("first start") << Seed::none << RootPage::languageQuestion << "LanguageAskScreen"
                                      << "Choose your language";
         QTest::newRow("language asked") << Seed::languageAsked << RootPage::firstRunNotice << "FirstRunNotice" << "";
@@ -395,7 +394,7 @@ private Q_SLOTS:
         button(dialog, QStringLiteral("optionInfoGuide"))->click();
         QTRY_COMPARE(root.navigator()->depth(), depth + 1);
         QCOMPARE(root.navigator()->top()->objectName(), QStringLiteral("GuideScreen"));
-        QCOMPARE(qobject_cast<StandInPage *>(root.navigator()->top())->title(), QStringLiteral("Help"));
+        QCOMPARE(qobject_cast<PendingPage *>(root.navigator()->top())->title(), QStringLiteral("Help"));
         QCOMPARE(root.navigator()->top()->property("guideId").toString(),
                  *OptionInfo::infoFor(title)->guide);
         root.navigator()->popToFirst();
@@ -522,7 +521,7 @@ private Q_SLOTS:
         RootRig rig;
         Shell *shell = openExamplesShell(rig);
         QVERIFY(shell);
-        auto *home = qobject_cast<StandInPage *>(shell->pageAt(0));
+        auto *home = qobject_cast<PendingPage *>(shell->pageAt(0));
         QVERIFY(home);
         // At start the placeholder has the focus before any key.
         QTRY_COMPARE(QApplication::focusWidget(), home);
@@ -657,7 +656,7 @@ private Q_SLOTS:
         case RootPage::shell: {
             // Home's placeholder: its title drawn in the text colour at the top left, beside the rail.
             auto *shell = qobject_cast<Shell *>(rig.page());
-            auto *home = qobject_cast<StandInPage *>(shell->pageAt(0));
+            auto *home = qobject_cast<PendingPage *>(shell->pageAt(0));
             QCOMPARE(home->title(), QStringLiteral("Home"));
             QVERIFY(shell->railShown());
             const QRect heading(home->mapTo(rig.scope.get(), QPoint(qRound(Ui::u(40)), qRound(Ui::u(36)))),

@@ -13,7 +13,7 @@
 #include "ui/kit/navigation/navigator.h"
 #include "ui/kit/navigation/page_host.h"
 #include "ui/screens/live/cascade/live_cascade_view.h"
-#include "ui/screens/shell/stand_in_shell_services.h"
+#include "ui/screens/root/program_shell_services.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -56,7 +56,7 @@ public:
 // The shell's services with the player recorded: each opened playlist, and what `onPlayer`
 // saw while the player was "open". The player marks its start channel watched, as the real
 // one does. UI thread only.
-class CascadePlayer final : public StandInShellServices
+class CascadePlayer final : public ProgramShellServices
 {
 public:
     AppState *state = nullptr;

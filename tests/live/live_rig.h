@@ -11,7 +11,7 @@
 #include "state/app_state.h"
 #include "ui/kit/navigation/navigator.h"
 #include "ui/kit/navigation/page_host.h"
-#include "ui/screens/shell/stand_in_shell_services.h"
+#include "ui/screens/root/program_shell_services.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -45,8 +45,8 @@ public:
     QString lastMessage() const;
 };
 
-// The stand-in shell services with the played lists kept.
-class PlayRecorder final : public StandInShellServices
+// The program's shell services with the played lists kept.
+class PlayRecorder final : public ProgramShellServices
 {
 public:
     QList<LivePlaylist> played;

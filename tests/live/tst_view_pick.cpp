@@ -31,7 +31,7 @@ namespace {
 struct PickRig
 {
     LiveRig live;
-    StandInSignInServices signIn;
+    ProgramSignInServices signIn;
     FocusFromNothingFilter focusFromNothing;
     std::unique_ptr<AppScope> scope;
 

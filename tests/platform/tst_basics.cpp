@@ -173,17 +173,17 @@ private Q_SLOTS:
         QVERIFY(!PlatformServices::service(Slot::FileChooser));
         QCOMPARE(PlatformServices::registeredNames(), QStringList());
         ServiceRegistry program;
-        program.registerService(Slot::FileChooser, PlatformServices::standIn(QStringLiteral("File chooser")));
-        program.registerService(Slot::LinkLauncher, PlatformServices::standIn(QStringLiteral("Link launcher")));
+        program.registerService(Slot::FileChooser, PlatformServices::absent(QStringLiteral("File chooser")));
+        program.registerService(Slot::LinkLauncher, PlatformServices::absent(QStringLiteral("Link launcher")));
         {
             ServiceRegistry test;
             QVERIFY(!PlatformServices::service(Slot::FileChooser)); // a test's own starts empty
-            test.registerService(Slot::MediaEngine, PlatformServices::standIn(QStringLiteral("Media engine")));
+            test.registerService(Slot::MediaEngine, PlatformServices::absent(QStringLiteral("Media engine")));
             QCOMPARE(PlatformServices::registeredNames(), QStringList{QStringLiteral("Media engine")});
         }
         QCOMPARE(PlatformServices::registeredNames(), (QStringList{QStringLiteral("File chooser"), QStringLiteral("Link launcher")}));
-        QVERIFY(PlatformServices::service(Slot::FileChooser)->isStandIn());
-        QVERIFY(!PlatformServices::get<FileChooser>(Slot::FileChooser)); // a stand-in is no chooser
+        QVERIFY(PlatformServices::service(Slot::FileChooser)->isAbsent());
+        QVERIFY(!PlatformServices::get<FileChooser>(Slot::FileChooser)); // an absent service is no chooser
     }
 };
 LURO_TEST(TestServiceRegistry)

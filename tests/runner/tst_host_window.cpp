@@ -172,7 +172,7 @@ private Q_SLOTS:
         QVERIFY(PlatformServices::get<SecureStorageService>(Slot::SecureStorage)->store());
         QVERIFY(PlatformServices::get<LinkLauncher>(Slot::LinkLauncher));
         for (Slot slot : {Slot::FileChooser, Slot::SecureStorage, Slot::MediaEngine, Slot::VideoOutput, Slot::LinkLauncher})
-            QVERIFY(!PlatformServices::service(slot)->isStandIn());
+            QVERIFY(!PlatformServices::service(slot)->isAbsent());
     }
 };
 LURO_TEST(TestRegisterPlugins)

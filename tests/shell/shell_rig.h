@@ -10,8 +10,8 @@
 #include "state/app_scope.h"
 #include "state/app_state.h"
 #include "ui/kit/navigation/navigator.h"
+#include "ui/screens/root/program_shell_services.h"
 #include "ui/screens/shell/shell.h"
-#include "ui/screens/shell/stand_in_shell_services.h"
 
 #include <QList>
 #include <QSet>
@@ -37,9 +37,9 @@ public:
     }
 };
 
-// The stand-in services with what a test wants to see and steer: the guide offer, the answers,
-// the player's playlists, the pages' Back answers and the program's exit.
-class RecordingServices final : public StandInShellServices
+// The program's shell services with what a test wants to see and steer: the guide offer, the
+// answers, the player's playlists, the pages' Back answers and the program's exit.
+class RecordingServices final : public ProgramShellServices
 {
 public:
     std::optional<int> offer;
@@ -54,7 +54,7 @@ public:
 
     QList<MediaItem> liveChannels(AppState &state) override
     {
-        QList<MediaItem> all = StandInShellServices::liveChannels(state);
+        QList<MediaItem> all = ProgramShellServices::liveChannels(state);
         all.removeIf([&](const MediaItem &c) { return hidden.contains(c.key()) || isLockedGroup(state, c.categoryId()); });
         return all;
     }

@@ -6,12 +6,12 @@
 #include "services/settings/settings_store.h"
 #include "ui/kit/widgets/look_icon.h"
 #include "ui/kit/widgets/overlay_dialog.h"
+#include "ui/kit/widgets/pending_page.h"
 #include "ui/kit/widgets/theme_backdrop.h"
 #include "ui/kit/widgets/wordmark.h"
 #include "ui/screens/live/live_screen.h"
 #include "ui/screens/shell/live_request.h"
 #include "ui/screens/shell/nav_surfaces.h"
-#include "ui/screens/shell/stand_in_page.h"
 
 #include <QDir>
 #include <QLabel>
@@ -39,7 +39,7 @@ std::shared_ptr<PortalSource> portal()
 
 QString pageName(Shell *shell, int position)
 {
-    auto *page = qobject_cast<StandInPage *>(shell->pageAt(position));
+    auto *page = qobject_cast<PendingPage *>(shell->pageAt(position));
     return page ? page->name() : QString();
 }
 
@@ -153,7 +153,7 @@ private Q_SLOTS:
             if (!d.hasPage())
                 continue;
             rig.shell->select(i);
-            if (auto *page = qobject_cast<StandInPage *>(rig.shell->pageAt(i))) {
+            if (auto *page = qobject_cast<PendingPage *>(rig.shell->pageAt(i))) {
                 QCOMPARE(page->title(), d.label);
                 ++placeholders;
             }
@@ -332,9 +332,9 @@ private Q_SLOTS:
         rig.state->notifyListeners();
         // One frame of plain background, then the Kids frame.
         QVERIFY(!rig.shell->railShown());
-        QVERIFY(!rig.shell->findChild<StandInPage *>("Kids"));
+        QVERIFY(!rig.shell->findChild<PendingPage *>("Kids"));
         rig.settle();
-        auto *kids = rig.shell->findChild<StandInPage *>("Kids");
+        auto *kids = rig.shell->findChild<PendingPage *>("Kids");
         QVERIFY(kids && kids->isVisibleTo(rig.shell));
         QVERIFY(rig.shell->destinations().isEmpty());
         liveRequest().post("guide"); // ignored while the Kids frame is shown
@@ -370,7 +370,7 @@ private Q_SLOTS:
 
         // A new value waits while a page covers the shell.
         rig.services.offer = 60;
-        rig.nav->push(new StandInPage("Player"));
+        rig.nav->push(new PendingPage("Player"));
         rig.state->notifyListeners();
         rig.settle();
         QVERIFY(!rig.nav->findChild<OverlayDialog *>("guide-time-offer"));

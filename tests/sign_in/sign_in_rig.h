@@ -19,9 +19,9 @@
 #include <memory>
 #include <optional>
 
-// The stand-in services with what a test wants to see and steer: the PIN prompt's answer, the
+// The program's sign-in services with what a test wants to see and steer: the PIN prompt's answer, the
 // snack bars, the connection checks and film steps asked for.
-class RecordingSignInServices final : public StandInSignInServices
+class RecordingSignInServices final : public ProgramSignInServices
 {
 public:
     std::optional<bool> pinAnswer; // none: no prompt is expected
@@ -42,7 +42,7 @@ public:
     void showSnack(QWidget *context, const QString &text) override
     {
         snacks << text;
-        StandInSignInServices::showSnack(context, text);
+        ProgramSignInServices::showSnack(context, text);
     }
     QCoro::Task<void> openConnectionHealth(QWidget *, ConnectionChecker::Limits, ProviderConfig config) override
     {

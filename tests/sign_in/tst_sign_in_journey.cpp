@@ -7,8 +7,8 @@
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/widgets/overlay_dialog.h"
 #include "ui/kit/widgets/tv_text_field.h"
+#include "ui/screens/root/program_shell_services.h"
 #include "ui/screens/shell/shell.h"
-#include "ui/screens/shell/stand_in_shell_services.h"
 #include "ui/screens/sign_in/add_source_offer.h"
 #include "ui/screens/sign_in/first_run_notice.h"
 #include "ui/screens/sign_in/login_form.h"
@@ -119,7 +119,7 @@ private Q_SLOTS:
         const QString size = QStringLiteral("%1x%2").arg(window.width()).arg(window.height());
         FakeXtreamServer panel;
         SignInRig rig(form, window);
-        StandInShellServices shellServices;
+        ProgramShellServices shellServices;
         auto *root = new JourneyRoot(rig.services, shellServices, rig.nav);
         rig.nav->setRoot(root);
         rig.scope->show();

@@ -11,12 +11,16 @@ StateRig::StateRig(const std::function<void(AppStateParts &)> &customise)
     parts.preferencesPath = QDir::homePath() + QStringLiteral("/preferences.json");
     parts.clock = &clock;
     parts.timers = &timers;
-    auto crash = std::make_unique<StandInCrashReporter>();
+    auto crash = std::make_unique<FakeCrashReporter>();
     reporter = crash.get();
     parts.crashReporter = std::move(crash);
-    auto meta = std::make_unique<StandInMetadata>();
+    auto meta = std::make_unique<FakeMetadata>();
     metadata = meta.get();
     parts.metadata = std::move(meta);
+    parts.recorder = std::make_unique<FakeRecorder>();
+    parts.reminderScheduler = std::make_unique<FakeReminderScheduler>();
+    parts.parentRequests = [](SettingsStore &) { return std::make_unique<FakeParentRequests>(); };
+    parts.familyPush = [](LuroLink &) { return std::make_unique<FakeFamilyPush>(); };
     if (customise)
         customise(parts);
     state = std::make_unique<AppState>(std::move(parts));

@@ -1,25 +1,26 @@
 #pragma once
 
 #include "support/await.h"
+#include "support/fake_services.h"
 #include "support/manual_timers.h"
 
 #include "platform/clock.h"
 #include "platform/secure/memory_secure_store.h"
 #include "state/app_state.h"
-#include "state/stand_in_services.h"
 
 #include <functional>
 #include <memory>
 
 // One state object over a fresh HOME, an in-memory secure store, a manual clock and manual
-// timers, with the stand-in services kept at hand. The settings are opened.
+// timers, over the fake services (the crash reporter and the metadata kept at hand). The
+// settings are opened.
 struct StateRig
 {
     ManualClock clock;
     ManualTimers timers{clock};
     std::shared_ptr<MemorySecureStore> secure = std::make_shared<MemorySecureStore>();
-    StandInCrashReporter *reporter = nullptr;
-    StandInMetadata *metadata = nullptr;
+    FakeCrashReporter *reporter = nullptr;
+    FakeMetadata *metadata = nullptr;
     std::unique_ptr<AppState> state;
 
     // customise may add or replace parts before the state is made.

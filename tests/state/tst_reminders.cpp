@@ -40,14 +40,14 @@ std::optional<QString> dueId(StateRig &rig)
     return due ? std::optional<QString>(due->id) : std::nullopt;
 }
 
-StandInReminderScheduler &scheduler(StateRig &rig)
+FakeReminderScheduler &scheduler(StateRig &rig)
 {
-    return dynamic_cast<StandInReminderScheduler &>(rig->reminderScheduler());
+    return dynamic_cast<FakeReminderScheduler &>(rig->reminderScheduler());
 }
 
-StandInRecorder &recorder(StateRig &rig)
+FakeRecorder &recorder(StateRig &rig)
 {
-    return dynamic_cast<StandInRecorder &>(rig->recorder());
+    return dynamic_cast<FakeRecorder &>(rig->recorder());
 }
 
 void flush(KvStore &store)
@@ -260,7 +260,7 @@ private Q_SLOTS:
         rig->epg().watch(news);
         QTRY_VERIFY(rig->epg().peek(news).has_value());
 
-        StandInRecorder &rec = recorder(rig);
+        FakeRecorder &rec = recorder(rig);
         rec.rules = {SeriesRecordingRule{QStringLiteral("r1"), QStringLiteral("live:1"), QStringLiteral("quiz night"), QStringLiteral("/tmp/rec")},
                      SeriesRecordingRule{QStringLiteral("r2"), QStringLiteral("live:404"), QStringLiteral("quiz night"), QStringLiteral("/tmp")}};
         rec.outcomes = {RecordOutcome::conflict};

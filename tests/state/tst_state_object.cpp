@@ -232,8 +232,8 @@ private Q_SLOTS:
     void parentRequestsWakeParentsOnlyInKidsMode()
     {
         StateRig rig;
-        auto &requests = dynamic_cast<StandInParentRequests &>(rig->parentRequests());
-        auto &push = dynamic_cast<StandInFamilyPush &>(rig->familyPush());
+        auto &requests = dynamic_cast<FakeParentRequests &>(rig->parentRequests());
+        auto &push = dynamic_cast<FakeFamilyPush &>(rig->familyPush());
         requests.open(QStringLiteral("r1"));
         QVERIFY(StateRig::run(rig->settings().kids().setKidsMode(true)).ok());
         requests.open(QStringLiteral("r2"));

@@ -1,10 +1,10 @@
 #include "support/test_state.h"
 
 #include "support/await.h"
+#include "support/fake_services.h"
 
 #include "services/settings/settings_store.h"
 #include "state/app_state.h"
-#include "state/stand_in_services.h"
 
 std::unique_ptr<AppState> makeTestState(const QString &preferencesPath, std::shared_ptr<SecureStore> secure,
                                         const Clock &clock, Timers &timers)
@@ -14,8 +14,8 @@ std::unique_ptr<AppState> makeTestState(const QString &preferencesPath, std::sha
     parts.preferencesPath = preferencesPath;
     parts.clock = &clock;
     parts.timers = &timers;
-    parts.crashReporter = std::make_unique<StandInCrashReporter>();
-    parts.metadata = std::make_unique<StandInMetadata>();
+    parts.crashReporter = std::make_unique<FakeCrashReporter>();
+    parts.metadata = std::make_unique<FakeMetadata>();
     auto state = std::make_unique<AppState>(std::move(parts));
     awaitTask(state->settings().init());
     return state;

@@ -10,7 +10,7 @@ class SecureStore;
 class Timers;
 
 // The state object screen tests run over: its settings in the file given, opened before it returns,
-// the secure store, clock and timers given, and stand-ins for the crash reporter and the movie
+// the secure store, clock and timers given, and fakes of the crash reporter and the movie
 // database. UI thread only.
 std::unique_ptr<AppState> makeTestState(const QString &preferencesPath, std::shared_ptr<SecureStore> secure,
                                         const Clock &clock, Timers &timers);

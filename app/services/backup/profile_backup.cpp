@@ -201,7 +201,7 @@ QCoro::Task<std::optional<FoundBackup>> ProfileBackup::find()
 QCoro::Task<std::optional<FoundBackup>> ProfileBackup::pick()
 {
     FileChooser *chooser = m_platform.chooser;
-    if (!chooser || chooser->isStandIn())
+    if (!chooser || chooser->isAbsent())
         throw BackupException(noFileChooserMessage());
     auto choosing = chooser->chooseFile(nullptr, QStringLiteral("Choose a backup"),
                                         {QStringLiteral("Luro master profile (*.luro)")},

@@ -188,7 +188,7 @@ struct ElementAttributes
 };
 
 // Reads start="...", stop="..." and channel="..." from a programme's head. Only whole names
-// count (preceded by white space), so vps-start and pdc-start never stand in for start; only
+// count (preceded by white space), so vps-start and pdc-start are never taken for start; only
 // double-quoted values are recognised; a repeated name keeps its last value.
 ElementAttributes readAttributes(QStringView head)
 {

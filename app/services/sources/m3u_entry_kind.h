@@ -25,7 +25,7 @@ QString lowerExtension(QStringView extension);
 MediaKind classify(const Attributes &attrs, QStringView group, QStringView address,
                    std::optional<QStringView> extension, bool isEpisode);
 
-// \b(19|20)\d{2}\b: the first four digits standing as a word and beginning 19 or 20.
+// \b(19|20)\d{2}\b: the first four digits forming a word of their own and beginning 19 or 20.
 std::optional<QString> year(QStringView name);
 
 } // namespace M3uDetail

@@ -11,12 +11,12 @@
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/icon_glyph.h"
+#include "ui/kit/widgets/pending_page.h"
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/screens/live/live_view_picker.h"
 #include "ui/screens/live/live_views.h"
 #include "ui/screens/live/shared/live_overlay.h"
 #include "ui/screens/shell/live_request.h"
-#include "ui/screens/shell/stand_in_page.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -348,7 +348,7 @@ QWidget *LiveScreen::makeHeader()
         if (!self)
             return;
         if (Navigator *nav = Navigator::of(self))
-            detach(nav->push(new StandInPage(QStringLiteral("Settings"))), QStringLiteral("Settings"));
+            detach(nav->push(new PendingPage(QStringLiteral("Settings"))), QStringLiteral("Settings"));
     });
     row->addWidget(settings);
     return new TvGroup(header, m_body);

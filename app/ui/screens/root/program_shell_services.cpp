@@ -1,6 +1,71 @@
 #include "ui/screens/root/program_shell_services.h"
 
+#include "state/app_state.h"
+#include "state/guide_access.h"
+#include "state/kids_mode.h"
+#include "state/live_lists.h"
+#include "state/playables.h"
 #include "ui/kit/navigation/navigation.h"
+#include "ui/kit/navigation/navigator.h"
+#include "ui/kit/widgets/pending_page.h"
+#include "ui/screens/screen_registry.h"
+
+#include <QCoreApplication>
+
+QList<MediaItem> ProgramShellServices::liveChannels(AppState &state)
+{
+    return state.liveLists().liveChannels();
+}
+
+bool ProgramShellServices::isLockedGroup(AppState &state, const std::optional<QString> &groupId)
+{
+    return state.liveLists().isLockedGroup(groupId);
+}
+
+QCoro::Task<LivePlaylist> ProgramShellServices::resolveLivePlaylist(AppState &state, QList<MediaItem> channels,
+                                                                    MediaItem channel)
+{
+    if (channels.isEmpty())
+        co_return LivePlaylist{};
+    auto resolving = state.playables().resolveLivePlaylist(std::move(channels), std::move(channel));
+    QPair<QList<Playable>, int> resolved = co_await std::move(resolving);
+    co_return LivePlaylist{std::move(resolved.first), resolved.second};
+}
+
+std::optional<int> ProgramShellServices::guideTimeOffer(AppState &state)
+{
+    return state.guideAccess().guideTimeOffer();
+}
+
+QCoro::Task<void> ProgramShellServices::acceptGuideTimeOffer(AppState &state, int minutes)
+{
+    return state.guideAccess().acceptGuideTimeOffer(minutes);
+}
+
+QCoro::Task<void> ProgramShellServices::declineGuideTimeOffer(AppState &state, int minutes)
+{
+    return state.guideAccess().declineGuideTimeOffer(minutes);
+}
+
+QCoro::Task<bool> ProgramShellServices::dropGuideCorrectionIfMended(AppState &state)
+{
+    return state.guideAccess().dropGuideCorrectionIfMended();
+}
+
+QCoro::Task<void> ProgramShellServices::exitKidsMode(AppState &state)
+{
+    return state.kids().exitKidsMode();
+}
+
+QWidget *ProgramShellServices::makePage(DestPage page, const ShellPageOps &ops)
+{
+    return programScreens().make(page, *this, ops);
+}
+
+QWidget *ProgramShellServices::makeKidsShell(std::function<void()>)
+{
+    return new PendingPage(QStringLiteral("Kids"));
+}
 
 QCoro::Task<void> ProgramShellServices::openPlayer(QWidget *context, LivePlaylist playlist)
 {
@@ -11,4 +76,33 @@ QCoro::Task<void> ProgramShellServices::openPlayer(QWidget *context, LivePlaylis
     page.playlist = std::move(playlist.items);
     auto opening = Nav::openPlayer(context, std::move(page));
     co_await std::move(opening);
+}
+
+QCoro::Task<bool> ProgramShellServices::vodLogin(QWidget *context)
+{
+    Navigator *nav = Navigator::of(context);
+    if (!nav)
+        co_return false;
+    const QVariant done = co_await nav->push(new PendingPage(QStringLiteral("Film and series set-up")));
+    co_return done.toBool();
+}
+
+QCoro::Task<void> ProgramShellServices::startKidsMode(QWidget *)
+{
+    co_return;
+}
+
+QCoro::Task<bool> ProgramShellServices::confirmExitKids(QWidget *)
+{
+    co_return true;
+}
+
+QCoro::Task<void> ProgramShellServices::openRemote(QWidget *)
+{
+    co_return;
+}
+
+void ProgramShellServices::exitProgram()
+{
+    QCoreApplication::exit(0);
 }

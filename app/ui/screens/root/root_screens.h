@@ -37,8 +37,7 @@ struct RootScreens
 };
 
 // The program's screens over the given services, which must outlive every page made from them:
-// the first-run notice, the sign-in page, the shell, the guide key around every page and the
-// player pages; the host's messages go to the sign-in snack bar. The screens of subsystems not
-// built yet (language question, profile chooser, update notices, link and reminder hosts, help
-// guides and detail pages) are stand-ins.
+// the pages from the screen registry, the guide key around every page and the player pages; the
+// host's messages go to the sign-in snack bar. The layers of subsystems not built yet (update
+// notices, link and reminder hosts) add nothing.
 RootScreens programRootScreens(ShellServices &shell, SignInServices &signIn);

@@ -33,6 +33,40 @@ Destination settings()
 
 } // namespace
 
+QString destinationPageName(DestPage page)
+{
+    switch (page) {
+    case DestPage::dashboard: return QStringLiteral("Home dashboard");
+    case DestPage::filmHome: return QStringLiteral("Film home");
+    case DestPage::live: return QStringLiteral("Live TV");
+    case DestPage::sport: return QStringLiteral("Sport");
+    case DestPage::movies: return QStringLiteral("Movies");
+    case DestPage::series: return QStringLiteral("Series");
+    case DestPage::search: return QStringLiteral("Search");
+    case DestPage::filmSearch: return QStringLiteral("Search films and series");
+    case DestPage::settings: return QStringLiteral("Settings");
+    case DestPage::none: break;
+    }
+    return {};
+}
+
+QString destinationPageTitle(DestPage page)
+{
+    switch (page) {
+    case DestPage::dashboard:
+    case DestPage::filmHome: return QStringLiteral("Home");
+    case DestPage::live: return QStringLiteral("Live TV");
+    case DestPage::sport: return QStringLiteral("Sport");
+    case DestPage::movies: return QStringLiteral("Movies");
+    case DestPage::series: return QStringLiteral("Series");
+    case DestPage::search:
+    case DestPage::filmSearch: return QStringLiteral("Search");
+    case DestPage::settings: return QStringLiteral("Settings");
+    case DestPage::none: break;
+    }
+    return {};
+}
+
 QList<Destination> shellDestinations(FormFactor form, const QString &mode, bool kidsMode, bool phoneRemoteEnabled)
 {
     if (kidsMode)

@@ -8,6 +8,9 @@
 
 // The page a destination shows.
 enum class DestPage { none, dashboard, filmHome, live, sport, movies, series, search, filmSearch, settings };
+// The objectName of a destination's page and its English title (before translation).
+QString destinationPageName(DestPage page);
+QString destinationPageTitle(DestPage page);
 // What a destination without a page does when chosen.
 enum class DestAction { none, switchToFilms, switchToLive, favourites, kids, remote };
 

@@ -30,8 +30,8 @@ struct LivePlaylist
 };
 
 // What the shell uses of the application state beyond its own reads, and of the subsystems
-// whose pages and flows live elsewhere. The program's one implementation forwards to them; the
-// stand-in serves until they exist. UI thread only.
+// whose pages and flows live elsewhere. The program's one implementation (ProgramShellServices)
+// forwards to them. UI thread only.
 class ShellServices
 {
 public:

@@ -16,8 +16,7 @@ class QWidget;
 // What the sign-in page uses of the flows and pages that live elsewhere: the PIN prompt, the
 // snack bar, the welcome view with its backup restore, the phone set-up panel, reading pictures
 // and files, the connection check page, the film-and-series step and the first set-up. The
-// program's one implementation forwards to them; the stand-in serves until they exist.
-// UI thread only.
+// program's one implementation forwards to those that exist. UI thread only.
 class SignInServices
 {
 public:
@@ -52,10 +51,11 @@ public:
     virtual std::optional<QString> bootError(const AppState &state) = 0;
 };
 
-// Until the pages and flows above exist: no PIN prompt (the household stays locked), a snack
-// bar of its own, a welcome view with only its start button, no phone panel, no picture or file
-// reading, no connection page, no film-and-series step and no further first set-up.
-class StandInSignInServices : public SignInServices
+// The sign-in services of the program. While the pages and flows above are not built: no PIN
+// prompt (the household stays locked), a snack bar of its own, a welcome view with only its start
+// button, no phone panel, no picture or file reading, no connection page, no film-and-series
+// step and no further first set-up.
+class ProgramSignInServices : public SignInServices
 {
 public:
     QCoro::Task<bool> askPin(QWidget *context, QString pin) override;

@@ -27,7 +27,7 @@
 #include "ui/screens/live/shared/guide_preview.h"
 #include "ui/screens/live/shared/live_notice.h"
 #include "ui/screens/shell/shell_services.h"
-#include "ui/screens/shell/stand_in_page.h"
+#include "ui/kit/widgets/pending_page.h"
 #include "ui/screens/sign_in/add_source_offer.h"
 #include "ui/screens/sign_in/sign_in_services.h"
 #include "ui/screens/sign_in/sign_in_widgets.h"
@@ -299,7 +299,7 @@ LiveCascadeView::LiveCascadeView(ShellServices &services, std::optional<QString>
 LiveCascadeView::LiveCascadeView(ShellServices &services, std::optional<QString> group, LiveViewActions actions,
                                  Parts parts, QWidget *parent)
     : QWidget(parent), m_services(services), m_requested(std::move(group)), m_actions(std::move(actions)),
-      m_parts(std::move(parts)), m_signIn(std::make_unique<StandInSignInServices>()),
+      m_parts(std::move(parts)), m_signIn(std::make_unique<ProgramSignInServices>()),
       m_anchors(new ConnectorAnchors(this))
 {
     setObjectName(QStringLiteral("cascade-view"));
@@ -1401,7 +1401,7 @@ QCoro::Task<void> LiveCascadeView::multiview(MediaItem channel)
         auto opening = m_parts.openMultiview(this, channel);
         co_await std::move(opening);
     } else if (Navigator *nav = Navigator::of(this)) {
-        auto pushing = nav->push(new StandInPage(QStringLiteral("Multiview")));
+        auto pushing = nav->push(new PendingPage(QStringLiteral("Multiview")));
         co_await std::move(pushing);
     }
     if (!self)

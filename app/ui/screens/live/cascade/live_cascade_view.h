@@ -48,7 +48,7 @@ public:
     {
         LivePreviewParts preview; // its timers default to the state's
         // Pushes the multiview page for one channel and completes when it is closed; empty: a
-        // stand-in page on the navigator above the view.
+        // pending page on the navigator above the view.
         std::function<QCoro::Task<void>(QWidget *context, MediaItem channel)> openMultiview;
     };
 

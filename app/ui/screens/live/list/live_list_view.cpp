@@ -14,6 +14,7 @@
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/focus_tile.h"
+#include "ui/kit/widgets/pending_page.h"
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/kit/widgets/virtual_list.h"
 #include "ui/screens/live/list/list_rows.h"
@@ -23,7 +24,6 @@
 #include "ui/screens/live/shared/channels_empty.h"
 #include "ui/screens/live/shared/live_notice.h"
 #include "ui/screens/live/shared/watch_channels.h"
-#include "ui/screens/shell/stand_in_page.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -330,9 +330,9 @@ QCoro::Task<void> View::watch(int index)
 QCoro::Task<void> View::multiview(MediaItem channel)
 {
     Q_UNUSED(channel);
-    // The Multiview screen comes with its own subsystem; its page stands in until then.
+    // The Multiview screen comes with its own subsystem; a pending page shows until then.
     if (Navigator *nav = Navigator::of(this)) {
-        auto pushing = nav->push(new StandInPage(QStringLiteral("Multiview")));
+        auto pushing = nav->push(new PendingPage(QStringLiteral("Multiview")));
         co_await std::move(pushing);
     }
 }

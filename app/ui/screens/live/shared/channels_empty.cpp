@@ -32,7 +32,7 @@ void ChannelsEmpty::showFor(bool nothingAdded)
             if (m_makeOffer) {
                 m_offer = m_makeOffer(nullptr);
             } else {
-                m_signIn = std::make_unique<StandInSignInServices>();
+                m_signIn = std::make_unique<ProgramSignInServices>();
                 m_offer = new AddSourceOffer(*m_signIn, AddSourceOffer::Options{false, !m_compact, m_compact});
             }
             m_offer->setObjectName(m_prefix + QStringLiteral("-add-source"));

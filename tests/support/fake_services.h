@@ -2,50 +2,36 @@
 
 #include "services/kids/kids_catalogue.h"
 #include "services/link/luro_link.h"
-#include "services/metadata/metadata_service.h"
 #include "services/recording/desktop_recorder.h"
 #include "services/updates/crash_reporter.h"
 #include "services/updates/update_service.h"
+#include "state/absent_services.h"
 
-#include <QHash>
 #include <QStringList>
 
-// Stand-ins for the services whose own subsystems come later: each does nothing beyond keeping
-// what it is given, and writes every call it gets into `calls` ("start", "request:<id>", ...),
-// so that the state's use of them can be followed. UI thread only.
+// Fakes of the services whose subsystems are absent from the program: each does nothing beyond
+// keeping what it is given, and writes every call it gets into `calls` ("start",
+// "request:<id>", ...), so that the state's use of them can be followed. The metadata fake is
+// the absent metadata service with its calls written down. UI thread only.
 
-class StandInMetadata final : public MetadataService
+class FakeMetadata final : public AbsentMetadata
 {
 public:
     QStringList calls;
 
     QCoro::Task<void> init(std::shared_ptr<TmdbClient> client) override;
-    std::shared_ptr<TmdbClient> client() const override { return m_client; }
-    std::optional<TmdbInfo> peek(const MediaItem &item) const override;
     void save(const MediaItem &item, const TmdbInfo &info) override;
     QCoro::Task<void> clear() override;
-
-private:
-    std::shared_ptr<TmdbClient> m_client;
-    QHash<QString, TmdbInfo> m_known;
 };
 
-class StandInLink final : public LuroLink
-{
-};
-
-class StandInFamilyRemote final : public FamilyRemote
-{
-};
-
-class StandInFamilyPush final : public FamilyPush
+class FakeFamilyPush final : public FamilyPush
 {
 public:
     QStringList calls;
     void request(const QString &requestId) override { calls << QStringLiteral("request:") + requestId; }
 };
 
-class StandInParentRequests final : public ParentRemoteRequests
+class FakeParentRequests final : public ParentRemoteRequests
 {
 public:
     void setRequestHook(RequestHook hook) override { m_hook = std::move(hook); }
@@ -60,14 +46,14 @@ private:
     RequestHook m_hook;
 };
 
-class StandInUpdates final : public UpdateService
+class FakeUpdates final : public UpdateService
 {
 public:
     QStringList calls;
     QCoro::Task<void> start() override;
 };
 
-class StandInCrashReporter final : public CrashReporter
+class FakeCrashReporter final : public CrashReporter
 {
 public:
     QStringList calls;
@@ -80,7 +66,7 @@ private:
     Secrets m_secrets;
 };
 
-class StandInRecorder final : public DesktopRecorder
+class FakeRecorder final : public DesktopRecorder
 {
 public:
     QStringList calls; // "schedule:<id>@<url>" for each schedule
@@ -100,7 +86,7 @@ private:
     UrlFor m_urlFor;
 };
 
-class StandInReminderScheduler final : public ReminderScheduler
+class FakeReminderScheduler final : public ReminderScheduler
 {
 public:
     QStringList calls;
@@ -108,7 +94,7 @@ public:
     QCoro::Task<bool> cancel(QString id) override;
 };
 
-class StandInKidsCatalogue final : public KidsCatalogue
+class FakeKidsCatalogue final : public KidsCatalogue
 {
 public:
     QStringList calls;

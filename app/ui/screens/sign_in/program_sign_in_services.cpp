@@ -18,12 +18,12 @@ constexpr int kSnackMs = 4000;
 
 } // namespace
 
-QCoro::Task<bool> StandInSignInServices::askPin(QWidget *, QString)
+QCoro::Task<bool> ProgramSignInServices::askPin(QWidget *, QString)
 {
     co_return false;
 }
 
-void StandInSignInServices::showSnack(QWidget *context, const QString &text)
+void ProgramSignInServices::showSnack(QWidget *context, const QString &text)
 {
     if (!context)
         return;
@@ -44,7 +44,7 @@ void StandInSignInServices::showSnack(QWidget *context, const QString &text)
     QTimer::singleShot(kSnackMs, snack, &QObject::deleteLater);
 }
 
-QWidget *StandInSignInServices::makeWelcomeView(LoginScreen &page, std::function<void()> showSourceChoice)
+QWidget *ProgramSignInServices::makeWelcomeView(LoginScreen &page, std::function<void()> showSourceChoice)
 {
     auto *view = new QWidget(&page);
     auto *column = new QVBoxLayout(view);
@@ -63,47 +63,47 @@ QWidget *StandInSignInServices::makeWelcomeView(LoginScreen &page, std::function
     return view;
 }
 
-QCoro::Task<void> StandInSignInServices::loadMasterProfile(LoginScreen &)
+QCoro::Task<void> ProgramSignInServices::loadMasterProfile(LoginScreen &)
 {
     co_return;
 }
 
-QWidget *StandInSignInServices::makePhoneSetupPanel(LoginScreen &, bool, bool)
+QWidget *ProgramSignInServices::makePhoneSetupPanel(LoginScreen &, bool, bool)
 {
     return nullptr;
 }
 
-QCoro::Task<void> StandInSignInServices::chooseCodePicture(LoginScreen &)
+QCoro::Task<void> ProgramSignInServices::chooseCodePicture(LoginScreen &)
 {
     co_return;
 }
 
-QCoro::Task<void> StandInSignInServices::pickPlaylist(LoginScreen &)
+QCoro::Task<void> ProgramSignInServices::pickPlaylist(LoginScreen &)
 {
     co_return;
 }
 
-QCoro::Task<void> StandInSignInServices::openConnectionHealth(QWidget *, ConnectionChecker::Limits, ProviderConfig)
+QCoro::Task<void> ProgramSignInServices::openConnectionHealth(QWidget *, ConnectionChecker::Limits, ProviderConfig)
 {
     co_return;
 }
 
-QCoro::Task<bool> StandInSignInServices::vodLogin(QWidget *, VodStep)
+QCoro::Task<bool> ProgramSignInServices::vodLogin(QWidget *, VodStep)
 {
     co_return false;
 }
 
-QCoro::Task<void> StandInSignInServices::applyFirstRunHome(AppState &)
+QCoro::Task<void> ProgramSignInServices::applyFirstRunHome(AppState &)
 {
     co_return;
 }
 
-QCoro::Task<void> StandInSignInServices::firstSetupSteps(QWidget *)
+QCoro::Task<void> ProgramSignInServices::firstSetupSteps(QWidget *)
 {
     co_return;
 }
 
-std::optional<QString> StandInSignInServices::bootError(const AppState &)
+std::optional<QString> ProgramSignInServices::bootError(const AppState &)
 {
     return std::nullopt;
 }

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "services/kids/kids_catalogue.h"
+#include "services/link/luro_link.h"
+#include "services/metadata/metadata_service.h"
+#include "services/recording/desktop_recorder.h"
+#include "services/updates/crash_reporter.h"
+#include "services/updates/update_service.h"
+
+#include <QHash>
+
+// The services whose subsystems are absent from this build, which the state object takes when
+// it is given none: each does nothing beyond keeping what it is given for the run. UI thread
+// only.
+
+// No lookups: the client it is given and the records saved during the run.
+class AbsentMetadata : public MetadataService
+{
+public:
+    QCoro::Task<void> init(std::shared_ptr<TmdbClient> client) override;
+    std::shared_ptr<TmdbClient> client() const override { return m_client; }
+    std::optional<TmdbInfo> peek(const MediaItem &item) const override;
+    void save(const MediaItem &item, const TmdbInfo &info) override;
+    QCoro::Task<void> clear() override;
+
+private:
+    std::shared_ptr<TmdbClient> m_client;
+    QHash<QString, TmdbInfo> m_known;
+};
+
+class AbsentLink final : public LuroLink
+{
+};
+
+class AbsentFamilyRemote final : public FamilyRemote
+{
+};
+
+// Wakes no parent phone.
+class AbsentFamilyPush final : public FamilyPush
+{
+public:
+    void request(const QString &) override {}
+};
+
+// Opens no request, so its hook is never called.
+class AbsentParentRequests final : public ParentRemoteRequests
+{
+public:
+    void setRequestHook(RequestHook) override {}
+};
+
+// Never checks, so it never offers a version.
+class AbsentUpdates final : public UpdateService
+{
+public:
+    QCoro::Task<void> start() override;
+};
+
+// Sends no report.
+class AbsentCrashReporter final : public CrashReporter
+{
+public:
+    void setSecrets(Secrets) override {}
+    QCoro::Task<void> start() override;
+    void record(std::exception_ptr, QString, QString) override {}
+};
+
+// Records nothing: it keeps the recordings it is asked to schedule for the run and has no series
+// rules.
+class AbsentRecorder final : public DesktopRecorder
+{
+public:
+    void setUrlFor(UrlFor) override {}
+    QCoro::Task<void> restore() override;
+    QCoro::Task<QList<ScheduledRecording>> scheduled() override;
+    QCoro::Task<QList<SeriesRecordingRule>> seriesRules() override;
+    QCoro::Task<RecordOutcome> schedule(ScheduledRecording recording, int allowedAtOnce, Resolver resolver,
+                                        QString url) override;
+
+private:
+    QList<ScheduledRecording> m_recordings;
+};
+
+// The platform has no notifications: every call answers no.
+class AbsentReminderScheduler final : public ReminderScheduler
+{
+public:
+    QCoro::Task<bool> schedule(QString channelKey, QString id, QDateTime start, QString title) override;
+    QCoro::Task<bool> cancel(QString id) override;
+};
+
+// Loads no Kids list.
+class AbsentKidsCatalogue final : public KidsCatalogue
+{
+public:
+    QCoro::Task<void> start() override;
+};

@@ -1,0 +1,80 @@
+#include "support/fake_services.h"
+
+QCoro::Task<void> FakeMetadata::init(std::shared_ptr<TmdbClient> client)
+{
+    calls << (client ? QStringLiteral("init:client") : QStringLiteral("init:none"));
+    return AbsentMetadata::init(std::move(client));
+}
+
+void FakeMetadata::save(const MediaItem &item, const TmdbInfo &info)
+{
+    calls << QStringLiteral("save:") + item.key();
+    AbsentMetadata::save(item, info);
+}
+
+QCoro::Task<void> FakeMetadata::clear()
+{
+    calls << QStringLiteral("clear");
+    return AbsentMetadata::clear();
+}
+
+QCoro::Task<void> FakeUpdates::start()
+{
+    calls << QStringLiteral("start");
+    co_return;
+}
+
+QCoro::Task<void> FakeCrashReporter::start()
+{
+    calls << QStringLiteral("start");
+    co_return;
+}
+
+void FakeCrashReporter::record(std::exception_ptr, QString, QString kind)
+{
+    calls << QStringLiteral("record:") + kind;
+}
+
+QCoro::Task<void> FakeRecorder::restore()
+{
+    calls << QStringLiteral("restore");
+    co_return;
+}
+
+QCoro::Task<QList<ScheduledRecording>> FakeRecorder::scheduled()
+{
+    // A copy: co_return would move the member away.
+    co_return QList<ScheduledRecording>(recordings);
+}
+
+QCoro::Task<QList<SeriesRecordingRule>> FakeRecorder::seriesRules()
+{
+    co_return QList<SeriesRecordingRule>(rules);
+}
+
+QCoro::Task<RecordOutcome> FakeRecorder::schedule(ScheduledRecording recording, int, Resolver, QString url)
+{
+    calls << QStringLiteral("schedule:") + recording.id + QLatin1Char('@') + url;
+    const RecordOutcome outcome = outcomes.isEmpty() ? RecordOutcome::scheduled : outcomes.takeFirst();
+    if (outcome == RecordOutcome::scheduled)
+        recordings << recording;
+    co_return outcome;
+}
+
+QCoro::Task<bool> FakeReminderScheduler::schedule(QString, QString id, QDateTime, QString)
+{
+    calls << QStringLiteral("schedule:") + id;
+    co_return false;
+}
+
+QCoro::Task<bool> FakeReminderScheduler::cancel(QString id)
+{
+    calls << QStringLiteral("cancel:") + id;
+    co_return false;
+}
+
+QCoro::Task<void> FakeKidsCatalogue::start()
+{
+    calls << QStringLiteral("start");
+    co_return;
+}
