@@ -711,6 +711,15 @@ void LiveGuide::showEvent(QShowEvent *event)
     m_preview->setActive(true, m_channel);
 }
 
+void LiveGuide::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    if (m_grid->isVisible())
+        m_grid->setFocus(Qt::OtherFocusReason);
+    else if (!m_chips.isEmpty())
+        m_chips.first()->setFocus(Qt::OtherFocusReason);
+}
+
 void LiveGuide::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
