@@ -475,12 +475,8 @@ void GuideGridView::focusInEvent(QFocusEvent *event)
     if (m_frame.channels.isEmpty())
         return;
     if (m_focusId.isEmpty()) {
-        // The first focus: the row's first programme (the one on now), else its channel cell.
         const int first = std::clamp(m_scrollY / std::max(1, rowHeight()), 0, int(m_frame.channels.size()) - 1);
-        const QList<GuideCell> cells = cellsOf(first);
-        const auto programme = std::find_if(cells.cbegin(), cells.cend(),
-                                             [](const GuideCell &c) { return c.kind != GuideCell::Kind::channel; });
-        focusCell(first, programme != cells.cend() ? programme->id : QString());
+        focusCell(first, {});
     }
     update();
 }
