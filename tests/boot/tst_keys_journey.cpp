@@ -20,7 +20,12 @@
 #include "state/app_state.h"
 #include "state/live_lists.h"
 #include "ui/kit/theme/n3.h"
+#include "ui/kit/navigation/navigator.h"
+#include "ui/screens/guide_grid/guide_grid_view.h"
 #include "ui/screens/live/live_screen.h"
+#include "ui/screens/player/player_chrome.h"
+#include "ui/screens/player/player_core.h"
+#include "ui/screens/player/player_screen.h"
 #include "ui/screens/root/app_root.h"
 #include "ui/screens/root/root_view.h"
 #include "ui/screens/shell/shell.h"
@@ -269,7 +274,80 @@ private Q_SLOTS:
         QTRY_VERIFY2(focused() && focused()->objectName().endsWith(QStringLiteral("-") + arenaKey), focusChain());
         shoot(w, name("06-channel"));
 
+        // Right opens the channel's workspace; its Guide button opens the guide grid, fresh: on
+        // the first group and its first channel, with a programme cell focused.
+        press(Qt::Key_Right);
+        QTRY_VERIFY2(focusIn(QStringLiteral("cascade-workspace")), focusChain());
+        QVERIFY2(moveFocusTo(QStringLiteral("cascade-guide"), Qt::Key_Down, 3)
+                     || moveFocusTo(QStringLiteral("cascade-guide"), Qt::Key_Right, 3),
+                 focusChain());
+        press(Qt::Key_Return);
+        GuideGridView *grid = nullptr;
+        QTRY_VERIFY2((grid = qobject_cast<GuideGridView *>(focused())) && live->isAncestorOf(grid), focusChain());
+        QTRY_VERIFY(grid->focusedId().startsWith(QStringLiteral("prog:")));
+        QCOMPARE(grid->focusedRow(), 0);
         QVERIFY(sameWindow());
+        shoot(w, name("07-guide"));
+
+        // Back on the guide goes Home.
+        press(Qt::Key_Escape);
+        QTRY_COMPARE(shell->index(), 0);
+        QTRY_VERIFY2(focused() && shell->pageAt(0)->isAncestorOf(focused()), focusChain());
+        shoot(w, name("08-home-again"));
+
+        // Back into Live TV through the rail: the page shown has the focus again.
+        press(Qt::Key_Left);
+        QTRY_VERIFY2(focusIn(QStringLiteral("side-rail")), focusChain());
+        QVERIFY2(moveFocusTo(liveItem, Qt::Key_Up, 8) || moveFocusTo(liveItem, Qt::Key_Down, 8), focusChain());
+        press(Qt::Key_Return);
+        QTRY_COMPARE(shell->index(), liveAt);
+        QTRY_VERIFY2(focused() && live->channelView() && live->channelView()->isAncestorOf(focused()), focusChain());
+        shoot(w, name("09-live-again"));
+
+        // The view's View button, then Big buttons in the picker: the choice is stored and the
+        // new view has the focus.
+        const QString viewButton = live->channelView()->findChild<QWidget *>(QStringLiteral("guide-view"))
+            ? QStringLiteral("guide-view")
+            : QStringLiteral("view-button");
+        QVERIFY2(moveFocusTo(viewButton, Qt::Key_Up, 6) || moveFocusTo(viewButton, Qt::Key_Right, 12), focusChain());
+        press(Qt::Key_Return);
+        QTRY_VERIFY2(focusIn(QStringLiteral("live-view-picker")), focusChain());
+        QVERIFY2(moveFocusTo(QStringLiteral("live-view-big"), Qt::Key_Down, 8)
+                     || moveFocusTo(QStringLiteral("live-view-big"), Qt::Key_Up, 8),
+                 focusChain());
+        shoot(w, name("10-picker"));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(live->viewKey().contains(QStringLiteral("-big-")));
+        QCOMPARE(program->state().settings().browse().liveCascade(), false);
+        QCOMPARE(program->state().settings().browse().liveView(), QStringLiteral("big"));
+        QTRY_VERIFY2(focused() && live->channelView()->isAncestorOf(focused()), focusChain());
+        shoot(w, name("11-big-buttons"));
+
+        // OK on a channel tile plays it in the player, with no connection trouble while it plays.
+        const auto onTile = [] { return focused() && focused()->objectName().startsWith(QStringLiteral("simple-channel-")); };
+        for (int i = 0; i < 4 && !onTile(); ++i)
+            press(Qt::Key_Down);
+        QVERIFY2(onTile(), focusChain());
+        auto *nav = program->root()->navigator();
+        QCOMPARE(nav->depth(), 1);
+        press(Qt::Key_Return);
+        PlayerScreen *player = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((player = qobject_cast<PlayerScreen *>(nav->top())), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->core().position() > 1500ms, 20000);
+        for (int i = 0; i < 20; ++i) {
+            QVERIFY2(player->chrome().toast() != QStringLiteral("Connection problem — retrying…"), "connection trouble");
+            QTest::qWait(100);
+        }
+        QVERIFY(sameWindow());
+        shoot(w, name("12-player"));
+
+        // Back closes the player: the page again, with the focus.
+        for (int i = 0; i < 3 && nav->depth() > 1; ++i)
+            press(Qt::Key_Escape);
+        QTRY_COMPARE(nav->depth(), 1);
+        QTRY_VERIFY2(focused() && live->isAncestorOf(focused()), focusChain());
+        QVERIFY(sameWindow());
+        shoot(w, name("12b-back"));
 
         // A second start over the same files opens on the stored source, at Home, with the focus.
         awaitTask(program->state().backup().waitForSaves());

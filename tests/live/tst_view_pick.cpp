@@ -198,6 +198,9 @@ private Q_SLOTS:
         QTRY_COMPARE(page->viewKey(), key);
         QVERIFY(page->viewKey() != first);
         QVERIFY(!rig.picker());
+        // The new view has the focus, without a key first.
+        QTRY_VERIFY2(QApplication::focusWidget() && page->channelView()->isAncestorOf(QApplication::focusWidget()),
+                     focusPath());
         QCOMPARE(rig.browse().liveCascade(), choice == QLatin1String("cascade"));
         QCOMPARE(rig.browse().liveView(), liveView);
 
@@ -210,6 +213,32 @@ private Q_SLOTS:
         page = rig.open();
         QVERIFY(page);
         QTRY_COMPARE(page->viewKey(), key);
+    }
+
+    // With Live TV at start, the view shown has the focus before any key, in every layout.
+    void startTakesFocus_data()
+    {
+        QTest::addColumn<bool>("cascade");
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<bool>("basicHome");
+        QTest::newRow("Zodovad") << true << "" << false;
+        QTest::newRow("Big buttons") << false << "big" << false;
+        QTest::newRow("Now and Next") << false << "list" << false;
+        QTest::newRow("Showcase") << false << "showcase" << false;
+        QTest::newRow("TV Guide") << false << "guide" << false;
+        QTest::newRow("Columns") << false << "columns" << true;
+        QTest::newRow("basic Big buttons") << false << "big" << true;
+    }
+    void startTakesFocus()
+    {
+        QFETCH(bool, cascade);
+        QFETCH(QString, saved);
+        QFETCH(bool, basicHome);
+        PickRig rig(QSize(1280, 720));
+        LiveScreen *page = rig.openWith(cascade, saved, basicHome);
+        QVERIFY(page);
+        QTRY_VERIFY2(QApplication::focusWidget() && page->channelView()->isAncestorOf(QApplication::focusWidget()),
+                     focusPath());
     }
 
     // The picker offers Columns only in the basic home layout on a screen at least 700 wide; the

@@ -24,6 +24,7 @@
 #include <QGuiApplication>
 #include <QOpenGLWidget>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <QWindow>
@@ -155,6 +156,11 @@ private Q_SLOTS:
         PlayerScreen *player = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((player = qobject_cast<PlayerScreen *>(root->navigator()->top())), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(shownVideoView(player), 15000);
+        QVERIFY(qobject_cast<QOpenGLWidget *>(shownVideoView(player)));
+        // The first picture drawn through OpenGL hands the focus to the play button.
+        QWidget *play = player->findChild<QWidget *>(QStringLiteral("play"));
+        QVERIFY(play);
+        QTRY_VERIFY_WITH_TIMEOUT(play->hasFocus(), 15000);
         QTest::qWait(300);
         QVERIFY2((problem = oneWindowProblem("the player")).isEmpty(), problem.constData());
 
@@ -166,6 +172,47 @@ private Q_SLOTS:
         QTRY_COMPARE(root->navigator()->depth(), 1);
         QTest::qWait(300);
         QVERIFY2((problem = oneWindowProblem("back on Live TV")).isEmpty(), problem.constData());
+        MediaEngine::waitForReleases();
+    }
+
+    // The OpenGL view tells its controller when it has drawn the first picture of the video, as
+    // the software output does: the player's first-picture steps hang on it.
+    void openGlViewTellsItsPictures()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+            runOnPrivateXServer();
+            return;
+        }
+        LURO_REQUIRE_MEDIA_FIXTURES();
+        if (!VideoController::openGlAvailable())
+            LURO_SKIP_UNLESS_CI("the X server offers no OpenGL: the video views paint in software");
+        MediaEngineConfig config;
+        config.audioOutput = QStringLiteral("null");
+        auto engine = std::make_unique<MediaEngine>(config);
+        auto video = std::make_unique<VideoController>(engine.get());
+        QVERIFY(video->usesOpenGl());
+        QWidget window;
+        window.resize(320, 180);
+        QWidget *view = video->view();
+        view->setParent(&window);
+        view->setGeometry(window.rect());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy drawn(video.get(), &VideoController::frameRendered);
+        // Shown without media: only the black ground, no picture.
+        QTest::qWait(300);
+        QCOMPARE(drawn.count(), 0);
+
+        MediaOpenRequest request;
+        request.address = MediaFixtures::files().transportStream;
+        request.origin = MediaOrigin::local;
+        QVERIFY(awaitTask(engine->open(request)).ok());
+        QTRY_VERIFY_WITH_TIMEOUT(drawn.count() > 0, 15000);
+
+        delete view;
+        video.reset();
+        awaitTask(engine->release());
+        engine.reset();
         MediaEngine::waitForReleases();
     }
 

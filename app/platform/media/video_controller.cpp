@@ -55,9 +55,12 @@ QWidget *VideoController::view()
 {
     if (m_view)
         return m_view;
-    if (m_openGl)
-        m_view = new GlVideoView(m_engine);
-    else
+    if (m_openGl) {
+        auto *gl = new GlVideoView(m_engine);
+        // Told after the paint, so what listens never runs inside the widget's drawing.
+        connect(gl, &GlVideoView::frameDrawn, this, &VideoController::frameRendered, Qt::QueuedConnection);
+        m_view = gl;
+    } else
         m_view = new SoftwareVideoView(this);
     m_view->setObjectName(QStringLiteral("videoView"));
     return m_view;

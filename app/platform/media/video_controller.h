@@ -52,6 +52,7 @@ public:
     bool keepingAwake() const { return m_awake != nullptr; }
 
 Q_SIGNALS:
+    // A picture of the video was drawn, by the software renderer or by the OpenGL view.
     void frameRendered();
 
 private:

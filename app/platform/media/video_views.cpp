@@ -73,6 +73,8 @@ void GlVideoView::paintGL()
         QOpenGLContext::currentContext()->functions()->glClear(GL_COLOR_BUFFER_BIT);
         return;
     }
+    // A new picture is waiting exactly when the engine has a video frame queued for drawing.
+    const bool picture = Mpv::render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME;
     const qreal dpr = devicePixelRatioF();
     mpv_opengl_fbo fbo{static_cast<int>(defaultFramebufferObject()), static_cast<int>(width() * dpr),
                        static_cast<int>(height() * dpr), 0};
@@ -82,7 +84,8 @@ void GlVideoView::paintGL()
         {MPV_RENDER_PARAM_FLIP_Y, &flip},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    Mpv::render_context_render(m_render, params);
+    if (Mpv::render_context_render(m_render, params) >= 0 && picture)
+        Q_EMIT frameDrawn();
 }
 
 mpv_render_context *GlVideoView::releaseRenderContext()

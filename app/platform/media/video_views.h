@@ -20,6 +20,10 @@ public:
 
     mpv_render_context *releaseRenderContext() override;
 
+Q_SIGNALS:
+    // A picture of the video was drawn (not only the black ground before it).
+    void frameDrawn();
+
 protected:
     void initializeGL() override;
     void paintGL() override;

@@ -714,6 +714,25 @@ void LiveGuide::showEvent(QShowEvent *event)
     m_preview->setActive(true, m_channel);
 }
 
+void LiveGuide::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    if (m_grid->isVisible()) {
+        const bool first = m_grid->focusedId().isEmpty();
+        m_grid->setFocus(Qt::OtherFocusReason);
+        if (!first)
+            return;
+        // The first focus: the row's first programme (the one on now), else its channel cell.
+        const int row = m_grid->focusedRow();
+        const QList<GuideCell> cells = m_grid->cellsOf(row);
+        const auto programme = std::find_if(cells.cbegin(), cells.cend(),
+                                            [](const GuideCell &c) { return c.kind != GuideCell::Kind::channel; });
+        if (programme != cells.cend())
+            m_grid->focusCell(row, programme->id);
+    } else if (!m_chips.isEmpty())
+        m_chips.first()->setFocus(Qt::OtherFocusReason);
+}
+
 void LiveGuide::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);

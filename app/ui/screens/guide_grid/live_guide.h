@@ -100,6 +100,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    // The focus given to the guide goes on to the grid (at first the first row's programme on
+    // now), else the first group chip.
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     QCoro::Task<std::optional<QString>> remindOrRecord(MediaItem channel, EpgProgramme programme, bool toFile);

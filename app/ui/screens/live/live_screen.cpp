@@ -18,6 +18,7 @@
 #include "ui/screens/live/shared/live_overlay.h"
 #include "ui/screens/shell/live_request.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -283,6 +284,35 @@ void LiveScreen::showBody(bool basic)
     m_channelView = choice.make(m_body);
     m_bodyColumn->addWidget(m_channelView, 1);
     m_channelView->show();
+    // A new view (a request, a pick) takes the focus, the old one's going with it.
+    focusViewLater(false);
+}
+
+void LiveScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    focusViewLater(true);
+}
+
+void LiveScreen::focusViewLater(bool anywhereOnPage)
+{
+    // After the views' own first focus, which they give on the turn they are shown.
+    QPointer<LiveScreen> self = this;
+    QTimer::singleShot(0, this, [self, anywhereOnPage] {
+        if (!self || !self->m_channelView || !self->isVisible() || !self->m_channelView->isVisible())
+            return;
+        if (const Navigator *nav = Navigator::of(self); nav && !nav->isTop(self))
+            return;
+        QWidget *view = self->m_channelView;
+        QWidget *focus = QApplication::focusWidget();
+        if (focus && (anywhereOnPage ? focus != self && self->isAncestorOf(focus) : view->isAncestorOf(focus)))
+            return;
+        QWidget *last = view->focusWidget();
+        if (last && last != view && TvFocusPolicy::canTakeFocus(last))
+            last->setFocus(Qt::OtherFocusReason);
+        else
+            view->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 QWidget *LiveScreen::makeHeader()

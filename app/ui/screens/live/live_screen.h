@@ -44,6 +44,9 @@ public:
 public Q_SLOTS:
     void refresh();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     struct Choice
     {
@@ -58,6 +61,9 @@ private:
     void showBody(bool basic);
     void showFailed();
     QWidget *makeHeader();
+    // On the next turn, unless the focus is inside the channel view by then (or, with
+    // anywhereOnPage, anywhere on the page): the view's last focused control, else the view.
+    void focusViewLater(bool anywhereOnPage);
     QCoro::Task<void> openGuideSteps();
     QCoro::Task<void> pickViewSteps();
 

@@ -5,6 +5,7 @@
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/focus_tile.h"
 #include "ui/kit/widgets/icon_glyph.h"
+#include "ui/kit/widgets/tv_focus.h"
 #include "ui/screens/live/live_views.h"
 #include "ui/screens/live/shared/tile_paint.h"
 
@@ -68,6 +69,9 @@ SimpleGroupRow::SimpleGroupRow(QWidget *parent) : QScrollArea(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::NoFocus);
+    // The scroll area would take the arrow keys for scrolling before they reach the view: Up
+    // from a chip would never get to the buttons above.
+    installEventFilter(new TvFocusPolicy(this));
     setWidgetResizable(false);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("background:transparent;"));

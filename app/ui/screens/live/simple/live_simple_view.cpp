@@ -25,6 +25,7 @@
 #include "ui/screens/live/simple/group_row.h"
 #include "ui/screens/live/simple/showcase_hero.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -442,6 +443,16 @@ bool LiveSimpleView::channelKey(QKeyEvent *key)
 
 bool LiveSimpleView::groupKey(QKeyEvent *key)
 {
+    if (key->key() == Qt::Key_Up && m_header) {
+        // The header's buttons sit at the far end of their row: with none straight above the
+        // chip, Up goes to the first of them, so they are never out of the keys' reach.
+        QWidget *guide = m_header->findChild<QWidget *>(QStringLiteral("simple-guide"));
+        if (!TvFocusPolicy::inDirection(QApplication::focusWidget(), TvDirection::up) && guide
+            && TvFocusPolicy::canTakeFocus(guide))
+            guide->setFocus(Qt::OtherFocusReason);
+        key->accept();
+        return true;
+    }
     if (m_body != Body::area)
         return false;
     const int target = SimpleLayout::groupKey(key->key(), m_focusIndex, int(m_channels.size()));
@@ -455,6 +466,20 @@ bool LiveSimpleView::groupKey(QKeyEvent *key)
     }
     key->accept();
     return true;
+}
+
+void LiveSimpleView::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    if (m_body == Body::area && m_area && !m_channels.isEmpty()) {
+        if (FocusTile *tile = m_area->tileAt(m_focusIndex))
+            tile->setFocus(Qt::OtherFocusReason);
+        else
+            focusTileLater(m_focusIndex);
+        return;
+    }
+    if (FocusTile *chip = m_groupRow->chip(m_group))
+        chip->setFocus(Qt::OtherFocusReason);
 }
 
 void LiveSimpleView::focusTileLater(int index)

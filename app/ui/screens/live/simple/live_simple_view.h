@@ -70,6 +70,8 @@ public Q_SLOTS:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // The focus given to the view goes on to the chosen channel's tile, else the shown group's chip.
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     enum class Body { none, offer, empty, area };
