@@ -305,7 +305,7 @@ private Q_SLOTS:
         shoot(w, name("09-live-again"));
 
         // The view's View button, then Big buttons in the picker: the choice is stored and the
-        // new view has the focus.
+        // new view holds the keys.
         const QString viewButton = live->channelView()->findChild<QWidget *>(QStringLiteral("guide-view"))
             ? QStringLiteral("guide-view")
             : QStringLiteral("view-button");
@@ -320,7 +320,9 @@ private Q_SLOTS:
         QTRY_VERIFY(live->viewKey().contains(QStringLiteral("-big-")));
         QCOMPARE(program->state().settings().browse().liveCascade(), false);
         QCOMPARE(program->state().settings().browse().liveView(), QStringLiteral("big"));
-        QTRY_VERIFY2(focused() && live->channelView()->isAncestorOf(focused()), focusChain());
+        // On a desktop no tile of the grid takes the focus when the view opens: the view lets it
+        // go, and the first arrow key focuses from nothing.
+        QTRY_VERIFY2(!focused(), focusChain());
         shoot(w, name("11-big-buttons"));
 
         // OK on a channel tile plays it in the player, with no connection trouble while it plays.

@@ -70,7 +70,8 @@ public Q_SLOTS:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    // The focus given to the view goes on to the chosen channel's tile, else the shown group's chip.
+    // The focus given to the view goes on to the chosen channel's tile (on a desktop only in the
+    // showcase's strip; elsewhere it is let go), else the shown group's chip.
     void focusInEvent(QFocusEvent *event) override;
 
 private:
