@@ -3,6 +3,7 @@
 #include "ui/kit/navigation/navigator.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
+#include "ui/kit/widgets/tv_keys.h"
 
 #include <QApplication>
 #include <QCoro/QCoroSignal>
@@ -14,15 +15,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
-
-namespace {
-
-bool isActivateKey(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select || key == Qt::Key_Space;
-}
-
-} // namespace
 
 PlayerDialog::PlayerDialog(const QString &title, double width, QWidget *parent)
     : OverlayBase(Ui::u(18), parent), m_width(width)
@@ -141,8 +133,7 @@ bool PlayerDialog::eventFilter(QObject *watched, QEvent *event)
             auto *key = static_cast<QKeyEvent *>(event);
             // A text editor keeps its own sideways, OK and space keys.
             const bool typing = w->testAttribute(Qt::WA_InputMethodEnabled);
-            if (typing && key->key() != Qt::Key_Up && key->key() != Qt::Key_Down && key->key() != Qt::Key_Escape
-                && key->key() != Qt::Key_Back)
+            if (typing && key->key() != Qt::Key_Up && key->key() != Qt::Key_Down && !TvKeys::isBack(key->key()))
                 return QWidget::eventFilter(watched, event);
             const bool next = key->key() == Qt::Key_Down || key->key() == Qt::Key_Right;
             const bool prev = key->key() == Qt::Key_Up || key->key() == Qt::Key_Left;
@@ -152,12 +143,12 @@ bool PlayerDialog::eventFilter(QObject *watched, QEvent *event)
                     m_scroll->ensureWidgetVisible(f, 0, qRound(Ui::u(24)));
                 return true;
             }
-            if (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Back) {
+            if (TvKeys::isBack(key->key())) {
                 finish(std::nullopt);
                 return true;
             }
             // OK on a focused button presses it, rows and chips alike.
-            if (auto *button = qobject_cast<QAbstractButton *>(w); button && isActivateKey(key->key())) {
+            if (auto *button = qobject_cast<QAbstractButton *>(w); button && TvKeys::isOkOrSpace(key->key())) {
                 if (!key->isAutoRepeat())
                     button->click();
                 return true;
@@ -194,7 +185,7 @@ QSize DialogRow::sizeHint() const
 
 void DialogRow::keyPressEvent(QKeyEvent *event)
 {
-    if (isActivateKey(event->key()) && !event->isAutoRepeat()) {
+    if (TvKeys::isOkOrSpace(event->key()) && !event->isAutoRepeat()) {
         click();
         return;
     }
