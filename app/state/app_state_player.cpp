@@ -1,22 +1,10 @@
 #include "state/app_state.h"
 
 #include "platform/detach.h"
-#include "platform/prefs/preferences_store.h"
 #include "services/guide/epg_service.h"
 #include "services/settings/settings_store.h"
 
 namespace {
-const QString kPlayerVolume = QStringLiteral("playerVolume");
-const QString kPlayerMuted = QStringLiteral("playerMuted");
-
-QCoro::Task<void> writeVolume(std::shared_ptr<PreferencesStore> prefs, double volume, bool muted)
-{
-    auto v = prefs->setDouble(kPlayerVolume, volume);
-    co_await std::move(v);
-    auto m = prefs->setBool(kPlayerMuted, muted);
-    co_await std::move(m);
-}
-
 QCoro::Task<void> writeFit(SettingsStore *settings, QString fit)
 {
     auto set = settings->playback().setVideoFit(std::move(fit));
@@ -39,18 +27,12 @@ PlayerStartSettings AppState::playerStartSettings() const
 
 PlayerVolumePreferences AppState::playerVolume() const
 {
-    PlayerVolumePreferences v;
-    if (const auto prefs = m_settings->preferences()) {
-        v.playerVolume = prefs->getDouble(kPlayerVolume);
-        v.playerMuted = prefs->getBool(kPlayerMuted);
-    }
-    return v;
+    return m_settings->playback().playerVolume();
 }
 
 void AppState::storePlayerVolume(double volume, bool muted)
 {
-    if (auto prefs = m_settings->preferences())
-        detach(writeVolume(std::move(prefs), volume, muted), QStringLiteral("Player volume"));
+    detach(m_settings->playback().setPlayerVolume(volume, muted), QStringLiteral("Player volume"));
 }
 
 void AppState::storeVideoFit(QString fit)

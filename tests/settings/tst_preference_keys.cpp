@@ -250,6 +250,23 @@ private Q_SLOTS:
         QVERIFY(s.allowInvalidHomeCertificates);
     }
 
+    void playerSoundIsStoredAsGiven()
+    {
+        SettingsFixture f;
+        f.seed({{"playerVolume", qint64(40)}});
+        SettingsStore &store = f.start();
+        // A whole number (from a restored backup, say) is still the volume; an unset mute is none.
+        QCOMPARE(store.playback().playerVolume().playerVolume, std::optional<double>(40));
+        QCOMPARE(store.playback().playerVolume().playerMuted, std::nullopt);
+
+        QVERIFY(stored(store.playback().setPlayerVolume(35.5, true)));
+        const PlayerVolumePreferences sound = store.playback().playerVolume();
+        QCOMPARE(sound.playerVolume, std::optional<double>(35.5));
+        QCOMPARE(sound.playerMuted, std::optional<bool>(true));
+        QCOMPARE(f.onDisk()->getDouble("playerVolume"), std::optional<double>(35.5));
+        QCOMPARE(f.onDisk()->getBool("playerMuted"), std::optional<bool>(true));
+    }
+
     void householdLockOnlyUnlocks()
     {
         SettingsFixture f;

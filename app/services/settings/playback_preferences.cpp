@@ -77,6 +77,22 @@ QCoro::Task<bool> PlaybackPreferences::setClearSpeech(bool on) { return put(QStr
 double PlaybackPreferences::audioBalance() const { return std::clamp(doubleOr(QStringLiteral("a11yBalance"), 0), -1.0, 1.0); }
 QCoro::Task<bool> PlaybackPreferences::setAudioBalance(double balance) { return put(QStringLiteral("a11yBalance"), std::clamp(balance, -1.0, 1.0)); }
 
+PlayerVolumePreferences PlaybackPreferences::playerVolume() const
+{
+    return PlayerVolumePreferences{optionalDouble(QStringLiteral("playerVolume")), optionalBool(QStringLiteral("playerMuted"))};
+}
+
+QCoro::Task<bool> PlaybackPreferences::setPlayerVolume(double volume, bool muted)
+{
+    // Both values are in memory before the first wait, so nothing of this object is needed
+    // after it.
+    auto storingVolume = put(QStringLiteral("playerVolume"), volume);
+    auto storingMute = put(QStringLiteral("playerMuted"), muted);
+    const bool volumeStored = co_await std::move(storingVolume);
+    const bool muteStored = co_await std::move(storingMute);
+    co_return volumeStored && muteStored;
+}
+
 // ---- Recording ------------------------------------------------------------------------------
 
 std::optional<QString> PlaybackPreferences::recordFolder() const { return text(QStringLiteral("recordFolder")); }

@@ -3,6 +3,7 @@
 #include "services/settings/preference_access.h"
 
 struct PlaybackSettings;
+struct PlayerVolumePreferences;
 
 // The player's preferences: playback, subtitles and sound, and the recordings folder. Part of
 // the settings store; getters apply their defaults, setters complete with the preferences
@@ -66,6 +67,10 @@ public:
     QCoro::Task<bool> setClearSpeech(bool on);
     double audioBalance() const; // -1..1
     QCoro::Task<bool> setAudioBalance(double balance);
+    // The sound the full-screen player remembers, as stored (no defaults applied).
+    PlayerVolumePreferences playerVolume() const;
+    // Stores the volume and the mute together; true when both are stored.
+    QCoro::Task<bool> setPlayerVolume(double volume, bool muted);
 
     // ---- Recording ---------------------------------------------------------------------------
     std::optional<QString> recordFolder() const;

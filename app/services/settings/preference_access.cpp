@@ -33,16 +33,7 @@ qint64 PreferenceAccess::intOr(const QString &key, qint64 fallback) const
 
 double PreferenceAccess::doubleOr(const QString &key, double fallback) const
 {
-    if (!m_prefs) {
-        warnNotOpen(key);
-        return fallback;
-    }
-    if (const std::optional<double> d = m_prefs->getDouble(key))
-        return *d;
-    // A whole number restored from elsewhere is still a number.
-    if (const std::optional<qint64> i = m_prefs->getInt(key))
-        return double(*i);
-    return fallback;
+    return optionalDouble(key).value_or(fallback);
 }
 
 QString PreferenceAccess::textOr(const QString &key, const QString &fallback) const
@@ -66,6 +57,20 @@ std::optional<qint64> PreferenceAccess::optionalInt(const QString &key) const
         return std::nullopt;
     }
     return m_prefs->getInt(key);
+}
+
+std::optional<double> PreferenceAccess::optionalDouble(const QString &key) const
+{
+    if (!m_prefs) {
+        warnNotOpen(key);
+        return std::nullopt;
+    }
+    if (const std::optional<double> d = m_prefs->getDouble(key))
+        return d;
+    // A whole number restored from elsewhere is still a number.
+    if (const std::optional<qint64> i = m_prefs->getInt(key))
+        return double(*i);
+    return std::nullopt;
 }
 
 std::optional<QString> PreferenceAccess::text(const QString &key) const

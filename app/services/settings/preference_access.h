@@ -37,6 +37,8 @@ public:
     QString textOr(const QString &key, const QString &fallback) const;
     std::optional<bool> optionalBool(const QString &key) const;
     std::optional<qint64> optionalInt(const QString &key) const;
+    // A whole number stored under the key reads as that number.
+    std::optional<double> optionalDouble(const QString &key) const;
     std::optional<QString> text(const QString &key) const;
     std::optional<QStringList> list(const QString &key) const;
     TextSet setOf(const QString &key) const;
@@ -71,6 +73,8 @@ protected:
     bool boolOr(const QString &key, bool fallback) const { return m_prefs.boolOr(key, fallback); }
     qint64 intOr(const QString &key, qint64 fallback) const { return m_prefs.intOr(key, fallback); }
     double doubleOr(const QString &key, double fallback) const { return m_prefs.doubleOr(key, fallback); }
+    std::optional<bool> optionalBool(const QString &key) const { return m_prefs.optionalBool(key); }
+    std::optional<double> optionalDouble(const QString &key) const { return m_prefs.optionalDouble(key); }
     QString textOr(const QString &key, const QString &fallback) const { return m_prefs.textOr(key, fallback); }
     std::optional<QString> text(const QString &key) const { return m_prefs.text(key); }
     std::optional<QStringList> list(const QString &key) const { return m_prefs.list(key); }

@@ -9,9 +9,7 @@
 
 #include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -46,31 +44,30 @@ QString dialogButtonSheet(bool filled)
 }
 
 OverlayDialog::OverlayDialog(QString title, QString text, const QList<DialogChoice> &choices, QWidget *parent)
-    : QWidget(parent), m_panel(new SurfacePanel(20, this))
+    : OverlayBase(20, parent)
 {
-    TvFocusPolicy::markScope(this);
-    setFocusPolicy(Qt::StrongFocus);
-    centreInOverlay(this, m_panel);
-    m_panel->setMaximumWidth(qRound(Ui::u(520)));
-    m_panel->setMinimumWidth(qMin(qRound(Ui::u(420)), qRound(Ui::screen().width() * 0.9)));
+    QWidget *box = panel();
+    centreInOverlay(this, box);
+    box->setMaximumWidth(qRound(Ui::u(520)));
+    box->setMinimumWidth(qMin(qRound(Ui::u(420)), qRound(Ui::screen().width() * 0.9)));
 
-    auto *column = new QVBoxLayout(m_panel);
+    auto *column = new QVBoxLayout(box);
     column->setContentsMargins(24, 22, 24, 18);
     column->setSpacing(14);
-    auto *titleLabel = new QLabel(title, m_panel);
+    auto *titleLabel = new QLabel(title, box);
     titleLabel->setObjectName(QStringLiteral("dialog-title"));
     titleLabel->setWordWrap(true);
     titleLabel->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;font-weight:800;")
                                   .arg(N3::text().name())
                                   .arg(qRound(Ui::u(20))));
-    auto *textLabel = new QLabel(text, m_panel);
+    auto *textLabel = new QLabel(text, box);
     textLabel->setObjectName(QStringLiteral("dialog-text"));
     textLabel->setWordWrap(true);
     textLabel->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;").arg(N3::muted().name()).arg(qRound(Ui::u(15))));
     column->addWidget(titleLabel);
     column->addWidget(textLabel);
 
-    auto *buttons = new QWidget(m_panel);
+    auto *buttons = new QWidget(box);
     auto *buttonRow = new QHBoxLayout(buttons);
     buttonRow->setContentsMargins(0, 6, 0, 0);
     buttonRow->addStretch();
@@ -86,7 +83,7 @@ OverlayDialog::OverlayDialog(QString title, QString text, const QList<DialogChoi
         if (c.focused || !first)
             first = b;
     }
-    column->addWidget(new TvGroup(buttons, m_panel));
+    column->addWidget(new TvGroup(buttons, box));
     if (first)
         setFocusProxy(first);
 }
@@ -99,52 +96,12 @@ QCoro::Task<std::optional<QString>> OverlayDialog::ask(QWidget *context, QString
     QPointer<OverlayDialog> dialog = new OverlayDialog(std::move(title), std::move(text), choices, host);
     if (!key.isEmpty())
         dialog->setObjectName(key);
-    if (nav) {
-        nav->addOverlay(dialog);
-    } else {
-        dialog->setGeometry(host->rect());
-        dialog->show();
-        dialog->raise();
-    }
-    if (QWidget *proxy = dialog->focusProxy())
-        proxy->setFocus(Qt::OtherFocusReason);
+    dialog->enter(context, dialog->focusProxy());
     const auto answer = co_await qCoro(dialog.data(), &OverlayDialog::answered);
     co_return answer;
 }
 
 void OverlayDialog::close(std::optional<QString> id)
 {
-    if (m_closed)
-        return;
-    m_closed = true;
-    hide();
-    if (Navigator *nav = Navigator::of(this))
-        nav->removeOverlay(this);
-    // The answer first: its waiter takes it through a queued call to this dialog, which a
-    // deletion posted before it would drop.
-    QPointer<OverlayDialog> self(this);
-    Q_EMIT answered(std::move(id));
-    if (self)
-        deleteLater();
-}
-
-void OverlayDialog::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 140));
-}
-
-void OverlayDialog::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
-        close(std::nullopt);
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void OverlayDialog::mousePressEvent(QMouseEvent *event)
-{
-    if (!m_panel->geometry().contains(event->position().toPoint()))
-        close(std::nullopt);
+    dismiss([&] { Q_EMIT answered(std::move(id)); });
 }

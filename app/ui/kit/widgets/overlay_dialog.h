@@ -1,9 +1,10 @@
 #pragma once
 
+#include "ui/kit/widgets/overlay_base.h"
+
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
-#include <QWidget>
 
 #include <optional>
 
@@ -23,7 +24,7 @@ struct DialogChoice
 // A dialog drawn inside the window over the top page: a scrim, a panel on the scheme's surface
 // colour with a title, a text and a row of buttons moved between by the arrow keys. It closes
 // with the id of the chosen button, or with none on Back or a click outside. UI thread only.
-class OverlayDialog final : public QWidget
+class OverlayDialog final : public OverlayBase
 {
     Q_OBJECT
 public:
@@ -39,13 +40,7 @@ Q_SIGNALS:
     void answered(std::optional<QString> id);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-
-private:
-    QWidget *m_panel;
-    bool m_closed = false;
+    void cancel() override { close(std::nullopt); }
 };
 
 // The style sheet of a dialog button (filled: the main one) under the active theme, for pages

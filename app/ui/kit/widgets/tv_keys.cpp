@@ -6,7 +6,12 @@ namespace TvKeys {
 
 bool isOk(int key)
 {
-    return key == Qt::Key_Select || key == Qt::Key_Enter || key == Qt::Key_Return;
+    return key == Qt::Key_Select || isEnter(key);
+}
+
+bool isEnter(int key)
+{
+    return key == Qt::Key_Enter || key == Qt::Key_Return;
 }
 
 bool isOkOrSpace(int key)

@@ -3,6 +3,7 @@
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/theme/shadow.h"
 #include "ui/kit/ui_scale.h"
+#include "ui/kit/widgets/tv_keys.h"
 
 #include <QApplication>
 #include <QInputMethod>
@@ -46,16 +47,6 @@ QString textInputSheet(const char *type, bool obscured)
                               .arg(down + 1 - kRing)
                               .arg(across + 1 - kRing);
     return sheet;
-}
-
-bool isOpenKey(int key)
-{
-    return key == Qt::Key_Select || key == Qt::Key_Enter || key == Qt::Key_Return;
-}
-
-bool isFieldMenuKey(int key)
-{
-    return key == Qt::Key_Menu || key == Qt::Key_F10;
 }
 
 } // namespace
@@ -288,12 +279,12 @@ void TvTextField::keyPressEvent(QKeyEvent *event)
 {
     if (!m_tv)
         return QWidget::keyPressEvent(event);
-    if (m_onMenu && isFieldMenuKey(event->key())) {
+    if (m_onMenu && TvKeys::isMenu(event->key())) {
         m_onMenu();
         event->accept();
         return;
     }
-    if (!m_open && isOpenKey(event->key())) {
+    if (!m_open && TvKeys::isOk(event->key())) {
         open();
         event->accept();
         return;
@@ -310,25 +301,27 @@ bool TvTextField::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress || watched != editor())
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
-    if (m_onMenu && isFieldMenuKey(key->key())) {
+    if (m_onMenu && TvKeys::isMenu(key->key())) {
         m_onMenu();
         return true;
     }
     if (!m_open)
         return false;
-    switch (key->key()) {
-    case Qt::Key_Up: close(TvDirection::up); return true;
-    case Qt::Key_Down: close(TvDirection::down); return true;
-    case Qt::Key_Back:
-    case Qt::Key_Escape: close(); return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (!m_line)
-            return false;
+    const int k = key->key();
+    if (k == Qt::Key_Up || k == Qt::Key_Down) {
+        close(k == Qt::Key_Up ? TvDirection::up : TvDirection::down);
+        return true;
+    }
+    if (TvKeys::isBack(k)) {
+        close();
+        return true;
+    }
+    // Enter submits a one-line field.
+    if (TvKeys::isEnter(k) && m_line) {
         submitted();
         return true;
-    default: return false;
     }
+    return false;
 }
 
 void TvTextField::focusInEvent(QFocusEvent *event)

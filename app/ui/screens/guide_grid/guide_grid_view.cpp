@@ -10,6 +10,7 @@
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/icon_glyph.h"
 #include "ui/kit/widgets/tv_focus.h"
+#include "ui/kit/widgets/tv_keys.h"
 #include "ui/screens/guide_grid/guide_paint.h"
 #include "ui/screens/guide_grid/guide_services.h"
 
@@ -28,12 +29,6 @@
 namespace {
 
 constexpr int kFreeBelow = 40; // scaled room under the last row
-
-
-bool isOk(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select || key == Qt::Key_Space;
-}
 
 } // namespace
 
@@ -405,7 +400,7 @@ void GuideGridView::keyPressEvent(QKeyEvent *event)
     const GuideCell current = at != cells.cend() ? *at : cells.first();
     const qsizetype index = at != cells.cend() ? at - cells.cbegin() : 0;
 
-    if (isOk(key)) {
+    if (TvKeys::isOkOrSpace(key)) {
         if (m_hooks.onActivate)
             m_hooks.onActivate(m_frame.channels.at(m_focusRow), current.programme);
         return;

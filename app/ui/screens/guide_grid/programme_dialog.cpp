@@ -8,11 +8,9 @@
 #include "ui/kit/widgets/icon_glyph.h"
 #include "ui/kit/widgets/tv_focus.h"
 
-#include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -96,7 +94,7 @@ QList<ProgrammeChoice> programmeChoices(bool reminded, bool recorded, bool toFil
 
 ProgrammeDialog::ProgrammeDialog(const QString &title, const QString &times, const QList<ProgrammeChoice> &choices,
                                  QWidget *parent)
-    : LiveOverlay(false, kPanelWidth, parent)
+    : LiveChoiceOverlay(false, kPanelWidth, parent)
 {
     setObjectName(QStringLiteral("guide-remind-or-record"));
     // The rows' rings stay inside the dialog, over its scrim.
@@ -106,12 +104,7 @@ ProgrammeDialog::ProgrammeDialog(const QString &title, const QString &times, con
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(margin, qRound(Ui::u(18)), margin, qRound(Ui::u(18)));
     column->setSpacing(qRound(Ui::u(4)));
-    auto *heading = new QLabel(title, box);
-    heading->setObjectName(QStringLiteral("dialog-title"));
-    heading->setWordWrap(true);
-    heading->setFont(Layout::textFont(19, 800));
-    heading->setStyleSheet(QStringLiteral("color:%1;").arg(N3::text().name()));
-    column->addWidget(heading);
+    addTitle(column, title, QStringLiteral("dialog-title"));
     auto *timesLabel = new QLabel(times, box);
     timesLabel->setObjectName(QStringLiteral("dialog-text"));
     timesLabel->setFont(Layout::textFont(15));
@@ -124,34 +117,20 @@ ProgrammeDialog::ProgrammeDialog(const QString &title, const QString &times, con
     rowColumn->setSpacing(qRound(Ui::u(8)));
     const int rowWidth = box->maximumWidth() - 2 * margin; // the panel's width is fixed
     for (const ProgrammeChoice &choice : choices) {
-        auto *row = new FocusTile(rows);
-        row->setObjectName(choice.key);
-        row->setAccessibleName(choice.detail.isEmpty() ? choice.label : choice.label + u'\n' + choice.detail);
         auto *face = new ProgrammeChoiceFace(choice);
-        row->setContent(face);
-        row->setFocusedScale(1);
-        row->setRadius(Ui::u(10));
-        row->setMinimumHeight(std::max(qRound(Ui::u(48)), face->heightForWidth(rowWidth)));
+        FocusTile *row = addChoiceRow(rowColumn, choice.id, choice.key, face,
+                                      std::max(qRound(Ui::u(48)), face->heightForWidth(rowWidth)));
+        row->setAccessibleName(choice.detail.isEmpty() ? choice.label : choice.label + u'\n' + choice.detail);
         connect(row, &FocusTile::litChanged, face, [face] { face->update(); });
-        const QString id = choice.id;
-        row->setOnTap([this, id] { close(id); });
-        rowColumn->addWidget(row);
         if (!m_first)
             m_first = row;
     }
     column->addWidget(new TvGroup(rows, box));
 }
 
-void ProgrammeDialog::close(std::optional<QString> id)
-{
-    dismiss([&] { Q_EMIT answered(id); });
-}
-
 QCoro::Task<std::optional<QString>> ProgrammeDialog::ask(QWidget *context, QString title, QString times,
                                                          QList<ProgrammeChoice> choices)
 {
-    QPointer<ProgrammeDialog> dialog = new ProgrammeDialog(title, times, choices);
-    dialog->present(context, dialog->first());
-    const std::optional<QString> answer = co_await qCoro(dialog.data(), &ProgrammeDialog::answered);
-    co_return answer;
+    auto *dialog = new ProgrammeDialog(title, times, choices);
+    return presentAndWait(dialog, context, dialog->first());
 }

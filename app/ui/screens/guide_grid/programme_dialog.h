@@ -31,7 +31,7 @@ QList<ProgrammeChoice> programmeChoices(bool reminded, bool recorded, bool toFil
 // option, moved between with Up and Down. Each row is as tall as its two lines need, so every
 // option reads whole at any window size. It closes with the chosen id, or with none on Back,
 // Escape or a click outside. UI thread only.
-class ProgrammeDialog final : public LiveOverlay
+class ProgrammeDialog final : public LiveChoiceOverlay
 {
     Q_OBJECT
 public:
@@ -39,17 +39,10 @@ public:
                     QWidget *parent = nullptr);
 
     FocusTile *first() const { return m_first; }
-    void close(std::optional<QString> id);
 
     // Shows the dialog over the context and waits for the answer.
     static QCoro::Task<std::optional<QString>> ask(QWidget *context, QString title, QString times,
                                                    QList<ProgrammeChoice> choices);
-
-Q_SIGNALS:
-    void answered(std::optional<QString> id);
-
-protected:
-    void cancel() override { close(std::nullopt); }
 
 private:
     FocusTile *m_first = nullptr;

@@ -11,7 +11,6 @@
 #include "ui/screens/live/live_views.h"
 #include "ui/screens/live/shared/live_overlay.h"
 
-#include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -55,11 +54,11 @@ QString currentChoice(const BrowsePreferences &browse, const QList<ViewChoice> &
     return offered ? saved : QStringLiteral("list");
 }
 
-class ViewPicker final : public LiveOverlay
+class ViewPicker final : public LiveChoiceOverlay
 {
     Q_OBJECT
 public:
-    ViewPicker(const QList<ViewChoice> &choices, const QString &current) : LiveOverlay(false, 380)
+    ViewPicker(const QList<ViewChoice> &choices, const QString &current) : LiveChoiceOverlay(false, 380)
     {
         setObjectName(QStringLiteral("live-view-picker"));
         QWidget *box = panel();
@@ -95,17 +94,13 @@ public:
         column->addWidget(new TvGroup(buttons, box));
     }
 
-    QPushButton *first() const { return m_first; }
-    void close(std::optional<QString> id)
+    // Shows the picker over the context and waits for the choice.
+    static QCoro::Task<std::optional<QString>> ask(QWidget *context, const QList<ViewChoice> &choices,
+                                                   const QString &current)
     {
-        dismiss([&] { Q_EMIT answered(id); });
+        auto *picker = new ViewPicker(choices, current);
+        return presentAndWait(picker, context, picker->m_first);
     }
-
-Q_SIGNALS:
-    void answered(std::optional<QString> id);
-
-protected:
-    void cancel() override { close(std::nullopt); }
 
 private:
     QPushButton *m_first = nullptr;
@@ -121,9 +116,8 @@ QCoro::Task<std::optional<QString>> pickLiveView(QWidget *context)
     const BrowsePreferences &browse = state->settings().browse();
     const bool columns = browse.dashboardLayout() == QLatin1String("basic") && !liveColumnsTooNarrow();
     const QList<ViewChoice> choices = viewChoices(columns);
-    QPointer<ViewPicker> picker = new ViewPicker(choices, currentChoice(browse, choices));
-    picker->present(context, picker->first());
-    const std::optional<QString> chosen = co_await qCoro(picker.data(), &ViewPicker::answered);
+    auto picking = ViewPicker::ask(context, choices, currentChoice(browse, choices));
+    const std::optional<QString> chosen = co_await std::move(picking);
     if (!chosen || !state)
         co_return chosen;
     const bool cascade = *chosen == QLatin1String("cascade");

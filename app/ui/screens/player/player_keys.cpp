@@ -1,5 +1,6 @@
 #include "ui/screens/player/player_keys.h"
 
+#include "ui/kit/widgets/tv_keys.h"
 #include "ui/screens/player/player_chrome.h"
 #include "ui/screens/player/player_core.h"
 
@@ -10,11 +11,6 @@ namespace {
 bool isDigit(int key)
 {
     return key >= Qt::Key_0 && key <= Qt::Key_9;
-}
-
-bool isOk(int key)
-{
-    return key == Qt::Key_Select || key == Qt::Key_Enter || key == Qt::Key_Return || key == Qt::Key_Space;
 }
 
 } // namespace
@@ -130,7 +126,7 @@ PlayerKeys::Outcome PlayerKeys::handle(const QKeyEvent &event)
     }
 
     // Controls hidden.
-    if (isOk(key)) {
+    if (TvKeys::isOkOrSpace(key)) {
         m_core.toggle();
         return Outcome::focusPlay;
     }

@@ -7,6 +7,7 @@
 #include "state/guide_access.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
+#include "ui/kit/widgets/tv_keys.h"
 #include "ui/screens/player/player_chrome.h"
 #include "ui/screens/player/player_core.h"
 #include "ui/screens/player/player_text.h"
@@ -146,18 +147,13 @@ void CtlButton::paintEvent(QPaintEvent *)
 
 void CtlButton::keyPressEvent(QKeyEvent *event)
 {
-    switch (event->key()) {
-    case Qt::Key_Select:
-    case Qt::Key_Enter:
-    case Qt::Key_Return:
-    case Qt::Key_Space:
-        if (!event->isAutoRepeat())
-            click();
-        event->accept();
-        return;
-    default:
+    if (!TvKeys::isOkOrSpace(event->key())) {
         event->ignore();
+        return;
     }
+    if (!event->isAutoRepeat())
+        click();
+    event->accept();
 }
 
 void CtlButton::enterEvent(QEnterEvent *event)

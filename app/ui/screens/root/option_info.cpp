@@ -9,6 +9,7 @@
 #include "ui/kit/widgets/icon_glyph.h"
 #include "ui/kit/widgets/overlay_dialog.h"
 #include "ui/kit/widgets/tv_focus.h"
+#include "ui/kit/widgets/tv_keys.h"
 #include "ui/screens/root/root_view.h"
 
 #include <QAbstractButton>
@@ -21,11 +22,6 @@
 #include <QTimer>
 
 namespace {
-
-bool isHelpKey(int key)
-{
-    return key == Qt::Key_Menu || key == Qt::Key_F10;
-}
 
 // The small information icon beside an option's title.
 class InfoButton final : public QAbstractButton
@@ -149,7 +145,7 @@ bool OptionInfo::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::KeyPress: {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (!isHelpKey(key->key()))
+        if (!TvKeys::isMenu(key->key()))
             break;
         if (!key->isAutoRepeat())
             open();
@@ -176,7 +172,7 @@ bool OptionInfo::eventFilter(QObject *watched, QEvent *event)
 
 void OptionInfo::keyPressEvent(QKeyEvent *event)
 {
-    if (isHelpKey(event->key())) {
+    if (TvKeys::isMenu(event->key())) {
         if (!event->isAutoRepeat())
             open();
         event->accept();

@@ -8,6 +8,7 @@
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/tv_focus.h"
+#include "ui/kit/widgets/tv_keys.h"
 #include "ui/kit/widgets/tv_text_field.h"
 #include "ui/screens/live/tv_guide_key.h"
 #include "ui/screens/player/player_page_host.h"
@@ -27,15 +28,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-
-namespace {
-
-bool isActivateKey(int key)
-{
-    return key == Qt::Key_Enter || key == Qt::Key_Return;
-}
-
-} // namespace
 
 RootView::RootView(RootScreens screens, QWidget *parent) : QWidget(parent), m_screens(std::move(screens))
 {
@@ -213,7 +205,7 @@ bool RootView::handleKey(QKeyEvent *event)
         event->accept();
         return true;
     }
-    if (isActivateKey(key)) {
+    if (TvKeys::isEnter(key)) {
         if (!event->isAutoRepeat())
             activateFocused();
         event->accept();

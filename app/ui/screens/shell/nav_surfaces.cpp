@@ -6,6 +6,7 @@
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/look_icon.h"
 #include "ui/kit/widgets/tv_focus.h"
+#include "ui/kit/widgets/tv_keys.h"
 #include "ui/kit/widgets/wordmark.h"
 
 #include <QKeyEvent>
@@ -19,11 +20,6 @@
 #include <algorithm>
 
 namespace {
-
-bool isOk(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select || key == Qt::Key_Space;
-}
 
 // A flat button of the bars: a glyph and an optional label under it.
 class BarButton final : public QWidget
@@ -71,7 +67,7 @@ protected:
     }
     void keyPressEvent(QKeyEvent *e) override
     {
-        if (isOk(e->key()) && m_tap)
+        if (TvKeys::isOkOrSpace(e->key()) && m_tap)
             m_tap();
         else
             QWidget::keyPressEvent(e);
@@ -200,7 +196,7 @@ void RailItem::paintEvent(QPaintEvent *)
 
 void RailItem::keyPressEvent(QKeyEvent *e)
 {
-    if (isOk(e->key()) && m_onTap)
+    if (TvKeys::isOkOrSpace(e->key()) && m_onTap)
         m_onTap();
     else
         QWidget::keyPressEvent(e);

@@ -13,6 +13,7 @@
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/guide_time_offer.h"
 #include "ui/kit/widgets/theme_backdrop.h"
+#include "ui/kit/widgets/tv_keys.h"
 #include "ui/screens/shell/back_rules.h"
 #include "ui/screens/shell/live_request.h"
 #include "ui/screens/shell/nav_surfaces.h"
@@ -446,7 +447,7 @@ QCoro::Task<void> Shell::hideNoticeLater(quint64 generation)
 
 void Shell::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
+    if (TvKeys::isBack(event->key())) {
         back();
         return;
     }

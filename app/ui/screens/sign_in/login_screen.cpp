@@ -12,6 +12,7 @@
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/widgets/theme_backdrop.h"
 #include "ui/kit/widgets/tv_focus.h"
+#include "ui/kit/widgets/tv_keys.h"
 #include "ui/kit/widgets/tv_text_field.h"
 #include "ui/screens/sign_in/cleartext_question.h"
 #include "ui/screens/sign_in/login_form.h"
@@ -31,11 +32,6 @@ namespace {
 // The time limits of the connection check offered after a failed sign-in.
 const ConnectionChecker::Limits kCheckLimits{std::chrono::milliseconds(12'000), std::chrono::milliseconds(20'000),
                                              std::chrono::milliseconds(12'000)};
-
-bool isBackKey(int key)
-{
-    return key == Qt::Key_Escape || key == Qt::Key_Back;
-}
 
 } // namespace
 
@@ -162,7 +158,7 @@ void LoginScreen::paintEvent(QPaintEvent *)
 
 void LoginScreen::keyPressEvent(QKeyEvent *event)
 {
-    if (!isBackKey(event->key())) {
+    if (!TvKeys::isBack(event->key())) {
         QWidget::keyPressEvent(event);
         return;
     }

@@ -5,6 +5,7 @@
 
 #include "ui/kit/widgets/scroll_behavior.h"
 #include "ui/kit/widgets/theme_backdrop.h"
+#include "ui/kit/widgets/tv_keys.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -66,7 +67,7 @@ QSize PageButton::sizeHint() const
 void PageButton::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select) && !event->isAutoRepeat()) {
+    if (TvKeys::isOk(key) && !event->isAutoRepeat()) {
         if (!m_busy)
             click();
         event->accept();

@@ -16,6 +16,7 @@
 #include "ui/kit/widgets/focus_tile.h"
 #include "ui/kit/widgets/pending_page.h"
 #include "ui/kit/widgets/tv_focus.h"
+#include "ui/kit/widgets/tv_keys.h"
 #include "ui/kit/widgets/virtual_list.h"
 #include "ui/screens/live/list/list_rows.h"
 #include "ui/screens/live/shared/ask_pin.h"
@@ -301,7 +302,7 @@ QCoro::Task<void> View::selectGroup(QString id, QString label)
 void View::keyPressEvent(QKeyEvent *event)
 {
     // While a requested group is open Back goes to all channels first; then the shell's rules.
-    if ((event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) && LiveListView::groupOpen()) {
+    if (TvKeys::isBack(event->key()) && LiveListView::groupOpen()) {
         LiveListView::setGroupOpen(false);
         open(kAllChannels, QStringLiteral("All channels"));
         event->accept();

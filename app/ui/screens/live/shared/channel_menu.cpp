@@ -9,10 +9,7 @@
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/screens/live/shared/tile_paint.h"
 
-#include <QCoro/QCoroSignal>
-#include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -67,53 +64,34 @@ QList<ChannelMenuOption> channelMenuOptions(const MediaItem &channel, bool favou
 }
 
 ChannelMenuDialog::ChannelMenuDialog(const QString &title, const QList<ChannelMenuOption> &options, QWidget *parent)
-    : LiveOverlay(false, qRound(Ui::u(420)), parent)
+    : LiveChoiceOverlay(false, qRound(Ui::u(420)), parent)
 {
     setObjectName(QStringLiteral("channel-menu"));
     QWidget *box = panel();
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(qRound(Ui::u(20)), qRound(Ui::u(18)), qRound(Ui::u(20)), qRound(Ui::u(18)));
     column->setSpacing(qRound(Ui::u(6)));
-    auto *heading = new QLabel(title, box);
-    heading->setObjectName(QStringLiteral("channel-menu-title"));
-    heading->setWordWrap(true);
-    heading->setFont(Layout::textFont(19, 800));
-    heading->setStyleSheet(QStringLiteral("color:%1;").arg(N3::text().name()));
-    column->addWidget(heading);
+    addTitle(column, title, QStringLiteral("channel-menu-title"));
     auto *rows = new QWidget(box);
     auto *rowColumn = new QVBoxLayout(rows);
     rowColumn->setContentsMargins(0, qRound(Ui::u(6)), 0, 0);
     rowColumn->setSpacing(qRound(Ui::u(6)));
     for (const ChannelMenuOption &option : options) {
-        auto *row = new FocusTile(rows);
-        row->setObjectName(QStringLiteral("channel-menu-") + option.id);
         auto *body = new MenuRowBody(option.glyph, Luro::tr(option.label));
-        row->setContent(body);
-        row->setFocusedScale(1);
-        row->setRadius(Ui::u(10));
-        row->setMinimumHeight(qRound(Ui::u(48)));
+        FocusTile *row = addChoiceRow(rowColumn, option.id, QStringLiteral("channel-menu-") + option.id, body,
+                                      qRound(Ui::u(48)));
         row->setOnFocus([body](bool on) {
             body->lit = on;
             body->update();
         });
-        const QString id = option.id;
-        row->setOnTap([this, id] { close(id); });
-        rowColumn->addWidget(row);
         if (!m_first)
             m_first = row;
     }
     column->addWidget(new TvGroup(rows, box));
 }
 
-void ChannelMenuDialog::close(std::optional<QString> id)
-{
-    dismiss([&] { Q_EMIT answered(id); });
-}
-
 QCoro::Task<std::optional<QString>> ChannelMenuDialog::ask(QWidget *context, MediaItem channel, bool favourite)
 {
-    QPointer<ChannelMenuDialog> dialog = new ChannelMenuDialog(Luro::bidi(channel.name()), channelMenuOptions(channel, favourite));
-    dialog->present(context, dialog->first());
-    const std::optional<QString> answer = co_await qCoro(dialog.data(), &ChannelMenuDialog::answered);
-    co_return answer;
+    auto *dialog = new ChannelMenuDialog(Luro::bidi(channel.name()), channelMenuOptions(channel, favourite));
+    return presentAndWait(dialog, context, dialog->first());
 }

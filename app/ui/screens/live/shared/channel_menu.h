@@ -28,23 +28,16 @@ QList<ChannelMenuOption> channelMenuOptions(const MediaItem &channel, bool favou
 // The channel menu over the page stack: the channel's name as the title and one row per option
 // with its accent icon. It closes with the chosen option's id, or with none on Back, Escape or a
 // click outside. UI thread only.
-class ChannelMenuDialog final : public LiveOverlay
+class ChannelMenuDialog final : public LiveChoiceOverlay
 {
     Q_OBJECT
 public:
     ChannelMenuDialog(const QString &title, const QList<ChannelMenuOption> &options, QWidget *parent = nullptr);
 
     FocusTile *first() const { return m_first; }
-    void close(std::optional<QString> id);
 
     // Shows the menu for the channel over the context and waits for the choice.
     static QCoro::Task<std::optional<QString>> ask(QWidget *context, MediaItem channel, bool favourite);
-
-Q_SIGNALS:
-    void answered(std::optional<QString> id);
-
-protected:
-    void cancel() override { close(std::nullopt); }
 
 private:
     FocusTile *m_first = nullptr;

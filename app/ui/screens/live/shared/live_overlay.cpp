@@ -1,92 +1,71 @@
 #include "ui/screens/live/shared/live_overlay.h"
 
-#include "ui/kit/navigation/navigator.h"
+#include "ui/kit/theme/layout.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
+#include "ui/kit/widgets/focus_tile.h"
 #include "ui/kit/widgets/overlay_dialog.h"
 #include "ui/kit/widgets/surface_panel.h"
-#include "ui/kit/widgets/tv_focus.h"
 
-#include <QApplication>
-#include <QKeyEvent>
-#include <QPainter>
+#include <QBoxLayout>
+#include <QCoro/QCoroSignal>
+#include <QLabel>
+#include <QPointer>
 
 QString liveButtonSheet(bool filled)
 {
     return dialogButtonSheet(filled);
 }
 
-LiveOverlay::LiveOverlay(bool bold, int panelWidth, QWidget *parent) : QWidget(parent), m_panel(new SurfacePanel(20, this))
+LiveOverlay::LiveOverlay(bool bold, int panelWidth, QWidget *parent) : OverlayBase(20, parent)
 {
-    TvFocusPolicy::markScope(this);
-    setFocusPolicy(Qt::StrongFocus);
+    returnFocusOnDismiss();
     if (bold)
-        m_panel->setBold(24);
-    centreInOverlay(this, m_panel);
-    m_panel->setFixedWidth(qMin(qRound(Ui::u(panelWidth)), qRound(Ui::screen().width() * 0.9)));
-}
-
-QWidget *LiveOverlay::panel() const
-{
-    return m_panel;
+        surface()->setBold(24);
+    centreInOverlay(this, panel());
+    panel()->setFixedWidth(qMin(qRound(Ui::u(panelWidth)), qRound(Ui::screen().width() * 0.9)));
 }
 
 void LiveOverlay::present(QWidget *context, QWidget *first)
 {
-    m_focusBefore = QApplication::focusWidget();
-    Navigator *nav = Navigator::of(context);
-    if (nav) {
-        nav->addOverlay(this);
-    } else {
-        QWidget *host = context->window();
-        setParent(host);
-        setGeometry(host->rect());
-        show();
-        raise();
-    }
-    if (first) {
-        setFocusProxy(first);
-        first->setFocus(Qt::OtherFocusReason);
-    }
+    enter(context, first);
 }
 
-bool LiveOverlay::dismiss(const std::function<void()> &answer)
+void LiveChoiceOverlay::close(std::optional<QString> id)
 {
-    if (m_closed)
-        return false;
-    m_closed = true;
-    QWidget *focus = QApplication::focusWidget();
-    const bool focusInside = !focus || focus == this || isAncestorOf(focus);
-    hide();
-    if (Navigator *nav = Navigator::of(this))
-        nav->removeOverlay(this);
-    // Hiding the overlay would leave the focus wherever the window's focus chain goes next.
-    if (focusInside && m_focusBefore && m_focusBefore->isVisible() && m_focusBefore->isEnabled())
-        m_focusBefore->setFocus(Qt::OtherFocusReason);
-    // Posted events are delivered in order: the answer's queued call is posted before the
-    // deletion, so it still reaches its awaiting coroutine.
-    answer();
-    deleteLater();
-    return true;
+    dismiss([&] { Q_EMIT answered(id); });
 }
 
-void LiveOverlay::paintEvent(QPaintEvent *)
+QCoro::Task<std::optional<QString>> LiveChoiceOverlay::presentAndWait(LiveChoiceOverlay *overlay, QWidget *context,
+                                                                      QWidget *first)
 {
-    QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 140));
+    const QPointer<LiveChoiceOverlay> self(overlay);
+    overlay->present(context, first);
+    const std::optional<QString> answer = co_await qCoro(self.data(), &LiveChoiceOverlay::answered);
+    co_return answer;
 }
 
-void LiveOverlay::keyPressEvent(QKeyEvent *event)
+QLabel *LiveChoiceOverlay::addTitle(QBoxLayout *column, const QString &title, const QString &key)
 {
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
-        cancel();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    auto *heading = new QLabel(title, panel());
+    heading->setObjectName(key);
+    heading->setWordWrap(true);
+    heading->setFont(Layout::textFont(19, 800));
+    heading->setStyleSheet(QStringLiteral("color:%1;").arg(N3::text().name()));
+    column->addWidget(heading);
+    return heading;
 }
 
-void LiveOverlay::mousePressEvent(QMouseEvent *event)
+FocusTile *LiveChoiceOverlay::addChoiceRow(QBoxLayout *rows, const QString &id, const QString &key, QWidget *face,
+                                           int minimumHeight)
 {
-    if (!m_panel->geometry().contains(event->position().toPoint()))
-        cancel();
+    auto *row = new FocusTile(rows->parentWidget());
+    row->setObjectName(key);
+    row->setContent(face);
+    row->setFocusedScale(1);
+    row->setRadius(Ui::u(10));
+    row->setMinimumHeight(minimumHeight);
+    row->setOnTap([this, id] { close(id); });
+    rows->addWidget(row);
+    return row;
 }

@@ -1,45 +1,56 @@
 #pragma once
 
-#include <QPointer>
+#include "ui/kit/widgets/overlay_base.h"
+
+#include <QCoro/QCoroTask>
 #include <QString>
-#include <QWidget>
 
-#include <functional>
+#include <optional>
 
-class SurfacePanel;
+class FocusTile;
+class QBoxLayout;
+class QLabel;
 
 // The style sheet of the Live TV screens' buttons: filled in the accent colour, or outlined.
 QString liveButtonSheet(bool filled);
 
-// A dialog laid over the page stack: a dark scrim and one rounded panel on the surface colour
-// (with a thick accent edge when bold). Back, Escape or a click outside it cancel. Subclasses fill
-// panel() and end it through dismiss(), which hands their answer on. UI thread only.
-class LiveOverlay : public QWidget
+// A dialog of the Live TV screens laid over the page stack: the overlay's scrim and one rounded
+// panel of a fixed width (with a thick accent edge when bold). Subclasses fill panel() and end
+// it through dismiss(), which hands their answer on; the focus then goes back to where it was
+// when the overlay came. UI thread only.
+class LiveOverlay : public OverlayBase
 {
     Q_OBJECT
 public:
     LiveOverlay(bool bold, int panelWidth, QWidget *parent = nullptr);
 
-    QWidget *panel() const;
     // Lays the overlay over the context's page stack (or its window) and focuses `first`.
     void present(QWidget *context, QWidget *first);
+};
+
+// A Live TV dialog that closes with the id of a choice, or with none on Back, Escape or a click
+// outside. UI thread only.
+class LiveChoiceOverlay : public LiveOverlay
+{
+    Q_OBJECT
+public:
+    using LiveOverlay::LiveOverlay;
+
+    void close(std::optional<QString> id);
+
+Q_SIGNALS:
+    void answered(std::optional<QString> id);
 
 protected:
-    // Back, Escape or a click outside the panel.
-    virtual void cancel() = 0;
-    // Hides and removes the overlay, hands the focus back to where it was when the overlay came
-    // (when that is still shown) and runs `answer`, in which the subclass emits its answer
-    // signal; false, with nothing run, when it was already dismissed. The overlay is deleted only
-    // after the answer has been delivered: whoever awaits the answer (qCoro on the signal) takes
-    // it through a queued call to this object, which deleting the object first would drop.
-    bool dismiss(const std::function<void()> &answer);
+    void cancel() override { close(std::nullopt); }
 
-    void paintEvent(QPaintEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
+    // Presents the overlay over the context with `first` focused and waits for its answer.
+    static QCoro::Task<std::optional<QString>> presentAndWait(LiveChoiceOverlay *overlay, QWidget *context,
+                                                              QWidget *first);
 
-private:
-    SurfacePanel *m_panel;
-    QPointer<QWidget> m_focusBefore;
-    bool m_closed = false;
+    // Adds the dialog's title to the column: wrapped, in the text colour at 19 and weight 800.
+    QLabel *addTitle(QBoxLayout *column, const QString &title, const QString &key);
+    // Adds a full-width row of `face` (its look) and at least `minimumHeight` pixels to the rows;
+    // tapping it closes the dialog with `id`.
+    FocusTile *addChoiceRow(QBoxLayout *rows, const QString &id, const QString &key, QWidget *face, int minimumHeight);
 };

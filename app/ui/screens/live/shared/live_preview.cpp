@@ -3,7 +3,6 @@
 #include "i18n.h"
 #include "platform/clock.h"
 #include "platform/media/video_controller.h"
-#include "platform/prefs/preferences_store.h"
 #include "platform/timers.h"
 #include "services/device.h"
 #include "services/guide/epg_service.h"
@@ -118,16 +117,6 @@ private:
 QString yesNo(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-PlayerVolumePreferences volumePreferences(const SettingsStore &settings)
-{
-    PlayerVolumePreferences out;
-    if (const auto prefs = settings.preferences()) {
-        out.playerVolume = prefs->getDouble(QStringLiteral("playerVolume"));
-        out.playerMuted = prefs->getBool(QStringLiteral("playerMuted"));
-    }
-    return out;
 }
 
 bool foreground()
@@ -352,7 +341,7 @@ QCoro::Task<void> LivePreview::play(MediaItem channel, bool refresh)
                   .arg(yesNo(m_player == engine.data())));
         if (!current(request, engine.data()))
             co_return;
-        QCoro::Task<void> volume = applyRememberedWindowsVolume(engine.data(), volumePreferences(settings));
+        QCoro::Task<void> volume = applyRememberedWindowsVolume(engine.data(), settings.playback().playerVolume());
         co_await std::move(volume);
         if (!self || !current(request, engine.data()))
             co_return;

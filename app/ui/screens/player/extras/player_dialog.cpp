@@ -3,8 +3,7 @@
 #include "ui/kit/navigation/navigator.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
-#include "ui/kit/widgets/surface_panel.h"
-#include "ui/kit/widgets/tv_focus.h"
+#include "ui/kit/widgets/tv_keys.h"
 
 #include <QApplication>
 #include <QCoro/QCoroSignal>
@@ -17,32 +16,21 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-namespace {
-
-bool isActivateKey(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select || key == Qt::Key_Space;
-}
-
-} // namespace
-
 PlayerDialog::PlayerDialog(const QString &title, double width, QWidget *parent)
-    : QWidget(parent), m_panel(new SurfacePanel(Ui::u(18), this)), m_width(width)
+    : OverlayBase(Ui::u(18), parent), m_width(width)
 {
-    TvFocusPolicy::markScope(this);
-    setFocusPolicy(Qt::StrongFocus);
-    auto *column = new QVBoxLayout(m_panel);
+    auto *column = new QVBoxLayout(panel());
     const int pad = qRound(Ui::u(20));
     column->setContentsMargins(pad, pad, pad, pad);
     column->setSpacing(qRound(Ui::u(10)));
-    auto *titleLabel = new QLabel(title, m_panel);
+    auto *titleLabel = new QLabel(title, panel());
     titleLabel->setObjectName(QStringLiteral("dialog-title"));
     titleLabel->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;font-weight:800;")
                                   .arg(N3::text().name())
                                   .arg(qRound(Ui::u(20))));
     column->addWidget(titleLabel);
 
-    m_scroll = new QScrollArea(m_panel);
+    m_scroll = new QScrollArea(panel());
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -74,11 +62,12 @@ void PlayerDialog::layoutPanel()
     const int w = qMin(qRound(Ui::u(m_width)), qRound(width() * 0.94));
     const int maxH = qRound(height() * 0.86);
     m_bodyWidget->adjustSize();
-    const QMargins m = m_panel->layout()->contentsMargins();
-    const int titleH = m_panel->layout()->itemAt(0)->sizeHint().height() + m_panel->layout()->spacing();
+    QLayout *column = panel()->layout();
+    const QMargins m = column->contentsMargins();
+    const int titleH = column->itemAt(0)->sizeHint().height() + column->spacing();
     const int wanted = m.top() + m.bottom() + titleH + m_bodyWidget->sizeHint().height() + 2;
     const int h = qMin(wanted, maxH);
-    m_panel->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
+    panel()->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
 }
 
 void PlayerDialog::resizeEvent(QResizeEvent *)
@@ -88,37 +77,19 @@ void PlayerDialog::resizeEvent(QResizeEvent *)
 
 void PlayerDialog::finish(std::optional<int> result)
 {
-    if (m_finished)
+    if (isDismissed())
         return;
-    m_finished = true;
     qApp->removeEventFilter(this);
-    hide();
-    if (Navigator *nav = Navigator::of(this))
-        nav->removeOverlay(this);
-    // The result first: its waiter takes it through a queued call to this dialog, which a
-    // deletion posted before it would drop.
-    QPointer<PlayerDialog> self(this);
-    Q_EMIT closed(result);
-    if (self)
-        deleteLater();
+    dismiss([&] { Q_EMIT closed(result); });
 }
 
 QCoro::Task<std::optional<int>> PlayerDialog::run(PlayerDialog *dialog, QWidget *context, QWidget *first)
 {
     QPointer<PlayerDialog> self(dialog);
-    Navigator *nav = context ? Navigator::of(context) : nullptr;
-    QWidget *host = nav ? static_cast<QWidget *>(nav) : (context ? context->window() : nullptr);
-    dialog->setParent(host);
     dialog->m_context = context;
     if (context)
         connect(context, &QObject::destroyed, dialog, [dialog] { dialog->finish(std::nullopt); });
-    if (nav) {
-        nav->addOverlay(dialog);
-    } else {
-        dialog->setGeometry(host ? host->rect() : QRect(0, 0, 1280, 720));
-        dialog->show();
-        dialog->raise();
-    }
+    dialog->enter(context);
     dialog->layoutPanel();
     QWidget *focus = first;
     if (!focus) {
@@ -153,23 +124,16 @@ void PlayerDialog::dismissOver(QWidget *context)
     }
 }
 
-void PlayerDialog::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 140));
-}
-
 bool PlayerDialog::eventFilter(QObject *watched, QEvent *event)
 {
     // Arrow keys move through the body in its order, whatever child has the focus.
-    if (event->type() == QEvent::KeyPress && !m_finished) {
+    if (event->type() == QEvent::KeyPress && !isDismissed()) {
         auto *w = qobject_cast<QWidget *>(watched);
         if (w && (w == this || isAncestorOf(w))) {
             auto *key = static_cast<QKeyEvent *>(event);
             // A text editor keeps its own sideways, OK and space keys.
             const bool typing = w->testAttribute(Qt::WA_InputMethodEnabled);
-            if (typing && key->key() != Qt::Key_Up && key->key() != Qt::Key_Down && key->key() != Qt::Key_Escape
-                && key->key() != Qt::Key_Back)
+            if (typing && key->key() != Qt::Key_Up && key->key() != Qt::Key_Down && !TvKeys::isBack(key->key()))
                 return QWidget::eventFilter(watched, event);
             const bool next = key->key() == Qt::Key_Down || key->key() == Qt::Key_Right;
             const bool prev = key->key() == Qt::Key_Up || key->key() == Qt::Key_Left;
@@ -179,12 +143,12 @@ bool PlayerDialog::eventFilter(QObject *watched, QEvent *event)
                     m_scroll->ensureWidgetVisible(f, 0, qRound(Ui::u(24)));
                 return true;
             }
-            if (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Back) {
+            if (TvKeys::isBack(key->key())) {
                 finish(std::nullopt);
                 return true;
             }
             // OK on a focused button presses it, rows and chips alike.
-            if (auto *button = qobject_cast<QAbstractButton *>(w); button && isActivateKey(key->key())) {
+            if (auto *button = qobject_cast<QAbstractButton *>(w); button && TvKeys::isOkOrSpace(key->key())) {
                 if (!key->isAutoRepeat())
                     button->click();
                 return true;
@@ -192,21 +156,6 @@ bool PlayerDialog::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void PlayerDialog::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
-        finish(std::nullopt);
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void PlayerDialog::mousePressEvent(QMouseEvent *event)
-{
-    if (!m_panel->geometry().contains(event->position().toPoint()))
-        finish(std::nullopt);
 }
 
 DialogRow::DialogRow(Glyph icon, const QString &label, QWidget *parent) : QAbstractButton(parent), m_icon(std::move(icon))
@@ -236,7 +185,7 @@ QSize DialogRow::sizeHint() const
 
 void DialogRow::keyPressEvent(QKeyEvent *event)
 {
-    if (isActivateKey(event->key()) && !event->isAutoRepeat()) {
+    if (TvKeys::isOkOrSpace(event->key()) && !event->isAutoRepeat()) {
         click();
         return;
     }

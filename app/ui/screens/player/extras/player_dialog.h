@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/widgets/icon_glyph.h"
+#include "ui/kit/widgets/overlay_base.h"
 
 #include <QAbstractButton>
 #include <QCoro/QCoroTask>
@@ -16,7 +17,7 @@ class QVBoxLayout;
 // panel of a given width on the scheme's surface colour with a title and a scrolling body.
 // Up and Down (and Left and Right) move the focus through the body in its order, Back or a
 // click outside closes it with none. UI thread only.
-class PlayerDialog : public QWidget
+class PlayerDialog : public OverlayBase
 {
     Q_OBJECT
 public:
@@ -27,7 +28,7 @@ public:
     QWidget *bodyWidget() const { return m_bodyWidget; }
     // Closes with the result (once).
     void finish(std::optional<int> result);
-    bool finished() const { return m_finished; }
+    bool finished() const { return isDismissed(); }
 
     // Shows the dialog over the context's page and waits for its result; first takes the focus.
     // The dialog closes with none when the context goes.
@@ -39,9 +40,7 @@ Q_SIGNALS:
     void closed(std::optional<int> result);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
+    void cancel() override { finish(std::nullopt); }
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -49,12 +48,10 @@ private:
     void layoutPanel();
 
     QPointer<QWidget> m_context;
-    QWidget *m_panel;
     QScrollArea *m_scroll;
     QWidget *m_bodyWidget;
     QVBoxLayout *m_body;
     double m_width;
-    bool m_finished = false;
 };
 
 // One focusable row of a player dialog: an optional icon, a label, an optional second line and

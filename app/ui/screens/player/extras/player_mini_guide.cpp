@@ -8,6 +8,7 @@
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/icon_glyph.h"
+#include "ui/kit/widgets/tv_keys.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -283,7 +284,7 @@ bool PlayerMiniGuide::guideKey(QKeyEvent *event)
         update();
         return true;
     }
-    const bool ok = key == Qt::Key_Select || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+    const bool ok = TvKeys::isOkOrSpace(key);
     if (m_list->hasFocus()) {
         // A focused row answers the program's OK keys itself.
         if (ok && m_list->focusedRow >= 0 && m_onPick) {
