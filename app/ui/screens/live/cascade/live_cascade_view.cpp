@@ -17,6 +17,7 @@
 #include "ui/kit/widgets/focus_tile.h"
 #include "ui/kit/widgets/icon_glyph.h"
 #include "ui/kit/widgets/theme_backdrop.h"
+#include "ui/kit/widgets/tv_keys.h"
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/kit/widgets/virtual_list.h"
 #include "ui/screens/live/cascade/cascade_rows.h"
@@ -229,6 +230,23 @@ protected:
 private:
     QStringList m_parts;
 };
+
+// The keys the cascade reads from a key event.
+std::optional<CascadeSelection::Key> cascadeKeyOf(int key)
+{
+    if (TvKeys::isBack(key))
+        return CascadeSelection::Key::back;
+    const std::optional<TvDirection> direction = TvFocusPolicy::directionOf(key);
+    if (!direction)
+        return std::nullopt;
+    switch (*direction) {
+    case TvDirection::up: return CascadeSelection::Key::up;
+    case TvDirection::down: return CascadeSelection::Key::down;
+    case TvDirection::left: return CascadeSelection::Key::left;
+    case TvDirection::right: return CascadeSelection::Key::right;
+    }
+    return std::nullopt;
+}
 
 // A focus tile of a row with its painted face.
 template<typename Face>
@@ -488,7 +506,7 @@ void LiveCascadeView::relayout()
     }
     if (m_headerNarrow != m_narrow)
         buildHeader();
-    const int stepsWanted = Ui::screen().height() >= 480 ? int(m_zone) : -1;
+    const int stepsWanted = Ui::screen().height() >= 480 ? int(m_selection.zone()) : -1;
     if (m_stepsShown != stepsWanted)
         buildSteps();
     const int groupExtent = qRound(groupRowExtent());
@@ -575,7 +593,7 @@ void LiveCascadeView::buildHeader()
 void LiveCascadeView::buildSteps()
 {
     const bool shown = Ui::screen().height() >= 480;
-    m_stepsShown = shown ? int(m_zone) : -1;
+    m_stepsShown = shown ? int(m_selection.zone()) : -1;
     QWidget *steps = new QWidget;
     if (shown) {
         const std::optional<QString> hint = Ui::isTv() && !m_narrow
@@ -583,7 +601,7 @@ void LiveCascadeView::buildSteps()
                                                 : std::nullopt;
         QWidget *trail = Zodovad::steps({Luro::tr(QStringLiteral("Categories")), Luro::tr(QStringLiteral("Channels")),
                                          Luro::tr(QStringLiteral("Watch"))},
-                                        int(m_zone), hint);
+                                        int(m_selection.zone()), hint);
         auto *box = new QVBoxLayout(steps);
         const int gutter = qRound(Ui::u(Layout::gutter(this)));
         box->setContentsMargins(gutter, 0, gutter, qRound(Ui::u(8)));
@@ -647,27 +665,20 @@ void LiveCascadeView::refresh()
     const QList<LiveGroup> groups = state.liveGroupList(LiveGroupOrder::cascade);
     const bool groupsChanged = groups != m_groups;
     m_groups = groups;
-    m_groupIndex = std::clamp(m_groupIndex, 0, std::max(0, int(m_groups.size()) - 1));
-    m_focusedGroup = std::clamp(m_focusedGroup, 0, std::max(0, int(m_groups.size()) - 1));
+    m_selection.setGroupCount(int(m_groups.size()));
     if (groupsChanged)
         m_groupList->setCount(int(m_groups.size()));
     else
         for (int i = 0; i < m_groups.size(); ++i)
             m_groupList->rebind(i);
 
-    const QString groupId = m_groups.isEmpty() ? QStringLiteral("*") : m_groups.at(m_groupIndex).id;
+    const QString groupId = m_groups.isEmpty() ? QStringLiteral("*") : m_groups.at(m_selection.groupIndex()).id;
     const QList<MediaItem> channels = state.liveGroupChannels(groupId);
     const bool channelsChanged = groupId != m_channelsOf || channels.constData() != m_channels.constData()
                                  || channels.size() != m_channels.size();
     m_channels = channels;
     m_channelsOf = groupId;
-    if (m_channels.isEmpty()) {
-        m_focusedChannel = 0;
-        m_currentChannel = 0;
-    } else {
-        m_focusedChannel = std::clamp(m_focusedChannel, 0, int(m_channels.size()) - 1);
-        m_currentChannel = std::clamp(m_currentChannel, 0, int(m_channels.size()) - 1);
-    }
+    m_selection.setChannelCount(int(m_channels.size()));
     if (channelsChanged) {
         m_channelList->setCount(int(m_channels.size()));
     } else {
@@ -693,13 +704,13 @@ void LiveCascadeView::updateWorkspace()
         }
         m_workspaceStack->setCurrentWidget(offer ? m_addSource : m_nothing);
     } else {
-        const MediaItem &channel = m_channels.at(m_currentChannel);
+        const MediaItem &channel = m_channels.at(m_selection.currentChannel());
         const bool favourite = m_state->library().isFavouriteChannel(channel.key());
         if (!m_workspace) {
             LiveWorkspace::Hooks hooks;
             hooks.onFocus = [this](int r, int c) { buttonFocused(r, c); };
             hooks.onAction = [this](int r, int c) { runAction(r, c); };
-            hooks.onWatch = [this] { detach(watch(m_currentChannel), QStringLiteral("Watching a channel")); };
+            hooks.onWatch = [this] { detach(watch(m_selection.currentChannel()), QStringLiteral("Watching a channel")); };
             m_workspace = new LiveWorkspace(*m_state, channel, m_parts.preview, std::move(hooks));
             m_workspaceStack->addWidget(m_workspace);
             m_anchors->setPanel(m_workspace->frame());
@@ -710,9 +721,9 @@ void LiveCascadeView::updateWorkspace()
     if (auto *crumb = static_cast<Breadcrumb *>(m_breadcrumb)) {
         QStringList parts{Luro::tr(QStringLiteral("Live TV"))};
         if (!m_groups.isEmpty())
-            parts << liveGroupLabel(m_groups.at(m_groupIndex));
+            parts << liveGroupLabel(m_groups.at(m_selection.groupIndex()));
         if (hasChannel && !m_narrow)
-            parts << Luro::bidi(m_channels.at(m_currentChannel).name());
+            parts << Luro::bidi(m_channels.at(m_selection.currentChannel()).name());
         crumb->setParts(parts);
     }
     scheduleMeasure();
@@ -720,26 +731,25 @@ void LiveCascadeView::updateWorkspace()
 
 void LiveCascadeView::updateColumns()
 {
-    m_groupColumn->setDecoration(Zodovad::panel(m_zone == Zone::context));
-    m_channelColumn->setDecoration(Zodovad::panel(m_zone == Zone::media));
-    m_workspaceColumn->setDecoration(Zodovad::panel(m_zone == Zone::workspace));
-    m_groupDim->setVisible(m_zone == Zone::media);
-    m_channelDim->setVisible(m_zone == Zone::context);
+    const Zone zone = m_selection.zone();
+    m_groupColumn->setDecoration(Zodovad::panel(zone == Zone::context));
+    m_channelColumn->setDecoration(Zodovad::panel(zone == Zone::media));
+    m_workspaceColumn->setDecoration(Zodovad::panel(zone == Zone::workspace));
+    m_groupDim->setVisible(zone == Zone::media);
+    m_channelDim->setVisible(zone == Zone::context);
     m_groupDim->raise();
     m_channelDim->raise();
-    m_groupTag->setVisible(m_zone == Zone::context);
-    m_channelTag->setVisible(m_zone == Zone::media);
-    const int stepsWanted = Ui::screen().height() >= 480 ? int(m_zone) : -1;
+    m_groupTag->setVisible(zone == Zone::context);
+    m_channelTag->setVisible(zone == Zone::media);
+    const int stepsWanted = Ui::screen().height() >= 480 ? int(zone) : -1;
     if (m_stepsShown != stepsWanted)
         buildSteps();
 }
 
 void LiveCascadeView::enter(Zone zone)
 {
-    if (zone == m_zone)
-        return;
-    m_zone = zone;
-    updateColumns();
+    if (m_selection.enter(zone))
+        updateColumns();
 }
 
 void LiveCascadeView::scheduleMeasure()
@@ -763,8 +773,8 @@ void LiveCascadeView::measure()
     const bool channelsShown = !m_narrow || !m_workspaceOpen;
     const bool workspaceShown = (!m_narrow || m_workspaceOpen) && m_workspace
                                 && m_workspaceStack->currentWidget() == m_workspace;
-    const QWidget *groupRow = m_groupList->tileAt(m_groupIndex);
-    const QWidget *channelRow = channelsShown ? m_channelList->tileAt(m_focusedChannel) : nullptr;
+    const QWidget *groupRow = m_groupList->tileAt(m_selection.groupIndex());
+    const QWidget *channelRow = channelsShown ? m_channelList->tileAt(m_selection.focusedChannel()) : nullptr;
     m_anchors->measure(groupRow, workspaceShown, channelRow);
 }
 
@@ -777,7 +787,7 @@ void LiveCascadeView::bindGroup(FocusTile *tile, int index)
     const LiveGroup &group = m_groups.at(index);
     const QSizeF screen = Ui::screen();
     const bool wideScreen = screen.width() >= 600;
-    GroupRowData data{liveGroupGlyph(group), liveGroupLabel(group), group.count, index == m_groupIndex, !m_narrow,
+    GroupRowData data{liveGroupGlyph(group), liveGroupLabel(group), group.count, index == m_selection.groupIndex(), !m_narrow,
                       wideScreen || screen.width() > screen.height(), wideScreen};
     static_cast<GroupRowFace *>(tile->content())->set(std::move(data));
     tile->setObjectName(QStringLiteral("g-") + group.id);
@@ -799,7 +809,7 @@ void LiveCascadeView::bindChannel(FocusTile *tile, int index)
     auto *face = static_cast<ChannelRowFace *>(tile->content());
     EpgService &epg = m_state->epg();
     const QDateTime now = m_state->clock().now();
-    face->set(ChannelRowData{channel, index == m_focusedChannel, !m_narrow, wideScreen || screen.width() > screen.height(),
+    face->set(ChannelRowData{channel, index == m_selection.focusedChannel(), !m_narrow, wideScreen || screen.width() > screen.height(),
                              wideScreen, epg.nowOn(channel, now), now});
     QPointer<VirtualList> list = m_channelList;
     face->follow(epg.watch(channel), [list, index] {
@@ -819,9 +829,8 @@ void LiveCascadeView::bindChannel(FocusTile *tile, int index)
 
 void LiveCascadeView::groupFocused(int index)
 {
-    if (index < 0 || index >= m_groups.size())
+    if (!m_selection.highlightGroup(index))
         return;
-    m_focusedGroup = index;
     if (m_watching || m_askingPin)
         return;
     if (m_pointerScrolling) {
@@ -847,7 +856,7 @@ QCoro::Task<void> LiveCascadeView::groupActivated(int index)
         focusGroupRow(index);
     auto choosing = setGroup(index);
     co_await std::move(choosing);
-    if (!self || self->m_groupIndex != index)
+    if (!self || self->m_selection.groupIndex() != index)
         co_return;
     self->enter(Zone::context);
     if (!self->touch()) {
@@ -860,7 +869,7 @@ QCoro::Task<void> LiveCascadeView::groupActivated(int index)
 
 QCoro::Task<void> LiveCascadeView::setGroup(int index)
 {
-    if (!m_state || index == m_groupIndex || index < 0 || index >= m_groups.size())
+    if (!m_state || index == m_selection.groupIndex() || index < 0 || index >= m_groups.size())
         co_return;
     QPointer<LiveCascadeView> self = this;
     const QString id = m_groups.at(index).id;
@@ -889,11 +898,7 @@ QCoro::Task<void> LiveCascadeView::setGroup(int index)
     ++m_restGeneration;
     g_rememberedGroup = id;
     g_rememberedChannel.reset();
-    m_groupIndex = int(found - m_groups.cbegin());
-    m_focusedChannel = 0;
-    m_currentChannel = 0;
-    m_actionRow = 0;
-    m_actionColumn = 0;
+    m_selection.selectGroup(int(found - m_groups.cbegin()));
     m_workspaceOpen = false;
     refresh();
     m_channelList->verticalScrollBar()->setValue(0);
@@ -911,17 +916,15 @@ void LiveCascadeView::returnFocusAfterPin(QPointer<QWidget> row)
 void LiveCascadeView::setChannel(int index, bool immediate)
 {
     ++m_restGeneration;
-    if (m_focusedChannel != index) {
-        const int old = m_focusedChannel;
-        m_focusedChannel = index;
-        m_channelList->rebind(old);
+    if (const std::optional<int> old = m_selection.highlightChannel(index)) {
+        m_channelList->rebind(*old);
         m_channelList->rebind(index);
         scheduleMeasure();
     }
-    if (m_currentChannel == index)
+    if (m_selection.currentChannel() == index)
         return;
     if (immediate) {
-        m_currentChannel = index;
+        m_selection.makeCurrent(index);
         updateWorkspace();
         return;
     }
@@ -935,7 +938,7 @@ QCoro::Task<void> LiveCascadeView::channelRest(quint64 generation, int index)
     co_await timers.sleep(kChannelRest);
     if (!self || generation != self->m_restGeneration || index >= self->m_channels.size())
         co_return;
-    self->m_currentChannel = index;
+    self->m_selection.makeCurrent(index);
     self->updateWorkspace();
 }
 
@@ -960,7 +963,7 @@ void LiveCascadeView::channelActivated(int index)
 
 void LiveCascadeView::openWorkspace()
 {
-    setChannel(m_focusedChannel, true);
+    setChannel(m_selection.focusedChannel(), true);
     if (m_channels.isEmpty())
         return;
     if (m_narrow && !m_workspaceOpen) {
@@ -974,10 +977,7 @@ void LiveCascadeView::openWorkspace()
 
 void LiveCascadeView::buttonFocused(int row, int column)
 {
-    if (row != m_actionRow || column != m_actionColumn) {
-        m_actionRow = row;
-        m_actionColumn = column;
-    }
+    m_selection.focusButton(row, column);
     enter(Zone::workspace);
     if (m_workspace) {
         QPointer<CascadeButton> button = m_workspace->button(row == 0 ? 0 : 1 + column);
@@ -1048,88 +1048,55 @@ bool LiveCascadeView::onKey(QKeyEvent *event)
 {
     if (!event->isAutoRepeat())
         m_pointerScrolling = false;
-    const int key = event->key();
-    const bool back = key == Qt::Key_Escape || key == Qt::Key_Back;
-    const std::optional<TvDirection> direction = TvFocusPolicy::directionOf(key);
-    if (!direction && !back)
+    const std::optional<CascadeSelection::Key> key = cascadeKeyOf(event->key());
+    if (!key)
         return false;
     QWidget *focus = QApplication::focusWidget();
     const auto inside = [focus](const QWidget *w) { return w && focus && (w == focus || w->isAncestorOf(focus)); };
-    if (inside(m_viewButton)) {
-        if (back)
-            return false;
-        if (*direction == TvDirection::down && m_zone == Zone::media && !m_channels.isEmpty()) {
-            focusChannelRow(m_focusedChannel);
-        } else if (*direction == TvDirection::down || *direction == TvDirection::left) {
-            focusGroupRow(m_groupIndex);
-            enter(Zone::context);
-        }
-        return true;
-    }
-    if (inside(m_addSource)) {
-        if (back || *direction == TvDirection::left) {
-            focusGroupRow(m_groupIndex);
-            enter(Zone::context);
-        }
-        return true;
-    }
-    if (back) {
-        goLeft();
-        return true;
-    }
-    switch (*direction) {
-    case TvDirection::up: goVertical(-1); break;
-    case TvDirection::down: goVertical(+1); break;
-    case TvDirection::left: goLeft(); break;
-    case TvDirection::right: goRight(); break;
-    }
+    using Place = CascadeSelection::Place;
+    const Place place = inside(m_viewButton) ? Place::viewButton : inside(m_addSource) ? Place::addSource : Place::row;
+    const CascadeSelection::Move move = m_selection.move(place, *key, m_viewButton && m_viewButton->isVisible());
+    if (move.kind == CascadeSelection::Move::Kind::unused)
+        return false;
+    perform(move);
     return true;
 }
 
-void LiveCascadeView::goVertical(int step)
+void LiveCascadeView::perform(const CascadeSelection::Move &move)
 {
-    const bool viewButtonShown = m_viewButton && m_viewButton->isVisible();
-    if (step < 0 && viewButtonShown
-        && ((m_zone == Zone::context && m_focusedGroup == 0) || (m_zone == Zone::media && m_focusedChannel == 0))) {
-        m_viewButton->tile()->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    switch (m_zone) {
-    case Zone::context: focusGroupRow(m_focusedGroup + step); break;
-    case Zone::media: focusChannelRow(m_focusedChannel + step); break;
-    case Zone::workspace: {
-        const int row = std::clamp(m_actionRow + step, 0, 1);
-        focusButton(row, std::clamp(m_actionColumn, 0, row == 0 ? 0 : 2));
+    using Kind = CascadeSelection::Move::Kind;
+    switch (move.kind) {
+    case Kind::unused:
+    case Kind::stay: break;
+    case Kind::viewButton: m_viewButton->tile()->setFocus(Qt::OtherFocusReason); break;
+    case Kind::groupRow: focusGroupRow(move.index); break;
+    case Kind::channelRow: focusChannelRow(move.index); break;
+    case Kind::button: focusButton(move.index, move.column); break;
+    case Kind::addSource:
+        if (QWidget *button = addSourceButton(); button && button->isVisible())
+            button->setFocus(Qt::OtherFocusReason);
+        break;
+    case Kind::openLocked: detach(openLockedThenRight(move.index), QStringLiteral("Opening a channel group")); break;
+    case Kind::openWorkspace: openWorkspace(); break;
+    case Kind::leaveWorkspace:
+        if (m_narrow && m_workspaceOpen) {
+            m_workspaceOpen = false;
+            layoutColumns();
+        }
+        focusChannelRow(move.index);
+        break;
+    case Kind::leave:
+        if (m_actions.back)
+            m_actions.back();
         break;
     }
-    }
+    if (move.enter)
+        enter(*move.enter);
 }
 
 void LiveCascadeView::goRight()
 {
-    switch (m_zone) {
-    case Zone::context:
-        if (m_focusedGroup != m_groupIndex) {
-            // A locked group the focus rests on: the PIN first.
-            detach(openLockedThenRight(m_focusedGroup), QStringLiteral("Opening a channel group"));
-            return;
-        }
-        if (m_channels.isEmpty()) {
-            if (QWidget *button = addSourceButton(); button && button->isVisible())
-                button->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-        focusChannelRow(m_focusedChannel);
-        enter(Zone::media);
-        return;
-    case Zone::media: openWorkspace(); return;
-    case Zone::workspace: {
-        const int row = std::clamp(m_actionRow, 0, 1);
-        if (m_actionColumn + 1 < (row == 0 ? 1 : 3))
-            focusButton(row, m_actionColumn + 1);
-        return;
-    }
-    }
+    perform(m_selection.move(CascadeSelection::Place::row, CascadeSelection::Key::right, false));
 }
 
 QCoro::Task<void> LiveCascadeView::openLockedThenRight(int index)
@@ -1137,36 +1104,10 @@ QCoro::Task<void> LiveCascadeView::openLockedThenRight(int index)
     QPointer<LiveCascadeView> self = this;
     auto choosing = setGroup(index);
     co_await std::move(choosing);
-    if (!self || self->m_groupIndex != index)
+    if (!self || self->m_selection.groupIndex() != index)
         co_return;
     self->focusGroupRow(index);
     self->goRight();
-}
-
-void LiveCascadeView::goLeft()
-{
-    switch (m_zone) {
-    case Zone::workspace:
-        if (m_actionColumn >= 1) {
-            focusButton(m_actionRow, m_actionColumn - 1);
-            return;
-        }
-        if (m_narrow && m_workspaceOpen) {
-            m_workspaceOpen = false;
-            layoutColumns();
-        }
-        focusChannelRow(m_focusedChannel);
-        enter(Zone::media);
-        return;
-    case Zone::media:
-        focusGroupRow(m_groupIndex);
-        enter(Zone::context);
-        return;
-    case Zone::context:
-        if (m_actions.back)
-            m_actions.back();
-        return;
-    }
 }
 
 void LiveCascadeView::ownChannelScroll()
@@ -1214,15 +1155,15 @@ QCoro::Task<void> LiveCascadeView::start()
             if (allowed) {
                 m_state->unlockGroups();
                 refresh();
-                m_groupIndex = std::max(0, indexOf(*g));
+                m_selection.returnToGroup(std::max(0, indexOf(*g)));
             } else {
-                m_groupIndex = 0;
+                m_selection.returnToGroup(0);
             }
         } else {
-            m_groupIndex = b;
+            m_selection.returnToGroup(b);
         }
     } else if (b >= 0 && !m_state->isLockedGroup(*g)) {
-        m_groupIndex = b;
+        m_selection.returnToGroup(b);
         refresh();
         int d = -1;
         if (g_rememberedChannel) {
@@ -1234,18 +1175,17 @@ QCoro::Task<void> LiveCascadeView::start()
             }
         }
         if (d >= 0) {
-            m_focusedChannel = d;
-            m_currentChannel = d;
+            m_selection.returnToChannel(d);
             refresh();
-            m_focusedGroup = m_groupIndex;
+            m_selection.returnToGroup(m_selection.groupIndex());
             focusChannelRow(d);
             enter(Zone::media);
             co_return;
         }
     }
-    m_focusedGroup = m_groupIndex;
+    m_selection.returnToGroup(m_selection.groupIndex());
     refresh();
-    focusGroupRow(m_groupIndex);
+    focusGroupRow(m_selection.groupIndex());
 }
 
 // ---- Actions -----------------------------------------------------------------------------------
@@ -1254,9 +1194,9 @@ void LiveCascadeView::runAction(int row, int column)
 {
     if (m_channels.isEmpty())
         return;
-    const MediaItem channel = m_channels.at(m_currentChannel);
+    const MediaItem channel = m_channels.at(m_selection.currentChannel());
     if (row == 0) {
-        detach(watch(m_currentChannel), QStringLiteral("Watching a channel"));
+        detach(watch(m_selection.currentChannel()), QStringLiteral("Watching a channel"));
     } else if (column == 0) {
         detach(toggleFav(channel), QStringLiteral("Favourite"));
     } else if (column == 1) {
@@ -1278,7 +1218,7 @@ QCoro::Task<void> LiveCascadeView::watch(int index)
     ShellServices &services = m_services;
     const QList<MediaItem> list = m_channels;
     const MediaItem channel = list[index];
-    const QString groupId = m_groups.at(m_groupIndex).id;
+    const QString groupId = m_groups.at(m_selection.groupIndex()).id;
 
     if (LivePreview *p = preview()) {
         SharedOutcome<> suspended;
@@ -1327,8 +1267,7 @@ void LiveCascadeView::restoreAfterWatch(const QString &groupId, const QString &k
         }
     }
     if (b >= 0) {
-        m_groupIndex = b;
-        m_focusedGroup = b;
+        m_selection.returnToGroup(b);
         refresh();
         int c = -1;
         if (index < m_channels.size() && m_channels.at(index).key() == key) {
@@ -1343,16 +1282,15 @@ void LiveCascadeView::restoreAfterWatch(const QString &groupId, const QString &k
         }
         if (c >= 0) {
             ++m_restGeneration;
-            const int old = m_focusedChannel;
-            m_focusedChannel = c;
-            m_currentChannel = c;
+            const int old = m_selection.focusedChannel();
+            m_selection.returnToChannel(c);
             m_channelList->rebind(old);
             refresh();
         }
     }
     FocusTile *groupRow = b >= 0 ? m_groupList->tileAt(b) : nullptr;
     if (b >= 0 && !m_channels.isEmpty() && !(groupRow && groupRow->hasFocus())) {
-        focusChannelRow(m_focusedChannel);
+        focusChannelRow(m_selection.focusedChannel());
         enter(Zone::media);
     }
     // The focus the closing player hands back arrives on a later turn: it must not choose a group.
@@ -1369,16 +1307,16 @@ QCoro::Task<void> LiveCascadeView::toggleFav(MediaItem channel)
         co_return;
     LibraryStore &library = m_state->library();
     // Keep the selected group by id: the favourites group may come or go before it.
-    const QString groupId = m_groups.isEmpty() ? QString() : m_groups.at(m_groupIndex).id;
+    const QString groupId = m_groups.isEmpty() ? QString() : m_groups.at(m_selection.groupIndex()).id;
     library.toggleFavouriteChannel(channel.key());
     const bool now = library.isFavouriteChannel(channel.key());
     showLiveNotice(this, Luro::tr(now ? QStringLiteral("{0} added to Favourites") : QStringLiteral("{0} removed from Favourites"),
                                   {channel.name()}));
     const QList<LiveGroup> groups = m_state->liveGroupList(LiveGroupOrder::cascade);
+    m_selection.setGroupCount(int(groups.size()));
     for (int i = 0; i < groups.size(); ++i) {
         if (groups[i].id == groupId) {
-            m_groupIndex = i;
-            m_focusedGroup = i;
+            m_selection.returnToGroup(i);
             break;
         }
     }

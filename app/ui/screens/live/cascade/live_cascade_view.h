@@ -2,6 +2,7 @@
 
 #include "models/media.h"
 #include "state/live_groups.h"
+#include "ui/screens/live/cascade/cascade_selection.h"
 #include "ui/screens/live/live_views.h"
 #include "ui/screens/live/shared/live_preview.h"
 
@@ -41,8 +42,7 @@ public:
     static constexpr std::chrono::milliseconds kChannelRest{240};
     static constexpr std::chrono::milliseconds kPreviewWait{2'000};
 
-    // The columns, in step order.
-    enum class Zone { context, media, workspace };
+    using Zone = CascadeSelection::Zone;
 
     struct Parts
     {
@@ -64,17 +64,18 @@ public:
     static void forgetRemembered();
 
     // ---- What it shows now (tests and the benchmark read it) ----
-    Zone zone() const { return m_zone; }
+    const CascadeSelection &selection() const { return m_selection; }
+    Zone zone() const { return m_selection.zone(); }
     bool narrow() const { return m_narrow; }
     bool workspaceOpen() const { return m_workspaceOpen; }
     bool watching() const { return m_watching; }
     bool pointerScrolling() const { return m_pointerScrolling; }
-    int groupIndex() const { return m_groupIndex; }
-    int focusedGroup() const { return m_focusedGroup; }
-    int focusedChannel() const { return m_focusedChannel; }
-    int currentChannel() const { return m_currentChannel; }
-    int actionRow() const { return m_actionRow; }
-    int actionColumn() const { return m_actionColumn; }
+    int groupIndex() const { return m_selection.groupIndex(); }
+    int focusedGroup() const { return m_selection.focusedGroup(); }
+    int focusedChannel() const { return m_selection.focusedChannel(); }
+    int currentChannel() const { return m_selection.currentChannel(); }
+    int actionRow() const { return m_selection.actionRow(); }
+    int actionColumn() const { return m_selection.actionColumn(); }
     const QList<LiveGroup> &groups() const { return m_groups; }
     const QList<MediaItem> &channels() const { return m_channels; }
     VirtualList *groupList() const { return m_groupList; }
@@ -133,9 +134,8 @@ private:
     void focusChannelRow(int index);
     void focusButton(int row, int column);
     bool onKey(QKeyEvent *event);
-    void goVertical(int step);
+    void perform(const CascadeSelection::Move &move);
     void goRight();
-    void goLeft();
     void ownChannelScroll();
     void stopChannelScroll();
     bool touch() const;
@@ -156,13 +156,7 @@ private:
     QList<LiveGroup> m_groups;
     QList<MediaItem> m_channels;
     QString m_channelsOf; // the group id the channel list was read for
-    int m_groupIndex = 0;
-    int m_focusedGroup = 0;
-    int m_focusedChannel = 0;
-    int m_currentChannel = 0;
-    int m_actionRow = 0;
-    int m_actionColumn = 0;
-    Zone m_zone = Zone::context;
+    CascadeSelection m_selection;
     bool m_narrow = false;
     bool m_workspaceOpen = false;
     bool m_pointerScrolling = false;
