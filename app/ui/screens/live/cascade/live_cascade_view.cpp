@@ -20,6 +20,8 @@
 #include "ui/kit/widgets/tv_keys.h"
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/kit/widgets/virtual_list.h"
+#include "ui/screens/live/cascade/cascade_frame.h"
+#include "ui/screens/live/cascade/cascade_header.h"
 #include "ui/screens/live/cascade/cascade_rows.h"
 #include "ui/screens/live/cascade/live_workspace.h"
 #include "ui/screens/live/shared/ask_pin.h"
@@ -50,7 +52,6 @@ std::optional<QString> g_rememberedGroup;
 std::optional<QString> g_rememberedChannel;
 
 constexpr QRgb kCascadeDivider = 0x70425159;
-constexpr QRgb kCascadeDim = 0x73070B0D;
 
 QCoro::Task<void> cascadeFinishInto(QCoro::Task<void> task, SharedOutcome<> outcome)
 {
@@ -60,176 +61,6 @@ QCoro::Task<void> cascadeFinishInto(QCoro::Task<void> task, SharedOutcome<> outc
     }
     outcome.succeed();
 }
-
-QLabel *cascadeText(const QString &text, QRgb colour, qreal size, int weight)
-{
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(Layout::textFont(size, weight));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(colour));
-    label->setPalette(palette);
-    return label;
-}
-
-// A layer over a column that dims it while another column is active.
-class ColumnDim final : public QWidget
-{
-public:
-    explicit ColumnDim(QWidget *parent) : QWidget(parent)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        parent->installEventFilter(this);
-        setGeometry(parent->rect());
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Resize)
-            setGeometry(parentWidget()->rect());
-        return false;
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), QColor::fromRgba(kCascadeDim));
-    }
-};
-
-// The heading line of a column: its heading and, while the column has the focus, the "You are
-// here" tag 8 after it, or 4 below it where both do not fit on one line.
-class ColumnHeadingLine final : public QWidget
-{
-public:
-    ColumnHeadingLine(QWidget *heading, QWidget *tag) : m_heading(heading), m_tag(tag)
-    {
-        heading->setParent(this);
-        tag->setParent(this);
-        tag->installEventFilter(this);
-        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(width).height; }
-    QSize sizeHint() const override
-    {
-        const Arrangement one = arrange(QWIDGETSIZE_MAX);
-        return QSize(one.tag.isNull() ? one.heading.right() + 1 : one.tag.right() + 1, one.height);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *) override { place(); }
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) {
-            updateGeometry();
-            place();
-        }
-        return false;
-    }
-
-private:
-    struct Arrangement
-    {
-        QRect heading;
-        QRect tag; // null while the tag is hidden
-        int height = 0;
-    };
-
-    Arrangement arrange(int width) const
-    {
-        Arrangement a;
-        const QSize heading = m_heading->sizeHint();
-        a.heading = QRect(0, 0, std::min(heading.width(), width), heading.height());
-        a.height = heading.height();
-        if (m_tag->isHidden())
-            return a;
-        const QSize tag = m_tag->sizeHint();
-        const int gap = qRound(Ui::u(8));
-        if (heading.width() + gap + tag.width() <= width) {
-            a.height = std::max(heading.height(), tag.height());
-            a.heading.moveTop((a.height - heading.height()) / 2);
-            a.tag = QRect(QPoint(heading.width() + gap, (a.height - tag.height()) / 2), tag);
-        } else {
-            a.tag = QRect(QPoint(0, heading.height() + qRound(Ui::u(4))), QSize(std::min(tag.width(), width), tag.height()));
-            a.height = a.tag.bottom() + 1;
-        }
-        return a;
-    }
-
-    void place()
-    {
-        const Arrangement a = arrange(width());
-        m_heading->setGeometry(a.heading);
-        if (!a.tag.isNull())
-            m_tag->setGeometry(a.tag);
-    }
-
-    QWidget *m_heading;
-    QWidget *m_tag;
-};
-
-// "Live TV", chevrons and the group (and channel): the last part is the current one.
-class Breadcrumb final : public QWidget
-{
-public:
-    Breadcrumb() { setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed); }
-    void setParts(QStringList parts)
-    {
-        if (parts == m_parts)
-            return;
-        m_parts = std::move(parts);
-        setAccessibleName(m_parts.join(QStringLiteral(" > ")));
-        update();
-    }
-    const QStringList &parts() const { return m_parts; }
-    QSize sizeHint() const override
-    {
-        return QSize(qRound(Ui::u(200)), qRound(std::max(Ui::u(16), QFontMetricsF(Layout::textFont(12.5, 800)).height())));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (m_parts.isEmpty())
-            return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QFont current = Layout::textFont(12.5, 800);
-        const QFont quiet = Layout::textFont(12.5, 500);
-        const qreal chevron = Ui::u(16) + 2 * Ui::u(6);
-        const qreal room = std::max<qreal>(0, width() - chevron * (m_parts.size() - 1));
-        const qreal share = room / m_parts.size();
-        QList<QString> shown;
-        qreal total = chevron * (m_parts.size() - 1);
-        for (int i = 0; i < m_parts.size(); ++i) {
-            const QFontMetricsF metrics(i + 1 == m_parts.size() ? current : quiet);
-            shown << metrics.elidedText(m_parts[i], Qt::ElideRight, share);
-            total += metrics.horizontalAdvance(shown.last());
-        }
-        qreal x = std::max<qreal>(0, width() - total);
-        for (int i = 0; i < shown.size(); ++i) {
-            if (i > 0) {
-                x += Ui::u(6);
-                IconGlyphs::paint(p, QRectF(x, (height() - Ui::u(16)) / 2, Ui::u(16), Ui::u(16)),
-                                  Glyph{QStringLiteral("chevron_right"), GlyphStyle::rounded}, Zodovad::accent());
-                x += Ui::u(16) + Ui::u(6);
-            }
-            const bool last = i + 1 == shown.size();
-            p.setFont(last ? current : quiet);
-            p.setPen(last ? Zodovad::argb(Zodovad::kHeading) : Zodovad::argb(Zodovad::kMutedGrey));
-            const qreal w = QFontMetricsF(p.font()).horizontalAdvance(shown[i]);
-            p.drawText(QRectF(x, 0, w + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, shown[i]);
-            x += w;
-        }
-    }
-
-private:
-    QStringList m_parts;
-};
 
 // The keys the cascade reads from a key event.
 std::optional<CascadeSelection::Key> cascadeKeyOf(int key)
@@ -377,25 +208,16 @@ LiveCascadeView::LiveCascadeView(ShellServices &services, std::optional<QString>
         list->viewport()->installEventFilter(this);
         connect(list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { scheduleMeasure(); });
     }
-    const auto fillColumn = [](CascadeSurface *surface, const QString &title, QWidget *content, QWidget **tag) {
-        auto *box = new QVBoxLayout(surface);
-        box->setContentsMargins(qRound(Ui::u(13)), qRound(Ui::u(13)), qRound(Ui::u(13)), qRound(Ui::u(10)));
-        box->setSpacing(0);
-        *tag = Zodovad::hereTag(Luro::tr(QStringLiteral("You are here")));
-        box->addWidget(new ColumnHeadingLine(Zodovad::heading(title), *tag));
-        box->addSpacing(qRound(Ui::u(10)));
-        box->addWidget(content, 1);
-    };
-    fillColumn(m_groupColumn, Luro::tr(QStringLiteral("Categories")), m_groupList, &m_groupTag);
+    m_groupTag = frameCascadeColumn(m_groupColumn, Luro::tr(QStringLiteral("Categories")), m_groupList);
     m_channelStack = new QStackedWidget;
     m_channelStack->addWidget(m_channelList);
     auto *noChannels = cascadeText(Luro::tr(QStringLiteral("No channels")), N3::muted().rgba(), 13, QFont::Normal);
     noChannels->setObjectName(QStringLiteral("cascade-no-channels"));
     noChannels->setAlignment(Qt::AlignCenter);
     m_channelStack->addWidget(noChannels);
-    fillColumn(m_channelColumn, Luro::tr(QStringLiteral("Channels")), m_channelStack, &m_channelTag);
-    m_groupDim = new ColumnDim(m_groupColumn);
-    m_channelDim = new ColumnDim(m_channelColumn);
+    m_channelTag = frameCascadeColumn(m_channelColumn, Luro::tr(QStringLiteral("Channels")), m_channelStack);
+    m_groupDim = new CascadeColumnDim(m_groupColumn);
+    m_channelDim = new CascadeColumnDim(m_channelColumn);
 
     // Workspace column.
     m_workspaceColumn = new CascadeSurface(m_stage);
@@ -526,89 +348,26 @@ void LiveCascadeView::relayout()
 void LiveCascadeView::buildHeader()
 {
     m_headerNarrow = m_narrow;
-    auto *header = new QWidget;
-    header->setObjectName(QStringLiteral("cascade-header"));
-    auto *row = new QHBoxLayout(header);
-    const int gutter = qRound(Ui::u(Layout::gutter(this)));
-    m_viewButton = new CascadeButton(Luro::tr(QStringLiteral("View")), QStringLiteral("tune"), CascadeButtonKind::quiet,
-                                     [this] { if (m_actions.pickView) m_actions.pickView(); });
-    m_viewButton->setObjectName(QStringLiteral("view-button"));
-    m_viewButton->tile()->setAccessibleName(QStringLiteral("Live Zodovad View button"));
-    m_breadcrumb = nullptr;
-    auto *crumb = new Breadcrumb;
-    crumb->setObjectName(QStringLiteral("cascade-breadcrumb"));
-    if (!m_narrow) {
-        row->setContentsMargins(gutter, qRound(Ui::u(20)), gutter, qRound(Ui::u(16)));
-        header->setFixedHeight(qRound(Ui::u(102)));
-        row->setSpacing(0);
-        QFont mark = Layout::textFont(28, 900);
-        mark.setLetterSpacing(QFont::AbsoluteSpacing, Ui::u(-0.4));
-        auto *luro = cascadeText(QStringLiteral("Luro"), Zodovad::kHeading, 28, 900);
-        luro->setFont(mark);
-        auto *cascade = cascadeText(QStringLiteral("Zodovad"), Zodovad::kAccent, 28, 900);
-        cascade->setFont(mark);
-        row->addWidget(luro);
-        row->addWidget(cascade);
-        row->addSpacing(qRound(Ui::u(16)));
-        auto *rule = new QWidget;
-        rule->setFixedSize(qMax(1, qRound(Ui::u(1))), qRound(Ui::u(32)));
-        rule->setStyleSheet(QStringLiteral("background:#3B4A51;"));
-        row->addWidget(rule);
-        row->addSpacing(qRound(Ui::u(16)));
-        row->addWidget(cascadeText(Luro::tr(QStringLiteral("Live TV")), Zodovad::kHeading, 25, QFont::Bold));
-        row->addStretch(1);
-        row->addWidget(m_viewButton);
-        row->addSpacing(qRound(Ui::u(18)));
-        crumb->setMinimumWidth(qRound(Ui::u(160)));
-        row->addWidget(crumb, 1);
-    } else {
-        row->setContentsMargins(gutter, qRound(Ui::u(10)), gutter, qRound(Ui::u(8)));
-        row->setSpacing(0);
-        row->addWidget(cascadeText(Luro::tr(QStringLiteral("Live TV")), Zodovad::kHeading, 18, 800));
-        row->addSpacing(qRound(Ui::u(12)));
-        row->addWidget(crumb, 1);
-        row->addSpacing(qRound(Ui::u(6)));
-        const bool compact = width() < 700 * Ui::scale();
-        if (compact)
-            m_viewButton->setLabel(QString(), QStringLiteral("tune"));
-        row->addWidget(m_viewButton);
-        if (!Ui::isTv()) {
-            auto *guide = new CascadeButton(compact ? QString() : Luro::tr(QStringLiteral("TV Guide")),
-                                            QStringLiteral("grid_view"), CascadeButtonKind::quiet,
-                                            [this] { if (m_actions.openGuide) m_actions.openGuide(); });
-            guide->setObjectName(QStringLiteral("cascade-header-guide"));
-            guide->setToolTip(Luro::tr(QStringLiteral("TV Guide")));
-            row->addWidget(guide);
-        }
-    }
+    auto *header = new CascadeHeader({.narrow = m_narrow,
+                                      .compact = width() < 700 * Ui::scale(),
+                                      .gutter = qRound(Ui::u(Layout::gutter(this))),
+                                      .pickView = [this] { if (m_actions.pickView) m_actions.pickView(); },
+                                      .openGuide = [this] { if (m_actions.openGuide) m_actions.openGuide(); }});
+    m_viewButton = header->viewButton();
     auto *column = static_cast<QVBoxLayout *>(m_body->layout());
     QWidget *old = m_header;
     delete column->replaceWidget(old, header);
     old->deleteLater();
     old->hide();
     m_header = header;
-    m_breadcrumb = crumb;
+    m_breadcrumb = header->breadcrumb();
 }
 
 void LiveCascadeView::buildSteps()
 {
     const bool shown = Ui::screen().height() >= 480;
     m_stepsShown = shown ? int(m_selection.zone()) : -1;
-    QWidget *steps = new QWidget;
-    if (shown) {
-        const std::optional<QString> hint = Ui::isTv() && !m_narrow
-                                                ? std::optional<QString>(Luro::tr(QStringLiteral("Left and Right move between them")))
-                                                : std::nullopt;
-        QWidget *trail = Zodovad::steps({Luro::tr(QStringLiteral("Categories")), Luro::tr(QStringLiteral("Channels")),
-                                         Luro::tr(QStringLiteral("Watch"))},
-                                        int(m_selection.zone()), hint);
-        auto *box = new QVBoxLayout(steps);
-        const int gutter = qRound(Ui::u(Layout::gutter(this)));
-        box->setContentsMargins(gutter, 0, gutter, qRound(Ui::u(8)));
-        box->addWidget(trail);
-    } else {
-        steps->setFixedHeight(0);
-    }
+    QWidget *steps = cascadeStepTrail(int(m_selection.zone()), m_narrow, qRound(Ui::u(Layout::gutter(this))));
     auto *column = static_cast<QVBoxLayout *>(m_body->layout());
     QWidget *old = m_steps;
     delete column->replaceWidget(old, steps);
@@ -718,7 +477,7 @@ void LiveCascadeView::updateWorkspace()
         m_workspace->showChannel(channel, favourite, !m_narrow);
         m_workspaceStack->setCurrentWidget(m_workspace);
     }
-    if (auto *crumb = static_cast<Breadcrumb *>(m_breadcrumb)) {
+    if (CascadeBreadcrumb *crumb = m_breadcrumb) {
         QStringList parts{Luro::tr(QStringLiteral("Live TV"))};
         if (!m_groups.isEmpty())
             parts << liveGroupLabel(m_groups.at(m_selection.groupIndex()));

@@ -16,6 +16,7 @@
 #include <optional>
 
 class AppState;
+class CascadeBreadcrumb;
 class CascadeButton;
 class CascadeSurface;
 class ConnectorAnchors;
@@ -170,7 +171,7 @@ private:
     QWidget *m_steps = nullptr;
     QWidget *m_body = nullptr;
     CascadeButton *m_viewButton = nullptr;
-    QWidget *m_breadcrumb = nullptr;
+    CascadeBreadcrumb *m_breadcrumb = nullptr;
     QWidget *m_backdrop = nullptr;
     Stage *m_stage = nullptr;
     CascadeSurface *m_groupColumn = nullptr;
