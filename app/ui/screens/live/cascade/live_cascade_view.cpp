@@ -20,8 +20,9 @@
 #include "ui/kit/widgets/tv_keys.h"
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/kit/widgets/virtual_list.h"
-#include "ui/screens/live/cascade/cascade_frame.h"
+#include "ui/screens/live/cascade/cascade_columns.h"
 #include "ui/screens/live/cascade/cascade_header.h"
+#include "ui/screens/live/cascade/cascade_workspace_stack.h"
 #include "ui/screens/live/cascade/cascade_rows.h"
 #include "ui/screens/live/cascade/live_workspace.h"
 #include "ui/screens/live/shared/ask_pin.h"
@@ -51,8 +52,6 @@ namespace {
 std::optional<QString> g_rememberedGroup;
 std::optional<QString> g_rememberedChannel;
 
-constexpr QRgb kCascadeDivider = 0x70425159;
-
 QCoro::Task<void> cascadeFinishInto(QCoro::Task<void> task, SharedOutcome<> outcome)
 {
     try {
@@ -79,47 +78,7 @@ std::optional<CascadeSelection::Key> cascadeKeyOf(int key)
     return std::nullopt;
 }
 
-// A focus tile of a row with its painted face.
-template<typename Face>
-FocusTile *cascadeRowTile(std::function<void(FocusTile *, bool)> onFocus)
-{
-    auto *tile = new FocusTile;
-    auto *face = new Face;
-    tile->setContent(face);
-    tile->setFocusedScale(1);
-    tile->setRing(false);
-    tile->setRadius(Ui::u(12));
-    QObject::connect(tile, &FocusTile::litChanged, face, [face](bool lit) { face->setLit(lit); });
-    tile->setOnFocus([tile, onFocus = std::move(onFocus)](bool on) { onFocus(tile, on); });
-    return tile;
-}
-
 } // namespace
-
-// The box that holds the columns, their dividers and the connector over them, inside the
-// shell's frame.
-class LiveCascadeView::Stage final : public QWidget
-{
-public:
-    explicit Stage(LiveCascadeView *view) : QWidget(view), m_view(view) { setObjectName(QStringLiteral("cascade-shell")); }
-    QList<int> dividers;
-
-protected:
-    void resizeEvent(QResizeEvent *) override { m_view->layoutColumns(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        Zodovad::shell().paint(p, QRectF(rect()));
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(kCascadeDivider));
-        for (int x : dividers)
-            p.drawRect(QRectF(x, Ui::u(1), 1, height() - 2 * Ui::u(1)));
-    }
-
-private:
-    LiveCascadeView *m_view;
-};
 
 std::optional<QString> LiveCascadeView::rememberedGroup()
 {
@@ -169,70 +128,20 @@ LiveCascadeView::LiveCascadeView(ShellServices &services, std::optional<QString>
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_stage = new Stage(this);
-    m_anchors->setStage(m_stage);
-
-    // Group column.
-    m_groupColumn = new CascadeSurface(m_stage);
-    m_groupColumn->setObjectName(QStringLiteral("cascade-context-column"));
-    m_groupList = new VirtualList;
-    m_groupList->setObjectName(QStringLiteral("cascade-groups"));
-    m_groupList->setFactory([this] {
-        return cascadeRowTile<GroupRowFace>([this](FocusTile *tile, bool on) {
-            if (on)
-                groupFocused(m_groupList->indexOf(tile));
-        });
-    });
-    m_groupList->setBinder([this](FocusTile *tile, int index) { bindGroup(tile, index); });
-    // Channel column.
-    m_channelColumn = new CascadeSurface(m_stage);
-    m_channelColumn->setObjectName(QStringLiteral("cascade-media-column"));
-    m_channelList = new VirtualList;
-    m_channelList->setObjectName(QStringLiteral("cascade-channels"));
-    m_channelList->setFactory([this] {
-        auto *tile = cascadeRowTile<ChannelRowFace>([this](FocusTile *t, bool on) {
-            if (on)
-                channelFocused(m_channelList->indexOf(t));
-        });
-        return tile;
-    });
-    m_channelList->setBinder([this](FocusTile *tile, int index) { bindChannel(tile, index); });
-    m_channelList->setFocusPolicy(Qt::ClickFocus);
-    TvFocusPolicy::setSkipTraversal(m_channelList);
-    for (VirtualList *list : {m_groupList, m_channelList}) {
-        list->setFrameShape(QFrame::NoFrame);
-        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        list->viewport()->setAutoFillBackground(false);
-        list->setSpacing(qRound(Ui::u(8)));
+    LiveWorkspace::Hooks hooks;
+    hooks.onFocus = [this](int r, int c) { buttonFocused(r, c); };
+    hooks.onAction = [this](int r, int c) { runAction(r, c); };
+    hooks.onWatch = [this] { detach(watch(m_selection.currentChannel()), QStringLiteral("Watching a channel")); };
+    m_workspaceStack = new CascadeWorkspaceStack(*m_state, *m_signIn, m_parts.preview, std::move(hooks), m_anchors);
+    CascadeColumns::Hooks rows;
+    rows.groupFocused = [this](int index) { groupFocused(index); };
+    rows.groupActivated = [this](int index) { detach(groupActivated(index), QStringLiteral("Opening a channel group")); };
+    rows.channelFocused = [this](int index) { channelFocused(index); };
+    rows.channelActivated = [this](int index) { channelActivated(index); };
+    rows.moved = [this] { scheduleMeasure(); };
+    m_columns = new CascadeColumns(*m_state, m_selection, m_anchors, m_workspaceStack, std::move(rows), this);
+    for (VirtualList *list : {m_columns->groupList(), m_columns->channelList()})
         list->viewport()->installEventFilter(this);
-        connect(list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { scheduleMeasure(); });
-    }
-    m_groupTag = frameCascadeColumn(m_groupColumn, Luro::tr(QStringLiteral("Categories")), m_groupList);
-    m_channelStack = new QStackedWidget;
-    m_channelStack->addWidget(m_channelList);
-    auto *noChannels = cascadeText(Luro::tr(QStringLiteral("No channels")), N3::muted().rgba(), 13, QFont::Normal);
-    noChannels->setObjectName(QStringLiteral("cascade-no-channels"));
-    noChannels->setAlignment(Qt::AlignCenter);
-    m_channelStack->addWidget(noChannels);
-    m_channelTag = frameCascadeColumn(m_channelColumn, Luro::tr(QStringLiteral("Channels")), m_channelStack);
-    m_groupDim = new CascadeColumnDim(m_groupColumn);
-    m_channelDim = new CascadeColumnDim(m_channelColumn);
-
-    // Workspace column.
-    m_workspaceColumn = new CascadeSurface(m_stage);
-    m_workspaceColumn->setObjectName(QStringLiteral("cascade-workspace-column"));
-    auto *wsBox = new QVBoxLayout(m_workspaceColumn);
-    const int pad = qRound(Ui::u(13));
-    wsBox->setContentsMargins(pad, pad, pad, pad);
-    m_workspaceStack = new QStackedWidget;
-    wsBox->addWidget(m_workspaceStack);
-    m_nothing = cascadeText(Luro::tr(QStringLiteral("Nothing to show")), N3::muted().rgba(), 13, QFont::Normal);
-    m_nothing->setObjectName(QStringLiteral("cascade-nothing"));
-    m_nothing->setAlignment(Qt::AlignCenter);
-    m_workspaceStack->addWidget(m_nothing);
-
-    new CascadeConnector(m_anchors, m_stage);
 
     // Header, step trail and the framed stage.
     m_header = new QWidget;
@@ -243,7 +152,7 @@ LiveCascadeView::LiveCascadeView(ShellServices &services, std::optional<QString>
     auto *frameBox = new QVBoxLayout(framePad);
     const int gutter = qRound(Ui::u(Layout::gutter(this)));
     frameBox->setContentsMargins(gutter, 0, gutter, gutter);
-    frameBox->addWidget(m_stage);
+    frameBox->addWidget(m_columns);
     column->addWidget(framePad, 1);
 
     qApp->installEventFilter(this);
@@ -259,34 +168,52 @@ LiveCascadeView::~LiveCascadeView()
 
 LivePreview *LiveCascadeView::preview() const
 {
-    return m_workspace ? m_workspace->preview() : nullptr;
+    return m_workspaceStack->preview();
 }
 
 QWidget *LiveCascadeView::addSourceButton() const
 {
-    auto *offer = static_cast<AddSourceOffer *>(m_addSource);
-    return offer ? offer->button() : nullptr;
+    return m_workspaceStack->addSourceButton();
+}
+
+const QList<LiveGroup> &LiveCascadeView::groups() const
+{
+    return m_columns->groups();
+}
+
+const QList<MediaItem> &LiveCascadeView::channels() const
+{
+    return m_columns->channels();
+}
+
+VirtualList *LiveCascadeView::groupList() const
+{
+    return m_columns->groupList();
+}
+
+VirtualList *LiveCascadeView::channelList() const
+{
+    return m_columns->channelList();
+}
+
+LiveWorkspace *LiveCascadeView::workspace() const
+{
+    return m_workspaceStack->workspace();
 }
 
 qreal LiveCascadeView::channelRowExtent() const
 {
-    const QSizeF screen = Ui::screen();
-    const bool portraitSmall = screen.height() > screen.width() && screen.width() < 600;
-    const qreal t = Ui::textScale() * Ui::scale();
-    const qreal base = m_narrow ? 90 : 120;
-    const qreal extent = base + (portraitSmall ? 16 : 0) + 28 * std::clamp<qreal>(t - 1, 0, 0.5)
-                         + 60 * std::clamp<qreal>(t - 1.5, 0, 1) + (m_narrow ? 32 * std::clamp<qreal>(t - 1, 0, 0.5) : 0);
-    return Ui::u(extent);
+    return m_columns->channelRowExtent();
 }
 
 qreal LiveCascadeView::groupRowExtent() const
 {
-    return Ui::u(m_narrow ? 47 : 84);
+    return m_columns->groupRowExtent();
 }
 
 int LiveCascadeView::focusNodes() const
 {
-    return m_groupList->tileCount() + m_channelList->tileCount() + 4 + (m_viewButton ? 1 : 0);
+    return m_columns->rowTiles() + 4 + (m_viewButton ? 1 : 0);
 }
 
 void LiveCascadeView::resizeEvent(QResizeEvent *)
@@ -326,21 +253,13 @@ void LiveCascadeView::relayout()
         if (!m_narrow)
             m_workspaceOpen = false;
     }
+    m_columns->setArrangement(m_narrow, m_workspaceOpen);
     if (m_headerNarrow != m_narrow)
         buildHeader();
     const int stepsWanted = Ui::screen().height() >= 480 ? int(m_selection.zone()) : -1;
     if (m_stepsShown != stepsWanted)
         buildSteps();
-    const int groupExtent = qRound(groupRowExtent());
-    const int channelExtent = qRound(channelRowExtent());
-    if (m_groupList->itemRect(0).height() != groupExtent) {
-        m_groupList->setUniformExtent(groupExtent);
-        m_groupList->setCount(m_groupList->count());
-    }
-    if (m_channelList->itemRect(0).height() != channelExtent) {
-        m_channelList->setUniformExtent(channelExtent);
-        m_channelList->setCount(m_channelList->count());
-    }
+    m_columns->applyRowExtents();
     layoutColumns();
     updateWorkspace();
 }
@@ -378,42 +297,8 @@ void LiveCascadeView::buildSteps()
 
 void LiveCascadeView::layoutColumns()
 {
-    if (!m_stage)
-        return;
-    const int w = m_stage->width();
-    const int h = m_stage->height();
-    const QSizeF screen = Ui::screen();
-    const bool landscape = screen.width() > screen.height();
-    int groupWidth = 0;
-    int channelWidth = 0;
-    if (!m_narrow) {
-        groupWidth = qRound(0.205 * w);
-        channelWidth = qRound(0.29 * w);
-    } else {
-        groupWidth = landscape || screen.width() >= 600 ? qRound(std::clamp(0.3 * w, Ui::u(160), Ui::u(250)))
-                                                        : qRound(0.47 * w);
-        channelWidth = m_workspaceOpen ? 0 : w - groupWidth - 1;
-    }
-    const bool channelsShown = !m_narrow || !m_workspaceOpen;
-    const bool workspaceShown = !m_narrow || m_workspaceOpen;
-    m_groupColumn->setGeometry(0, 0, groupWidth, h);
-    QList<int> dividers{groupWidth};
-    int x = groupWidth + 1;
-    m_channelColumn->setVisible(channelsShown);
-    if (channelsShown) {
-        m_channelColumn->setGeometry(x, 0, channelWidth, h);
-        x += channelWidth;
-        if (workspaceShown) {
-            dividers << x;
-            x += 1;
-        }
-    }
-    m_workspaceColumn->setVisible(workspaceShown);
-    if (workspaceShown)
-        m_workspaceColumn->setGeometry(x, 0, std::max(0, w - x), h);
-    m_stage->dividers = dividers;
-    m_stage->update();
-    scheduleMeasure();
+    m_columns->setArrangement(m_narrow, m_workspaceOpen);
+    m_columns->layoutColumns();
 }
 
 void LiveCascadeView::refresh()
@@ -422,30 +307,13 @@ void LiveCascadeView::refresh()
         return;
     AppState &state = *m_state;
     const QList<LiveGroup> groups = state.liveGroupList(LiveGroupOrder::cascade);
-    const bool groupsChanged = groups != m_groups;
-    m_groups = groups;
-    m_selection.setGroupCount(int(m_groups.size()));
-    if (groupsChanged)
-        m_groupList->setCount(int(m_groups.size()));
-    else
-        for (int i = 0; i < m_groups.size(); ++i)
-            m_groupList->rebind(i);
+    m_selection.setGroupCount(int(groups.size()));
+    m_columns->setGroups(groups);
 
-    const QString groupId = m_groups.isEmpty() ? QStringLiteral("*") : m_groups.at(m_selection.groupIndex()).id;
+    const QString groupId = groups.isEmpty() ? QStringLiteral("*") : groups.at(m_selection.groupIndex()).id;
     const QList<MediaItem> channels = state.liveGroupChannels(groupId);
-    const bool channelsChanged = groupId != m_channelsOf || channels.constData() != m_channels.constData()
-                                 || channels.size() != m_channels.size();
-    m_channels = channels;
-    m_channelsOf = groupId;
-    m_selection.setChannelCount(int(m_channels.size()));
-    if (channelsChanged) {
-        m_channelList->setCount(int(m_channels.size()));
-    } else {
-        const auto [first, last] = m_channelList->visibleRange();
-        for (int i = std::max(0, first - 3); first >= 0 && i <= last + 3; ++i)
-            m_channelList->rebind(i);
-    }
-    m_channelStack->setCurrentIndex(m_channels.isEmpty() ? 1 : 0);
+    m_selection.setChannelCount(int(channels.size()));
+    m_columns->setChannels(groupId, channels);
     updateWorkspace();
     updateColumns();
 }
@@ -454,35 +322,21 @@ void LiveCascadeView::updateWorkspace()
 {
     if (!m_state)
         return;
-    const bool hasChannel = !m_channels.isEmpty();
+    const bool hasChannel = !channels().isEmpty();
     if (!hasChannel) {
         const bool offer = m_state->nothingAddedYet();
-        if (offer && !m_addSource) {
-            m_addSource = new AddSourceOffer(*m_signIn, AddSourceOffer::Options{});
-            m_workspaceStack->addWidget(m_addSource);
-        }
-        m_workspaceStack->setCurrentWidget(offer ? m_addSource : m_nothing);
+        m_workspaceStack->showNothing(offer);
     } else {
-        const MediaItem &channel = m_channels.at(m_selection.currentChannel());
+        const MediaItem &channel = channels().at(m_selection.currentChannel());
         const bool favourite = m_state->library().isFavouriteChannel(channel.key());
-        if (!m_workspace) {
-            LiveWorkspace::Hooks hooks;
-            hooks.onFocus = [this](int r, int c) { buttonFocused(r, c); };
-            hooks.onAction = [this](int r, int c) { runAction(r, c); };
-            hooks.onWatch = [this] { detach(watch(m_selection.currentChannel()), QStringLiteral("Watching a channel")); };
-            m_workspace = new LiveWorkspace(*m_state, channel, m_parts.preview, std::move(hooks));
-            m_workspaceStack->addWidget(m_workspace);
-            m_anchors->setPanel(m_workspace->frame());
-        }
-        m_workspace->showChannel(channel, favourite, !m_narrow);
-        m_workspaceStack->setCurrentWidget(m_workspace);
+        m_workspaceStack->showChannel(channel, favourite, !m_narrow);
     }
     if (CascadeBreadcrumb *crumb = m_breadcrumb) {
         QStringList parts{Luro::tr(QStringLiteral("Live TV"))};
-        if (!m_groups.isEmpty())
-            parts << liveGroupLabel(m_groups.at(m_selection.groupIndex()));
+        if (!groups().isEmpty())
+            parts << liveGroupLabel(groups().at(m_selection.groupIndex()));
         if (hasChannel && !m_narrow)
-            parts << Luro::bidi(m_channels.at(m_selection.currentChannel()).name());
+            parts << Luro::bidi(channels().at(m_selection.currentChannel()).name());
         crumb->setParts(parts);
     }
     scheduleMeasure();
@@ -491,15 +345,7 @@ void LiveCascadeView::updateWorkspace()
 void LiveCascadeView::updateColumns()
 {
     const Zone zone = m_selection.zone();
-    m_groupColumn->setDecoration(Zodovad::panel(zone == Zone::context));
-    m_channelColumn->setDecoration(Zodovad::panel(zone == Zone::media));
-    m_workspaceColumn->setDecoration(Zodovad::panel(zone == Zone::workspace));
-    m_groupDim->setVisible(zone == Zone::media);
-    m_channelDim->setVisible(zone == Zone::context);
-    m_groupDim->raise();
-    m_channelDim->raise();
-    m_groupTag->setVisible(zone == Zone::context);
-    m_channelTag->setVisible(zone == Zone::media);
+    m_columns->showZone(zone);
     const int stepsWanted = Ui::screen().height() >= 480 ? int(zone) : -1;
     if (m_stepsShown != stepsWanted)
         buildSteps();
@@ -529,59 +375,7 @@ void LiveCascadeView::measure()
 {
     if (!isVisible())
         return;
-    const bool channelsShown = !m_narrow || !m_workspaceOpen;
-    const bool workspaceShown = (!m_narrow || m_workspaceOpen) && m_workspace
-                                && m_workspaceStack->currentWidget() == m_workspace;
-    const QWidget *groupRow = m_groupList->tileAt(m_selection.groupIndex());
-    const QWidget *channelRow = channelsShown ? m_channelList->tileAt(m_selection.focusedChannel()) : nullptr;
-    m_anchors->measure(groupRow, workspaceShown, channelRow);
-}
-
-// ---- Rows --------------------------------------------------------------------------------------
-
-void LiveCascadeView::bindGroup(FocusTile *tile, int index)
-{
-    if (index < 0 || index >= m_groups.size())
-        return;
-    const LiveGroup &group = m_groups.at(index);
-    const QSizeF screen = Ui::screen();
-    const bool wideScreen = screen.width() >= 600;
-    GroupRowData data{liveGroupGlyph(group), liveGroupLabel(group), group.count, index == m_selection.groupIndex(), !m_narrow,
-                      wideScreen || screen.width() > screen.height(), wideScreen};
-    static_cast<GroupRowFace *>(tile->content())->set(std::move(data));
-    tile->setObjectName(QStringLiteral("g-") + group.id);
-    tile->setQuickFlash(true);
-    QPointer<LiveCascadeView> self = this;
-    tile->setOnTap([self, index] {
-        if (self)
-            detach(self->groupActivated(index), QStringLiteral("Opening a channel group"));
-    });
-}
-
-void LiveCascadeView::bindChannel(FocusTile *tile, int index)
-{
-    if (index < 0 || index >= m_channels.size() || !m_state)
-        return;
-    const MediaItem &channel = m_channels.at(index);
-    const QSizeF screen = Ui::screen();
-    const bool wideScreen = screen.width() >= 600;
-    auto *face = static_cast<ChannelRowFace *>(tile->content());
-    EpgService &epg = m_state->epg();
-    const QDateTime now = m_state->clock().now();
-    face->set(ChannelRowData{channel, index == m_selection.focusedChannel(), !m_narrow, wideScreen || screen.width() > screen.height(),
-                             wideScreen, epg.nowOn(channel, now), now});
-    QPointer<VirtualList> list = m_channelList;
-    face->follow(epg.watch(channel), [list, index] {
-        if (list)
-            list->rebind(index);
-    });
-    // Copies of one channel share a key: the position tells them apart.
-    tile->setObjectName(QStringLiteral("c-%1-%2").arg(index).arg(channel.key()));
-    QPointer<LiveCascadeView> self = this;
-    tile->setOnTap([self, index] {
-        if (self)
-            self->channelActivated(index);
-    });
+    m_columns->measure((!m_narrow || m_workspaceOpen) && m_workspaceStack->showsWorkspace());
 }
 
 // ---- Selection ---------------------------------------------------------------------------------
@@ -596,13 +390,13 @@ void LiveCascadeView::groupFocused(int index)
         QPointer<LiveCascadeView> self = this;
         QTimer::singleShot(0, this, [self] {
             if (self && self->m_pointerScrolling)
-                self->m_channelList->setFocus(Qt::OtherFocusReason);
+                self->m_columns->channelList()->setFocus(Qt::OtherFocusReason);
         });
         return;
     }
     enter(Zone::context);
     // A locked group is only highlighted while the focus passes; OK or Right asks the PIN.
-    if (m_state && m_state->isLockedGroup(m_groups.at(index).id))
+    if (m_state && m_state->isLockedGroup(groups().at(index).id))
         return;
     detach(setGroup(index), QStringLiteral("Choosing a channel group"));
 }
@@ -628,10 +422,10 @@ QCoro::Task<void> LiveCascadeView::groupActivated(int index)
 
 QCoro::Task<void> LiveCascadeView::setGroup(int index)
 {
-    if (!m_state || index == m_selection.groupIndex() || index < 0 || index >= m_groups.size())
+    if (!m_state || index == m_selection.groupIndex() || index < 0 || index >= groups().size())
         co_return;
     QPointer<LiveCascadeView> self = this;
-    const QString id = m_groups.at(index).id;
+    const QString id = groups().at(index).id;
     if (m_state->isLockedGroup(id)) {
         if (m_askingPin)
             co_return;
@@ -651,16 +445,16 @@ QCoro::Task<void> LiveCascadeView::setGroup(int index)
         m_state->unlockGroups();
     }
     // The list may have changed while the PIN was asked: find the group again.
-    const auto found = std::find_if(m_groups.cbegin(), m_groups.cend(), [&](const LiveGroup &g) { return g.id == id; });
-    if (found == m_groups.cend())
+    const auto found = std::find_if(groups().cbegin(), groups().cend(), [&](const LiveGroup &g) { return g.id == id; });
+    if (found == groups().cend())
         co_return;
     ++m_restGeneration;
     g_rememberedGroup = id;
     g_rememberedChannel.reset();
-    m_selection.selectGroup(int(found - m_groups.cbegin()));
+    m_selection.selectGroup(int(found - groups().cbegin()));
     m_workspaceOpen = false;
     refresh();
-    m_channelList->verticalScrollBar()->setValue(0);
+    m_columns->channelList()->verticalScrollBar()->setValue(0);
     layoutColumns();
 }
 
@@ -676,8 +470,8 @@ void LiveCascadeView::setChannel(int index, bool immediate)
 {
     ++m_restGeneration;
     if (const std::optional<int> old = m_selection.highlightChannel(index)) {
-        m_channelList->rebind(*old);
-        m_channelList->rebind(index);
+        m_columns->rebindChannel(*old);
+        m_columns->rebindChannel(index);
         scheduleMeasure();
     }
     if (m_selection.currentChannel() == index)
@@ -695,7 +489,7 @@ QCoro::Task<void> LiveCascadeView::channelRest(quint64 generation, int index)
     QPointer<LiveCascadeView> self = this;
     Timers &timers = m_state ? m_state->timers() : Timers::system();
     co_await timers.sleep(kChannelRest);
-    if (!self || generation != self->m_restGeneration || index >= self->m_channels.size())
+    if (!self || generation != self->m_restGeneration || index >= self->channels().size())
         co_return;
     self->m_selection.makeCurrent(index);
     self->updateWorkspace();
@@ -703,12 +497,12 @@ QCoro::Task<void> LiveCascadeView::channelRest(quint64 generation, int index)
 
 void LiveCascadeView::channelFocused(int index)
 {
-    if (index < 0 || index >= m_channels.size())
+    if (index < 0 || index >= channels().size())
         return;
     setChannel(index);
     enter(Zone::media);
     if (LivePreview *p = preview())
-        p->schedule(m_channels.at(index));
+        p->schedule(channels().at(index));
 }
 
 void LiveCascadeView::channelActivated(int index)
@@ -723,7 +517,7 @@ void LiveCascadeView::channelActivated(int index)
 void LiveCascadeView::openWorkspace()
 {
     setChannel(m_selection.focusedChannel(), true);
-    if (m_channels.isEmpty())
+    if (channels().isEmpty())
         return;
     if (m_narrow && !m_workspaceOpen) {
         m_workspaceOpen = true;
@@ -738,8 +532,8 @@ void LiveCascadeView::buttonFocused(int row, int column)
 {
     m_selection.focusButton(row, column);
     enter(Zone::workspace);
-    if (m_workspace) {
-        QPointer<CascadeButton> button = m_workspace->button(row == 0 ? 0 : 1 + column);
+    if (LiveWorkspace *workspace = m_workspaceStack->workspace()) {
+        QPointer<CascadeButton> button = workspace->button(row == 0 ? 0 : 1 + column);
         QTimer::singleShot(0, this, [button] {
             if (button && button->tile()->hasFocus())
                 revealGently(button, std::chrono::milliseconds(100));
@@ -747,36 +541,19 @@ void LiveCascadeView::buttonFocused(int row, int column)
     }
 }
 
-void LiveCascadeView::focusRow(VirtualList *list, int index, int count)
-{
-    if (count <= 0)
-        return;
-    const int i = std::clamp(index, 0, count - 1);
-    if (!list->tileAt(i)) {
-        // Rows have one extent, so any row's offset is known: one jump puts it in the middle.
-        const QRect item = list->itemRect(i);
-        const int viewport = list->viewport()->height();
-        QScrollBar *bar = list->verticalScrollBar();
-        bar->setValue(std::clamp(item.top() - viewport / 2 + item.height() / 2, 0, bar->maximum()));
-    }
-    list->setCurrentIndex(i, true);
-}
-
 void LiveCascadeView::focusGroupRow(int index)
 {
-    focusRow(m_groupList, index, int(m_groups.size()));
+    m_columns->focusGroupRow(index);
 }
 
 void LiveCascadeView::focusChannelRow(int index)
 {
-    focusRow(m_channelList, index, int(m_channels.size()));
+    m_columns->focusChannelRow(index);
 }
 
 void LiveCascadeView::focusButton(int row, int column)
 {
-    if (!m_workspace || m_workspaceStack->currentWidget() != m_workspace)
-        return;
-    m_workspace->button(row == 0 ? 0 : 1 + column)->tile()->setFocus(Qt::OtherFocusReason);
+    m_workspaceStack->focusButton(row, column);
 }
 
 // ---- Keys --------------------------------------------------------------------------------------
@@ -791,11 +568,11 @@ bool LiveCascadeView::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     case QEvent::Wheel:
-        if (watched == m_channelList->viewport())
+        if (watched == m_columns->channelList()->viewport())
             ownChannelScroll();
         break;
     case QEvent::MouseButtonPress:
-        if (watched == m_groupList->viewport())
+        if (watched == m_columns->groupList()->viewport())
             stopChannelScroll();
         break;
     default: break;
@@ -813,7 +590,7 @@ bool LiveCascadeView::onKey(QKeyEvent *event)
     QWidget *focus = QApplication::focusWidget();
     const auto inside = [focus](const QWidget *w) { return w && focus && (w == focus || w->isAncestorOf(focus)); };
     using Place = CascadeSelection::Place;
-    const Place place = inside(m_viewButton) ? Place::viewButton : inside(m_addSource) ? Place::addSource : Place::row;
+    const Place place = inside(m_viewButton) ? Place::viewButton : inside(m_workspaceStack->addSourceOffer()) ? Place::addSource : Place::row;
     const CascadeSelection::Move move = m_selection.move(place, *key, m_viewButton && m_viewButton->isVisible());
     if (move.kind == CascadeSelection::Move::Kind::unused)
         return false;
@@ -872,7 +649,7 @@ QCoro::Task<void> LiveCascadeView::openLockedThenRight(int index)
 void LiveCascadeView::ownChannelScroll()
 {
     m_pointerScrolling = true;
-    m_channelList->setFocus(Qt::MouseFocusReason);
+    m_columns->channelList()->setFocus(Qt::MouseFocusReason);
     enter(Zone::media);
 }
 
@@ -896,8 +673,8 @@ QCoro::Task<void> LiveCascadeView::start()
     refresh();
     const std::optional<QString> g = m_requested ? m_requested : g_rememberedGroup;
     const auto indexOf = [this](const QString &id) {
-        for (int i = 0; i < m_groups.size(); ++i) {
-            if (m_groups.at(i).id == id)
+        for (int i = 0; i < groups().size(); ++i) {
+            if (groups().at(i).id == id)
                 return i;
         }
         return -1;
@@ -926,8 +703,8 @@ QCoro::Task<void> LiveCascadeView::start()
         refresh();
         int d = -1;
         if (g_rememberedChannel) {
-            for (int i = 0; i < m_channels.size(); ++i) {
-                if (m_channels.at(i).key() == *g_rememberedChannel) {
+            for (int i = 0; i < channels().size(); ++i) {
+                if (channels().at(i).key() == *g_rememberedChannel) {
                     d = i;
                     break;
                 }
@@ -951,9 +728,9 @@ QCoro::Task<void> LiveCascadeView::start()
 
 void LiveCascadeView::runAction(int row, int column)
 {
-    if (m_channels.isEmpty())
+    if (channels().isEmpty())
         return;
-    const MediaItem channel = m_channels.at(m_selection.currentChannel());
+    const MediaItem channel = channels().at(m_selection.currentChannel());
     if (row == 0) {
         detach(watch(m_selection.currentChannel()), QStringLiteral("Watching a channel"));
     } else if (column == 0) {
@@ -969,15 +746,15 @@ void LiveCascadeView::runAction(int row, int column)
 QCoro::Task<void> LiveCascadeView::watch(int index)
 {
     // One start at a time: a second OK while a link resolves or the player is open is ignored.
-    if (m_watching || !m_state || index < 0 || index >= m_channels.size() || m_groups.isEmpty())
+    if (m_watching || !m_state || index < 0 || index >= channels().size() || groups().isEmpty())
         co_return;
     m_watching = true;
     QPointer<LiveCascadeView> self = this;
     AppState &state = *m_state;
     ShellServices &services = m_services;
-    const QList<MediaItem> list = m_channels;
+    const QList<MediaItem> list = channels();
     const MediaItem channel = list[index];
-    const QString groupId = m_groups.at(m_selection.groupIndex()).id;
+    const QString groupId = groups().at(m_selection.groupIndex()).id;
 
     if (LivePreview *p = preview()) {
         SharedOutcome<> suspended;
@@ -1019,8 +796,8 @@ void LiveCascadeView::restoreAfterWatch(const QString &groupId, const QString &k
 {
     refresh();
     int b = -1;
-    for (int i = 0; i < m_groups.size(); ++i) {
-        if (m_groups.at(i).id == groupId) {
+    for (int i = 0; i < groups().size(); ++i) {
+        if (groups().at(i).id == groupId) {
             b = i;
             break;
         }
@@ -1029,11 +806,11 @@ void LiveCascadeView::restoreAfterWatch(const QString &groupId, const QString &k
         m_selection.returnToGroup(b);
         refresh();
         int c = -1;
-        if (index < m_channels.size() && m_channels.at(index).key() == key) {
+        if (index < channels().size() && channels().at(index).key() == key) {
             c = index;
         } else {
-            for (int i = 0; i < m_channels.size(); ++i) {
-                if (m_channels.at(i).key() == key) {
+            for (int i = 0; i < channels().size(); ++i) {
+                if (channels().at(i).key() == key) {
                     c = i;
                     break;
                 }
@@ -1043,12 +820,12 @@ void LiveCascadeView::restoreAfterWatch(const QString &groupId, const QString &k
             ++m_restGeneration;
             const int old = m_selection.focusedChannel();
             m_selection.returnToChannel(c);
-            m_channelList->rebind(old);
+            m_columns->rebindChannel(old);
             refresh();
         }
     }
-    FocusTile *groupRow = b >= 0 ? m_groupList->tileAt(b) : nullptr;
-    if (b >= 0 && !m_channels.isEmpty() && !(groupRow && groupRow->hasFocus())) {
+    FocusTile *groupRow = b >= 0 ? m_columns->groupList()->tileAt(b) : nullptr;
+    if (b >= 0 && !channels().isEmpty() && !(groupRow && groupRow->hasFocus())) {
         focusChannelRow(m_selection.focusedChannel());
         enter(Zone::media);
     }
@@ -1066,7 +843,7 @@ QCoro::Task<void> LiveCascadeView::toggleFav(MediaItem channel)
         co_return;
     LibraryStore &library = m_state->library();
     // Keep the selected group by id: the favourites group may come or go before it.
-    const QString groupId = m_groups.isEmpty() ? QString() : m_groups.at(m_selection.groupIndex()).id;
+    const QString groupId = groups().isEmpty() ? QString() : groups().at(m_selection.groupIndex()).id;
     library.toggleFavouriteChannel(channel.key());
     const bool now = library.isFavouriteChannel(channel.key());
     showLiveNotice(this, Luro::tr(now ? QStringLiteral("{0} added to Favourites") : QStringLiteral("{0} removed from Favourites"),

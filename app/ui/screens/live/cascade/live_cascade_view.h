@@ -17,6 +17,8 @@
 
 class AppState;
 class CascadeBreadcrumb;
+class CascadeColumns;
+class CascadeWorkspaceStack;
 class CascadeButton;
 class CascadeSurface;
 class ConnectorAnchors;
@@ -77,11 +79,11 @@ public:
     int currentChannel() const { return m_selection.currentChannel(); }
     int actionRow() const { return m_selection.actionRow(); }
     int actionColumn() const { return m_selection.actionColumn(); }
-    const QList<LiveGroup> &groups() const { return m_groups; }
-    const QList<MediaItem> &channels() const { return m_channels; }
-    VirtualList *groupList() const { return m_groupList; }
-    VirtualList *channelList() const { return m_channelList; }
-    LiveWorkspace *workspace() const { return m_workspace; }
+    const QList<LiveGroup> &groups() const;
+    const QList<MediaItem> &channels() const;
+    VirtualList *groupList() const;
+    VirtualList *channelList() const;
+    LiveWorkspace *workspace() const;
     LivePreview *preview() const;
     CascadeButton *viewButton() const { return m_viewButton; }
     QWidget *addSourceButton() const;
@@ -107,8 +109,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    class Stage;
-
     void buildHeader();
     void buildSteps();
     void layoutColumns();
@@ -119,8 +119,6 @@ private:
     void updateWorkspace();
     void updateColumns();
 
-    void bindGroup(FocusTile *tile, int index);
-    void bindChannel(FocusTile *tile, int index);
     void groupFocused(int index);
     QCoro::Task<void> groupActivated(int index);
     void channelFocused(int index);
@@ -130,7 +128,6 @@ private:
     void setChannel(int index, bool immediate = false);
     QCoro::Task<void> channelRest(quint64 generation, int index);
     void openWorkspace();
-    void focusRow(VirtualList *list, int index, int count);
     void focusGroupRow(int index);
     void focusChannelRow(int index);
     void focusButton(int row, int column);
@@ -154,9 +151,6 @@ private:
     Parts m_parts;
     std::unique_ptr<SignInServices> m_signIn;
 
-    QList<LiveGroup> m_groups;
-    QList<MediaItem> m_channels;
-    QString m_channelsOf; // the group id the channel list was read for
     CascadeSelection m_selection;
     bool m_narrow = false;
     bool m_workspaceOpen = false;
@@ -173,21 +167,8 @@ private:
     CascadeButton *m_viewButton = nullptr;
     CascadeBreadcrumb *m_breadcrumb = nullptr;
     QWidget *m_backdrop = nullptr;
-    Stage *m_stage = nullptr;
-    CascadeSurface *m_groupColumn = nullptr;
-    CascadeSurface *m_channelColumn = nullptr;
-    CascadeSurface *m_workspaceColumn = nullptr;
-    QWidget *m_groupDim = nullptr;
-    QWidget *m_channelDim = nullptr;
-    QWidget *m_groupTag = nullptr;
-    QWidget *m_channelTag = nullptr;
-    VirtualList *m_groupList = nullptr;
-    VirtualList *m_channelList = nullptr;
-    QStackedWidget *m_channelStack = nullptr;
-    QStackedWidget *m_workspaceStack = nullptr;
-    QLabel *m_nothing = nullptr;
-    QWidget *m_addSource = nullptr;
-    LiveWorkspace *m_workspace = nullptr;
+    CascadeColumns *m_columns = nullptr;
+    CascadeWorkspaceStack *m_workspaceStack = nullptr;
     ConnectorAnchors *m_anchors = nullptr;
     std::optional<bool> m_headerNarrow;
     std::optional<int> m_stepsShown;
