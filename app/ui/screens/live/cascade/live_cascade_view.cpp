@@ -22,6 +22,7 @@
 #include "ui/kit/widgets/virtual_list.h"
 #include "ui/screens/live/cascade/cascade_columns.h"
 #include "ui/screens/live/cascade/cascade_header.h"
+#include "ui/screens/live/cascade/cascade_workspace_actions.h"
 #include "ui/screens/live/cascade/cascade_workspace_stack.h"
 #include "ui/screens/live/cascade/cascade_rows.h"
 #include "ui/screens/live/cascade/live_workspace.h"
@@ -51,15 +52,6 @@ namespace {
 // Shared by every cascade view of the process and never stored.
 std::optional<QString> g_rememberedGroup;
 std::optional<QString> g_rememberedChannel;
-
-QCoro::Task<void> cascadeFinishInto(QCoro::Task<void> task, SharedOutcome<> outcome)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
-    outcome.succeed();
-}
 
 // The keys the cascade reads from a key event.
 std::optional<CascadeSelection::Key> cascadeKeyOf(int key)
@@ -128,9 +120,19 @@ LiveCascadeView::LiveCascadeView(ShellServices &services, std::optional<QString>
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
+    CascadeWorkspaceActions::Hooks actionHooks;
+    actionHooks.remember = [](const QString &groupId, const QString &channelKey) {
+        g_rememberedGroup = groupId;
+        g_rememberedChannel = channelKey;
+    };
+    actionHooks.restore = [this](const QString &groupId, const QString &key, int index) { restoreAfterWatch(groupId, key, index); };
+    actionHooks.keepGroup = [this](const QString &groupId) { keepGroup(groupId); };
+    actionHooks.openMultiview = [this](MediaItem channel) { return openMultiview(std::move(channel)); };
+    actionHooks.openGuide = [this] { if (m_actions.openGuide) m_actions.openGuide(); };
+    m_workspaceActions = new CascadeWorkspaceActions(this, m_state, m_services, std::move(actionHooks));
     LiveWorkspace::Hooks hooks;
     hooks.onFocus = [this](int r, int c) { buttonFocused(r, c); };
-    hooks.onAction = [this](int r, int c) { runAction(r, c); };
+    hooks.onAction = [this](int r, int c) { m_workspaceActions->run(r, c); };
     hooks.onWatch = [this] { detach(watch(m_selection.currentChannel()), QStringLiteral("Watching a channel")); };
     m_workspaceStack = new CascadeWorkspaceStack(*m_state, *m_signIn, m_parts.preview, std::move(hooks), m_anchors);
     CascadeColumns::Hooks rows;
@@ -199,6 +201,11 @@ VirtualList *LiveCascadeView::channelList() const
 LiveWorkspace *LiveCascadeView::workspace() const
 {
     return m_workspaceStack->workspace();
+}
+
+bool LiveCascadeView::watching() const
+{
+    return m_workspaceActions->watching();
 }
 
 qreal LiveCascadeView::channelRowExtent() const
@@ -384,7 +391,7 @@ void LiveCascadeView::groupFocused(int index)
 {
     if (!m_selection.highlightGroup(index))
         return;
-    if (m_watching || m_askingPin)
+    if (m_workspaceActions->watching() || m_askingPin)
         return;
     if (m_pointerScrolling) {
         QPointer<LiveCascadeView> self = this;
@@ -726,70 +733,9 @@ QCoro::Task<void> LiveCascadeView::start()
 
 // ---- Actions -----------------------------------------------------------------------------------
 
-void LiveCascadeView::runAction(int row, int column)
-{
-    if (channels().isEmpty())
-        return;
-    const MediaItem channel = channels().at(m_selection.currentChannel());
-    if (row == 0) {
-        detach(watch(m_selection.currentChannel()), QStringLiteral("Watching a channel"));
-    } else if (column == 0) {
-        detach(toggleFav(channel), QStringLiteral("Favourite"));
-    } else if (column == 1) {
-        if (m_actions.openGuide)
-            m_actions.openGuide();
-    } else {
-        detach(multiview(channel), QStringLiteral("Multiview"));
-    }
-}
-
 QCoro::Task<void> LiveCascadeView::watch(int index)
 {
-    // One start at a time: a second OK while a link resolves or the player is open is ignored.
-    if (m_watching || !m_state || index < 0 || index >= channels().size() || groups().isEmpty())
-        co_return;
-    m_watching = true;
-    QPointer<LiveCascadeView> self = this;
-    AppState &state = *m_state;
-    ShellServices &services = m_services;
-    const QList<MediaItem> list = channels();
-    const MediaItem channel = list[index];
-    const QString groupId = groups().at(m_selection.groupIndex()).id;
-
-    if (LivePreview *p = preview()) {
-        SharedOutcome<> suspended;
-        detach(cascadeFinishInto(p->suspend(), suspended), QStringLiteral("Preview suspend"));
-        auto waiting = waitAtMost(state, suspended, kPreviewWait);
-        co_await std::move(waiting);
-    }
-    if (!self)
-        co_return;
-    g_rememberedGroup = groupId;
-    g_rememberedChannel = channel.key();
-
-    std::optional<QString> failure;
-    try {
-        auto resolving = state.resolveLivePlaylistAt(list, index);
-        const QPair<QList<Playable>, int> playlist = co_await std::move(resolving);
-        if (!self)
-            co_return;
-        auto playing = services.openPlayer(self, LivePlaylist{playlist.first, playlist.second});
-        co_await std::move(playing);
-    } catch (...) {
-        failure = friendlyError(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    self->restoreAfterWatch(groupId, channel.key(), index);
-    if (failure)
-        showLiveNotice(self, *failure);
-    if (LivePreview *p = self->preview()) {
-        try {
-            auto resuming = p->resume(channel);
-            co_await std::move(resuming);
-        } catch (...) {
-        }
-    }
+    return m_workspaceActions->watch(index);
 }
 
 void LiveCascadeView::restoreAfterWatch(const QString &groupId, const QString &key, int index)
@@ -829,25 +775,12 @@ void LiveCascadeView::restoreAfterWatch(const QString &groupId, const QString &k
         focusChannelRow(m_selection.focusedChannel());
         enter(Zone::media);
     }
-    // The focus the closing player hands back arrives on a later turn: it must not choose a group.
-    QPointer<LiveCascadeView> self = this;
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            self->m_watching = false;
-    });
 }
 
-QCoro::Task<void> LiveCascadeView::toggleFav(MediaItem channel)
+void LiveCascadeView::keepGroup(const QString &groupId)
 {
     if (!m_state)
-        co_return;
-    LibraryStore &library = m_state->library();
-    // Keep the selected group by id: the favourites group may come or go before it.
-    const QString groupId = groups().isEmpty() ? QString() : groups().at(m_selection.groupIndex()).id;
-    library.toggleFavouriteChannel(channel.key());
-    const bool now = library.isFavouriteChannel(channel.key());
-    showLiveNotice(this, Luro::tr(now ? QStringLiteral("{0} added to Favourites") : QStringLiteral("{0} removed from Favourites"),
-                                  {channel.name()}));
+        return;
     const QList<LiveGroup> groups = m_state->liveGroupList(LiveGroupOrder::cascade);
     m_selection.setGroupCount(int(groups.size()));
     for (int i = 0; i < groups.size(); ++i) {
@@ -857,29 +790,15 @@ QCoro::Task<void> LiveCascadeView::toggleFav(MediaItem channel)
         }
     }
     refresh();
-    co_return;
 }
 
-QCoro::Task<void> LiveCascadeView::multiview(MediaItem channel)
+QCoro::Task<void> LiveCascadeView::openMultiview(MediaItem channel)
 {
-    QPointer<LiveCascadeView> self = this;
-    if (LivePreview *p = preview()) {
-        auto stopping = p->stop();
-        co_await std::move(stopping);
-    }
-    if (!self)
-        co_return;
     if (m_parts.openMultiview) {
         auto opening = m_parts.openMultiview(this, channel);
         co_await std::move(opening);
     } else if (Navigator *nav = Navigator::of(this)) {
         auto pushing = nav->push(new StandInPage(QStringLiteral("Multiview")));
         co_await std::move(pushing);
-    }
-    if (!self)
-        co_return;
-    if (LivePreview *p = self->preview()) {
-        auto playing = p->play(channel);
-        co_await std::move(playing);
     }
 }

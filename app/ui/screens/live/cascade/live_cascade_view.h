@@ -18,6 +18,7 @@
 class AppState;
 class CascadeBreadcrumb;
 class CascadeColumns;
+class CascadeWorkspaceActions;
 class CascadeWorkspaceStack;
 class CascadeButton;
 class CascadeSurface;
@@ -71,7 +72,7 @@ public:
     Zone zone() const { return m_selection.zone(); }
     bool narrow() const { return m_narrow; }
     bool workspaceOpen() const { return m_workspaceOpen; }
-    bool watching() const { return m_watching; }
+    bool watching() const;
     bool pointerScrolling() const { return m_pointerScrolling; }
     int groupIndex() const { return m_selection.groupIndex(); }
     int focusedGroup() const { return m_selection.focusedGroup(); }
@@ -124,7 +125,6 @@ private:
     void channelFocused(int index);
     void channelActivated(int index);
     void buttonFocused(int row, int column);
-    void runAction(int row, int column);
     void setChannel(int index, bool immediate = false);
     QCoro::Task<void> channelRest(quint64 generation, int index);
     void openWorkspace();
@@ -139,8 +139,8 @@ private:
     bool touch() const;
     QCoro::Task<void> start();
     QCoro::Task<void> openLockedThenRight(int index);
-    QCoro::Task<void> toggleFav(MediaItem channel);
-    QCoro::Task<void> multiview(MediaItem channel);
+    void keepGroup(const QString &groupId);
+    QCoro::Task<void> openMultiview(MediaItem channel);
     void restoreAfterWatch(const QString &groupId, const QString &key, int index);
     void returnFocusAfterPin(QPointer<QWidget> row);
 
@@ -155,7 +155,6 @@ private:
     bool m_narrow = false;
     bool m_workspaceOpen = false;
     bool m_pointerScrolling = false;
-    bool m_watching = false;
     bool m_askingPin = false;
     bool m_started = false;
     quint64 m_restGeneration = 0;
@@ -169,6 +168,7 @@ private:
     QWidget *m_backdrop = nullptr;
     CascadeColumns *m_columns = nullptr;
     CascadeWorkspaceStack *m_workspaceStack = nullptr;
+    CascadeWorkspaceActions *m_workspaceActions = nullptr;
     ConnectorAnchors *m_anchors = nullptr;
     std::optional<bool> m_headerNarrow;
     std::optional<int> m_stepsShown;
