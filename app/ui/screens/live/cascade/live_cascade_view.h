@@ -18,6 +18,7 @@
 class AppState;
 class CascadeBreadcrumb;
 class CascadeColumns;
+class CascadeFocus;
 class CascadeWorkspaceActions;
 class CascadeWorkspaceStack;
 class CascadeButton;
@@ -73,7 +74,7 @@ public:
     bool narrow() const { return m_narrow; }
     bool workspaceOpen() const { return m_workspaceOpen; }
     bool watching() const;
-    bool pointerScrolling() const { return m_pointerScrolling; }
+    bool pointerScrolling() const;
     int groupIndex() const { return m_selection.groupIndex(); }
     int focusedGroup() const { return m_selection.focusedGroup(); }
     int focusedChannel() const { return m_selection.focusedChannel(); }
@@ -104,12 +105,15 @@ public Q_SLOTS:
     void refresh();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Moves the focus and the selection over this view's widgets.
+    friend class CascadeFocus;
+
+    static void remember(std::optional<QString> group, std::optional<QString> channel);
     void buildHeader();
     void buildSteps();
     void layoutColumns();
@@ -119,30 +123,8 @@ private:
     void scheduleMeasure();
     void updateWorkspace();
     void updateColumns();
-
-    void groupFocused(int index);
-    QCoro::Task<void> groupActivated(int index);
-    void channelFocused(int index);
-    void channelActivated(int index);
-    void buttonFocused(int row, int column);
-    void setChannel(int index, bool immediate = false);
-    QCoro::Task<void> channelRest(quint64 generation, int index);
-    void openWorkspace();
-    void focusGroupRow(int index);
-    void focusChannelRow(int index);
-    void focusButton(int row, int column);
-    bool onKey(QKeyEvent *event);
-    void perform(const CascadeSelection::Move &move);
-    void goRight();
-    void ownChannelScroll();
-    void stopChannelScroll();
-    bool touch() const;
-    QCoro::Task<void> start();
-    QCoro::Task<void> openLockedThenRight(int index);
     void keepGroup(const QString &groupId);
     QCoro::Task<void> openMultiview(MediaItem channel);
-    void restoreAfterWatch(const QString &groupId, const QString &key, int index);
-    void returnFocusAfterPin(QPointer<QWidget> row);
 
     ShellServices &m_services;
     QPointer<AppState> m_state;
@@ -154,10 +136,7 @@ private:
     CascadeSelection m_selection;
     bool m_narrow = false;
     bool m_workspaceOpen = false;
-    bool m_pointerScrolling = false;
-    bool m_askingPin = false;
     bool m_started = false;
-    quint64 m_restGeneration = 0;
     bool m_measureQueued = false;
 
     QWidget *m_header = nullptr;
@@ -169,6 +148,7 @@ private:
     CascadeColumns *m_columns = nullptr;
     CascadeWorkspaceStack *m_workspaceStack = nullptr;
     CascadeWorkspaceActions *m_workspaceActions = nullptr;
+    CascadeFocus *m_focus = nullptr;
     ConnectorAnchors *m_anchors = nullptr;
     std::optional<bool> m_headerNarrow;
     std::optional<int> m_stepsShown;
