@@ -43,6 +43,20 @@ FocusTile *cascadeRowTile(std::function<void(FocusTile *, bool)> onFocus)
 
 } // namespace
 
+int cascadeGroupIndex(const QList<LiveGroup> &groups, const QString &id)
+{
+    const auto found = std::find_if(groups.cbegin(), groups.cend(), [&](const LiveGroup &g) { return g.id == id; });
+    return found == groups.cend() ? -1 : int(found - groups.cbegin());
+}
+
+int cascadeChannelIndex(const QList<MediaItem> &channels, const QString &key, int hint)
+{
+    if (hint >= 0 && hint < channels.size() && channels.at(hint).key() == key)
+        return hint;
+    const auto found = std::find_if(channels.cbegin(), channels.cend(), [&](const MediaItem &c) { return c.key() == key; });
+    return found == channels.cend() ? -1 : int(found - channels.cbegin());
+}
+
 CascadeColumns::CascadeColumns(AppState &state, const CascadeSelection &selection, ConnectorAnchors *anchors,
                                QWidget *workspace, Hooks hooks, QWidget *parent)
     : QWidget(parent), m_state(&state), m_selection(selection), m_anchors(anchors), m_hooks(std::move(hooks))

@@ -16,6 +16,12 @@ class FocusTile;
 class QStackedWidget;
 class VirtualList;
 
+// The position of the group with this id in a list, or -1.
+int cascadeGroupIndex(const QList<LiveGroup> &groups, const QString &id);
+// The position of the channel with this key in a list, or -1. Copies of one channel share a
+// key: the position `hint` is taken when it holds one.
+int cascadeChannelIndex(const QList<MediaItem> &channels, const QString &key, int hint = -1);
+
 // The framed stage of the live cascade (object name "cascade-shell"): the group column, the
 // channel column and the workspace column side by side with a divider between each two, and
 // the connector over them. It lays the columns out (wide: all three; narrow: the groups and

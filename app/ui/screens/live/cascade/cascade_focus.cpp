@@ -116,12 +116,12 @@ QCoro::Task<void> CascadeFocus::setGroup(int index)
         m_view.m_state->unlockGroups();
     }
     // The list may have changed while the PIN was asked: find the group again.
-    const auto found = std::find_if(m_view.groups().cbegin(), m_view.groups().cend(), [&](const LiveGroup &g) { return g.id == id; });
-    if (found == m_view.groups().cend())
+    const int found = cascadeGroupIndex(m_view.groups(), id);
+    if (found < 0)
         co_return;
     ++m_restGeneration;
     LiveCascadeView::remember(id, std::nullopt);
-    m_view.m_selection.selectGroup(int(found - m_view.groups().cbegin()));
+    m_view.m_selection.selectGroup(found);
     m_view.m_workspaceOpen = false;
     m_view.refresh();
     m_view.m_columns->channelList()->verticalScrollBar()->setValue(0);
@@ -260,8 +260,11 @@ bool CascadeFocus::onKey(QKeyEvent *event)
     QWidget *focus = QApplication::focusWidget();
     const auto inside = [focus](const QWidget *w) { return w && focus && (w == focus || w->isAncestorOf(focus)); };
     using Place = CascadeSelection::Place;
-    const Place place = inside(m_view.m_viewButton) ? Place::viewButton : inside(m_view.m_workspaceStack->addSourceOffer()) ? Place::addSource : Place::row;
-    const CascadeSelection::Move move = m_view.m_selection.move(place, *key, m_view.m_viewButton && m_view.m_viewButton->isVisible());
+    const Place place = inside(m_view.m_viewButton)                            ? Place::viewButton
+                        : inside(m_view.m_workspaceStack->addSourceOffer()) ? Place::addSource
+                                                                            : Place::row;
+    const bool viewButtonShown = m_view.m_viewButton && m_view.m_viewButton->isVisible();
+    const CascadeSelection::Move move = m_view.m_selection.move(place, *key, viewButtonShown);
     if (move.kind == CascadeSelection::Move::Kind::unused)
         return false;
     perform(move);
@@ -342,13 +345,7 @@ QCoro::Task<void> CascadeFocus::start()
     QPointer<CascadeFocus> self = this;
     m_view.refresh();
     const std::optional<QString> g = m_view.m_requested ? m_view.m_requested : LiveCascadeView::rememberedGroup();
-    const auto indexOf = [this](const QString &id) {
-        for (int i = 0; i < m_view.groups().size(); ++i) {
-            if (m_view.groups().at(i).id == id)
-                return i;
-        }
-        return -1;
-    };
+    const auto indexOf = [this](const QString &id) { return cascadeGroupIndex(m_view.groups(), id); };
     const int b = g ? indexOf(*g) : -1;
     if (b >= 0 && m_view.m_requested) {
         if (m_view.m_state->isLockedGroup(*g)) {
@@ -371,15 +368,8 @@ QCoro::Task<void> CascadeFocus::start()
     } else if (b >= 0 && !m_view.m_state->isLockedGroup(*g)) {
         m_view.m_selection.returnToGroup(b);
         m_view.refresh();
-        int d = -1;
-        if (const std::optional<QString> remembered = LiveCascadeView::rememberedChannel()) {
-            for (int i = 0; i < m_view.channels().size(); ++i) {
-                if (m_view.channels().at(i).key() == *remembered) {
-                    d = i;
-                    break;
-                }
-            }
-        }
+        const std::optional<QString> remembered = LiveCascadeView::rememberedChannel();
+        const int d = remembered ? cascadeChannelIndex(m_view.channels(), *remembered) : -1;
         if (d >= 0) {
             m_view.m_selection.returnToChannel(d);
             m_view.refresh();
@@ -399,27 +389,11 @@ QCoro::Task<void> CascadeFocus::start()
 void CascadeFocus::restoreAfterWatch(const QString &groupId, const QString &key, int index)
 {
     m_view.refresh();
-    int b = -1;
-    for (int i = 0; i < m_view.groups().size(); ++i) {
-        if (m_view.groups().at(i).id == groupId) {
-            b = i;
-            break;
-        }
-    }
+    const int b = cascadeGroupIndex(m_view.groups(), groupId);
     if (b >= 0) {
         m_view.m_selection.returnToGroup(b);
         m_view.refresh();
-        int c = -1;
-        if (index < m_view.channels().size() && m_view.channels().at(index).key() == key) {
-            c = index;
-        } else {
-            for (int i = 0; i < m_view.channels().size(); ++i) {
-                if (m_view.channels().at(i).key() == key) {
-                    c = i;
-                    break;
-                }
-            }
-        }
+        const int c = cascadeChannelIndex(m_view.channels(), key, index);
         if (c >= 0) {
             ++m_restGeneration;
             const int old = m_view.m_selection.focusedChannel();

@@ -1,6 +1,7 @@
 #include "ui/screens/live/cascade/cascade_selection.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 

@@ -109,7 +109,9 @@ LiveCascadeView::LiveCascadeView(ShellServices &services, std::optional<QString>
     m_workspaceStack = new CascadeWorkspaceStack(*m_state, *m_signIn, m_parts.preview, std::move(hooks), m_anchors);
     CascadeColumns::Hooks rows;
     rows.groupFocused = [this](int index) { m_focus->groupFocused(index); };
-    rows.groupActivated = [this](int index) { detach(m_focus->groupActivated(index), QStringLiteral("Opening a channel group")); };
+    rows.groupActivated = [this](int index) {
+        detach(m_focus->groupActivated(index), QStringLiteral("Opening a channel group"));
+    };
     rows.channelFocused = [this](int index) { m_focus->channelFocused(index); };
     rows.channelActivated = [this](int index) { m_focus->channelActivated(index); };
     rows.moved = [this] { scheduleMeasure(); };
@@ -380,12 +382,8 @@ void LiveCascadeView::keepGroup(const QString &groupId)
         return;
     const QList<LiveGroup> groups = m_state->liveGroupList(LiveGroupOrder::cascade);
     m_selection.setGroupCount(int(groups.size()));
-    for (int i = 0; i < groups.size(); ++i) {
-        if (groups[i].id == groupId) {
-            m_selection.returnToGroup(i);
-            break;
-        }
-    }
+    if (const int i = cascadeGroupIndex(groups, groupId); i >= 0)
+        m_selection.returnToGroup(i);
     refresh();
 }
 
