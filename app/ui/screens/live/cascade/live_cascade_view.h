@@ -17,29 +17,27 @@
 
 class AppState;
 class CascadeBreadcrumb;
+class CascadeButton;
 class CascadeColumns;
 class CascadeFocus;
 class CascadeWorkspaceActions;
 class CascadeWorkspaceStack;
-class CascadeButton;
-class CascadeSurface;
 class ConnectorAnchors;
-class FocusTile;
 class LiveWorkspace;
-class QLabel;
-class QStackedWidget;
 class SignInServices;
 class VirtualList;
 
 // The live cascade: channel groups, the channels of the selected group and a workspace for the
 // current channel side by side, joined by connector curves, under a header and a step trail.
-// The view handles every arrow key itself (a table per focus place and column); OK on a group
-// opens its channels, OK on a channel plays it full screen, Right on a channel opens the
-// workspace, Left, Escape and Back step back one column and leave the view from the first.
-// Rows exist for the visible slots only. The highlighted channel becomes current after it has
-// rested 240 ms. A locked group is only highlighted when the focus passes over it; OK or Right
-// asks the PIN. After the player closes the view finds its group by id and its channel by
-// position and key again. UI thread only.
+// The view handles every arrow key itself (CascadeSelection turns each into a move of the focus,
+// CascadeFocus carries it out); OK on a group opens its channels, OK on a channel plays it full
+// screen, Right on a channel opens the workspace, Left, Escape and Back step back one column
+// and leave the view from the first. Rows exist for the visible slots only (CascadeColumns).
+// The highlighted channel becomes current after it has rested 240 ms. A locked group is only
+// highlighted when the focus passes over it; OK or Right asks the PIN. After the player closes
+// the view finds its group by id and its channel by position and key again. The view holds the
+// selection and the layout state and builds the header, the columns and the workspace column.
+// UI thread only.
 class LiveCascadeView final : public QWidget
 {
     Q_OBJECT
