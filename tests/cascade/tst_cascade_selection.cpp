@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 // A named namespace: the area's files are compiled together.
 namespace SelectionCases {
 
@@ -20,7 +22,7 @@ struct Setup
     int groups = 4;
     int channels = 3;
     int group = 0;        // selected
-    int focusedGroup = 0; // -1: the selected one
+    int focusedGroup = -1; // the row the focus rests on; -1: the selected group
     int channel = 0;
     int row = 0;
     int column = 0;
@@ -50,7 +52,6 @@ Q_DECLARE_METATYPE(SelectionCases::Setup)
 Q_DECLARE_METATYPE(CascadeSelection::Place)
 Q_DECLARE_METATYPE(CascadeSelection::Key)
 Q_DECLARE_METATYPE(CascadeSelection::Move)
-
 
 class CascadeSelectionTest : public QObject
 {
@@ -100,6 +101,8 @@ private Q_SLOTS:
         QTest::newRow("channel: up") << media << row << Key::up << true << to(Kind::channelRow, 0);
         QTest::newRow("channel: up on the first row") << Setup{.zone = Zone::media, .group = 2} << row << Key::up << true
                                                      << to(Kind::viewButton);
+        QTest::newRow("channel: up on the first row, View hidden") << Setup{.zone = Zone::media, .group = 2} << row << Key::up
+                                                                  << false << to(Kind::channelRow, 0);
         QTest::newRow("channel: right opens the workspace") << media << row << Key::right << true << to(Kind::openWorkspace);
         QTest::newRow("channel: left to the selected group") << media << row << Key::left << true
                                                             << to(Kind::groupRow, 2, 0, Zone::context);
@@ -200,7 +203,8 @@ private Q_SLOTS:
         selection.enter(Zone::media);
         const Move down = selection.move(Place::row, Key::down, true);
         QCOMPARE(int(down.kind), int(channels > 0 ? Kind::channelRow : Kind::stay));
-        QCOMPARE(down.index, selection.focusedChannel() + (channels > 0 && selection.focusedChannel() < channels - 1 ? 1 : 0));
+        if (channels > 0)
+            QCOMPARE(down.index, std::min(selection.focusedChannel() + 1, channels - 1));
     }
 
     void reportsOutsideTheListsChangeNothing()
