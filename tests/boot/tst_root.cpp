@@ -540,10 +540,11 @@ private Q_SLOTS:
         remoteKey(Qt::Key_Up);
         QCOMPARE(focusName(), QStringLiteral("rail-Live TV"));
 
-        // OK opens Live TV; the rail keeps the focus, so the next key goes on from there.
+        // OK opens Live TV, and the page shown takes the focus, as every page does.
         remoteKey(Qt::Key_Return);
         QCOMPARE(shell->index(), 1);
-        QCOMPARE(focusName(), QStringLiteral("rail-Live TV"));
+        QTRY_VERIFY2(QApplication::focusWidget() && shell->pageAt(1)->isAncestorOf(QApplication::focusWidget()),
+                     qPrintable(focusName()));
         // Back goes home, where the placeholder takes the focus again.
         remoteKey(Qt::Key_Escape);
         QCOMPARE(shell->index(), 0);

@@ -3,46 +3,34 @@
 #include "i18n.h"
 #include "platform/detach.h"
 #include "platform/timers.h"
-#include "services/guide/epg_service.h"
 #include "services/storage/library_store.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
 #include "state/catalogues.h"
-#include "state/friendly_error.h"
 #include "state/live_lists.h"
 #include "ui/kit/cascade/cascade_connector.h"
-#include "ui/kit/cascade/cascade_style.h"
 #include "ui/kit/navigation/navigator.h"
 #include "ui/kit/theme/layout.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/focus_tile.h"
-#include "ui/kit/widgets/icon_glyph.h"
+#include "ui/kit/widgets/pending_page.h"
 #include "ui/kit/widgets/theme_backdrop.h"
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/kit/widgets/virtual_list.h"
-#include "ui/screens/live/cascade/cascade_rows.h"
+#include "ui/screens/live/cascade/cascade_columns.h"
+#include "ui/screens/live/cascade/cascade_focus.h"
+#include "ui/screens/live/cascade/cascade_header.h"
+#include "ui/screens/live/cascade/cascade_workspace_actions.h"
+#include "ui/screens/live/cascade/cascade_workspace_stack.h"
 #include "ui/screens/live/cascade/live_workspace.h"
-#include "ui/screens/live/shared/ask_pin.h"
-#include "ui/screens/live/shared/guide_preview.h"
-#include "ui/screens/live/shared/live_notice.h"
 #include "ui/screens/shell/shell_services.h"
-#include "ui/kit/widgets/pending_page.h"
-#include "ui/screens/sign_in/add_source_offer.h"
 #include "ui/screens/sign_in/sign_in_services.h"
-#include "ui/screens/sign_in/sign_in_widgets.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QPainter>
-#include <QScrollBar>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace {
 
@@ -50,229 +38,13 @@ namespace {
 std::optional<QString> g_rememberedGroup;
 std::optional<QString> g_rememberedChannel;
 
-constexpr QRgb kCascadeDivider = 0x70425159;
-constexpr QRgb kCascadeDim = 0x73070B0D;
-
-QCoro::Task<void> cascadeFinishInto(QCoro::Task<void> task, SharedOutcome<> outcome)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
-    outcome.succeed();
-}
-
-QLabel *cascadeText(const QString &text, QRgb colour, qreal size, int weight)
-{
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(Layout::textFont(size, weight));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(colour));
-    label->setPalette(palette);
-    return label;
-}
-
-// A layer over a column that dims it while another column is active.
-class ColumnDim final : public QWidget
-{
-public:
-    explicit ColumnDim(QWidget *parent) : QWidget(parent)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        parent->installEventFilter(this);
-        setGeometry(parent->rect());
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Resize)
-            setGeometry(parentWidget()->rect());
-        return false;
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), QColor::fromRgba(kCascadeDim));
-    }
-};
-
-// The heading line of a column: its heading and, while the column has the focus, the "You are
-// here" tag 8 after it, or 4 below it where both do not fit on one line.
-class ColumnHeadingLine final : public QWidget
-{
-public:
-    ColumnHeadingLine(QWidget *heading, QWidget *tag) : m_heading(heading), m_tag(tag)
-    {
-        heading->setParent(this);
-        tag->setParent(this);
-        tag->installEventFilter(this);
-        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(width).height; }
-    QSize sizeHint() const override
-    {
-        const Arrangement one = arrange(QWIDGETSIZE_MAX);
-        return QSize(one.tag.isNull() ? one.heading.right() + 1 : one.tag.right() + 1, one.height);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *) override { place(); }
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) {
-            updateGeometry();
-            place();
-        }
-        return false;
-    }
-
-private:
-    struct Arrangement
-    {
-        QRect heading;
-        QRect tag; // null while the tag is hidden
-        int height = 0;
-    };
-
-    Arrangement arrange(int width) const
-    {
-        Arrangement a;
-        const QSize heading = m_heading->sizeHint();
-        a.heading = QRect(0, 0, std::min(heading.width(), width), heading.height());
-        a.height = heading.height();
-        if (m_tag->isHidden())
-            return a;
-        const QSize tag = m_tag->sizeHint();
-        const int gap = qRound(Ui::u(8));
-        if (heading.width() + gap + tag.width() <= width) {
-            a.height = std::max(heading.height(), tag.height());
-            a.heading.moveTop((a.height - heading.height()) / 2);
-            a.tag = QRect(QPoint(heading.width() + gap, (a.height - tag.height()) / 2), tag);
-        } else {
-            a.tag = QRect(QPoint(0, heading.height() + qRound(Ui::u(4))), QSize(std::min(tag.width(), width), tag.height()));
-            a.height = a.tag.bottom() + 1;
-        }
-        return a;
-    }
-
-    void place()
-    {
-        const Arrangement a = arrange(width());
-        m_heading->setGeometry(a.heading);
-        if (!a.tag.isNull())
-            m_tag->setGeometry(a.tag);
-    }
-
-    QWidget *m_heading;
-    QWidget *m_tag;
-};
-
-// "Live TV", chevrons and the group (and channel): the last part is the current one.
-class Breadcrumb final : public QWidget
-{
-public:
-    Breadcrumb() { setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed); }
-    void setParts(QStringList parts)
-    {
-        if (parts == m_parts)
-            return;
-        m_parts = std::move(parts);
-        setAccessibleName(m_parts.join(QStringLiteral(" > ")));
-        update();
-    }
-    const QStringList &parts() const { return m_parts; }
-    QSize sizeHint() const override
-    {
-        return QSize(qRound(Ui::u(200)), qRound(std::max(Ui::u(16), QFontMetricsF(Layout::textFont(12.5, 800)).height())));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (m_parts.isEmpty())
-            return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QFont current = Layout::textFont(12.5, 800);
-        const QFont quiet = Layout::textFont(12.5, 500);
-        const qreal chevron = Ui::u(16) + 2 * Ui::u(6);
-        const qreal room = std::max<qreal>(0, width() - chevron * (m_parts.size() - 1));
-        const qreal share = room / m_parts.size();
-        QList<QString> shown;
-        qreal total = chevron * (m_parts.size() - 1);
-        for (int i = 0; i < m_parts.size(); ++i) {
-            const QFontMetricsF metrics(i + 1 == m_parts.size() ? current : quiet);
-            shown << metrics.elidedText(m_parts[i], Qt::ElideRight, share);
-            total += metrics.horizontalAdvance(shown.last());
-        }
-        qreal x = std::max<qreal>(0, width() - total);
-        for (int i = 0; i < shown.size(); ++i) {
-            if (i > 0) {
-                x += Ui::u(6);
-                IconGlyphs::paint(p, QRectF(x, (height() - Ui::u(16)) / 2, Ui::u(16), Ui::u(16)),
-                                  Glyph{QStringLiteral("chevron_right"), GlyphStyle::rounded}, Zodovad::accent());
-                x += Ui::u(16) + Ui::u(6);
-            }
-            const bool last = i + 1 == shown.size();
-            p.setFont(last ? current : quiet);
-            p.setPen(last ? Zodovad::argb(Zodovad::kHeading) : Zodovad::argb(Zodovad::kMutedGrey));
-            const qreal w = QFontMetricsF(p.font()).horizontalAdvance(shown[i]);
-            p.drawText(QRectF(x, 0, w + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, shown[i]);
-            x += w;
-        }
-    }
-
-private:
-    QStringList m_parts;
-};
-
-// A focus tile of a row with its painted face.
-template<typename Face>
-FocusTile *cascadeRowTile(std::function<void(FocusTile *, bool)> onFocus)
-{
-    auto *tile = new FocusTile;
-    auto *face = new Face;
-    tile->setContent(face);
-    tile->setFocusedScale(1);
-    tile->setRing(false);
-    tile->setRadius(Ui::u(12));
-    QObject::connect(tile, &FocusTile::litChanged, face, [face](bool lit) { face->setLit(lit); });
-    tile->setOnFocus([tile, onFocus = std::move(onFocus)](bool on) { onFocus(tile, on); });
-    return tile;
-}
-
 } // namespace
 
-// The box that holds the columns, their dividers and the connector over them, inside the
-// shell's frame.
-class LiveCascadeView::Stage final : public QWidget
+void LiveCascadeView::remember(std::optional<QString> group, std::optional<QString> channel)
 {
-public:
-    explicit Stage(LiveCascadeView *view) : QWidget(view), m_view(view) { setObjectName(QStringLiteral("cascade-shell")); }
-    QList<int> dividers;
-
-protected:
-    void resizeEvent(QResizeEvent *) override { m_view->layoutColumns(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        Zodovad::shell().paint(p, QRectF(rect()));
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(kCascadeDivider));
-        for (int x : dividers)
-            p.drawRect(QRectF(x, Ui::u(1), 1, height() - 2 * Ui::u(1)));
-    }
-
-private:
-    LiveCascadeView *m_view;
-};
+    g_rememberedGroup = std::move(group);
+    g_rememberedChannel = std::move(channel);
+}
 
 std::optional<QString> LiveCascadeView::rememberedGroup()
 {
@@ -322,79 +94,32 @@ LiveCascadeView::LiveCascadeView(ShellServices &services, std::optional<QString>
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_stage = new Stage(this);
-    m_anchors->setStage(m_stage);
-
-    // Group column.
-    m_groupColumn = new CascadeSurface(m_stage);
-    m_groupColumn->setObjectName(QStringLiteral("cascade-context-column"));
-    m_groupList = new VirtualList;
-    m_groupList->setObjectName(QStringLiteral("cascade-groups"));
-    m_groupList->setFactory([this] {
-        return cascadeRowTile<GroupRowFace>([this](FocusTile *tile, bool on) {
-            if (on)
-                groupFocused(m_groupList->indexOf(tile));
-        });
-    });
-    m_groupList->setBinder([this](FocusTile *tile, int index) { bindGroup(tile, index); });
-    // Channel column.
-    m_channelColumn = new CascadeSurface(m_stage);
-    m_channelColumn->setObjectName(QStringLiteral("cascade-media-column"));
-    m_channelList = new VirtualList;
-    m_channelList->setObjectName(QStringLiteral("cascade-channels"));
-    m_channelList->setFactory([this] {
-        auto *tile = cascadeRowTile<ChannelRowFace>([this](FocusTile *t, bool on) {
-            if (on)
-                channelFocused(m_channelList->indexOf(t));
-        });
-        return tile;
-    });
-    m_channelList->setBinder([this](FocusTile *tile, int index) { bindChannel(tile, index); });
-    m_channelList->setFocusPolicy(Qt::ClickFocus);
-    TvFocusPolicy::setSkipTraversal(m_channelList);
-    for (VirtualList *list : {m_groupList, m_channelList}) {
-        list->setFrameShape(QFrame::NoFrame);
-        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        list->viewport()->setAutoFillBackground(false);
-        list->setSpacing(qRound(Ui::u(8)));
-        list->viewport()->installEventFilter(this);
-        connect(list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { scheduleMeasure(); });
-    }
-    const auto fillColumn = [](CascadeSurface *surface, const QString &title, QWidget *content, QWidget **tag) {
-        auto *box = new QVBoxLayout(surface);
-        box->setContentsMargins(qRound(Ui::u(13)), qRound(Ui::u(13)), qRound(Ui::u(13)), qRound(Ui::u(10)));
-        box->setSpacing(0);
-        *tag = Zodovad::hereTag(Luro::tr(QStringLiteral("You are here")));
-        box->addWidget(new ColumnHeadingLine(Zodovad::heading(title), *tag));
-        box->addSpacing(qRound(Ui::u(10)));
-        box->addWidget(content, 1);
+    CascadeWorkspaceActions::Hooks actionHooks;
+    m_focus = new CascadeFocus(*this);
+    actionHooks.remember = [](const QString &groupId, const QString &channelKey) { remember(groupId, channelKey); };
+    actionHooks.restore = [this](const QString &groupId, const QString &key, int index) {
+        m_focus->restoreAfterWatch(groupId, key, index);
     };
-    fillColumn(m_groupColumn, Luro::tr(QStringLiteral("Categories")), m_groupList, &m_groupTag);
-    m_channelStack = new QStackedWidget;
-    m_channelStack->addWidget(m_channelList);
-    auto *noChannels = cascadeText(Luro::tr(QStringLiteral("No channels")), N3::muted().rgba(), 13, QFont::Normal);
-    noChannels->setObjectName(QStringLiteral("cascade-no-channels"));
-    noChannels->setAlignment(Qt::AlignCenter);
-    m_channelStack->addWidget(noChannels);
-    fillColumn(m_channelColumn, Luro::tr(QStringLiteral("Channels")), m_channelStack, &m_channelTag);
-    m_groupDim = new ColumnDim(m_groupColumn);
-    m_channelDim = new ColumnDim(m_channelColumn);
-
-    // Workspace column.
-    m_workspaceColumn = new CascadeSurface(m_stage);
-    m_workspaceColumn->setObjectName(QStringLiteral("cascade-workspace-column"));
-    auto *wsBox = new QVBoxLayout(m_workspaceColumn);
-    const int pad = qRound(Ui::u(13));
-    wsBox->setContentsMargins(pad, pad, pad, pad);
-    m_workspaceStack = new QStackedWidget;
-    wsBox->addWidget(m_workspaceStack);
-    m_nothing = cascadeText(Luro::tr(QStringLiteral("Nothing to show")), N3::muted().rgba(), 13, QFont::Normal);
-    m_nothing->setObjectName(QStringLiteral("cascade-nothing"));
-    m_nothing->setAlignment(Qt::AlignCenter);
-    m_workspaceStack->addWidget(m_nothing);
-
-    new CascadeConnector(m_anchors, m_stage);
+    actionHooks.keepGroup = [this](const QString &groupId) { keepGroup(groupId); };
+    actionHooks.openMultiview = [this](MediaItem channel) { return openMultiview(std::move(channel)); };
+    actionHooks.openGuide = [this] { if (m_actions.openGuide) m_actions.openGuide(); };
+    m_workspaceActions = new CascadeWorkspaceActions(this, m_state, m_services, std::move(actionHooks));
+    LiveWorkspace::Hooks hooks;
+    hooks.onFocus = [this](int r, int c) { m_focus->buttonFocused(r, c); };
+    hooks.onAction = [this](int r, int c) { m_workspaceActions->run(r, c); };
+    hooks.onWatch = [this] { detach(watch(m_selection.currentChannel()), QStringLiteral("Watching a channel")); };
+    m_workspaceStack = new CascadeWorkspaceStack(*m_state, *m_signIn, m_parts.preview, std::move(hooks), m_anchors);
+    CascadeColumns::Hooks rows;
+    rows.groupFocused = [this](int index) { m_focus->groupFocused(index); };
+    rows.groupActivated = [this](int index) {
+        detach(m_focus->groupActivated(index), QStringLiteral("Opening a channel group"));
+    };
+    rows.channelFocused = [this](int index) { m_focus->channelFocused(index); };
+    rows.channelActivated = [this](int index) { m_focus->channelActivated(index); };
+    rows.moved = [this] { scheduleMeasure(); };
+    m_columns = new CascadeColumns(*m_state, m_selection, m_anchors, m_workspaceStack, std::move(rows), this);
+    for (VirtualList *list : {m_columns->groupList(), m_columns->channelList()})
+        list->viewport()->installEventFilter(m_focus);
 
     // Header, step trail and the framed stage.
     m_header = new QWidget;
@@ -405,10 +130,10 @@ LiveCascadeView::LiveCascadeView(ShellServices &services, std::optional<QString>
     auto *frameBox = new QVBoxLayout(framePad);
     const int gutter = qRound(Ui::u(Layout::gutter(this)));
     frameBox->setContentsMargins(gutter, 0, gutter, gutter);
-    frameBox->addWidget(m_stage);
+    frameBox->addWidget(m_columns);
     column->addWidget(framePad, 1);
 
-    qApp->installEventFilter(this);
+    qApp->installEventFilter(m_focus);
     connect(m_state, &AppState::changed, this, &LiveCascadeView::refresh);
     relayout();
     refresh();
@@ -416,39 +141,67 @@ LiveCascadeView::LiveCascadeView(ShellServices &services, std::optional<QString>
 
 LiveCascadeView::~LiveCascadeView()
 {
-    ++m_restGeneration;
+    m_focus->cancelRest();
 }
 
 LivePreview *LiveCascadeView::preview() const
 {
-    return m_workspace ? m_workspace->preview() : nullptr;
+    return m_workspaceStack->preview();
 }
 
 QWidget *LiveCascadeView::addSourceButton() const
 {
-    auto *offer = static_cast<AddSourceOffer *>(m_addSource);
-    return offer ? offer->button() : nullptr;
+    return m_workspaceStack->addSourceButton();
+}
+
+const QList<LiveGroup> &LiveCascadeView::groups() const
+{
+    return m_columns->groups();
+}
+
+const QList<MediaItem> &LiveCascadeView::channels() const
+{
+    return m_columns->channels();
+}
+
+VirtualList *LiveCascadeView::groupList() const
+{
+    return m_columns->groupList();
+}
+
+VirtualList *LiveCascadeView::channelList() const
+{
+    return m_columns->channelList();
+}
+
+LiveWorkspace *LiveCascadeView::workspace() const
+{
+    return m_workspaceStack->workspace();
+}
+
+bool LiveCascadeView::watching() const
+{
+    return m_workspaceActions->watching();
+}
+
+bool LiveCascadeView::pointerScrolling() const
+{
+    return m_focus->pointerScrolling();
 }
 
 qreal LiveCascadeView::channelRowExtent() const
 {
-    const QSizeF screen = Ui::screen();
-    const bool portraitSmall = screen.height() > screen.width() && screen.width() < 600;
-    const qreal t = Ui::textScale() * Ui::scale();
-    const qreal base = m_narrow ? 90 : 120;
-    const qreal extent = base + (portraitSmall ? 16 : 0) + 28 * std::clamp<qreal>(t - 1, 0, 0.5)
-                         + 60 * std::clamp<qreal>(t - 1.5, 0, 1) + (m_narrow ? 32 * std::clamp<qreal>(t - 1, 0, 0.5) : 0);
-    return Ui::u(extent);
+    return m_columns->channelRowExtent();
 }
 
 qreal LiveCascadeView::groupRowExtent() const
 {
-    return Ui::u(m_narrow ? 47 : 84);
+    return m_columns->groupRowExtent();
 }
 
 int LiveCascadeView::focusNodes() const
 {
-    return m_groupList->tileCount() + m_channelList->tileCount() + 4 + (m_viewButton ? 1 : 0);
+    return m_columns->rowTiles() + 4 + (m_viewButton ? 1 : 0);
 }
 
 void LiveCascadeView::resizeEvent(QResizeEvent *)
@@ -475,7 +228,7 @@ void LiveCascadeView::showEvent(QShowEvent *event)
     QPointer<LiveCascadeView> self = this;
     QTimer::singleShot(0, this, [self] {
         if (self)
-            detach(self->start(), QStringLiteral("Opening the cascade"));
+            detach(self->m_focus->start(), QStringLiteral("Opening the cascade"));
     });
 }
 
@@ -488,21 +241,13 @@ void LiveCascadeView::relayout()
         if (!m_narrow)
             m_workspaceOpen = false;
     }
+    m_columns->setArrangement(m_narrow, m_workspaceOpen);
     if (m_headerNarrow != m_narrow)
         buildHeader();
-    const int stepsWanted = Ui::screen().height() >= 480 ? int(m_zone) : -1;
+    const int stepsWanted = Ui::screen().height() >= 480 ? int(m_selection.zone()) : -1;
     if (m_stepsShown != stepsWanted)
         buildSteps();
-    const int groupExtent = qRound(groupRowExtent());
-    const int channelExtent = qRound(channelRowExtent());
-    if (m_groupList->itemRect(0).height() != groupExtent) {
-        m_groupList->setUniformExtent(groupExtent);
-        m_groupList->setCount(m_groupList->count());
-    }
-    if (m_channelList->itemRect(0).height() != channelExtent) {
-        m_channelList->setUniformExtent(channelExtent);
-        m_channelList->setCount(m_channelList->count());
-    }
+    m_columns->applyRowExtents();
     layoutColumns();
     updateWorkspace();
 }
@@ -510,89 +255,26 @@ void LiveCascadeView::relayout()
 void LiveCascadeView::buildHeader()
 {
     m_headerNarrow = m_narrow;
-    auto *header = new QWidget;
-    header->setObjectName(QStringLiteral("cascade-header"));
-    auto *row = new QHBoxLayout(header);
-    const int gutter = qRound(Ui::u(Layout::gutter(this)));
-    m_viewButton = new CascadeButton(Luro::tr(QStringLiteral("View")), QStringLiteral("tune"), CascadeButtonKind::quiet,
-                                     [this] { if (m_actions.pickView) m_actions.pickView(); });
-    m_viewButton->setObjectName(QStringLiteral("view-button"));
-    m_viewButton->tile()->setAccessibleName(QStringLiteral("Live Zodovad View button"));
-    m_breadcrumb = nullptr;
-    auto *crumb = new Breadcrumb;
-    crumb->setObjectName(QStringLiteral("cascade-breadcrumb"));
-    if (!m_narrow) {
-        row->setContentsMargins(gutter, qRound(Ui::u(20)), gutter, qRound(Ui::u(16)));
-        header->setFixedHeight(qRound(Ui::u(102)));
-        row->setSpacing(0);
-        QFont mark = Layout::textFont(28, 900);
-        mark.setLetterSpacing(QFont::AbsoluteSpacing, Ui::u(-0.4));
-        auto *luro = cascadeText(QStringLiteral("Luro"), Zodovad::kHeading, 28, 900);
-        luro->setFont(mark);
-        auto *cascade = cascadeText(QStringLiteral("Zodovad"), Zodovad::kAccent, 28, 900);
-        cascade->setFont(mark);
-        row->addWidget(luro);
-        row->addWidget(cascade);
-        row->addSpacing(qRound(Ui::u(16)));
-        auto *rule = new QWidget;
-        rule->setFixedSize(qMax(1, qRound(Ui::u(1))), qRound(Ui::u(32)));
-        rule->setStyleSheet(QStringLiteral("background:#3B4A51;"));
-        row->addWidget(rule);
-        row->addSpacing(qRound(Ui::u(16)));
-        row->addWidget(cascadeText(Luro::tr(QStringLiteral("Live TV")), Zodovad::kHeading, 25, QFont::Bold));
-        row->addStretch(1);
-        row->addWidget(m_viewButton);
-        row->addSpacing(qRound(Ui::u(18)));
-        crumb->setMinimumWidth(qRound(Ui::u(160)));
-        row->addWidget(crumb, 1);
-    } else {
-        row->setContentsMargins(gutter, qRound(Ui::u(10)), gutter, qRound(Ui::u(8)));
-        row->setSpacing(0);
-        row->addWidget(cascadeText(Luro::tr(QStringLiteral("Live TV")), Zodovad::kHeading, 18, 800));
-        row->addSpacing(qRound(Ui::u(12)));
-        row->addWidget(crumb, 1);
-        row->addSpacing(qRound(Ui::u(6)));
-        const bool compact = width() < 700 * Ui::scale();
-        if (compact)
-            m_viewButton->setLabel(QString(), QStringLiteral("tune"));
-        row->addWidget(m_viewButton);
-        if (!Ui::isTv()) {
-            auto *guide = new CascadeButton(compact ? QString() : Luro::tr(QStringLiteral("TV Guide")),
-                                            QStringLiteral("grid_view"), CascadeButtonKind::quiet,
-                                            [this] { if (m_actions.openGuide) m_actions.openGuide(); });
-            guide->setObjectName(QStringLiteral("cascade-header-guide"));
-            guide->setToolTip(Luro::tr(QStringLiteral("TV Guide")));
-            row->addWidget(guide);
-        }
-    }
+    auto *header = new CascadeHeader({.narrow = m_narrow,
+                                      .compact = width() < 700 * Ui::scale(),
+                                      .gutter = qRound(Ui::u(Layout::gutter(this))),
+                                      .pickView = [this] { if (m_actions.pickView) m_actions.pickView(); },
+                                      .openGuide = [this] { if (m_actions.openGuide) m_actions.openGuide(); }});
+    m_viewButton = header->viewButton();
     auto *column = static_cast<QVBoxLayout *>(m_body->layout());
     QWidget *old = m_header;
     delete column->replaceWidget(old, header);
     old->deleteLater();
     old->hide();
     m_header = header;
-    m_breadcrumb = crumb;
+    m_breadcrumb = header->breadcrumb();
 }
 
 void LiveCascadeView::buildSteps()
 {
     const bool shown = Ui::screen().height() >= 480;
-    m_stepsShown = shown ? int(m_zone) : -1;
-    QWidget *steps = new QWidget;
-    if (shown) {
-        const std::optional<QString> hint = Ui::isTv() && !m_narrow
-                                                ? std::optional<QString>(Luro::tr(QStringLiteral("Left and Right move between them")))
-                                                : std::nullopt;
-        QWidget *trail = Zodovad::steps({Luro::tr(QStringLiteral("Categories")), Luro::tr(QStringLiteral("Channels")),
-                                         Luro::tr(QStringLiteral("Watch"))},
-                                        int(m_zone), hint);
-        auto *box = new QVBoxLayout(steps);
-        const int gutter = qRound(Ui::u(Layout::gutter(this)));
-        box->setContentsMargins(gutter, 0, gutter, qRound(Ui::u(8)));
-        box->addWidget(trail);
-    } else {
-        steps->setFixedHeight(0);
-    }
+    m_stepsShown = shown ? int(m_selection.zone()) : -1;
+    QWidget *steps = cascadeStepTrail(int(m_selection.zone()), m_narrow, qRound(Ui::u(Layout::gutter(this))));
     auto *column = static_cast<QVBoxLayout *>(m_body->layout());
     QWidget *old = m_steps;
     delete column->replaceWidget(old, steps);
@@ -603,42 +285,8 @@ void LiveCascadeView::buildSteps()
 
 void LiveCascadeView::layoutColumns()
 {
-    if (!m_stage)
-        return;
-    const int w = m_stage->width();
-    const int h = m_stage->height();
-    const QSizeF screen = Ui::screen();
-    const bool landscape = screen.width() > screen.height();
-    int groupWidth = 0;
-    int channelWidth = 0;
-    if (!m_narrow) {
-        groupWidth = qRound(0.205 * w);
-        channelWidth = qRound(0.29 * w);
-    } else {
-        groupWidth = landscape || screen.width() >= 600 ? qRound(std::clamp(0.3 * w, Ui::u(160), Ui::u(250)))
-                                                        : qRound(0.47 * w);
-        channelWidth = m_workspaceOpen ? 0 : w - groupWidth - 1;
-    }
-    const bool channelsShown = !m_narrow || !m_workspaceOpen;
-    const bool workspaceShown = !m_narrow || m_workspaceOpen;
-    m_groupColumn->setGeometry(0, 0, groupWidth, h);
-    QList<int> dividers{groupWidth};
-    int x = groupWidth + 1;
-    m_channelColumn->setVisible(channelsShown);
-    if (channelsShown) {
-        m_channelColumn->setGeometry(x, 0, channelWidth, h);
-        x += channelWidth;
-        if (workspaceShown) {
-            dividers << x;
-            x += 1;
-        }
-    }
-    m_workspaceColumn->setVisible(workspaceShown);
-    if (workspaceShown)
-        m_workspaceColumn->setGeometry(x, 0, std::max(0, w - x), h);
-    m_stage->dividers = dividers;
-    m_stage->update();
-    scheduleMeasure();
+    m_columns->setArrangement(m_narrow, m_workspaceOpen);
+    m_columns->layoutColumns();
 }
 
 void LiveCascadeView::refresh()
@@ -647,37 +295,13 @@ void LiveCascadeView::refresh()
         return;
     AppState &state = *m_state;
     const QList<LiveGroup> groups = state.liveLists().liveGroupList(LiveGroupOrder::cascade);
-    const bool groupsChanged = groups != m_groups;
-    m_groups = groups;
-    m_groupIndex = std::clamp(m_groupIndex, 0, std::max(0, int(m_groups.size()) - 1));
-    m_focusedGroup = std::clamp(m_focusedGroup, 0, std::max(0, int(m_groups.size()) - 1));
-    if (groupsChanged)
-        m_groupList->setCount(int(m_groups.size()));
-    else
-        for (int i = 0; i < m_groups.size(); ++i)
-            m_groupList->rebind(i);
+    m_selection.setGroupCount(int(groups.size()));
+    m_columns->setGroups(groups);
 
-    const QString groupId = m_groups.isEmpty() ? QStringLiteral("*") : m_groups.at(m_groupIndex).id;
+    const QString groupId = groups.isEmpty() ? QStringLiteral("*") : groups.at(m_selection.groupIndex()).id;
     const QList<MediaItem> channels = state.liveLists().liveGroupChannels(groupId);
-    const bool channelsChanged = groupId != m_channelsOf || channels.constData() != m_channels.constData()
-                                 || channels.size() != m_channels.size();
-    m_channels = channels;
-    m_channelsOf = groupId;
-    if (m_channels.isEmpty()) {
-        m_focusedChannel = 0;
-        m_currentChannel = 0;
-    } else {
-        m_focusedChannel = std::clamp(m_focusedChannel, 0, int(m_channels.size()) - 1);
-        m_currentChannel = std::clamp(m_currentChannel, 0, int(m_channels.size()) - 1);
-    }
-    if (channelsChanged) {
-        m_channelList->setCount(int(m_channels.size()));
-    } else {
-        const auto [first, last] = m_channelList->visibleRange();
-        for (int i = std::max(0, first - 3); first >= 0 && i <= last + 3; ++i)
-            m_channelList->rebind(i);
-    }
-    m_channelStack->setCurrentIndex(m_channels.isEmpty() ? 1 : 0);
+    m_selection.setChannelCount(int(channels.size()));
+    m_columns->setChannels(groupId, channels);
     updateWorkspace();
     updateColumns();
 }
@@ -686,35 +310,21 @@ void LiveCascadeView::updateWorkspace()
 {
     if (!m_state)
         return;
-    const bool hasChannel = !m_channels.isEmpty();
+    const bool hasChannel = !channels().isEmpty();
     if (!hasChannel) {
         const bool offer = m_state->catalogues().nothingAddedYet();
-        if (offer && !m_addSource) {
-            m_addSource = new AddSourceOffer(*m_signIn, AddSourceOffer::Options{});
-            m_workspaceStack->addWidget(m_addSource);
-        }
-        m_workspaceStack->setCurrentWidget(offer ? m_addSource : m_nothing);
+        m_workspaceStack->showNothing(offer);
     } else {
-        const MediaItem &channel = m_channels.at(m_currentChannel);
+        const MediaItem &channel = channels().at(m_selection.currentChannel());
         const bool favourite = m_state->library().isFavouriteChannel(channel.key());
-        if (!m_workspace) {
-            LiveWorkspace::Hooks hooks;
-            hooks.onFocus = [this](int r, int c) { buttonFocused(r, c); };
-            hooks.onAction = [this](int r, int c) { runAction(r, c); };
-            hooks.onWatch = [this] { detach(watch(m_currentChannel), QStringLiteral("Watching a channel")); };
-            m_workspace = new LiveWorkspace(*m_state, channel, m_parts.preview, std::move(hooks));
-            m_workspaceStack->addWidget(m_workspace);
-            m_anchors->setPanel(m_workspace->frame());
-        }
-        m_workspace->showChannel(channel, favourite, !m_narrow);
-        m_workspaceStack->setCurrentWidget(m_workspace);
+        m_workspaceStack->showChannel(channel, favourite, !m_narrow);
     }
-    if (auto *crumb = static_cast<Breadcrumb *>(m_breadcrumb)) {
+    if (CascadeBreadcrumb *crumb = m_breadcrumb) {
         QStringList parts{Luro::tr(QStringLiteral("Live TV"))};
-        if (!m_groups.isEmpty())
-            parts << liveGroupLabel(m_groups.at(m_groupIndex));
+        if (!groups().isEmpty())
+            parts << liveGroupLabel(groups().at(m_selection.groupIndex()));
         if (hasChannel && !m_narrow)
-            parts << Luro::bidi(m_channels.at(m_currentChannel).name());
+            parts << Luro::bidi(channels().at(m_selection.currentChannel()).name());
         crumb->setParts(parts);
     }
     scheduleMeasure();
@@ -722,26 +332,17 @@ void LiveCascadeView::updateWorkspace()
 
 void LiveCascadeView::updateColumns()
 {
-    m_groupColumn->setDecoration(Zodovad::panel(m_zone == Zone::context));
-    m_channelColumn->setDecoration(Zodovad::panel(m_zone == Zone::media));
-    m_workspaceColumn->setDecoration(Zodovad::panel(m_zone == Zone::workspace));
-    m_groupDim->setVisible(m_zone == Zone::media);
-    m_channelDim->setVisible(m_zone == Zone::context);
-    m_groupDim->raise();
-    m_channelDim->raise();
-    m_groupTag->setVisible(m_zone == Zone::context);
-    m_channelTag->setVisible(m_zone == Zone::media);
-    const int stepsWanted = Ui::screen().height() >= 480 ? int(m_zone) : -1;
+    const Zone zone = m_selection.zone();
+    m_columns->showZone(zone);
+    const int stepsWanted = Ui::screen().height() >= 480 ? int(zone) : -1;
     if (m_stepsShown != stepsWanted)
         buildSteps();
 }
 
 void LiveCascadeView::enter(Zone zone)
 {
-    if (zone == m_zone)
-        return;
-    m_zone = zone;
-    updateColumns();
+    if (m_selection.enter(zone))
+        updateColumns();
 }
 
 void LiveCascadeView::scheduleMeasure()
@@ -762,652 +363,39 @@ void LiveCascadeView::measure()
 {
     if (!isVisible())
         return;
-    const bool channelsShown = !m_narrow || !m_workspaceOpen;
-    const bool workspaceShown = (!m_narrow || m_workspaceOpen) && m_workspace
-                                && m_workspaceStack->currentWidget() == m_workspace;
-    const QWidget *groupRow = m_groupList->tileAt(m_groupIndex);
-    const QWidget *channelRow = channelsShown ? m_channelList->tileAt(m_focusedChannel) : nullptr;
-    m_anchors->measure(groupRow, workspaceShown, channelRow);
+    m_columns->measure((!m_narrow || m_workspaceOpen) && m_workspaceStack->showsWorkspace());
 }
 
-// ---- Rows --------------------------------------------------------------------------------------
-
-void LiveCascadeView::bindGroup(FocusTile *tile, int index)
-{
-    if (index < 0 || index >= m_groups.size())
-        return;
-    const LiveGroup &group = m_groups.at(index);
-    const QSizeF screen = Ui::screen();
-    const bool wideScreen = screen.width() >= 600;
-    GroupRowData data{liveGroupGlyph(group), liveGroupLabel(group), group.count, index == m_groupIndex, !m_narrow,
-                      wideScreen || screen.width() > screen.height(), wideScreen};
-    static_cast<GroupRowFace *>(tile->content())->set(std::move(data));
-    tile->setObjectName(QStringLiteral("g-") + group.id);
-    tile->setQuickFlash(true);
-    QPointer<LiveCascadeView> self = this;
-    tile->setOnTap([self, index] {
-        if (self)
-            detach(self->groupActivated(index), QStringLiteral("Opening a channel group"));
-    });
-}
-
-void LiveCascadeView::bindChannel(FocusTile *tile, int index)
-{
-    if (index < 0 || index >= m_channels.size() || !m_state)
-        return;
-    const MediaItem &channel = m_channels.at(index);
-    const QSizeF screen = Ui::screen();
-    const bool wideScreen = screen.width() >= 600;
-    auto *face = static_cast<ChannelRowFace *>(tile->content());
-    EpgService &epg = m_state->epg();
-    const QDateTime now = m_state->clock().now();
-    face->set(ChannelRowData{channel, index == m_focusedChannel, !m_narrow, wideScreen || screen.width() > screen.height(),
-                             wideScreen, epg.nowOn(channel, now), now});
-    QPointer<VirtualList> list = m_channelList;
-    face->follow(epg.watch(channel), [list, index] {
-        if (list)
-            list->rebind(index);
-    });
-    // Copies of one channel share a key: the position tells them apart.
-    tile->setObjectName(QStringLiteral("c-%1-%2").arg(index).arg(channel.key()));
-    QPointer<LiveCascadeView> self = this;
-    tile->setOnTap([self, index] {
-        if (self)
-            self->channelActivated(index);
-    });
-}
-
-// ---- Selection ---------------------------------------------------------------------------------
-
-void LiveCascadeView::groupFocused(int index)
-{
-    if (index < 0 || index >= m_groups.size())
-        return;
-    m_focusedGroup = index;
-    if (m_watching || m_askingPin)
-        return;
-    if (m_pointerScrolling) {
-        QPointer<LiveCascadeView> self = this;
-        QTimer::singleShot(0, this, [self] {
-            if (self && self->m_pointerScrolling)
-                self->m_channelList->setFocus(Qt::OtherFocusReason);
-        });
-        return;
-    }
-    enter(Zone::context);
-    // A locked group is only highlighted while the focus passes; OK or Right asks the PIN.
-    if (m_state && m_state->liveLists().isLockedGroup(m_groups.at(index).id))
-        return;
-    detach(setGroup(index), QStringLiteral("Choosing a channel group"));
-}
-
-QCoro::Task<void> LiveCascadeView::groupActivated(int index)
-{
-    stopChannelScroll();
-    QPointer<LiveCascadeView> self = this;
-    if (touch())
-        focusGroupRow(index);
-    auto choosing = setGroup(index);
-    co_await std::move(choosing);
-    if (!self || self->m_groupIndex != index)
-        co_return;
-    self->enter(Zone::context);
-    if (!self->touch()) {
-        QTimer::singleShot(0, self, [self] {
-            if (self)
-                self->goRight();
-        });
-    }
-}
+// ---- Selection and actions ---------------------------------------------------------------------
 
 QCoro::Task<void> LiveCascadeView::setGroup(int index)
 {
-    if (!m_state || index == m_groupIndex || index < 0 || index >= m_groups.size())
-        co_return;
-    QPointer<LiveCascadeView> self = this;
-    const QString id = m_groups.at(index).id;
-    if (m_state->liveLists().isLockedGroup(id)) {
-        if (m_askingPin)
-            co_return;
-        m_askingPin = true;
-        // The closing dialog hands the focus to whatever comes first; it goes back to the row
-        // it came from, which then only shows as highlighted again.
-        QPointer<QWidget> before = QApplication::focusWidget();
-        auto asking = askPin(this, std::nullopt, QString());
-        const bool allowed = co_await std::move(asking);
-        if (!self)
-            co_return;
-        m_askingPin = false;
-        if (!allowed || !m_state) {
-            returnFocusAfterPin(before);
-            co_return;
-        }
-        m_state->liveLists().unlockGroups();
-    }
-    // The list may have changed while the PIN was asked: find the group again.
-    const auto found = std::find_if(m_groups.cbegin(), m_groups.cend(), [&](const LiveGroup &g) { return g.id == id; });
-    if (found == m_groups.cend())
-        co_return;
-    ++m_restGeneration;
-    g_rememberedGroup = id;
-    g_rememberedChannel.reset();
-    m_groupIndex = int(found - m_groups.cbegin());
-    m_focusedChannel = 0;
-    m_currentChannel = 0;
-    m_actionRow = 0;
-    m_actionColumn = 0;
-    m_workspaceOpen = false;
-    refresh();
-    m_channelList->verticalScrollBar()->setValue(0);
-    layoutColumns();
-}
-
-void LiveCascadeView::returnFocusAfterPin(QPointer<QWidget> row)
-{
-    // The closing dialog handed the focus to whatever came first (ignored while the PIN was
-    // asked); it goes back to the row, which then only shows as highlighted again.
-    if (row && isAncestorOf(row))
-        row->setFocus(Qt::OtherFocusReason);
-}
-
-void LiveCascadeView::setChannel(int index, bool immediate)
-{
-    ++m_restGeneration;
-    if (m_focusedChannel != index) {
-        const int old = m_focusedChannel;
-        m_focusedChannel = index;
-        m_channelList->rebind(old);
-        m_channelList->rebind(index);
-        scheduleMeasure();
-    }
-    if (m_currentChannel == index)
-        return;
-    if (immediate) {
-        m_currentChannel = index;
-        updateWorkspace();
-        return;
-    }
-    detach(channelRest(m_restGeneration, index), QStringLiteral("Channel rest"));
-}
-
-QCoro::Task<void> LiveCascadeView::channelRest(quint64 generation, int index)
-{
-    QPointer<LiveCascadeView> self = this;
-    Timers &timers = m_state ? m_state->timers() : Timers::system();
-    co_await timers.sleep(kChannelRest);
-    if (!self || generation != self->m_restGeneration || index >= self->m_channels.size())
-        co_return;
-    self->m_currentChannel = index;
-    self->updateWorkspace();
-}
-
-void LiveCascadeView::channelFocused(int index)
-{
-    if (index < 0 || index >= m_channels.size())
-        return;
-    setChannel(index);
-    enter(Zone::media);
-    if (LivePreview *p = preview())
-        p->schedule(m_channels.at(index));
-}
-
-void LiveCascadeView::channelActivated(int index)
-{
-    if (touch()) {
-        stopChannelScroll();
-        focusChannelRow(index);
-    }
-    detach(watch(index), QStringLiteral("Watching a channel"));
-}
-
-void LiveCascadeView::openWorkspace()
-{
-    setChannel(m_focusedChannel, true);
-    if (m_channels.isEmpty())
-        return;
-    if (m_narrow && !m_workspaceOpen) {
-        m_workspaceOpen = true;
-        layoutColumns();
-        updateWorkspace();
-    }
-    focusButton(0, 0);
-    enter(Zone::workspace);
-}
-
-void LiveCascadeView::buttonFocused(int row, int column)
-{
-    if (row != m_actionRow || column != m_actionColumn) {
-        m_actionRow = row;
-        m_actionColumn = column;
-    }
-    enter(Zone::workspace);
-    if (m_workspace) {
-        QPointer<CascadeButton> button = m_workspace->button(row == 0 ? 0 : 1 + column);
-        QTimer::singleShot(0, this, [button] {
-            if (button && button->tile()->hasFocus())
-                revealGently(button, std::chrono::milliseconds(100));
-        });
-    }
-}
-
-void LiveCascadeView::focusRow(VirtualList *list, int index, int count)
-{
-    if (count <= 0)
-        return;
-    const int i = std::clamp(index, 0, count - 1);
-    if (!list->tileAt(i)) {
-        // Rows have one extent, so any row's offset is known: one jump puts it in the middle.
-        const QRect item = list->itemRect(i);
-        const int viewport = list->viewport()->height();
-        QScrollBar *bar = list->verticalScrollBar();
-        bar->setValue(std::clamp(item.top() - viewport / 2 + item.height() / 2, 0, bar->maximum()));
-    }
-    list->setCurrentIndex(i, true);
-}
-
-void LiveCascadeView::focusGroupRow(int index)
-{
-    focusRow(m_groupList, index, int(m_groups.size()));
-}
-
-void LiveCascadeView::focusChannelRow(int index)
-{
-    focusRow(m_channelList, index, int(m_channels.size()));
-}
-
-void LiveCascadeView::focusButton(int row, int column)
-{
-    if (!m_workspace || m_workspaceStack->currentWidget() != m_workspace)
-        return;
-    m_workspace->button(row == 0 ? 0 : 1 + column)->tile()->setFocus(Qt::OtherFocusReason);
-}
-
-// ---- Keys --------------------------------------------------------------------------------------
-
-bool LiveCascadeView::eventFilter(QObject *watched, QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::KeyPress: {
-        QWidget *focus = QApplication::focusWidget();
-        if (focus && watched == focus && isVisible() && isAncestorOf(focus))
-            return onKey(static_cast<QKeyEvent *>(event));
-        break;
-    }
-    case QEvent::Wheel:
-        if (watched == m_channelList->viewport())
-            ownChannelScroll();
-        break;
-    case QEvent::MouseButtonPress:
-        if (watched == m_groupList->viewport())
-            stopChannelScroll();
-        break;
-    default: break;
-    }
-    return false;
-}
-
-bool LiveCascadeView::onKey(QKeyEvent *event)
-{
-    if (!event->isAutoRepeat())
-        m_pointerScrolling = false;
-    const int key = event->key();
-    const bool back = key == Qt::Key_Escape || key == Qt::Key_Back;
-    const std::optional<TvDirection> direction = TvFocusPolicy::directionOf(key);
-    if (!direction && !back)
-        return false;
-    QWidget *focus = QApplication::focusWidget();
-    const auto inside = [focus](const QWidget *w) { return w && focus && (w == focus || w->isAncestorOf(focus)); };
-    if (inside(m_viewButton)) {
-        if (back)
-            return false;
-        if (*direction == TvDirection::down && m_zone == Zone::media && !m_channels.isEmpty()) {
-            focusChannelRow(m_focusedChannel);
-        } else if (*direction == TvDirection::down || *direction == TvDirection::left) {
-            focusGroupRow(m_groupIndex);
-            enter(Zone::context);
-        }
-        return true;
-    }
-    if (inside(m_addSource)) {
-        if (back || *direction == TvDirection::left) {
-            focusGroupRow(m_groupIndex);
-            enter(Zone::context);
-        }
-        return true;
-    }
-    if (back) {
-        goLeft();
-        return true;
-    }
-    switch (*direction) {
-    case TvDirection::up: goVertical(-1); break;
-    case TvDirection::down: goVertical(+1); break;
-    case TvDirection::left: goLeft(); break;
-    case TvDirection::right: goRight(); break;
-    }
-    return true;
-}
-
-void LiveCascadeView::goVertical(int step)
-{
-    const bool viewButtonShown = m_viewButton && m_viewButton->isVisible();
-    if (step < 0 && viewButtonShown
-        && ((m_zone == Zone::context && m_focusedGroup == 0) || (m_zone == Zone::media && m_focusedChannel == 0))) {
-        m_viewButton->tile()->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    switch (m_zone) {
-    case Zone::context: focusGroupRow(m_focusedGroup + step); break;
-    case Zone::media: focusChannelRow(m_focusedChannel + step); break;
-    case Zone::workspace: {
-        const int row = std::clamp(m_actionRow + step, 0, 1);
-        focusButton(row, std::clamp(m_actionColumn, 0, row == 0 ? 0 : 2));
-        break;
-    }
-    }
-}
-
-void LiveCascadeView::goRight()
-{
-    switch (m_zone) {
-    case Zone::context:
-        if (m_focusedGroup != m_groupIndex) {
-            // A locked group the focus rests on: the PIN first.
-            detach(openLockedThenRight(m_focusedGroup), QStringLiteral("Opening a channel group"));
-            return;
-        }
-        if (m_channels.isEmpty()) {
-            if (QWidget *button = addSourceButton(); button && button->isVisible())
-                button->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-        focusChannelRow(m_focusedChannel);
-        enter(Zone::media);
-        return;
-    case Zone::media: openWorkspace(); return;
-    case Zone::workspace: {
-        const int row = std::clamp(m_actionRow, 0, 1);
-        if (m_actionColumn + 1 < (row == 0 ? 1 : 3))
-            focusButton(row, m_actionColumn + 1);
-        return;
-    }
-    }
-}
-
-QCoro::Task<void> LiveCascadeView::openLockedThenRight(int index)
-{
-    QPointer<LiveCascadeView> self = this;
-    auto choosing = setGroup(index);
-    co_await std::move(choosing);
-    if (!self || self->m_groupIndex != index)
-        co_return;
-    self->focusGroupRow(index);
-    self->goRight();
-}
-
-void LiveCascadeView::goLeft()
-{
-    switch (m_zone) {
-    case Zone::workspace:
-        if (m_actionColumn >= 1) {
-            focusButton(m_actionRow, m_actionColumn - 1);
-            return;
-        }
-        if (m_narrow && m_workspaceOpen) {
-            m_workspaceOpen = false;
-            layoutColumns();
-        }
-        focusChannelRow(m_focusedChannel);
-        enter(Zone::media);
-        return;
-    case Zone::media:
-        focusGroupRow(m_groupIndex);
-        enter(Zone::context);
-        return;
-    case Zone::context:
-        if (m_actions.back)
-            m_actions.back();
-        return;
-    }
-}
-
-void LiveCascadeView::ownChannelScroll()
-{
-    m_pointerScrolling = true;
-    m_channelList->setFocus(Qt::MouseFocusReason);
-    enter(Zone::media);
-}
-
-void LiveCascadeView::stopChannelScroll()
-{
-    m_pointerScrolling = false;
-}
-
-bool LiveCascadeView::touch() const
-{
-    return Ui::isTouch();
-}
-
-// ---- Start -------------------------------------------------------------------------------------
-
-QCoro::Task<void> LiveCascadeView::start()
-{
-    if (!m_state)
-        co_return;
-    QPointer<LiveCascadeView> self = this;
-    refresh();
-    const std::optional<QString> g = m_requested ? m_requested : g_rememberedGroup;
-    const auto indexOf = [this](const QString &id) {
-        for (int i = 0; i < m_groups.size(); ++i) {
-            if (m_groups.at(i).id == id)
-                return i;
-        }
-        return -1;
-    };
-    const int b = g ? indexOf(*g) : -1;
-    if (b >= 0 && m_requested) {
-        if (m_state->liveLists().isLockedGroup(*g)) {
-            m_askingPin = true;
-            auto asking = askPin(this, std::nullopt, QString());
-            const bool allowed = co_await std::move(asking);
-            if (!self || !m_state)
-                co_return;
-            m_askingPin = false;
-            if (allowed) {
-                m_state->liveLists().unlockGroups();
-                refresh();
-                m_groupIndex = std::max(0, indexOf(*g));
-            } else {
-                m_groupIndex = 0;
-            }
-        } else {
-            m_groupIndex = b;
-        }
-    } else if (b >= 0 && !m_state->liveLists().isLockedGroup(*g)) {
-        m_groupIndex = b;
-        refresh();
-        int d = -1;
-        if (g_rememberedChannel) {
-            for (int i = 0; i < m_channels.size(); ++i) {
-                if (m_channels.at(i).key() == *g_rememberedChannel) {
-                    d = i;
-                    break;
-                }
-            }
-        }
-        if (d >= 0) {
-            m_focusedChannel = d;
-            m_currentChannel = d;
-            refresh();
-            m_focusedGroup = m_groupIndex;
-            focusChannelRow(d);
-            enter(Zone::media);
-            co_return;
-        }
-    }
-    m_focusedGroup = m_groupIndex;
-    refresh();
-    focusGroupRow(m_groupIndex);
-}
-
-// ---- Actions -----------------------------------------------------------------------------------
-
-void LiveCascadeView::runAction(int row, int column)
-{
-    if (m_channels.isEmpty())
-        return;
-    const MediaItem channel = m_channels.at(m_currentChannel);
-    if (row == 0) {
-        detach(watch(m_currentChannel), QStringLiteral("Watching a channel"));
-    } else if (column == 0) {
-        detach(toggleFav(channel), QStringLiteral("Favourite"));
-    } else if (column == 1) {
-        if (m_actions.openGuide)
-            m_actions.openGuide();
-    } else {
-        detach(multiview(channel), QStringLiteral("Multiview"));
-    }
+    return m_focus->setGroup(index);
 }
 
 QCoro::Task<void> LiveCascadeView::watch(int index)
 {
-    // One start at a time: a second OK while a link resolves or the player is open is ignored.
-    if (m_watching || !m_state || index < 0 || index >= m_channels.size() || m_groups.isEmpty())
-        co_return;
-    m_watching = true;
-    QPointer<LiveCascadeView> self = this;
-    AppState &state = *m_state;
-    ShellServices &services = m_services;
-    const QList<MediaItem> list = m_channels;
-    const MediaItem channel = list[index];
-    const QString groupId = m_groups.at(m_groupIndex).id;
-
-    if (LivePreview *p = preview()) {
-        SharedOutcome<> suspended;
-        detach(cascadeFinishInto(p->suspend(), suspended), QStringLiteral("Preview suspend"));
-        auto waiting = waitAtMost(state, suspended, kPreviewWait);
-        co_await std::move(waiting);
-    }
-    if (!self)
-        co_return;
-    g_rememberedGroup = groupId;
-    g_rememberedChannel = channel.key();
-
-    std::optional<QString> failure;
-    try {
-        auto resolving = state.liveLists().resolveLivePlaylistAt(list, index);
-        const QPair<QList<Playable>, int> playlist = co_await std::move(resolving);
-        if (!self)
-            co_return;
-        auto playing = services.openPlayer(self, LivePlaylist{playlist.first, playlist.second});
-        co_await std::move(playing);
-    } catch (...) {
-        failure = friendlyError(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    self->restoreAfterWatch(groupId, channel.key(), index);
-    if (failure)
-        showLiveNotice(self, *failure);
-    if (LivePreview *p = self->preview()) {
-        try {
-            auto resuming = p->resume(channel);
-            co_await std::move(resuming);
-        } catch (...) {
-        }
-    }
+    return m_workspaceActions->watch(index);
 }
 
-void LiveCascadeView::restoreAfterWatch(const QString &groupId, const QString &key, int index)
-{
-    refresh();
-    int b = -1;
-    for (int i = 0; i < m_groups.size(); ++i) {
-        if (m_groups.at(i).id == groupId) {
-            b = i;
-            break;
-        }
-    }
-    if (b >= 0) {
-        m_groupIndex = b;
-        m_focusedGroup = b;
-        refresh();
-        int c = -1;
-        if (index < m_channels.size() && m_channels.at(index).key() == key) {
-            c = index;
-        } else {
-            for (int i = 0; i < m_channels.size(); ++i) {
-                if (m_channels.at(i).key() == key) {
-                    c = i;
-                    break;
-                }
-            }
-        }
-        if (c >= 0) {
-            ++m_restGeneration;
-            const int old = m_focusedChannel;
-            m_focusedChannel = c;
-            m_currentChannel = c;
-            m_channelList->rebind(old);
-            refresh();
-        }
-    }
-    FocusTile *groupRow = b >= 0 ? m_groupList->tileAt(b) : nullptr;
-    if (b >= 0 && !m_channels.isEmpty() && !(groupRow && groupRow->hasFocus())) {
-        focusChannelRow(m_focusedChannel);
-        enter(Zone::media);
-    }
-    // The focus the closing player hands back arrives on a later turn: it must not choose a group.
-    QPointer<LiveCascadeView> self = this;
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            self->m_watching = false;
-    });
-}
-
-QCoro::Task<void> LiveCascadeView::toggleFav(MediaItem channel)
+void LiveCascadeView::keepGroup(const QString &groupId)
 {
     if (!m_state)
-        co_return;
-    LibraryStore &library = m_state->library();
-    // Keep the selected group by id: the favourites group may come or go before it.
-    const QString groupId = m_groups.isEmpty() ? QString() : m_groups.at(m_groupIndex).id;
-    library.toggleFavouriteChannel(channel.key());
-    const bool now = library.isFavouriteChannel(channel.key());
-    showLiveNotice(this, Luro::tr(now ? QStringLiteral("{0} added to Favourites") : QStringLiteral("{0} removed from Favourites"),
-                                  {channel.name()}));
+        return;
     const QList<LiveGroup> groups = m_state->liveLists().liveGroupList(LiveGroupOrder::cascade);
-    for (int i = 0; i < groups.size(); ++i) {
-        if (groups[i].id == groupId) {
-            m_groupIndex = i;
-            m_focusedGroup = i;
-            break;
-        }
-    }
+    m_selection.setGroupCount(int(groups.size()));
+    if (const int i = cascadeGroupIndex(groups, groupId); i >= 0)
+        m_selection.returnToGroup(i);
     refresh();
-    co_return;
 }
 
-QCoro::Task<void> LiveCascadeView::multiview(MediaItem channel)
+QCoro::Task<void> LiveCascadeView::openMultiview(MediaItem channel)
 {
-    QPointer<LiveCascadeView> self = this;
-    if (LivePreview *p = preview()) {
-        auto stopping = p->stop();
-        co_await std::move(stopping);
-    }
-    if (!self)
-        co_return;
     if (m_parts.openMultiview) {
         auto opening = m_parts.openMultiview(this, channel);
         co_await std::move(opening);
     } else if (Navigator *nav = Navigator::of(this)) {
         auto pushing = nav->push(new PendingPage(QStringLiteral("Multiview")));
         co_await std::move(pushing);
-    }
-    if (!self)
-        co_return;
-    if (LivePreview *p = self->preview()) {
-        auto playing = p->play(channel);
-        co_await std::move(playing);
     }
 }

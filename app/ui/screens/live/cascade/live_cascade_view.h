@@ -2,6 +2,7 @@
 
 #include "models/media.h"
 #include "state/live_groups.h"
+#include "ui/screens/live/cascade/cascade_selection.h"
 #include "ui/screens/live/live_views.h"
 #include "ui/screens/live/shared/live_preview.h"
 
@@ -15,25 +16,28 @@
 #include <optional>
 
 class AppState;
+class CascadeBreadcrumb;
 class CascadeButton;
-class CascadeSurface;
+class CascadeColumns;
+class CascadeFocus;
+class CascadeWorkspaceActions;
+class CascadeWorkspaceStack;
 class ConnectorAnchors;
-class FocusTile;
 class LiveWorkspace;
-class QLabel;
-class QStackedWidget;
 class SignInServices;
 class VirtualList;
 
 // The live cascade: channel groups, the channels of the selected group and a workspace for the
 // current channel side by side, joined by connector curves, under a header and a step trail.
-// The view handles every arrow key itself (a table per focus place and column); OK on a group
-// opens its channels, OK on a channel plays it full screen, Right on a channel opens the
-// workspace, Left, Escape and Back step back one column and leave the view from the first.
-// Rows exist for the visible slots only. The highlighted channel becomes current after it has
-// rested 240 ms. A locked group is only highlighted when the focus passes over it; OK or Right
-// asks the PIN. After the player closes the view finds its group by id and its channel by
-// position and key again. UI thread only.
+// The view handles every arrow key itself (CascadeSelection turns each into a move of the focus,
+// CascadeFocus carries it out); OK on a group opens its channels, OK on a channel plays it full
+// screen, Right on a channel opens the workspace, Left, Escape and Back step back one column
+// and leave the view from the first. Rows exist for the visible slots only (CascadeColumns).
+// The highlighted channel becomes current after it has rested 240 ms. A locked group is only
+// highlighted when the focus passes over it; OK or Right asks the PIN. After the player closes
+// the view finds its group by id and its channel by position and key again. The view holds the
+// selection and the layout state and builds the header, the columns and the workspace column.
+// UI thread only.
 class LiveCascadeView final : public QWidget
 {
     Q_OBJECT
@@ -41,8 +45,7 @@ public:
     static constexpr std::chrono::milliseconds kChannelRest{240};
     static constexpr std::chrono::milliseconds kPreviewWait{2'000};
 
-    // The columns, in step order.
-    enum class Zone { context, media, workspace };
+    using Zone = CascadeSelection::Zone;
 
     struct Parts
     {
@@ -64,22 +67,23 @@ public:
     static void forgetRemembered();
 
     // ---- What it shows now (tests and the benchmark read it) ----
-    Zone zone() const { return m_zone; }
+    const CascadeSelection &selection() const { return m_selection; }
+    Zone zone() const { return m_selection.zone(); }
     bool narrow() const { return m_narrow; }
     bool workspaceOpen() const { return m_workspaceOpen; }
-    bool watching() const { return m_watching; }
-    bool pointerScrolling() const { return m_pointerScrolling; }
-    int groupIndex() const { return m_groupIndex; }
-    int focusedGroup() const { return m_focusedGroup; }
-    int focusedChannel() const { return m_focusedChannel; }
-    int currentChannel() const { return m_currentChannel; }
-    int actionRow() const { return m_actionRow; }
-    int actionColumn() const { return m_actionColumn; }
-    const QList<LiveGroup> &groups() const { return m_groups; }
-    const QList<MediaItem> &channels() const { return m_channels; }
-    VirtualList *groupList() const { return m_groupList; }
-    VirtualList *channelList() const { return m_channelList; }
-    LiveWorkspace *workspace() const { return m_workspace; }
+    bool watching() const;
+    bool pointerScrolling() const;
+    int groupIndex() const { return m_selection.groupIndex(); }
+    int focusedGroup() const { return m_selection.focusedGroup(); }
+    int focusedChannel() const { return m_selection.focusedChannel(); }
+    int currentChannel() const { return m_selection.currentChannel(); }
+    int actionRow() const { return m_selection.actionRow(); }
+    int actionColumn() const { return m_selection.actionColumn(); }
+    const QList<LiveGroup> &groups() const;
+    const QList<MediaItem> &channels() const;
+    VirtualList *groupList() const;
+    VirtualList *channelList() const;
+    LiveWorkspace *workspace() const;
     LivePreview *preview() const;
     CascadeButton *viewButton() const { return m_viewButton; }
     QWidget *addSourceButton() const;
@@ -99,14 +103,15 @@ public Q_SLOTS:
     void refresh();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    class Stage;
+    // Moves the focus and the selection over this view's widgets.
+    friend class CascadeFocus;
 
+    static void remember(std::optional<QString> group, std::optional<QString> channel);
     void buildHeader();
     void buildSteps();
     void layoutColumns();
@@ -116,35 +121,8 @@ private:
     void scheduleMeasure();
     void updateWorkspace();
     void updateColumns();
-
-    void bindGroup(FocusTile *tile, int index);
-    void bindChannel(FocusTile *tile, int index);
-    void groupFocused(int index);
-    QCoro::Task<void> groupActivated(int index);
-    void channelFocused(int index);
-    void channelActivated(int index);
-    void buttonFocused(int row, int column);
-    void runAction(int row, int column);
-    void setChannel(int index, bool immediate = false);
-    QCoro::Task<void> channelRest(quint64 generation, int index);
-    void openWorkspace();
-    void focusRow(VirtualList *list, int index, int count);
-    void focusGroupRow(int index);
-    void focusChannelRow(int index);
-    void focusButton(int row, int column);
-    bool onKey(QKeyEvent *event);
-    void goVertical(int step);
-    void goRight();
-    void goLeft();
-    void ownChannelScroll();
-    void stopChannelScroll();
-    bool touch() const;
-    QCoro::Task<void> start();
-    QCoro::Task<void> openLockedThenRight(int index);
-    QCoro::Task<void> toggleFav(MediaItem channel);
-    QCoro::Task<void> multiview(MediaItem channel);
-    void restoreAfterWatch(const QString &groupId, const QString &key, int index);
-    void returnFocusAfterPin(QPointer<QWidget> row);
+    void keepGroup(const QString &groupId);
+    QCoro::Task<void> openMultiview(MediaItem channel);
 
     ShellServices &m_services;
     QPointer<AppState> m_state;
@@ -153,46 +131,22 @@ private:
     Parts m_parts;
     std::unique_ptr<SignInServices> m_signIn;
 
-    QList<LiveGroup> m_groups;
-    QList<MediaItem> m_channels;
-    QString m_channelsOf; // the group id the channel list was read for
-    int m_groupIndex = 0;
-    int m_focusedGroup = 0;
-    int m_focusedChannel = 0;
-    int m_currentChannel = 0;
-    int m_actionRow = 0;
-    int m_actionColumn = 0;
-    Zone m_zone = Zone::context;
+    CascadeSelection m_selection;
     bool m_narrow = false;
     bool m_workspaceOpen = false;
-    bool m_pointerScrolling = false;
-    bool m_watching = false;
-    bool m_askingPin = false;
     bool m_started = false;
-    quint64 m_restGeneration = 0;
     bool m_measureQueued = false;
 
     QWidget *m_header = nullptr;
     QWidget *m_steps = nullptr;
     QWidget *m_body = nullptr;
     CascadeButton *m_viewButton = nullptr;
-    QWidget *m_breadcrumb = nullptr;
+    CascadeBreadcrumb *m_breadcrumb = nullptr;
     QWidget *m_backdrop = nullptr;
-    Stage *m_stage = nullptr;
-    CascadeSurface *m_groupColumn = nullptr;
-    CascadeSurface *m_channelColumn = nullptr;
-    CascadeSurface *m_workspaceColumn = nullptr;
-    QWidget *m_groupDim = nullptr;
-    QWidget *m_channelDim = nullptr;
-    QWidget *m_groupTag = nullptr;
-    QWidget *m_channelTag = nullptr;
-    VirtualList *m_groupList = nullptr;
-    VirtualList *m_channelList = nullptr;
-    QStackedWidget *m_channelStack = nullptr;
-    QStackedWidget *m_workspaceStack = nullptr;
-    QLabel *m_nothing = nullptr;
-    QWidget *m_addSource = nullptr;
-    LiveWorkspace *m_workspace = nullptr;
+    CascadeColumns *m_columns = nullptr;
+    CascadeWorkspaceStack *m_workspaceStack = nullptr;
+    CascadeWorkspaceActions *m_workspaceActions = nullptr;
+    CascadeFocus *m_focus = nullptr;
     ConnectorAnchors *m_anchors = nullptr;
     std::optional<bool> m_headerNarrow;
     std::optional<int> m_stepsShown;
