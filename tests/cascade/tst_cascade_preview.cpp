@@ -8,34 +8,11 @@
 #include "services/playback/engine_tuning.h"
 #include "ui/screens/live/shared/live_preview.h"
 
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace std::chrono_literals;
 
 namespace {
-
-// A 20 s transport stream with sound, made once: long enough to be watched as a live channel.
-QByteArray cascadePreviewStream()
-{
-    static const QByteArray made = [] {
-        static QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("channel.ts"));
-        QString why;
-        const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-        if (ffmpeg.isEmpty()
-            || !MediaFixtures::runFfmpeg(ffmpeg,
-                                         {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=20", "-f", "lavfi",
-                                          "-i", "sine=frequency=440:duration=20", "-c:v", "libx264", "-preset",
-                                          "ultrafast", "-pix_fmt", "yuv420p", "-g", "25", "-c:a", "aac", "-b:a", "32k",
-                                          "-f", "mpegts", file},
-                                         &why))
-            return QByteArray();
-        return MediaFixtures::readAll(file);
-    }();
-    return made;
-}
 
 // Whether the preview shows the channel's picture: the picture face with drawn frames in its
 // view, and the channel's badge hidden.
@@ -99,7 +76,7 @@ private Q_SLOTS:
     // (one of them before the first picture puts the badge up for good).
     void previewShowsPictureWithoutSoundDevice()
     {
-        const QByteArray channel = cascadePreviewStream();
+        const QByteArray channel = MediaFixtures::channelStream();
         if (channel.isEmpty())
             LURO_SKIP_UNLESS_CI("ffmpeg could not make the channel stream");
         QStringList engineErrors;

@@ -11,11 +11,13 @@
 #include "platform/media/media_engine.h"
 #include "platform/media/video_controller.h"
 #include "platform/platform_services.h"
+#include "services/playback/engine_tuning.h"
 #include "services/settings/settings_store.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
 #include "ui/kit/navigation/navigation.h"
 #include "ui/kit/navigation/navigator.h"
+#include "ui/screens/live/shared/live_preview.h"
 #include "ui/screens/player/player_screen.h"
 #include "ui/screens/root/app_root.h"
 #include "ui/screens/root/root_view.h"
@@ -66,6 +68,53 @@ xcb_window_t xFocus()
     return focus;
 }
 
+// Serves the stream as the link of each channel, all in one group.
+std::shared_ptr<ServedChannels> servedChannels(FakePlayerServer &server, const QByteArray &stream,
+                                               const QList<std::pair<QString, QString>> &channels)
+{
+    FakePlayerServer::Route live;
+    live.body = stream;
+    auto source = std::make_shared<ServedChannels>(server);
+    source->groups = {Category{QStringLiteral("1"), QStringLiteral("News"), MediaKind::live}};
+    for (const auto &[id, name] : channels) {
+        server.serve("/live/" + id.toUtf8() + ".ts", live);
+        source->channels << MediaItem({.id = id, .kind = MediaKind::live, .name = name, .categoryId = QStringLiteral("1")});
+    }
+    return source;
+}
+
+// The program's plug-ins, registered before its window is made.
+struct RegisteredPlugins
+{
+    RegisteredPlugins() { registerPlugins(services); }
+    ServiceRegistry services;
+};
+
+// The main window as the program makes it and shows it.
+struct ProgramWindow : RegisteredPlugins
+{
+    bool show()
+    {
+        if (!window.create(QStringLiteral("Luro Player"), QRect(10, 10, 1280, 720)))
+            return false;
+        window.showWithContent();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+    RootView *root() const { return window.content()->findChild<RootView *>(); }
+
+    HostWindow window{engineProjectFor(QCoreApplication::applicationDirPath())};
+};
+
+// Makes the source active with Live TV as the page at start; true once the shell shows.
+bool openLiveTvWith(RootView *root, std::shared_ptr<ServedChannels> source)
+{
+    AppState &state = AppScope::read(root);
+    if (!awaitTask(state.settings().playback().setStartup(QStringLiteral("live"))).value.value_or(false)
+        || !awaitTask(state.activate(std::move(source), false)).ok())
+        return false;
+    return QTest::qWaitFor([root] { return root->appRoot()->page() == RootPage::shell; }, 5000);
+}
+
 QWidget *shownVideoView(const QWidget *within)
 {
     for (QWidget *view : within->findChildren<QWidget *>(QStringLiteral("videoView"))) {
@@ -76,6 +125,19 @@ QWidget *shownVideoView(const QWidget *within)
 }
 
 } // namespace
+
+// Goes on in a test function of TestOneMainWindow only on an X server with OpenGL and the media
+// files: elsewhere the function runs again in a child process on a private X server.
+#define ON_X_SERVER_WITH_OPENGL()                                                                                      \
+    do {                                                                                                               \
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) {                                                 \
+            runOnPrivateXServer();                                                                                     \
+            return;                                                                                                    \
+        }                                                                                                              \
+        LURO_REQUIRE_MEDIA_FIXTURES();                                                                                 \
+        if (!VideoController::openGlAvailable())                                                                       \
+            LURO_SKIP_UNLESS_CI("the X server offers no OpenGL: the video views paint in software");                  \
+    } while (false)
 
 // The program keeps one native main window for its whole run: the pages that bring a video
 // surface (the Live TV preview, the player) live inside it and never make the platform destroy
@@ -88,37 +150,22 @@ class TestOneMainWindow : public QObject
 private Q_SLOTS:
     void keepsItsNativeWindowThroughVideoPages()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-            runOnPrivateXServer();
-            return;
-        }
-        LURO_REQUIRE_MEDIA_FIXTURES();
-        if (!VideoController::openGlAvailable())
-            LURO_SKIP_UNLESS_CI("the X server offers no OpenGL: the video views paint in software");
+        ON_X_SERVER_WITH_OPENGL();
         FakePlayerServer server;
-        FakePlayerServer::Route live;
-        live.body = MediaFixtures::readAll(MediaFixtures::files().transportStream);
-        server.serve("/live/101.ts", live);
-        server.serve("/live/102.ts", live);
-        auto source = std::make_shared<ServedChannels>(server);
-        source->groups = {Category{QStringLiteral("1"), QStringLiteral("News"), MediaKind::live}};
-        for (const auto &[id, name] : {std::pair{"101", "Luro News"}, std::pair{"102", "Luro Sport"}})
-            source->channels << MediaItem({.id = QString::fromLatin1(id), .kind = MediaKind::live,
-                                           .name = QString::fromLatin1(name), .categoryId = QStringLiteral("1")});
+        auto source = servedChannels(server, MediaFixtures::readAll(MediaFixtures::files().transportStream),
+                                     {{QStringLiteral("101"), QStringLiteral("Luro News")},
+                                      {QStringLiteral("102"), QStringLiteral("Luro Sport")}});
 
         // The window as the program makes it.
-        ServiceRegistry services;
-        registerPlugins(services);
-        HostWindow window(engineProjectFor(QCoreApplication::applicationDirPath()));
-        QVERIFY(window.create(QStringLiteral("Luro Player"), QRect(10, 10, 1280, 720)));
-        window.showWithContent();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ProgramWindow program;
+        HostWindow &window = program.window;
+        QVERIFY(program.show());
         QVERIFY(QTest::qWaitForWindowActive(&window));
         const WId id = window.winId();
         QWindow *const handle = window.windowHandle();
         QTRY_COMPARE(WId(xFocus()), id);
 
-        auto *root = window.content()->findChild<RootView *>();
+        RootView *root = program.root();
         QVERIFY(root);
         AppState &state = AppScope::read(root);
         QTRY_VERIFY_WITH_TIMEOUT(state.phase() == AppPhase::loggedOut, 15000);
@@ -140,9 +187,7 @@ private Q_SLOTS:
         QByteArray problem;
 
         // A source made active, with Live TV at start: the channel list with its preview.
-        QVERIFY(*awaitTask(state.settings().playback().setStartup(QStringLiteral("live"))).value);
-        QVERIFY(awaitTask(state.activate(source, false)).ok());
-        QTRY_COMPARE(root->appRoot()->page(), RootPage::shell);
+        QVERIFY(openLiveTvWith(root, source));
         QTest::qWait(200);
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Down);
         QTRY_VERIFY_WITH_TIMEOUT(shownVideoView(root->appRoot()), 15000);
@@ -179,13 +224,7 @@ private Q_SLOTS:
     // the software output does: the player's first-picture steps hang on it.
     void openGlViewTellsItsPictures()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-            runOnPrivateXServer();
-            return;
-        }
-        LURO_REQUIRE_MEDIA_FIXTURES();
-        if (!VideoController::openGlAvailable())
-            LURO_SKIP_UNLESS_CI("the X server offers no OpenGL: the video views paint in software");
+        ON_X_SERVER_WITH_OPENGL();
         MediaEngineConfig config;
         config.audioOutput = QStringLiteral("null");
         auto engine = std::make_unique<MediaEngine>(config);
@@ -213,6 +252,41 @@ private Q_SLOTS:
         video.reset();
         awaitTask(engine->release());
         engine.reset();
+        MediaEngine::waitForReleases();
+    }
+
+    // The Live TV page's preview shows the channel's picture through OpenGL once its stream
+    // plays, not the channel's badge: the complaints of the hardware decoding interfaces the
+    // OpenGL output probes (libva without a driver here) are no errors of the stream.
+    void livePreviewShowsThePicture()
+    {
+        ON_X_SERVER_WITH_OPENGL();
+        const QByteArray stream = MediaFixtures::channelStream();
+        if (stream.isEmpty())
+            LURO_SKIP_UNLESS_CI("ffmpeg could not make the channel stream");
+        FakePlayerServer server;
+        auto source = servedChannels(server, stream, {{QStringLiteral("101"), QStringLiteral("Luro News")}});
+        ProgramWindow program;
+        QVERIFY(program.show());
+        RootView *root = program.root();
+        QVERIFY(root);
+        QTRY_VERIFY_WITH_TIMEOUT(AppScope::read(root).phase() == AppPhase::loggedOut, 15000);
+        QVERIFY(openLiveTvWith(root, source));
+
+        LivePreview *preview = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((preview = root->appRoot()->findChild<LivePreview *>()), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.requestsFor("/live/101.ts") > 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(preview->engine() && showingPicture(preview->engine()), 15000);
+        auto *view = qobject_cast<QOpenGLWidget *>(preview->findChild<QWidget *>(QStringLiteral("videoView")));
+        QVERIFY(view);
+        QWidget *badge = preview->findChild<QWidget *>(QStringLiteral("preview-badge"));
+        QVERIFY(badge);
+        // The engine's complaints come while it starts; the face they would change lasts.
+        QTest::qWait(500);
+        QCOMPARE(preview->face(), LivePreview::Face::picture);
+        QVERIFY(view->isVisible());
+        QVERIFY(!badge->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(MediaFixtures::hasPicture(view->grabFramebuffer()), 5000);
         MediaEngine::waitForReleases();
     }
 

@@ -67,6 +67,25 @@ const Files &files()
     return made;
 }
 
+QByteArray channelStream()
+{
+    static const QByteArray made = [] {
+        static QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("channel.ts"));
+        QString why;
+        const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+        if (ffmpeg.isEmpty()
+            || !runFfmpeg(ffmpeg,
+                          {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=20", "-f", "lavfi", "-i",
+                           "sine=frequency=440:duration=20", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+                           "yuv420p", "-g", "25", "-c:a", "aac", "-b:a", "32k", "-f", "mpegts", file},
+                          &why))
+            return QByteArray();
+        return readAll(file);
+    }();
+    return made;
+}
+
 QByteArray readAll(const QString &path)
 {
     QFile file(path);

@@ -30,6 +30,10 @@ const Files &files();
 // Runs ffmpeg quietly with the arguments; false with the reason when it fails.
 bool runFfmpeg(const QString &program, const QStringList &arguments, QString *why);
 
+// A 20 s transport stream with sound (160x120, 25 frames a second), long enough to be watched
+// as a live channel; made on the first call, empty when ffmpeg could not make it.
+QByteArray channelStream();
+
 // Scripts the playlist at prefix + "/index.m3u8" and its segments next to it.
 void serveHls(ScriptedHttpServer &server, const QByteArray &prefix);
 QByteArray readAll(const QString &path);

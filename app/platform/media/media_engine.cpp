@@ -193,13 +193,17 @@ QString formatNumber(double value)
     return QString::number(value, 'f', 3);
 }
 
-// Whether an error line of the engine is about this machine's sound or picture output rather
-// than the media, as where there is no sound device: the media plays on without that output,
-// so the line is no error of the stream. The outputs log under "ao" and "vo" (their drivers as
-// "ao/alsa", ...), and the player core adds one line for each output that could not start.
-bool aboutTheOutputs(const QString &prefix, const QString &text)
+// Whether an error line of the engine is about this machine's sound or picture output or its
+// video decoding hardware rather than the media, as where there is no sound device or no driver
+// for the graphics chip: the media plays on without that output, decoded in software, so the
+// line is no error of the stream. The outputs log under "ao" and "vo" (their drivers as
+// "ao/alsa", ...), the hardware decoding interfaces under their own names (libva's complaints
+// while the OpenGL output probes it come as "vaapi"), and the player core adds one line for
+// each output that could not start.
+bool aboutThisMachine(const QString &prefix, const QString &text)
 {
-    for (const QLatin1String module : {QLatin1String("ao"), QLatin1String("vo")}) {
+    for (const QLatin1String module :
+         {QLatin1String("ao"), QLatin1String("vo"), QLatin1String("vaapi"), QLatin1String("vdpau")}) {
         if (prefix == module || (prefix.startsWith(module) && prefix.mid(module.size()).startsWith(QLatin1Char('/'))))
             return true;
     }
@@ -359,7 +363,7 @@ void MediaEngine::handleEvent(const mpv_event &event)
         // Log lines leave the engine only with their logins blotted out.
         const QString text = redactMediaText(QString::fromUtf8(msg->text).trimmed());
         const QString line = prefix.isEmpty() ? text : prefix + QStringLiteral(": ") + text;
-        const bool isError = msg->log_level <= MPV_LOG_LEVEL_ERROR && !aboutTheOutputs(prefix, text);
+        const bool isError = msg->log_level <= MPV_LOG_LEVEL_ERROR && !aboutThisMachine(prefix, text);
         Q_EMIT logLine(level, line);
         if (isError && stillRunning(self))
             Q_EMIT errorOccurred(text);

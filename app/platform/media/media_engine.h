@@ -191,8 +191,8 @@ Q_SIGNALS:
     void subtitleTextChanged(const QString &text);
     void logLine(const QString &level, const QString &text);
     // An error of the media being played (a load that failed, a decoder that could not start).
-    // The failures of this machine's sound and picture outputs only reach logLine: the media
-    // plays on without them.
+    // The failures of this machine's sound and picture outputs and of its video decoding
+    // hardware only reach logLine: the media plays on without them.
     void errorOccurred(const QString &text);
     // The engine started loading a file (after a successful open).
     void fileStarted();
