@@ -350,6 +350,27 @@ private Q_SLOTS:
         QVERIFY(grid->tileAt(1)->hasFocus());
     }
 
+    // The header's buttons sit at the far right, past the chips and (with two channels) the
+    // tiles: Up from a chip reaches them and Down from either comes back to the group's chip.
+    void headerAndChipsReachEachOther()
+    {
+        LiveRig rig(QSizeF(1280, 720));
+        activateFresh(rig, {liveGroup("big", "Big")}, manyChannels(2));
+        LiveSimpleView *view = openSimple(rig, SimpleLook::big, QStringLiteral("big"), false);
+        FocusTile *chip = view->groupRow()->chip(QStringLiteral("big"));
+        auto *guide = view->findChild<QWidget *>(QStringLiteral("simple-guide"));
+        auto *pick = view->findChild<QWidget *>(QStringLiteral("simple-view"));
+        QVERIFY(chip && guide && pick);
+        chip->setFocus();
+        QTest::keyClick(chip, Qt::Key_Up);
+        QVERIFY(guide->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QVERIFY(chip->hasFocus());
+        pick->setFocus();
+        QTest::keyClick(pick, Qt::Key_Down);
+        QVERIFY(chip->hasFocus());
+    }
+
     void tvFocusMovesGroups()
     {
         LiveRig rig(QSizeF(1920, 1080), FormFactor::tv);

@@ -150,6 +150,8 @@ QWidget *LiveSimpleView::makeHeader()
             self->m_actions.pickView();
     });
     row->addWidget(view);
+    guide->installEventFilter(this);
+    view->installEventFilter(this);
     return header;
 }
 
@@ -411,6 +413,8 @@ bool LiveSimpleView::eventFilter(QObject *watched, QEvent *event)
             return channelKey(key);
         if (watched == m_groupRow->content())
             return groupKey(key);
+        if (m_header && key->key() == Qt::Key_Down && m_header->isAncestorOf(static_cast<QWidget *>(watched)))
+            return headerDown(key);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -436,6 +440,18 @@ bool LiveSimpleView::channelKey(QKeyEvent *key)
         break;
     case SimpleLayout::ChannelKey::Action::stay:
     case SimpleLayout::ChannelKey::Action::none: break;
+    }
+    key->accept();
+    return true;
+}
+
+bool LiveSimpleView::headerDown(QKeyEvent *key)
+{
+    // The header's buttons sit at the far end of their row, past the chips and the tiles: with
+    // nothing straight below them, Down goes to the shown group's chip.
+    if (!TvFocusPolicy::inDirection(QApplication::focusWidget(), TvDirection::down)) {
+        if (FocusTile *chip = m_groupRow->chip(m_group))
+            chip->setFocus(Qt::OtherFocusReason);
     }
     key->accept();
     return true;

@@ -84,6 +84,7 @@ private:
     void layoutShowcase();
     void rebindShown();
     bool channelKey(QKeyEvent *key);
+    bool headerDown(QKeyEvent *key);
     bool groupKey(QKeyEvent *key);
     void focusTileLater(int index);
     void finishWatch(const MediaItem &channel);
