@@ -38,6 +38,7 @@
 #include "state/playables.h"
 #include "state/reminders.h"
 #include "state/sign_in_secrets.h"
+#include "state/sources.h"
 #include "state/title_search.h"
 #include "state/viewers.h"
 #include "ui/kit/theme/n3.h"
@@ -106,6 +107,7 @@ AppState::AppState(AppStateParts parts, QObject *parent)
     m_accounts = std::make_unique<Accounts>(*this);
     m_catalogues = std::make_unique<Catalogues>(*this);
     m_liveLists = std::make_unique<LiveLists>(*this);
+    m_sources = std::make_unique<Sources>(*this, [this](AppPhase phase) { m_phase = phase; });
 
     connect(m_updates.get(), &UpdateService::offerChanged, this, &AppState::notifyListeners);
     // Asked afresh for every report: the values of the sign-ins in use at that moment.
@@ -196,15 +198,10 @@ void AppState::notifyListeners()
     backupSoon();
 }
 
-bool AppState::mainSourceIsExamplesOrEmpty() const
-{
-    return dynamic_cast<const DemoProvider *>(m_provider.get()) || dynamic_cast<const EmptyProvider *>(m_provider.get());
-}
-
 bool AppState::backupAllowed() const
 {
     return !m_restoring && !m_keepMasterBackup && !householdLocked() && m_phase == AppPhase::ready
-        && !mainSourceIsExamplesOrEmpty();
+        && !m_sources->examplesOrEmpty();
 }
 
 void AppState::backupSoon()
@@ -279,12 +276,14 @@ AppState::LoginSecrets AppState::loginSecrets() const
         if (!group.isEmpty())
             out << group;
     };
-    if (m_provider)
-        add(SignInSecrets::ofSource(*m_provider));
-    if (m_config)
-        add(SignInSecrets::ofConfig(*m_config));
-    if (m_vodProvider && m_vodProvider != m_provider)
-        add(SignInSecrets::ofSource(*m_vodProvider));
+    const std::shared_ptr<CatalogProvider> &main = m_sources->provider();
+    const std::shared_ptr<CatalogProvider> &vod = m_sources->vodProvider();
+    if (main)
+        add(SignInSecrets::ofSource(*main));
+    if (m_sources->config())
+        add(SignInSecrets::ofConfig(*m_sources->config()));
+    if (vod && vod != main)
+        add(SignInSecrets::ofSource(*vod));
     for (const QList<SavedAccount> *accounts : {&m_accounts->savedAccounts(), &m_accounts->liveExtras()}) {
         for (const SavedAccount &account : *accounts) {
             add(SignInSecrets::ofConfig(account.source()));

@@ -5,6 +5,7 @@
 #include "state/playables.h"
 
 #include "state/app_state.h"
+#include "state/sources.h"
 
 #include "platform/background.h"
 #include "platform/detach.h"
@@ -48,7 +49,7 @@ Playables::~Playables() = default;
 
 Playable Playables::livePlayable(const MediaItem &channel, const std::optional<QString> &resolvedUrl) const
 {
-    const std::shared_ptr<CatalogProvider> source = m_state.live();
+    const std::shared_ptr<CatalogProvider> source = m_state.sources().live();
     QString url;
     if (resolvedUrl)
         url = *resolvedUrl;
@@ -68,7 +69,7 @@ Playable Playables::livePlayable(const MediaItem &channel, const std::optional<Q
 
 QCoro::Task<Playable> Playables::resolveLivePlayable(MediaItem channel)
 {
-    const std::shared_ptr<CatalogProvider> source = m_state.live();
+    const std::shared_ptr<CatalogProvider> source = m_state.sources().live();
     QString url;
     if (source) {
         auto resolve = source->resolveLiveUrl(channel);
@@ -83,7 +84,7 @@ QCoro::Task<Playable> Playables::resolveLivePlayable(MediaItem channel)
 
 QCoro::Task<Playable> Playables::refreshLivePlayable(MediaItem channel)
 {
-    const std::shared_ptr<CatalogProvider> source = m_state.live();
+    const std::shared_ptr<CatalogProvider> source = m_state.sources().live();
     if (!source) {
         auto plain = resolveLivePlayable(channel);
         co_return co_await std::move(plain);
@@ -115,7 +116,7 @@ Playable Playables::moviePlayable(const MediaItem &film) const
 {
     const std::optional<TmdbInfo> info = m_state.metadata().peek(film);
     const std::shared_ptr<TmdbClient> client = m_state.metadata().client();
-    const std::shared_ptr<CatalogProvider> source = m_state.vod();
+    const std::shared_ptr<CatalogProvider> source = m_state.sources().vod();
     QString url = source ? source->movieUrl(film) : QString();
     if (url.isEmpty())
         url = film.url().value_or(QString());
@@ -135,7 +136,7 @@ Playable Playables::episodePlayable(const MediaItem &series, const Episode &epis
 {
     const std::optional<TmdbInfo> info = m_state.metadata().peek(series);
     const std::shared_ptr<TmdbClient> client = m_state.metadata().client();
-    const std::shared_ptr<CatalogProvider> source = m_state.vod();
+    const std::shared_ptr<CatalogProvider> source = m_state.sources().vod();
     QString url = source ? source->episodeUrl(episode) : QString();
     if (url.isEmpty())
         url = episode.url.value_or(QString());
@@ -156,7 +157,7 @@ Playable Playables::episodePlayable(const MediaItem &series, const Episode &epis
 
 QCoro::Task<Playable> Playables::resolveVodPlayable(Playable playable)
 {
-    const std::shared_ptr<CatalogProvider> source = m_state.vod();
+    const std::shared_ptr<CatalogProvider> source = m_state.sources().vod();
     Playable resolved = playable;
     if (source) {
         auto resolve = source->resolveVodUrl(playable);
@@ -172,7 +173,7 @@ QCoro::Task<Playable> Playables::resolveVodPlayable(Playable playable)
 
 QCoro::Task<std::optional<Playable>> Playables::resolveCatchupPlayable(MediaItem channel, EpgProgramme programme)
 {
-    const std::shared_ptr<CatalogProvider> source = m_state.live();
+    const std::shared_ptr<CatalogProvider> source = m_state.sources().live();
     if (!source)
         co_return std::nullopt;
     auto resolve = source->resolveCatchupUrl(channel, programme);
@@ -192,7 +193,7 @@ QCoro::Task<std::optional<Playable>> Playables::resolveCatchupPlayable(MediaItem
 
 QCoro::Task<std::optional<Playable>> Playables::catchupForHit(GuideHit hit)
 {
-    const std::shared_ptr<CatalogProvider> source = m_state.live();
+    const std::shared_ptr<CatalogProvider> source = m_state.sources().live();
     if (!source || !hit.channel.hasCatchup())
         co_return std::nullopt;
     try {
@@ -214,7 +215,7 @@ QCoro::Task<std::optional<Playable>> Playables::catchupForHit(GuideHit hit)
 
 QCoro::Task<QString> Playables::resolveRecordingUrl(MediaItem channel)
 {
-    const std::shared_ptr<CatalogProvider> source = m_state.live();
+    const std::shared_ptr<CatalogProvider> source = m_state.sources().live();
     if (!source)
         co_return livePlayable(channel).url;
     auto resolve = source->resolveRecordingUrl(channel);
@@ -223,7 +224,7 @@ QCoro::Task<QString> Playables::resolveRecordingUrl(MediaItem channel)
 
 std::optional<QMap<QString, QString>> Playables::recordingResolver(const MediaItem &channel) const
 {
-    const std::shared_ptr<CatalogProvider> source = m_state.live();
+    const std::shared_ptr<CatalogProvider> source = m_state.sources().live();
     return source ? source->recordingResolver(channel) : std::nullopt;
 }
 
@@ -293,7 +294,7 @@ QList<MediaItem> Playables::backupsFor(const MediaItem &channel)
 
     QList<MediaItem> result;
     QSet<QString> taken{channel.key()};
-    if (const auto *merged = dynamic_cast<const MergedLiveProvider *>(m_state.live().get())) {
+    if (const auto *merged = dynamic_cast<const MergedLiveProvider *>(m_state.sources().live().get())) {
         for (const MediaItem &spare : merged->sparesFor(channel)) {
             if (!m_state.liveLists().channelKeptAway(spare) && !taken.contains(spare.key())) {
                 taken.insert(spare.key());

@@ -14,6 +14,7 @@
 #include "services/settings/settings_store.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
+#include "state/sources.h"
 #include "ui/kit/navigation/navigation.h"
 #include "ui/kit/navigation/navigator.h"
 #include "ui/screens/player/player_screen.h"
@@ -141,7 +142,7 @@ private Q_SLOTS:
 
         // A source made active, with Live TV at start: the channel list with its preview.
         QVERIFY(*awaitTask(state.settings().playback().setStartup(QStringLiteral("live"))).value);
-        QVERIFY(awaitTask(state.activate(source, false)).ok());
+        QVERIFY(awaitTask(state.sources().activate(source, false)).ok());
         QTRY_COMPARE(root->appRoot()->page(), RootPage::shell);
         QTest::qWait(200);
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Down);

@@ -15,6 +15,7 @@
 #include "services/storage/profile_store.h"
 #include "state/accounts.h"
 #include "state/app_scope.h"
+#include "state/sources.h"
 #include "state/viewers.h"
 
 #include <QFile>
@@ -164,8 +165,8 @@ private Q_SLOTS:
                                                  QStringLiteral("tok-123"), QStringLiteral("sam"));
 
         // As the main source...
-        rig->setConfig(config);
-        QVERIFY(rig.activate(rig->providerFor(config)));
+        rig->sources().setConfig(config);
+        QVERIFY(rig.activate(rig->sources().providerFor(config)));
         // ...and through the crash reporter's hook, asked afresh for each report.
         for (const QString &secret : secrets)
             QVERIFY2(anyGroupHolds(rig.reporter->secrets()(), secret), qPrintable(secret));

@@ -15,6 +15,7 @@
 #include "state/guide_access.h"
 #include "state/kids_mode.h"
 #include "state/playables.h"
+#include "state/sources.h"
 #include "state/viewers.h"
 #include "ui/screens/player/player_text.h"
 
@@ -559,7 +560,7 @@ bool PlayerCore::switchToBackup()
     if (!ch)
         return false;
     m_triedSources.insert(m_backupItem ? m_backupItem->key() : ch->key());
-    const QList<MediaItem> copies = m_state.sourcesFor(*ch);
+    const QList<MediaItem> copies = m_state.sources().sourcesFor(*ch);
     const QList<MediaItem> candidates = copies + backupOrder(m_state.playables().backupsFor(*ch));
     for (const MediaItem &candidate : candidates) {
         if (m_triedSources.contains(candidate.key()))
@@ -570,8 +571,8 @@ bool PlayerCore::switchToBackup()
         std::optional<QString> label;
         if (copies.size() > 1 && std::any_of(copies.cbegin(), copies.cend(),
                                              [&](const MediaItem &c) { return c.key() == candidate.key(); })) {
-            const QString account = m_state.accountOf(candidate);
-            label = account.isEmpty() ? m_state.displayName() : account;
+            const QString account = m_state.sources().accountOf(candidate);
+            label = account.isEmpty() ? m_state.sources().displayName() : account;
         }
         useSource(*ch, candidate);
         Q_EMIT toast(label ? Luro::tr("Channel dropped — now playing from {0}", {*label})
@@ -586,7 +587,7 @@ void PlayerCore::useSource(const MediaItem &ch, const MediaItem &copy)
     m_backupItem = copy;
     m_triedSources.insert(copy.key());
     const Playable fresh = m_state.playables().livePlayable(copy);
-    const QList<MediaItem> copies = m_state.sourcesFor(ch);
+    const QList<MediaItem> copies = m_state.sources().sourcesFor(ch);
     const bool accountCopy = std::any_of(copies.cbegin(), copies.cend(),
                                          [&](const MediaItem &c) { return c.key() == copy.key(); });
     Playable entry;
