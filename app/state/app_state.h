@@ -15,7 +15,6 @@
 #include "state/live_groups.h"
 #include "state/programme_marks.h"
 #include "state/title_search.h"
-#include "services/playback/player_start_settings.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -218,15 +217,6 @@ public:
     QCoro::Task<void> acceptFirstRunNotice();
     bool noticeAccepted() const;
 
-    // ---- Player page ----
-    // What a full-screen player page starts with, read once when it starts.
-    PlayerStartSettings playerStartSettings() const;
-    // The process-wide player sound ("playerVolume", "playerMuted").
-    PlayerVolumePreferences playerVolume() const;
-    // Stores the player sound; not awaited, a failed write changes nothing.
-    void storePlayerVolume(double volume, bool muted);
-    // Stores the picture size ("videoFit"); not awaited.
-    void storeVideoFit(QString fit);
     // ---- boot ----------------------------------------------------------------------------------
     // Brings the state from booting to loggedOut or ready: settings, backup device, services,
     // region, language, profiles and library, Kids lock, theme, accounts, reminders, recordings

@@ -39,6 +39,12 @@ std::optional<QString> nonEmpty(const QString &text)
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
+QCoro::Task<void> writeFit(SettingsStore *settings, QString fit)
+{
+    auto set = settings->playback().setVideoFit(std::move(fit));
+    co_await std::move(set);
+}
+
 } // namespace
 
 Playables::Playables(AppState &state) : m_state(state) {}
@@ -329,4 +335,34 @@ void Playables::offerDuplicates(DuplicateMap map)
 {
     if (!m_dupes)
         m_dupes = std::move(map);
+}
+
+// ---- Player page ---------------------------------------------------------------------------
+
+PlayerStartSettings Playables::playerStartSettings() const
+{
+    const PlaybackPreferences &p = m_state.settings().playback();
+    PlayerStartSettings s;
+    s.playback = p.playbackSettings();
+    s.flatLook = m_state.settings().looks().flatMode();
+    s.autoBackup = p.autoBackup();
+    s.audioDelay = p.audioDelay();
+    s.subtitlesAuto = p.subtitlesAuto();
+    s.videoFit = p.videoFit();
+    return s;
+}
+
+PlayerVolumePreferences Playables::playerVolume() const
+{
+    return m_state.settings().playback().playerVolume();
+}
+
+void Playables::storePlayerVolume(double volume, bool muted)
+{
+    detach(m_state.settings().playback().setPlayerVolume(volume, muted), QStringLiteral("Player volume"));
+}
+
+void Playables::storeVideoFit(QString fit)
+{
+    detach(writeFit(&m_state.settings(), std::move(fit)), QStringLiteral("Picture size"));
 }

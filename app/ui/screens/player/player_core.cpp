@@ -120,7 +120,7 @@ void PlayerCore::start()
 {
     if (m_list.isEmpty() || m_disposed)
         return;
-    m_settings = m_state.playerStartSettings();
+    m_settings = m_state.playables().playerStartSettings();
     m_ua = m_settings.playback.userAgent;
     const Playable &first = m_list[m_idx];
     makePlayer(first.isLive || isCatchupKey(first.key));
@@ -745,7 +745,7 @@ void PlayerCore::loadVolume()
     if (s_volumeLoaded)
         return;
     s_volumeLoaded = true;
-    const PlayerVolumePreferences stored = m_state.playerVolume();
+    const PlayerVolumePreferences stored = m_state.playables().playerVolume();
     s_volume = std::clamp(std::round(stored.playerVolume.value_or(100.0)), 0.0, 100.0);
     s_muted = stored.playerMuted.value_or(false);
     applyVolume();
@@ -767,7 +767,7 @@ void PlayerCore::setVolume(double volume, std::optional<bool> mute, bool showToa
         Q_EMIT toast(s_muted ? Luro::tr("Sound off") : Luro::tr("Volume {0}%", {int(s_volume)}));
     Q_EMIT activity();
     Q_EMIT changed();
-    m_state.storePlayerVolume(s_volume, s_muted);
+    m_state.playables().storePlayerVolume(s_volume, s_muted);
 }
 
 void PlayerCore::toggle()
