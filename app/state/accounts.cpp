@@ -14,6 +14,7 @@
 #include "services/storage/profile_store.h"
 #include "services/time_limit.h"
 #include "state/app_state.h"
+#include "state/backups.h"
 #include "state/catalogues.h"
 #include "state/guide_access.h"
 #include "state/kids_mode.h"
@@ -168,10 +169,10 @@ QCoro::Task<bool> Accounts::signOutAndForget(bool keepMasterBackup)
         alive.throwIfCancelled();
     }
     if (keepMasterBackup) {
-        auto keep = m_state.preserveMasterBackup();
+        auto keep = m_state.backups().preserveMasterBackup();
         co_await std::move(keep);
     } else {
-        auto removal = m_state.removeAutomaticBackup();
+        auto removal = m_state.backups().removeAutomaticBackup();
         const bool removed = co_await std::move(removal);
         if (!removed)
             co_return false;
@@ -357,7 +358,7 @@ QCoro::Task<void> Accounts::loginSteps(ProviderConfig config, std::optional<QStr
     auto start = m_state.sources().activate(reached.source, false);
     co_await std::move(start);
     alive.throwIfCancelled();
-    if (!m_state.householdLocked() && !m_state.keepMasterBackup())
+    if (!m_state.householdLocked() && !m_state.backups().keepMasterBackup())
         detach(m_state.backup().save(false, true), QStringLiteral("Backup after sign-in"));
 }
 
@@ -393,7 +394,7 @@ QCoro::Task<void> Accounts::switchSteps(SavedAccount account)
 QCoro::Task<void> Accounts::removeAccount(SavedAccount account)
 {
     const CancelToken alive = m_state.life();
-    auto keep = m_state.preserveMasterBackup();
+    auto keep = m_state.backups().preserveMasterBackup();
     co_await std::move(keep);
     alive.throwIfCancelled();
     const bool wasActive = m_state.sources().activeAccountId() == account.id();
@@ -472,7 +473,7 @@ QCoro::Task<void> Accounts::updateSteps(SavedAccount account, QString name, Prov
     } else {
         notify();
     }
-    m_state.backupSoon();
+    m_state.backups().backupSoon();
 }
 
 // ---- Extra TV accounts ---------------------------------------------------------------------

@@ -29,6 +29,7 @@
 #include "state/absent_services.h"
 #include "state/accounts.h"
 #include "state/appearance.h"
+#include "state/backups.h"
 #include "state/catalogue_search.h"
 #include "state/catalogues.h"
 #include "state/friendly_error.h"
@@ -108,6 +109,7 @@ AppState::AppState(AppStateParts parts, QObject *parent)
     m_catalogues = std::make_unique<Catalogues>(*this);
     m_liveLists = std::make_unique<LiveLists>(*this);
     m_sources = std::make_unique<Sources>(*this, [this](AppPhase phase) { m_phase = phase; });
+    m_backups = std::make_unique<Backups>(*this, [this](bool on) { m_restoring = on; });
 
     connect(m_updates.get(), &UpdateService::offerChanged, this, &AppState::notifyListeners);
     // Asked afresh for every report: the values of the sign-ins in use at that moment.
@@ -190,80 +192,12 @@ bool AppState::householdLocked() const
     return m_settings->setup().savedAccountsLocked();
 }
 
-// ---- Notices and the automatic backup ------------------------------------------------------
+// ---- Notices ------------------------------------------------------
 
 void AppState::notifyListeners()
 {
     Q_EMIT changed();
-    backupSoon();
-}
-
-bool AppState::backupAllowed() const
-{
-    return !m_restoring && !m_keepMasterBackup && !householdLocked() && m_phase == AppPhase::ready
-        && !m_sources->examplesOrEmpty();
-}
-
-void AppState::backupSoon()
-{
-    if (m_backupTimer || !m_backup->supported() || !backupAllowed())
-        return;
-    const quint64 id = ++m_backupTimers;
-    m_backupTimer = id;
-    detach(backupLater(id), QStringLiteral("Automatic backup"));
-}
-
-QCoro::Task<void> AppState::backupLater(quint64 id)
-{
-    const CancelToken alive = m_life.token();
-    auto wait = m_timers->sleep(kBackupDelay);
-    co_await std::move(wait);
-    if (alive.cancelled() || m_backupTimer != id)
-        co_return;
-    m_backupTimer.reset();
-    if (!backupAllowed())
-        co_return;
-    auto flush = m_library->flush();
-    co_await std::move(flush);
-    if (alive.cancelled() || !backupAllowed())
-        co_return;
-    auto save = m_backup->save();
-    co_await std::move(save);
-}
-
-QCoro::Task<void> AppState::preserveMasterBackup()
-{
-    const CancelToken alive = m_life.token();
-    m_backupTimer.reset();
-    auto saves = m_backup->waitForSaves();
-    co_await std::move(saves);
-    alive.throwIfCancelled();
-    auto keep = m_settings->setup().setKeepMasterBackup(true);
-    const bool stored = co_await std::move(keep);
-    alive.throwIfCancelled();
-    if (!stored)
-        throw StateError(QStringLiteral("Could not keep the master profile. Try again."));
-    m_keepMasterBackup = true;
-}
-
-QCoro::Task<bool> AppState::removeAutomaticBackup()
-{
-    const CancelToken alive = m_life.token();
-    m_backupTimer.reset();
-    auto saves = m_backup->waitForSaves();
-    co_await std::move(saves);
-    alive.throwIfCancelled();
-    auto removal = m_backup->remove();
-    const bool removed = co_await std::move(removal);
-    alive.throwIfCancelled();
-    if (!removed)
-        co_return false;
-    auto keep = m_settings->setup().setKeepMasterBackup(true);
-    const bool stored = co_await std::move(keep);
-    alive.throwIfCancelled();
-    if (stored)
-        m_keepMasterBackup = true;
-    co_return stored;
+    m_backups->backupSoon();
 }
 
 // ---- Crash-report secrets and the movie-database client ------------------------------------
@@ -343,7 +277,7 @@ void AppState::failBoot(std::exception_ptr error)
 QCoro::Task<void> AppState::openProfileStores()
 {
     const CancelToken alive = m_life.token();
-    m_keepMasterBackup = m_settings->setup().keepMasterBackup();
+    m_backups->readKeepFlag();
     auto init = m_profiles->init(Luro::tr(QStringLiteral("Me")));
     co_await std::move(init);
     alive.throwIfCancelled();
@@ -373,8 +307,8 @@ QCoro::Task<void> AppState::openProfileStores()
 
     if (!m_followingStores) {
         m_followingStores = true;
-        connect(m_library.get(), &LibraryStore::changed, this, &AppState::backupSoon);
-        connect(m_profiles.get(), &ProfileStore::changed, this, &AppState::backupSoon);
+        connect(m_library.get(), &LibraryStore::changed, m_backups.get(), &Backups::backupSoon);
+        connect(m_profiles.get(), &ProfileStore::changed, m_backups.get(), &Backups::backupSoon);
     }
     m_viewers->setProfileChosen(kidsMode() || m_profiles->all().size() < 2);
 }

@@ -64,6 +64,7 @@ struct XtreamCredentials;
 // The feature owners the state hands out.
 class Accounts;
 class Appearance;
+class Backups;
 class CatalogueSearch;
 class Catalogues;
 class GuideAccess;
@@ -110,7 +111,7 @@ struct AppStateParts
 // The one state object of the program: it owns the stores and services, holds the phase and the
 // active sources, runs the boot and the source activation, and makes and hands out the feature
 // owners (accounts, catalogues, live lists, reminders, search, guide access, Kids mode,
-// appearance, viewers, playables, sources). Every
+// appearance, viewers, playables, sources, backups). Every
 // change a screen must see is told through changed() (notifyListeners); an owner tells its own
 // signals first and then the state's.
 //
@@ -124,9 +125,6 @@ class AppState final : public QObject
 {
     Q_OBJECT
 public:
-    // The pause before the automatic backup, after the last change.
-    static constexpr std::chrono::milliseconds kBackupDelay{20'000};
-
     // Login values for the crash reporter: groups of texts to remove from reports.
     using LoginSecrets = QList<QStringList>;
 
@@ -168,22 +166,15 @@ public:
     Catalogues &catalogues() const { return *m_catalogues; }
     LiveLists &liveLists() const { return *m_liveLists; }
     Sources &sources() const { return *m_sources; }
+    Backups &backups() const { return *m_backups; }
 
     // ---- State object ------------------------------------------------------------------------
     AppPhase phase() const { return m_phase; }
     bool restoring() const { return m_restoring; }
-    bool keepMasterBackup() const { return m_keepMasterBackup; }
-    bool backupPending() const { return m_backupTimer.has_value(); }
 
     // Tells every listener, then arms the automatic backup when one is due.
     void notifyListeners();
     void refresh() { notifyListeners(); }
-    // Arms the automatic backup when one is due (see the conditions in the .cpp).
-    void backupSoon();
-    // Freezes the automatic backup file. Throws StateError when the keep flag is not stored.
-    QCoro::Task<void> preserveMasterBackup();
-    // Deletes the automatic backup file and freezes it; false when either fails.
-    QCoro::Task<bool> removeAutomaticBackup();
     // The login values of every source and account in use, made afresh on each call.
     LoginSecrets loginSecrets() const;
     // Builds the movie-database client from the stored key and hands it to the metadata.
@@ -206,10 +197,6 @@ public:
 
     // ---- Movie database ----
     const std::shared_ptr<TmdbClient> &tmdb() const { return m_tmdb; }
-
-    // ---- Household and backup ----------------------------------------------------------------
-    // Restores a found backup and starts the program again; this run then writes no store.
-    QCoro::Task<void> restoreBackup(FoundBackup found);
 
     // ---- First-run notice ----
     // The first-run notice's accept: "noticeAccepted", "remoteGuidePending" and "firstSetupOwed"
@@ -259,11 +246,6 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<void> backupLater(quint64 id);
-
-    // ---- Steps of the state object ----
-    bool backupAllowed() const;
-
     const Clock *m_clock;
     Timers *m_timers;
     CancelSource m_life; // cancelled when the state goes
@@ -278,6 +260,7 @@ private:
     std::unique_ptr<Catalogues> m_catalogues;
     std::unique_ptr<LiveLists> m_liveLists;
     std::unique_ptr<Sources> m_sources;
+    std::unique_ptr<Backups> m_backups;
 
     // Owned stores and services, in the order they are declared in the state's table.
     std::unique_ptr<StorageHealth> m_storageHealth;
@@ -290,10 +273,7 @@ private:
     std::unique_ptr<LuroLink> m_link;
     std::unique_ptr<FamilyRemote> m_familyRemote;
     std::unique_ptr<FamilyPush> m_familyPush;
-    std::optional<quint64> m_backupTimer; // the pending automatic backup's number
-    quint64 m_backupTimers = 0;
     bool m_restoring = false;
-    bool m_keepMasterBackup = false;
     std::unique_ptr<EpgService> m_epg;
     std::unique_ptr<GuideIndex> m_guide;
     std::unique_ptr<UpdateService> m_updates;

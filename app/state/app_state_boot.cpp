@@ -23,6 +23,7 @@
 #include "services/updates/update_service.h"
 #include "state/accounts.h"
 #include "state/appearance.h"
+#include "state/backups.h"
 #include "state/catalogues.h"
 #include "state/guide_access.h"
 #include "state/kids_mode.h"
@@ -233,7 +234,7 @@ QCoro::Task<void> AppState::chooseStart()
     auto activation = m_sources->activate(std::move(source), false);
     co_await std::move(activation);
     alive.throwIfCancelled();
-    if (!householdLocked() && !m_keepMasterBackup)
+    if (!householdLocked() && !m_backups->keepMasterBackup())
         detach(m_backup->save(false, true), QStringLiteral("Backup"));
     detach(checkAccountAfterBoot(m_sources->provider()), QStringLiteral("Account check"));
     detach(m_accounts->checkLiveExtras(), QStringLiteral("TV accounts"));

@@ -1,6 +1,7 @@
 #include "state_rig.h"
 
 #include "state/accounts.h"
+#include "state/backups.h"
 #include "state/catalogues.h"
 #include "state/sources.h"
 #include "state/viewers.h"
@@ -139,7 +140,7 @@ private Q_SLOTS:
 
         const SavedAccount removed = rig->accounts().savedAccounts().constLast();
         QVERIFY(StateRig::run(rig->accounts().removeAccount(removed)).ok());
-        QVERIFY(rig->keepMasterBackup());
+        QVERIFY(rig->backups().keepMasterBackup());
         QCOMPARE(namesOf(rig->accounts().savedAccounts()), (QStringList{"First", "Second"}));
         if (lastWorks) {
             QCOMPARE(rig->phase(), AppPhase::ready);
@@ -234,7 +235,7 @@ private Q_SLOTS:
         QCOMPARE(*StateRig::run(settings.grownUpsPin().pin()).value, std::nullopt);
         QCOMPARE(settings.setup().vodMode(), QString());
         QVERIFY(!settings.browse().dashboardLayoutChosen());
-        QVERIFY(rig->keepMasterBackup());
+        QVERIFY(rig->backups().keepMasterBackup());
         QCOMPARE(QFile::exists(BackupPlatformIo::automaticFilePath()), keep);
         if (keep) {
             // Untouched: it still holds the household as it was.
