@@ -25,6 +25,7 @@
 #include "state/app_scope.h"
 #include "state/app_state.h"
 #include "state/catalogues.h"
+#include "state/sources.h"
 #include "ui/screens/root/error_hooks.h"
 #include "ui/screens/shell/shell.h"
 
@@ -230,7 +231,7 @@ int runAsPlayer(int argc, char **argv)
         if (auto *scope = window.findChild<AppScope *>()) {
             const AppState &state = scope->state();
             std::fprintf(stderr, "phase %d, source %s, live %d, shell %s\n", int(state.phase()),
-                         state.provider() ? "yes" : "no", int(state.catalogues().stateOf(MediaKind::live)),
+                         state.sources().provider() ? "yes" : "no", int(state.catalogues().stateOf(MediaKind::live)),
                          window.findChild<Shell *>() ? "yes" : "no");
         }
         QCoreApplication::exit(2);

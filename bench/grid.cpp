@@ -20,6 +20,7 @@
 #include "state/absent_services.h"
 #include "state/app_state.h"
 #include "state/catalogues.h"
+#include "state/sources.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/screens/guide_grid/guide_grid_view.h"
@@ -123,7 +124,7 @@ Figures run(const QHash<QString, QList<EpgProgramme>> &listings)
         source->channels << MediaItem({.id = QString::number(c), .kind = MediaKind::live,
                                        .name = QStringLiteral("Channel %1").arg(c), .categoryId = QStringLiteral("all")});
     }
-    wait(state.activate(source, false));
+    wait(state.sources().activate(source, false));
     wait(state.catalogues().ensureLoaded(MediaKind::live));
     state.epg().setIndexLookup([&listings](const MediaItem &c) -> std::optional<QList<EpgProgramme>> {
         return listings.value(c.key());

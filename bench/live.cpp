@@ -14,6 +14,7 @@
 #include "state/app_state.h"
 #include "state/catalogues.h"
 #include "state/playables.h"
+#include "state/sources.h"
 #include "ui/kit/navigation/navigator.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
@@ -76,7 +77,7 @@ QCoro::Task<void> run(QString home)
         AppState state(std::move(parts));
         co_await state.settings().init();
         std::shared_ptr<BenchSource> source = makeSource();
-        co_await state.activate(source, false);
+        co_await state.sources().activate(source, false);
         QElapsedTimer sinceLoad;
         sinceLoad.start();
         co_await state.catalogues().ensureLoaded(MediaKind::live);

@@ -23,6 +23,7 @@
 #include "state/app_state.h"
 #include "state/catalogues.h"
 #include "state/live_lists.h"
+#include "state/sources.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/focus_tile.h"
@@ -94,7 +95,7 @@ Figures run()
         source->channels << MediaItem({.id = QString::number(c), .kind = MediaKind::live,
                                        .name = QStringLiteral("Channel %1").arg(c), .categoryId = QStringLiteral("all")});
     }
-    wait(state.activate(source, false));
+    wait(state.sources().activate(source, false));
     wait(state.catalogues().ensureLoaded(MediaKind::live));
     QSet<QString> asked;
     state.epg().setAwaitGuide({});

@@ -14,9 +14,11 @@
 #include "services/storage/profile_store.h"
 #include "services/time_limit.h"
 #include "state/app_state.h"
+#include "state/backups.h"
 #include "state/catalogues.h"
 #include "state/guide_access.h"
 #include "state/kids_mode.h"
+#include "state/sources.h"
 #include "state/viewers.h"
 
 #include <QUrl>
@@ -134,7 +136,7 @@ QCoro::Task<void> Accounts::logout()
             alive.throwIfCancelled();
         }
         SetupPreferences &setup = m_state.settings().setup();
-        if (m_state.liveBase() && m_state.liveBase() == m_state.provider()) {
+        if (m_state.sources().liveBase() && m_state.sources().liveBase() == m_state.sources().provider()) {
             auto mark = setup.markLiveOffMain();
             co_await std::move(mark);
         }
@@ -146,7 +148,7 @@ QCoro::Task<void> Accounts::logout()
         alive.throwIfCancelled();
         m_vodAccountInfo.reset();
         m_unencryptedLink = false;
-        m_state.leaveSources();
+        m_state.sources().leaveSources();
         m_state.viewers().setProfileChosen(m_state.kidsMode() || m_state.profiles().all().size() < 2);
     } catch (...) {
         if (!alive.cancelled())
@@ -167,10 +169,10 @@ QCoro::Task<bool> Accounts::signOutAndForget(bool keepMasterBackup)
         alive.throwIfCancelled();
     }
     if (keepMasterBackup) {
-        auto keep = m_state.preserveMasterBackup();
+        auto keep = m_state.backups().preserveMasterBackup();
         co_await std::move(keep);
     } else {
-        auto removal = m_state.removeAutomaticBackup();
+        auto removal = m_state.backups().removeAutomaticBackup();
         const bool removed = co_await std::move(removal);
         if (!removed)
             co_return false;
@@ -234,7 +236,7 @@ QCoro::Task<Accounts::ReachedLogin> Accounts::reach(XtreamCredentials credential
     const CancelToken alive = m_state.life();
     std::exception_ptr first;
     try {
-        auto attempt = reachedLogin(m_state.xtream(credentials), credentials, false);
+        auto attempt = reachedLogin(m_state.sources().xtream(credentials), credentials, false);
         co_return co_await std::move(attempt);
     } catch (const XtreamAuthException &) {
         throw;
@@ -256,7 +258,7 @@ QCoro::Task<Accounts::ReachedLogin> Accounts::reach(XtreamCredentials credential
     XtreamCredentials plain = credentials;
     plain.server = QStringLiteral("http://") + credentials.server.mid(secure.size());
     try {
-        auto attempt = reachedLogin(m_state.xtream(plain), plain, true);
+        auto attempt = reachedLogin(m_state.sources().xtream(plain), plain, true);
         co_return co_await std::move(attempt);
     } catch (const XtreamAuthException &) {
         throw;
@@ -268,7 +270,7 @@ QCoro::Task<Accounts::ReachedLogin> Accounts::reach(XtreamCredentials credential
 QCoro::Task<Accounts::Reached> Accounts::reachSource(ProviderConfig config)
 {
     if (config.kind() != ProviderKind::xtream) {
-        std::shared_ptr<CatalogProvider> source = m_state.providerFor(config);
+        std::shared_ptr<CatalogProvider> source = m_state.sources().providerFor(config);
         auto account = source->account();
         std::optional<AccountInfo> info = co_await std::move(account);
         co_return Reached{config, std::move(source), std::move(info), false};
@@ -350,13 +352,13 @@ QCoro::Task<void> Accounts::loginSteps(ProviderConfig config, std::optional<QStr
     auto leave = m_state.settings().setup().leaveStartModes();
     co_await std::move(leave);
     alive.throwIfCancelled();
-    m_state.setConfig(reached.config);
-    m_state.setAccountInfo(reached.account);
+    m_state.sources().setConfig(reached.config);
+    m_state.sources().setAccountInfo(reached.account);
     m_unencryptedLink = reached.unencrypted;
-    auto start = m_state.activate(reached.source, false);
+    auto start = m_state.sources().activate(reached.source, false);
     co_await std::move(start);
     alive.throwIfCancelled();
-    if (!m_state.householdLocked() && !m_state.keepMasterBackup())
+    if (!m_state.householdLocked() && !m_state.backups().keepMasterBackup())
         detach(m_state.backup().save(false, true), QStringLiteral("Backup after sign-in"));
 }
 
@@ -383,7 +385,7 @@ QCoro::Task<void> Accounts::switchSteps(SavedAccount account)
     auto vodMode = m_state.settings().setup().setVodMode(mode);
     co_await std::move(vodMode);
     alive.throwIfCancelled();
-    auto vod = m_state.restoreVod();
+    auto vod = m_state.sources().restoreVod();
     co_await std::move(vod);
     alive.throwIfCancelled();
     notify();
@@ -392,10 +394,10 @@ QCoro::Task<void> Accounts::switchSteps(SavedAccount account)
 QCoro::Task<void> Accounts::removeAccount(SavedAccount account)
 {
     const CancelToken alive = m_state.life();
-    auto keep = m_state.preserveMasterBackup();
+    auto keep = m_state.backups().preserveMasterBackup();
     co_await std::move(keep);
     alive.throwIfCancelled();
-    const bool wasActive = m_state.activeAccountId() == account.id();
+    const bool wasActive = m_state.sources().activeAccountId() == account.id();
     m_savedAccounts.removeIf([&account](const SavedAccount &a) { return a.id() == account.id(); });
     auto save = saveSavedAccounts();
     co_await std::move(save);
@@ -427,7 +429,7 @@ QCoro::Task<void> Accounts::updateSourceAccount(SavedAccount account, QString na
 QCoro::Task<void> Accounts::updateSteps(SavedAccount account, QString name, ProviderConfig config)
 {
     const CancelToken alive = m_state.life();
-    const bool wasActive = m_state.activeAccountId() == account.id();
+    const bool wasActive = m_state.sources().activeAccountId() == account.id();
     const bool changed = !sameSource(config, account.source());
     std::optional<Reached> reached;
     if (changed) {
@@ -462,16 +464,16 @@ QCoro::Task<void> Accounts::updateSteps(SavedAccount account, QString name, Prov
         auto store = m_state.settings().signIns().saveProviderConfig(description);
         co_await std::move(store);
         alive.throwIfCancelled();
-        m_state.setConfig(description);
-        m_state.setAccountInfo(reached->account);
+        m_state.sources().setConfig(description);
+        m_state.sources().setAccountInfo(reached->account);
         m_unencryptedLink = reached->unencrypted;
-        auto start = m_state.activate(reached->source, false);
+        auto start = m_state.sources().activate(reached->source, false);
         co_await std::move(start);
         alive.throwIfCancelled();
     } else {
         notify();
     }
-    m_state.backupSoon();
+    m_state.backups().backupSoon();
 }
 
 // ---- Extra TV accounts ---------------------------------------------------------------------
@@ -500,7 +502,7 @@ QCoro::Task<void> Accounts::addLiveExtraSource(ProviderConfig config, QString na
     Reached reached = co_await std::move(reaching);
     alive.throwIfCancelled();
     const QString id = accountIdOf(reached.config);
-    if (id == m_state.activeAccountId() && m_state.liveBase() && m_state.liveBase() == m_state.provider())
+    if (id == m_state.sources().activeAccountId() && m_state.sources().liveBase() && m_state.sources().liveBase() == m_state.sources().provider())
         throw LuroError(QStringLiteral("That is the account you are already signed in with."));
 
     QList<SavedAccount> kept;
@@ -509,7 +511,7 @@ QCoro::Task<void> Accounts::addLiveExtraSource(ProviderConfig config, QString na
             kept << extra;
     }
     const QString given = name.trimmed();
-    const QString main = m_state.displayName();
+    const QString main = m_state.sources().displayName();
     auto taken = [&kept, &main](const QString &candidate) {
         if (candidate == main)
             return true;
@@ -530,7 +532,7 @@ QCoro::Task<void> Accounts::addLiveExtraSource(ProviderConfig config, QString na
     auto save = m_state.settings().signIns().saveLiveExtras(kept);
     m_liveExtras = co_await std::move(save);
     alive.throwIfCancelled();
-    m_state.setLive(m_state.liveBase());
+    m_state.sources().setLive(m_state.sources().liveBase());
     notify();
     detach(loadLiveThenGuide(&m_state, alive), QStringLiteral("Live list after an added TV account"));
 }
@@ -545,7 +547,7 @@ QCoro::Task<void> Accounts::removeLiveExtra(SavedAccount account)
     auto save = m_state.settings().signIns().saveLiveExtras(kept);
     m_liveExtras = co_await std::move(save);
     alive.throwIfCancelled();
-    m_state.setLive(m_state.liveBase());
+    m_state.sources().setLive(m_state.sources().liveBase());
     notify();
     detach(loadLiveThenGuide(&m_state, alive), QStringLiteral("Live list after a removed TV account"));
 }
@@ -556,11 +558,11 @@ QCoro::Task<void> Accounts::checkLiveExtras()
     if (extras.isEmpty() || showingExamples() || m_state.phase() != AppPhase::ready)
         co_return;
     const CancelToken alive = m_state.life();
-    const CatalogProvider *main = m_state.provider().get();
+    const CatalogProvider *main = m_state.sources().provider().get();
     std::vector<QCoro::Task<std::optional<AccountInfo>>> checks;
     checks.reserve(size_t(extras.size()));
     for (const SavedAccount &extra : extras) {
-        std::shared_ptr<CatalogProvider> source = m_state.providerFor(extra.source());
+        std::shared_ptr<CatalogProvider> source = m_state.sources().providerFor(extra.source());
         checks.push_back(withTimeLimit(source->account(), kAccountCheckLimit, source));
     }
     for (size_t i = 0; i < checks.size(); ++i) {
@@ -572,7 +574,7 @@ QCoro::Task<void> Accounts::checkLiveExtras()
         }
         if (alive.cancelled())
             co_return;
-        const bool current = m_state.provider().get() == main && m_state.phase() == AppPhase::ready
+        const bool current = m_state.sources().provider().get() == main && m_state.phase() == AppPhase::ready
             && !showingExamples();
         if (!current)
             continue;
@@ -592,7 +594,7 @@ QCoro::Task<void> Accounts::retryLive()
     auto check = checkLiveExtras();
     co_await std::move(check);
     alive.throwIfCancelled();
-    if (auto *merged = dynamic_cast<MergedLiveProvider *>(m_state.live().get()))
+    if (auto *merged = dynamic_cast<MergedLiveProvider *>(m_state.sources().live().get()))
         merged->reload();
     auto load = m_state.catalogues().ensureLoaded(MediaKind::live, true);
     co_await std::move(load);
@@ -618,7 +620,7 @@ QCoro::Task<void> Accounts::setVod(QString mode, std::optional<XtreamCredentials
     } else {
         auto save = signIns.saveVodCredentials(std::nullopt);
         co_await std::move(save);
-        m_vodAccountInfo = mode == u"same" ? m_state.accountInfo() : std::nullopt;
+        m_vodAccountInfo = mode == u"same" ? m_state.sources().accountInfo() : std::nullopt;
     }
     alive.throwIfCancelled();
     auto library = signIns.saveVodSource(std::nullopt);
@@ -626,7 +628,7 @@ QCoro::Task<void> Accounts::setVod(QString mode, std::optional<XtreamCredentials
     auto store = m_state.settings().setup().setVodMode(mode);
     co_await std::move(store);
     alive.throwIfCancelled();
-    auto vod = m_state.restoreVod();
+    auto vod = m_state.sources().restoreVod();
     co_await std::move(vod);
     alive.throwIfCancelled();
     auto remember = rememberVodOnAccount(mode, reachedLogin);
@@ -645,7 +647,7 @@ QCoro::Task<void> Accounts::setVodSource(ProviderConfig config)
     if (!SavedAccount::isLibraryKind(config.kind()))
         throw SettingsArgumentError(QStringLiteral("Not a library source"));
     const CancelToken alive = m_state.life();
-    std::shared_ptr<CatalogProvider> source = m_state.providerFor(config);
+    std::shared_ptr<CatalogProvider> source = m_state.sources().providerFor(config);
     auto account = source->account();
     std::optional<AccountInfo> info = co_await std::move(account);
     alive.throwIfCancelled();
@@ -658,7 +660,7 @@ QCoro::Task<void> Accounts::setVodSource(ProviderConfig config)
     auto mode = m_state.settings().setup().setVodMode(QStringLiteral("library"));
     co_await std::move(mode);
     alive.throwIfCancelled();
-    auto vod = m_state.restoreVod();
+    auto vod = m_state.sources().restoreVod();
     co_await std::move(vod);
     alive.throwIfCancelled();
     auto remember = rememberVodOnAccount(QStringLiteral("library"), std::nullopt, config);
@@ -670,7 +672,7 @@ QCoro::Task<void> Accounts::setVodSource(ProviderConfig config)
 QCoro::Task<void> Accounts::rememberVodOnAccount(QString mode, std::optional<XtreamCredentials> creds,
                                                  std::optional<ProviderConfig> library)
 {
-    const std::optional<QString> id = m_state.activeAccountId();
+    const std::optional<QString> id = m_state.sources().activeAccountId();
     if (!id)
         co_return;
     bool found = false;
@@ -690,7 +692,7 @@ QCoro::Task<void> Accounts::rememberVodOnAccount(QString mode, std::optional<Xtr
 
 QCoro::Task<bool> Accounts::mainLoginHasVod()
 {
-    const std::shared_ptr<CatalogProvider> source = m_state.provider();
+    const std::shared_ptr<CatalogProvider> source = m_state.sources().provider();
     if (!source)
         co_return false;
     try {
@@ -709,16 +711,16 @@ QCoro::Task<bool> Accounts::mainLoginHasVod()
 
 std::optional<XtreamCredentials> Accounts::copyableLogin() const
 {
-    if (showingExamples() || !m_state.config() || !isXtreamWithLogin(*m_state.config()))
+    if (showingExamples() || !m_state.sources().config() || !isXtreamWithLogin(*m_state.sources().config()))
         return std::nullopt;
-    return XtreamCredentials{m_state.config()->address(), m_state.config()->username(), m_state.config()->password()};
+    return XtreamCredentials{m_state.sources().config()->address(), m_state.sources().config()->username(), m_state.sources().config()->password()};
 }
 
 QList<SavedAccount> Accounts::copyableAccounts() const
 {
     if (showingExamples() || m_state.householdLocked())
         return {};
-    const std::optional<QString> active = m_state.activeAccountId();
+    const std::optional<QString> active = m_state.sources().activeAccountId();
     QList<SavedAccount> first;
     QList<SavedAccount> rest;
     for (const SavedAccount &account : m_savedAccounts) {
@@ -740,8 +742,8 @@ QCoro::Task<void> Accounts::copiedUsersSteps(QString name, QList<ExtraLogin> log
     if (m_state.householdLocked())
         co_return;
     const CancelToken alive = m_state.life();
-    if (!name.trimmed().isEmpty() && m_state.config()) {
-        auto current = rememberSource(*m_state.config(), name);
+    if (!name.trimmed().isEmpty() && m_state.sources().config()) {
+        auto current = rememberSource(*m_state.sources().config(), name);
         co_await std::move(current);
         alive.throwIfCancelled();
     }
@@ -759,12 +761,12 @@ bool Accounts::examplesAllowed() const
 {
     if (m_state.householdLocked() || !m_savedAccounts.isEmpty())
         return false;
-    return !m_state.provider() || m_state.catalogues().nothingAddedYet();
+    return !m_state.sources().provider() || m_state.catalogues().nothingAddedYet();
 }
 
 bool Accounts::showingExamples() const
 {
-    return dynamic_cast<const DemoProvider *>(m_state.provider().get()) != nullptr;
+    return dynamic_cast<const DemoProvider *>(m_state.sources().provider().get()) != nullptr;
 }
 
 bool Accounts::firstSetupDue() const

@@ -29,6 +29,7 @@
 #include "state/absent_services.h"
 #include "state/accounts.h"
 #include "state/appearance.h"
+#include "state/backups.h"
 #include "state/catalogue_search.h"
 #include "state/catalogues.h"
 #include "state/friendly_error.h"
@@ -38,6 +39,7 @@
 #include "state/playables.h"
 #include "state/reminders.h"
 #include "state/sign_in_secrets.h"
+#include "state/sources.h"
 #include "state/title_search.h"
 #include "state/viewers.h"
 #include "ui/kit/theme/n3.h"
@@ -106,6 +108,8 @@ AppState::AppState(AppStateParts parts, QObject *parent)
     m_accounts = std::make_unique<Accounts>(*this);
     m_catalogues = std::make_unique<Catalogues>(*this);
     m_liveLists = std::make_unique<LiveLists>(*this);
+    m_sources = std::make_unique<Sources>(*this, [this](AppPhase phase) { m_phase = phase; });
+    m_backups = std::make_unique<Backups>(*this, [this](bool on) { m_restoring = on; });
 
     connect(m_updates.get(), &UpdateService::offerChanged, this, &AppState::notifyListeners);
     // Asked afresh for every report: the values of the sign-ins in use at that moment.
@@ -188,85 +192,12 @@ bool AppState::householdLocked() const
     return m_settings->setup().savedAccountsLocked();
 }
 
-// ---- Notices and the automatic backup ------------------------------------------------------
+// ---- Notices ------------------------------------------------------
 
 void AppState::notifyListeners()
 {
     Q_EMIT changed();
-    backupSoon();
-}
-
-bool AppState::mainSourceIsExamplesOrEmpty() const
-{
-    return dynamic_cast<const DemoProvider *>(m_provider.get()) || dynamic_cast<const EmptyProvider *>(m_provider.get());
-}
-
-bool AppState::backupAllowed() const
-{
-    return !m_restoring && !m_keepMasterBackup && !householdLocked() && m_phase == AppPhase::ready
-        && !mainSourceIsExamplesOrEmpty();
-}
-
-void AppState::backupSoon()
-{
-    if (m_backupTimer || !m_backup->supported() || !backupAllowed())
-        return;
-    const quint64 id = ++m_backupTimers;
-    m_backupTimer = id;
-    detach(backupLater(id), QStringLiteral("Automatic backup"));
-}
-
-QCoro::Task<void> AppState::backupLater(quint64 id)
-{
-    const CancelToken alive = m_life.token();
-    auto wait = m_timers->sleep(kBackupDelay);
-    co_await std::move(wait);
-    if (alive.cancelled() || m_backupTimer != id)
-        co_return;
-    m_backupTimer.reset();
-    if (!backupAllowed())
-        co_return;
-    auto flush = m_library->flush();
-    co_await std::move(flush);
-    if (alive.cancelled() || !backupAllowed())
-        co_return;
-    auto save = m_backup->save();
-    co_await std::move(save);
-}
-
-QCoro::Task<void> AppState::preserveMasterBackup()
-{
-    const CancelToken alive = m_life.token();
-    m_backupTimer.reset();
-    auto saves = m_backup->waitForSaves();
-    co_await std::move(saves);
-    alive.throwIfCancelled();
-    auto keep = m_settings->setup().setKeepMasterBackup(true);
-    const bool stored = co_await std::move(keep);
-    alive.throwIfCancelled();
-    if (!stored)
-        throw StateError(QStringLiteral("Could not keep the master profile. Try again."));
-    m_keepMasterBackup = true;
-}
-
-QCoro::Task<bool> AppState::removeAutomaticBackup()
-{
-    const CancelToken alive = m_life.token();
-    m_backupTimer.reset();
-    auto saves = m_backup->waitForSaves();
-    co_await std::move(saves);
-    alive.throwIfCancelled();
-    auto removal = m_backup->remove();
-    const bool removed = co_await std::move(removal);
-    alive.throwIfCancelled();
-    if (!removed)
-        co_return false;
-    auto keep = m_settings->setup().setKeepMasterBackup(true);
-    const bool stored = co_await std::move(keep);
-    alive.throwIfCancelled();
-    if (stored)
-        m_keepMasterBackup = true;
-    co_return stored;
+    m_backups->backupSoon();
 }
 
 // ---- Crash-report secrets and the movie-database client ------------------------------------
@@ -279,12 +210,14 @@ AppState::LoginSecrets AppState::loginSecrets() const
         if (!group.isEmpty())
             out << group;
     };
-    if (m_provider)
-        add(SignInSecrets::ofSource(*m_provider));
-    if (m_config)
-        add(SignInSecrets::ofConfig(*m_config));
-    if (m_vodProvider && m_vodProvider != m_provider)
-        add(SignInSecrets::ofSource(*m_vodProvider));
+    const std::shared_ptr<CatalogProvider> &main = m_sources->provider();
+    const std::shared_ptr<CatalogProvider> &vod = m_sources->vodProvider();
+    if (main)
+        add(SignInSecrets::ofSource(*main));
+    if (m_sources->config())
+        add(SignInSecrets::ofConfig(*m_sources->config()));
+    if (vod && vod != main)
+        add(SignInSecrets::ofSource(*vod));
     for (const QList<SavedAccount> *accounts : {&m_accounts->savedAccounts(), &m_accounts->liveExtras()}) {
         for (const SavedAccount &account : *accounts) {
             add(SignInSecrets::ofConfig(account.source()));
@@ -344,7 +277,7 @@ void AppState::failBoot(std::exception_ptr error)
 QCoro::Task<void> AppState::openProfileStores()
 {
     const CancelToken alive = m_life.token();
-    m_keepMasterBackup = m_settings->setup().keepMasterBackup();
+    m_backups->readKeepFlag();
     auto init = m_profiles->init(Luro::tr(QStringLiteral("Me")));
     co_await std::move(init);
     alive.throwIfCancelled();
@@ -374,8 +307,8 @@ QCoro::Task<void> AppState::openProfileStores()
 
     if (!m_followingStores) {
         m_followingStores = true;
-        connect(m_library.get(), &LibraryStore::changed, this, &AppState::backupSoon);
-        connect(m_profiles.get(), &ProfileStore::changed, this, &AppState::backupSoon);
+        connect(m_library.get(), &LibraryStore::changed, m_backups.get(), &Backups::backupSoon);
+        connect(m_profiles.get(), &ProfileStore::changed, m_backups.get(), &Backups::backupSoon);
     }
     m_viewers->setProfileChosen(kidsMode() || m_profiles->all().size() < 2);
 }

@@ -15,7 +15,6 @@
 #include "state/live_groups.h"
 #include "state/programme_marks.h"
 #include "state/title_search.h"
-#include "services/playback/player_start_settings.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -65,6 +64,7 @@ struct XtreamCredentials;
 // The feature owners the state hands out.
 class Accounts;
 class Appearance;
+class Backups;
 class CatalogueSearch;
 class Catalogues;
 class GuideAccess;
@@ -72,6 +72,7 @@ class KidsMode;
 class LiveLists;
 class Playables;
 class Reminders;
+class Sources;
 class Viewers;
 
 // The phases of the program, in this order: starting, signed out, a source active.
@@ -110,7 +111,7 @@ struct AppStateParts
 // The one state object of the program: it owns the stores and services, holds the phase and the
 // active sources, runs the boot and the source activation, and makes and hands out the feature
 // owners (accounts, catalogues, live lists, reminders, search, guide access, Kids mode,
-// appearance, viewers, playables). Every
+// appearance, viewers, playables, sources, backups). Every
 // change a screen must see is told through changed() (notifyListeners); an owner tells its own
 // signals first and then the state's.
 //
@@ -124,9 +125,6 @@ class AppState final : public QObject
 {
     Q_OBJECT
 public:
-    // The pause before the automatic backup, after the last change.
-    static constexpr std::chrono::milliseconds kBackupDelay{20'000};
-
     // Login values for the crash reporter: groups of texts to remove from reports.
     using LoginSecrets = QList<QStringList>;
 
@@ -167,22 +165,16 @@ public:
     Accounts &accounts() const { return *m_accounts; }
     Catalogues &catalogues() const { return *m_catalogues; }
     LiveLists &liveLists() const { return *m_liveLists; }
+    Sources &sources() const { return *m_sources; }
+    Backups &backups() const { return *m_backups; }
 
     // ---- State object ------------------------------------------------------------------------
     AppPhase phase() const { return m_phase; }
     bool restoring() const { return m_restoring; }
-    bool keepMasterBackup() const { return m_keepMasterBackup; }
-    bool backupPending() const { return m_backupTimer.has_value(); }
 
     // Tells every listener, then arms the automatic backup when one is due.
     void notifyListeners();
     void refresh() { notifyListeners(); }
-    // Arms the automatic backup when one is due (see the conditions in the .cpp).
-    void backupSoon();
-    // Freezes the automatic backup file. Throws StateError when the keep flag is not stored.
-    QCoro::Task<void> preserveMasterBackup();
-    // Deletes the automatic backup file and freezes it; false when either fails.
-    QCoro::Task<bool> removeAutomaticBackup();
     // The login values of every source and account in use, made afresh on each call.
     LoginSecrets loginSecrets() const;
     // Builds the movie-database client from the stored key and hands it to the metadata.
@@ -203,80 +195,8 @@ public:
     // The household lock, read afresh.
     bool householdLocked() const;
 
-    // ---- Sources (activation) ----------------------------------------------------------------
-    const std::shared_ptr<CatalogProvider> &provider() const { return m_provider; }
-    const std::optional<ProviderConfig> &config() const { return m_config; }
-    const std::optional<AccountInfo> &accountInfo() const { return m_accountInfo; }
+    // ---- Movie database ----
     const std::shared_ptr<TmdbClient> &tmdb() const { return m_tmdb; }
-    const std::shared_ptr<CatalogProvider> &liveProvider() const { return m_liveProvider; }
-    const std::shared_ptr<CatalogProvider> &liveBase() const { return m_liveBase; }
-    const std::shared_ptr<CatalogProvider> &vodProvider() const { return m_vodProvider; }
-    int extrasInUse() const { return m_extrasInUse; }
-
-    // The live source in use; the examples or the empty source themselves; else none.
-    std::shared_ptr<CatalogProvider> live() const;
-    // The films-and-series source: the examples, the film source, the empty source, or none.
-    std::shared_ptr<CatalogProvider> vod() const;
-    bool vodEnabled() const { return vod() != nullptr; }
-    // The active account's id in the form of SavedAccount::id; none without a description.
-    std::optional<QString> activeAccountId() const;
-    std::optional<QString> username() const;
-    QString displayName() const;
-
-    // The scope of per-account preferences: the profile id, "|" and a digest of the account id
-    // (the id itself may hold a password or a MAC address and never goes into a key name);
-    // just the profile id and "|" without an account.
-    static QString accountScope(const QString &profileId, const std::optional<QString> &accountId);
-    // The digest of an account id used in preference key names.
-    static QString accountDigest(const QString &accountId);
-    // Moves per-account preferences still named by a raw account id to the digest's name.
-    QCoro::Task<void> moveRawAccountScopes();
-
-    // A new, unconnected source for a description. Throws UnsupportedOperationError for a
-    // library kind this version cannot open.
-    std::shared_ptr<CatalogProvider> providerFor(const ProviderConfig &config) const;
-    std::shared_ptr<XtreamProvider> xtream(const XtreamCredentials &credentials) const;
-    // The connection check of a source built for the description; nothing is activated.
-    QCoro::Task<QList<ConnectionCheckResult>> checkSource(ProviderConfig config) const;
-    // Makes the source the main one and enters ready: the only way there. A failure leaves the
-    // source replaced and the catalogues forgotten, with the phase unchanged.
-    QCoro::Task<void> activate(std::shared_ptr<CatalogProvider> source, bool checkAccount = true);
-    // Sets the stored description of the main source (none for the examples and the empty one).
-    void setConfig(std::optional<ProviderConfig> config) { m_config = std::move(config); }
-    void setAccountInfo(std::optional<AccountInfo> info) { m_accountInfo = std::move(info); }
-    // The end of a sign-out: the sources and their catalogues forgotten, the phase loggedOut (no
-    // notice).
-    void leaveSources();
-    // The examples with their start flags written, checked through their account.
-    QCoro::Task<void> activateExamples();
-    // The empty source with its start flags written; no account check.
-    QCoro::Task<void> activateEmpty();
-    QCoro::Task<void> startDemo();
-    // Throws StateError "Unlock the household before starting." while the household is locked.
-    QCoro::Task<void> startWithoutSource();
-    QCoro::Task<void> leaveExamples();
-    QCoro::Task<void> startFree();
-    bool examplesByDefault() const;
-    // The extra TV account a merged channel comes from; "" otherwise.
-    QString accountOf(const MediaItem &channel) const;
-    // The channel and its copies in the other accounts.
-    QList<MediaItem> sourcesFor(const MediaItem &channel) const;
-
-    // Steps of the activation that account operations use on their own.
-    void reset();
-    QCoro::Task<void> restoreLive();
-    void setLive(std::shared_ptr<CatalogProvider> base);
-    std::shared_ptr<CatalogProvider> withExtras(std::shared_ptr<CatalogProvider> base) const;
-    QCoro::Task<void> restoreVod();
-    QCoro::Task<void> carryKidsVideos();
-    // Rebuilds the Xtream sources after the user agent or the live format changed.
-    QCoro::Task<void> applyPlaybackSettings();
-    // Makes the source the film-and-series source as it is, without loading anything.
-    void setVodSource(std::shared_ptr<CatalogProvider> source) { m_vodProvider = std::move(source); }
-
-    // ---- Household and backup ----------------------------------------------------------------
-    // Restores a found backup and starts the program again; this run then writes no store.
-    QCoro::Task<void> restoreBackup(FoundBackup found);
 
     // ---- First-run notice ----
     // The first-run notice's accept: "noticeAccepted", "remoteGuidePending" and "firstSetupOwed"
@@ -284,15 +204,6 @@ public:
     QCoro::Task<void> acceptFirstRunNotice();
     bool noticeAccepted() const;
 
-    // ---- Player page ----
-    // What a full-screen player page starts with, read once when it starts.
-    PlayerStartSettings playerStartSettings() const;
-    // The process-wide player sound ("playerVolume", "playerMuted").
-    PlayerVolumePreferences playerVolume() const;
-    // Stores the player sound; not awaited, a failed write changes nothing.
-    void storePlayerVolume(double volume, bool muted);
-    // Stores the picture size ("videoFit"); not awaited.
-    void storeVideoFit(QString fit);
     // ---- boot ----------------------------------------------------------------------------------
     // Brings the state from booting to loggedOut or ready: settings, backup device, services,
     // region, language, profiles and library, Kids lock, theme, accounts, reminders, recordings
@@ -335,13 +246,6 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<void> backupLater(quint64 id);
-    QCoro::Task<void> writeStartFlags(bool examples);
-
-    // ---- Steps of the state object ----
-    bool backupAllowed() const;
-    bool mainSourceIsExamplesOrEmpty() const;
-
     const Clock *m_clock;
     Timers *m_timers;
     CancelSource m_life; // cancelled when the state goes
@@ -355,6 +259,8 @@ private:
     std::unique_ptr<Accounts> m_accounts;
     std::unique_ptr<Catalogues> m_catalogues;
     std::unique_ptr<LiveLists> m_liveLists;
+    std::unique_ptr<Sources> m_sources;
+    std::unique_ptr<Backups> m_backups;
 
     // Owned stores and services, in the order they are declared in the state's table.
     std::unique_ptr<StorageHealth> m_storageHealth;
@@ -367,10 +273,7 @@ private:
     std::unique_ptr<LuroLink> m_link;
     std::unique_ptr<FamilyRemote> m_familyRemote;
     std::unique_ptr<FamilyPush> m_familyPush;
-    std::optional<quint64> m_backupTimer; // the pending automatic backup's number
-    quint64 m_backupTimers = 0;
     bool m_restoring = false;
-    bool m_keepMasterBackup = false;
     std::unique_ptr<EpgService> m_epg;
     std::unique_ptr<GuideIndex> m_guide;
     std::unique_ptr<UpdateService> m_updates;
@@ -383,16 +286,9 @@ private:
     std::function<std::shared_ptr<TmdbClient>(const QString &)> m_makeTmdb;
 
     AppPhase m_phase = AppPhase::booting;
-    std::shared_ptr<CatalogProvider> m_provider;
-    std::optional<ProviderConfig> m_config;
-    std::optional<AccountInfo> m_accountInfo;
     std::shared_ptr<TmdbClient> m_tmdb;
     QString m_tmdbKey; // for the crash reporter's secrets
     bool m_followingStores = false;
-    std::shared_ptr<CatalogProvider> m_liveProvider;
-    std::shared_ptr<CatalogProvider> m_liveBase;
-    int m_extrasInUse = 0;
-    std::shared_ptr<CatalogProvider> m_vodProvider;
 };
 
 // A failure of a state operation the user started; the message is the sentence shown.

@@ -23,11 +23,13 @@
 #include "services/updates/update_service.h"
 #include "state/accounts.h"
 #include "state/appearance.h"
+#include "state/backups.h"
 #include "state/catalogues.h"
 #include "state/guide_access.h"
 #include "state/kids_mode.h"
 #include "state/playables.h"
 #include "state/reminders.h"
+#include "state/sources.h"
 #include "ui/kit/theme/n3.h"
 
 #include <QPointer>
@@ -223,18 +225,18 @@ QCoro::Task<void> AppState::chooseStart()
             notifyListeners();
             co_return;
         }
-        auto activation = examplesByDefault() ? activateExamples() : activateEmpty();
+        auto activation = m_sources->examplesByDefault() ? m_sources->activateExamples() : m_sources->activateEmpty();
         co_await std::move(activation);
         co_return;
     }
-    std::shared_ptr<CatalogProvider> source = providerFor(*stored);
-    m_config = *stored;
-    auto activation = activate(std::move(source), false);
+    std::shared_ptr<CatalogProvider> source = m_sources->providerFor(*stored);
+    m_sources->setConfig(*stored);
+    auto activation = m_sources->activate(std::move(source), false);
     co_await std::move(activation);
     alive.throwIfCancelled();
-    if (!householdLocked() && !m_keepMasterBackup)
+    if (!householdLocked() && !m_backups->keepMasterBackup())
         detach(m_backup->save(false, true), QStringLiteral("Backup"));
-    detach(checkAccountAfterBoot(m_provider), QStringLiteral("Account check"));
+    detach(checkAccountAfterBoot(m_sources->provider()), QStringLiteral("Account check"));
     detach(m_accounts->checkLiveExtras(), QStringLiteral("TV accounts"));
 }
 
@@ -249,9 +251,9 @@ QCoro::Task<void> AppState::checkAccountAfterBoot(std::shared_ptr<CatalogProvide
     try {
         auto ask = source->account();
         std::optional<AccountInfo> info = co_await std::move(ask);
-        if (alive.cancelled() || m_provider != source)
+        if (alive.cancelled() || m_sources->provider() != source)
             co_return;
-        m_accountInfo = std::move(info);
+        m_sources->setAccountInfo(std::move(info));
         notifyListeners();
     } catch (const XtreamAuthException &) {
         rejected = true;
@@ -260,7 +262,7 @@ QCoro::Task<void> AppState::checkAccountAfterBoot(std::shared_ptr<CatalogProvide
     } catch (...) {
         co_return;
     }
-    if (rejected && !alive.cancelled() && m_provider == source) {
+    if (rejected && !alive.cancelled() && m_sources->provider() == source) {
         auto signOut = m_accounts->logout();
         co_await std::move(signOut);
     }

@@ -28,6 +28,7 @@
 #include "state/guide_access.h"
 #include "state/live_lists.h"
 #include "state/playables.h"
+#include "state/sources.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ void Catalogues::notify(MediaKind kind)
 
 std::shared_ptr<CatalogProvider> Catalogues::sourceOf(MediaKind kind) const
 {
-    return kind == MediaKind::live ? m_state.live() : m_state.vod();
+    return kind == MediaKind::live ? m_state.sources().live() : m_state.sources().vod();
 }
 
 bool Catalogues::isCurrent(MediaKind kind, const CatalogProvider *source) const
@@ -441,13 +442,13 @@ std::optional<MediaItem> Catalogues::byKey(const QString &key) const
 
 bool Catalogues::nothingAddedYet() const
 {
-    return dynamic_cast<const EmptyProvider *>(m_state.provider().get()) && !m_state.liveProvider() && !m_state.vodProvider();
+    return dynamic_cast<const EmptyProvider *>(m_state.sources().provider().get()) && !m_state.sources().liveProvider() && !m_state.sources().vodProvider();
 }
 
 QString Catalogues::remoteContentScope() const
 {
     const std::optional<Profile> profile = m_state.currentProfile();
-    return AppState::accountScope(profile ? profile->id() : QString(), m_state.activeAccountId());
+    return Sources::accountScope(profile ? profile->id() : QString(), m_state.sources().activeAccountId());
 }
 
 TextSet Catalogues::remoteVodPicks() const
@@ -503,7 +504,7 @@ QCoro::Task<void> Catalogues::clearCache()
     // Each kind shows its own failure; the first one also reaches the caller.
     std::exception_ptr first;
     QList<MediaKind> kinds{MediaKind::live};
-    if (m_state.vod())
+    if (m_state.sources().vod())
         kinds << MediaKind::movie << MediaKind::series;
     for (const MediaKind kind : kinds) {
         auto load = ensureLoaded(kind, true);

@@ -13,6 +13,7 @@
 #include "state/app_state.h"
 #include "state/live_lists.h"
 #include "state/reminders.h"
+#include "state/sources.h"
 
 #include <algorithm>
 
@@ -28,7 +29,7 @@ void GuideAccess::notify()
 
 QCoro::Task<void> GuideAccess::ensureGuide(bool force)
 {
-    const std::shared_ptr<CatalogProvider> source = m_state.live();
+    const std::shared_ptr<CatalogProvider> source = m_state.sources().live();
     if (!source || dynamic_cast<const EmptyProvider *>(source.get()))
         co_return;
     const CancelToken alive = m_state.life();
@@ -104,7 +105,7 @@ QCoro::Task<void> GuideAccess::setNoSpoilers(bool on)
 
 std::optional<int> GuideAccess::guideTimeOffer() const
 {
-    const std::optional<AccountInfo> &account = m_state.accountInfo();
+    const std::optional<AccountInfo> &account = m_state.sources().accountInfo();
     if (m_state.kidsMode() || m_state.accounts().showingExamples() || !account)
         return std::nullopt;
     const GuidePreferences &guidePrefs = m_state.settings().guide();
@@ -132,7 +133,7 @@ QCoro::Task<bool> GuideAccess::dropGuideCorrectionIfMended()
     const GuidePreferences &guidePrefs = m_state.settings().guide();
     if (!guidePrefs.epgOffsetByLuro() || guidePrefs.epgOffsetMins() == 0)
         co_return false;
-    const std::optional<AccountInfo> &account = m_state.accountInfo();
+    const std::optional<AccountInfo> &account = m_state.sources().accountInfo();
     if (!account || !account->clockOffset)
         co_return false;
     const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(*account->clockOffset).count();

@@ -15,6 +15,7 @@
 #include "state/app_state.h"
 #include "state/catalogues.h"
 #include "state/playables.h"
+#include "state/sources.h"
 
 #include <QPointer>
 
@@ -289,7 +290,7 @@ QStringList LiveLists::liveDown() const
     TextSet names;
     for (const QString &name : m_state.accounts().extrasDown())
         names.insert(name);
-    if (const auto *merged = dynamic_cast<const MergedLiveProvider *>(m_state.liveProvider().get())) {
+    if (const auto *merged = dynamic_cast<const MergedLiveProvider *>(m_state.sources().liveProvider().get())) {
         for (const QString &name : merged->down())
             names.insert(name);
     }

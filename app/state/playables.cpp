@@ -5,6 +5,7 @@
 #include "state/playables.h"
 
 #include "state/app_state.h"
+#include "state/sources.h"
 
 #include "platform/background.h"
 #include "platform/detach.h"
@@ -38,6 +39,12 @@ std::optional<QString> nonEmpty(const QString &text)
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
+QCoro::Task<void> writeFit(SettingsStore *settings, QString fit)
+{
+    auto set = settings->playback().setVideoFit(std::move(fit));
+    co_await std::move(set);
+}
+
 } // namespace
 
 Playables::Playables(AppState &state) : m_state(state) {}
@@ -48,7 +55,7 @@ Playables::~Playables() = default;
 
 Playable Playables::livePlayable(const MediaItem &channel, const std::optional<QString> &resolvedUrl) const
 {
-    const std::shared_ptr<CatalogProvider> source = m_state.live();
+    const std::shared_ptr<CatalogProvider> source = m_state.sources().live();
     QString url;
     if (resolvedUrl)
         url = *resolvedUrl;
@@ -68,7 +75,7 @@ Playable Playables::livePlayable(const MediaItem &channel, const std::optional<Q
 
 QCoro::Task<Playable> Playables::resolveLivePlayable(MediaItem channel)
 {
-    const std::shared_ptr<CatalogProvider> source = m_state.live();
+    const std::shared_ptr<CatalogProvider> source = m_state.sources().live();
     QString url;
     if (source) {
         auto resolve = source->resolveLiveUrl(channel);
@@ -83,7 +90,7 @@ QCoro::Task<Playable> Playables::resolveLivePlayable(MediaItem channel)
 
 QCoro::Task<Playable> Playables::refreshLivePlayable(MediaItem channel)
 {
-    const std::shared_ptr<CatalogProvider> source = m_state.live();
+    const std::shared_ptr<CatalogProvider> source = m_state.sources().live();
     if (!source) {
         auto plain = resolveLivePlayable(channel);
         co_return co_await std::move(plain);
@@ -115,7 +122,7 @@ Playable Playables::moviePlayable(const MediaItem &film) const
 {
     const std::optional<TmdbInfo> info = m_state.metadata().peek(film);
     const std::shared_ptr<TmdbClient> client = m_state.metadata().client();
-    const std::shared_ptr<CatalogProvider> source = m_state.vod();
+    const std::shared_ptr<CatalogProvider> source = m_state.sources().vod();
     QString url = source ? source->movieUrl(film) : QString();
     if (url.isEmpty())
         url = film.url().value_or(QString());
@@ -135,7 +142,7 @@ Playable Playables::episodePlayable(const MediaItem &series, const Episode &epis
 {
     const std::optional<TmdbInfo> info = m_state.metadata().peek(series);
     const std::shared_ptr<TmdbClient> client = m_state.metadata().client();
-    const std::shared_ptr<CatalogProvider> source = m_state.vod();
+    const std::shared_ptr<CatalogProvider> source = m_state.sources().vod();
     QString url = source ? source->episodeUrl(episode) : QString();
     if (url.isEmpty())
         url = episode.url.value_or(QString());
@@ -156,7 +163,7 @@ Playable Playables::episodePlayable(const MediaItem &series, const Episode &epis
 
 QCoro::Task<Playable> Playables::resolveVodPlayable(Playable playable)
 {
-    const std::shared_ptr<CatalogProvider> source = m_state.vod();
+    const std::shared_ptr<CatalogProvider> source = m_state.sources().vod();
     Playable resolved = playable;
     if (source) {
         auto resolve = source->resolveVodUrl(playable);
@@ -172,7 +179,7 @@ QCoro::Task<Playable> Playables::resolveVodPlayable(Playable playable)
 
 QCoro::Task<std::optional<Playable>> Playables::resolveCatchupPlayable(MediaItem channel, EpgProgramme programme)
 {
-    const std::shared_ptr<CatalogProvider> source = m_state.live();
+    const std::shared_ptr<CatalogProvider> source = m_state.sources().live();
     if (!source)
         co_return std::nullopt;
     auto resolve = source->resolveCatchupUrl(channel, programme);
@@ -192,7 +199,7 @@ QCoro::Task<std::optional<Playable>> Playables::resolveCatchupPlayable(MediaItem
 
 QCoro::Task<std::optional<Playable>> Playables::catchupForHit(GuideHit hit)
 {
-    const std::shared_ptr<CatalogProvider> source = m_state.live();
+    const std::shared_ptr<CatalogProvider> source = m_state.sources().live();
     if (!source || !hit.channel.hasCatchup())
         co_return std::nullopt;
     try {
@@ -214,7 +221,7 @@ QCoro::Task<std::optional<Playable>> Playables::catchupForHit(GuideHit hit)
 
 QCoro::Task<QString> Playables::resolveRecordingUrl(MediaItem channel)
 {
-    const std::shared_ptr<CatalogProvider> source = m_state.live();
+    const std::shared_ptr<CatalogProvider> source = m_state.sources().live();
     if (!source)
         co_return livePlayable(channel).url;
     auto resolve = source->resolveRecordingUrl(channel);
@@ -223,7 +230,7 @@ QCoro::Task<QString> Playables::resolveRecordingUrl(MediaItem channel)
 
 std::optional<QMap<QString, QString>> Playables::recordingResolver(const MediaItem &channel) const
 {
-    const std::shared_ptr<CatalogProvider> source = m_state.live();
+    const std::shared_ptr<CatalogProvider> source = m_state.sources().live();
     return source ? source->recordingResolver(channel) : std::nullopt;
 }
 
@@ -293,7 +300,7 @@ QList<MediaItem> Playables::backupsFor(const MediaItem &channel)
 
     QList<MediaItem> result;
     QSet<QString> taken{channel.key()};
-    if (const auto *merged = dynamic_cast<const MergedLiveProvider *>(m_state.live().get())) {
+    if (const auto *merged = dynamic_cast<const MergedLiveProvider *>(m_state.sources().live().get())) {
         for (const MediaItem &spare : merged->sparesFor(channel)) {
             if (!m_state.liveLists().channelKeptAway(spare) && !taken.contains(spare.key())) {
                 taken.insert(spare.key());
@@ -328,4 +335,34 @@ void Playables::offerDuplicates(DuplicateMap map)
 {
     if (!m_dupes)
         m_dupes = std::move(map);
+}
+
+// ---- Player page ---------------------------------------------------------------------------
+
+PlayerStartSettings Playables::playerStartSettings() const
+{
+    const PlaybackPreferences &p = m_state.settings().playback();
+    PlayerStartSettings s;
+    s.playback = p.playbackSettings();
+    s.flatLook = m_state.settings().looks().flatMode();
+    s.autoBackup = p.autoBackup();
+    s.audioDelay = p.audioDelay();
+    s.subtitlesAuto = p.subtitlesAuto();
+    s.videoFit = p.videoFit();
+    return s;
+}
+
+PlayerVolumePreferences Playables::playerVolume() const
+{
+    return m_state.settings().playback().playerVolume();
+}
+
+void Playables::storePlayerVolume(double volume, bool muted)
+{
+    detach(m_state.settings().playback().setPlayerVolume(volume, muted), QStringLiteral("Player volume"));
+}
+
+void Playables::storeVideoFit(QString fit)
+{
+    detach(writeFit(&m_state.settings(), std::move(fit)), QStringLiteral("Picture size"));
 }

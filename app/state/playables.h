@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/media.h"
+#include "services/playback/player_start_settings.h"
 
 #include <QHash>
 #include <QList>
@@ -18,8 +19,9 @@ class AppState;
 struct GuideHit;
 
 // What the player plays: a playable for every kind of entry (channels, films, episodes, the
-// catch-up archive), the addresses the recorder uses, and the backup streams of a channel that
-// drops. Nothing here changes what a screen shows, so it tells no listener.
+// catch-up archive), the addresses the recorder uses, the backup streams of a channel that
+// drops, and what a full-screen player page starts with and stores (its sound and picture size).
+// Nothing here changes what a screen shows, so it tells no listener.
 //
 // UI thread only.
 class Playables final : public QObject
@@ -70,6 +72,16 @@ public:
     void offerDuplicates(DuplicateMap map);
     // Forgets the map (the live catalogue changed).
     void forgetDuplicates() { m_dupes.reset(); }
+
+    // ---- Player page ----
+    // What a full-screen player page starts with, read once when it starts.
+    PlayerStartSettings playerStartSettings() const;
+    // The process-wide player sound ("playerVolume", "playerMuted").
+    PlayerVolumePreferences playerVolume() const;
+    // Stores the player sound; not awaited, a failed write changes nothing.
+    void storePlayerVolume(double volume, bool muted);
+    // Stores the picture size ("videoFit"); not awaited.
+    void storeVideoFit(QString fit);
 
 private:
     AppState &m_state;

@@ -14,6 +14,7 @@
 #include "services/recording/desktop_recorder.h"
 #include "services/storage/kv_store.h"
 #include "state/playables.h"
+#include "state/sources.h"
 
 #include <QJsonObject>
 
@@ -365,7 +366,7 @@ QCoro::Task<void> Reminders::refreshSeriesRecordings()
     for (const ScheduledRecording &recording : scheduled)
         taken.insert(markOf(recording.channelKey, recording.start));
     int allowed = 1;
-    const std::optional<AccountInfo> &account = m_state.accountInfo();
+    const std::optional<AccountInfo> &account = m_state.sources().accountInfo();
     if (account && account->maxConnections && *account->maxConnections >= 1)
         allowed = int(std::min<qint64>(*account->maxConnections, 1'000));
 

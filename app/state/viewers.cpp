@@ -1,4 +1,5 @@
 // Viewer profiles: picking, adding, changing and deleting them; and the current profile's library.
+#include "state/backups.h"
 #include "state/viewers.h"
 
 #include "i18n.h"
@@ -93,7 +94,7 @@ QCoro::Task<bool> Viewers::deleteProfile(Profile profile)
     if (m_state.settings().currentProfile() == profile.id() || m_state.profiles().all().size() <= 1)
         co_return false;
     const CancelToken alive = m_state.life();
-    auto keep = m_state.preserveMasterBackup();
+    auto keep = m_state.backups().preserveMasterBackup();
     co_await std::move(keep);
     alive.throwIfCancelled();
     auto remove = m_state.profiles().remove(profile.id());
@@ -119,7 +120,7 @@ QCoro::Task<void> Viewers::forgetProfile(Profile profile)
 QCoro::Task<Profile> Viewers::deleteAllProfiles()
 {
     const CancelToken alive = m_state.life();
-    auto removal = m_state.removeAutomaticBackup();
+    auto removal = m_state.backups().removeAutomaticBackup();
     const bool removed = co_await std::move(removal);
     alive.throwIfCancelled();
     if (!removed)

@@ -15,6 +15,7 @@
 #include "services/storage/kv_store.h"
 #include "services/storage/library_store.h"
 #include "services/storage/profile_store.h"
+#include "state/sources.h"
 #include "state/viewers.h"
 
 #include <QFile>
@@ -27,7 +28,7 @@ enum class Source { none, examples, empty, xtream };
 
 Source sourceOf(const AppState &state)
 {
-    const CatalogProvider *source = state.provider().get();
+    const CatalogProvider *source = state.sources().provider().get();
     if (!source)
         return Source::none;
     if (dynamic_cast<const DemoProvider *>(source))
@@ -131,10 +132,10 @@ private Q_SLOTS:
             QVERIFY(!setup.examplesKept());
         }
         if (start == Start::locked)
-            QVERIFY(!state.config());
+            QVERIFY(!state.sources().config());
         if (start == Start::stored) {
-            QCOMPARE(state.config()->kind(), ProviderKind::xtream);
-            QTRY_VERIFY(state.accountInfo().has_value());
+            QCOMPARE(state.sources().config()->kind(), ProviderKind::xtream);
+            QTRY_VERIFY(state.sources().accountInfo().has_value());
         }
     }
 
@@ -261,7 +262,7 @@ private Q_SLOTS:
         QCOMPARE(state.phase(), AppPhase::loggedOut);
         QVERIFY(state.bootError().has_value());
         QVERIFY(!state.bootError()->isEmpty());
-        QVERIFY(!state.provider());
+        QVERIFY(!state.sources().provider());
     }
 
     void noticeAcceptedWithItsFollowUps()

@@ -92,7 +92,7 @@ private Q_SLOTS:
         KitTest::activate(w);
         state.startBoot();
         rig.boot.settle();
-        QVERIFY(!state.config());
+        QVERIFY(!state.sources().config());
 
         // The language question (a pending page): OK keeps the language.
         QTRY_COMPARE(root.appRoot()->page(), RootPage::languageQuestion);
@@ -137,7 +137,7 @@ private Q_SLOTS:
 
         // Signed in: the shell, with the panel as the source.
         QTRY_VERIFY_WITH_TIMEOUT(root.appRoot()->page() == RootPage::shell, 20000);
-        QCOMPARE(state.config()->username(), panel.username());
+        QCOMPARE(state.sources().config()->username(), panel.username());
         auto *shell = qobject_cast<Shell *>(rig.page());
         QVERIFY(shell);
         const int liveAt = [shell] {
@@ -197,3 +197,4 @@ private Q_SLOTS:
 LURO_TEST(FirstStartJourney)
 
 #include "tst_first_start_journey.moc"
+#include "state/sources.h"

@@ -19,6 +19,7 @@
 #include "state/app_scope.h"
 #include "state/app_state.h"
 #include "state/live_lists.h"
+#include "state/sources.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/navigation/navigator.h"
 #include "ui/screens/guide_grid/guide_grid_view.h"
@@ -225,7 +226,7 @@ private Q_SLOTS:
 
         // Signed in: the shell at Home, whose page has the focus.
         QTRY_VERIFY_WITH_TIMEOUT(program->root()->appRoot()->page() == RootPage::shell, 20000);
-        QVERIFY(program->state().config());
+        QVERIFY(program->state().sources().config());
         auto *shell = qobject_cast<Shell *>(program->page());
         QVERIFY(shell);
         QCOMPARE(shell->index(), 0);
@@ -357,8 +358,8 @@ private Q_SLOTS:
         program = std::make_unique<ProgramWindow>(size, secure);
         w = program->window();
         QTRY_VERIFY_WITH_TIMEOUT(program->root()->appRoot()->page() == RootPage::shell, 20000);
-        QVERIFY(program->state().config());
-        QCOMPARE(program->state().config()->address(), source.playlistUrl());
+        QVERIFY(program->state().sources().config());
+        QCOMPARE(program->state().sources().config()->address(), source.playlistUrl());
         shell = qobject_cast<Shell *>(program->page());
         QVERIFY(shell);
         QTRY_VERIFY2(focused() && shell->isAncestorOf(focused()), focusChain());

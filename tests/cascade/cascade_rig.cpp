@@ -5,6 +5,7 @@
 #include "services/settings/settings_store.h"
 #include "state/catalogues.h"
 #include "state/playables.h"
+#include "state/sources.h"
 #include "support/test_env.h"
 #include "support/test_state.h"
 #include "ui/kit/widgets/tv_text_field.h"
@@ -114,7 +115,7 @@ std::shared_ptr<CascadeSource> CascadeRig::activate(const QList<Category> &group
     source->groups = groups;
     source->channels = channels;
     source->url = std::move(url);
-    awaitTask(state->activate(source, false));
+    awaitTask(state->sources().activate(source, false));
     awaitTask(state->catalogues().ensureLoaded(MediaKind::live));
     return source;
 }

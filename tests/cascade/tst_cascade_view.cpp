@@ -16,6 +16,7 @@
 #include "ui/screens/live/shared/channel_badge.h"
 #include "state/catalogues.h"
 #include "state/live_lists.h"
+#include "state/sources.h"
 
 #include <QTest>
 
@@ -203,8 +204,8 @@ private Q_SLOTS:
     void emptyGroupOffersASource()
     {
         CascadeRig rig;
-        QVERIFY(awaitTask(rig.state->startDemo()).ok());
-        QVERIFY(awaitTask(rig.state->leaveExamples()).ok());
+        QVERIFY(awaitTask(rig.state->sources().startDemo()).ok());
+        QVERIFY(awaitTask(rig.state->sources().leaveExamples()).ok());
         LiveCascadeView *view = rig.open();
         QCOMPARE(view->groups().size(), 1);
         QVERIFY(view->findChild<QWidget *>("cascade-no-channels")->isVisible());

@@ -9,6 +9,7 @@
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/screens/guide_grid/guide_grid_view.h"
 #include "state/catalogues.h"
+#include "state/sources.h"
 
 #include <QApplication>
 #include <QTest>
@@ -105,7 +106,7 @@ void GuideRig::addChannels(int n, const QString &group, int catchupDays)
 
 void GuideRig::activate()
 {
-    QVERIFY(awaitTask(state->activate(source, false)).ok());
+    QVERIFY(awaitTask(state->sources().activate(source, false)).ok());
     awaitTask(state->catalogues().ensureLoaded(MediaKind::live));
 }
 

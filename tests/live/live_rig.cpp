@@ -4,6 +4,7 @@
 
 #include "services/settings/settings_store.h"
 #include "state/catalogues.h"
+#include "state/sources.h"
 
 #include <QLayout>
 #include <QVBoxLayout>
@@ -113,7 +114,7 @@ std::shared_ptr<FixedLiveSource> LiveRig::activate(const QList<Category> &groups
     auto source = std::make_shared<FixedLiveSource>();
     source->groups = groups;
     source->channels = channels;
-    awaitTask(state->activate(source, false));
+    awaitTask(state->sources().activate(source, false));
     awaitTask(state->catalogues().ensureLoaded(MediaKind::live));
     return source;
 }

@@ -20,6 +20,7 @@
 #include "ui/screens/shell/live_request.h"
 #include "state/catalogues.h"
 #include "state/live_lists.h"
+#include "state/sources.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -105,7 +106,7 @@ private Q_SLOTS:
         LiveRig rig;
         auto source = std::make_shared<FixedLiveSource>();
         source->fail = true;
-        awaitTask(rig.state->activate(source, false));
+        awaitTask(rig.state->sources().activate(source, false));
         LiveScreen *page = openPage(rig);
         // The fetch is tried three times, a pause between tries.
         for (int i = 0; i < 10 && rig.state->catalogues().stateOf(MediaKind::live) != LoadState::failed; ++i) {

@@ -5,6 +5,7 @@
 #include "services/guide/epg_service.h"
 #include "ui/kit/theme/n3.h"
 #include "state/catalogues.h"
+#include "state/sources.h"
 
 #include <QVBoxLayout>
 
@@ -25,7 +26,7 @@ std::shared_ptr<GatedLiveSource> activateFresh(LiveRig &rig, const QList<Categor
     source->groups = groups;
     source->channels = channels;
     source->cache = QStringLiteral("gated-%1-%2").arg(QCoreApplication::applicationPid()).arg(++made);
-    const auto activated = awaitTask(rig.state->activate(source, false));
+    const auto activated = awaitTask(rig.state->sources().activate(source, false));
     const auto loaded = awaitTask(rig.state->catalogues().ensureLoaded(MediaKind::live));
     if (!activated.ok() || !loaded.ok())
         qWarning("The gated source did not load: %s", qPrintable(activated.errorMessage() + loaded.errorMessage()));

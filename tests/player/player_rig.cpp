@@ -2,6 +2,7 @@
 
 #include "state/catalogues.h"
 #include "state/playables.h"
+#include "state/sources.h"
 #include "support/screenshots.h"
 #include "support/test_env.h"
 
@@ -171,7 +172,7 @@ PlayerRig::~PlayerRig()
 void PlayerRig::useChannels(QList<MediaItem> channels)
 {
     source->channels = channels;
-    awaitTask(state->activate(source, false));
+    awaitTask(state->sources().activate(source, false));
     state->catalogues().applyCatalog(MediaKind::live, {}, channels);
     QTRY_VERIFY(state->playables().duplicatesReady());
 }

@@ -1,5 +1,6 @@
 #include "player_rig.h"
 
+#include "state/playables.h"
 #include "state/viewers.h"
 #include "support/screenshots.h"
 #include "support/test_registry.h"
@@ -148,7 +149,7 @@ private Q_SLOTS:
         QCOMPARE(PlayerCore::muted(), mutedAfter);
         QCOMPARE(page->chrome().toast().value_or(QString()), toast);
         QTRY_COMPARE(core.engine()->volume(), mutedAfter ? 0.0 : volumeAfter);
-        QCOMPARE(rig->playerVolume().playerVolume.value_or(-1), volumeAfter);
+        QCOMPARE(rig->playables().playerVolume().playerVolume.value_or(-1), volumeAfter);
         core.setVolume(100, false);
     }
 

@@ -7,6 +7,7 @@
 #include "services/guide/epg_service.h"
 #include "services/settings/settings_store.h"
 #include "state/catalogues.h"
+#include "state/sources.h"
 
 #include <QDir>
 #include <QFile>
@@ -142,9 +143,9 @@ ExtrasRig::~ExtrasRig()
 void ExtrasRig::activate(QList<MediaItem> channels)
 {
     source->channels = channels;
-    QVERIFY(awaitTask(state->activate(source, false)).ok());
+    QVERIFY(awaitTask(state->sources().activate(source, false)).ok());
     state->catalogues().applyCatalog(MediaKind::live, {}, channels);
-    state->epg().setProvider(state->live());
+    state->epg().setProvider(state->sources().live());
 }
 
 MediaItem liveChannel(const QString &id, const QString &name, const QString &icon)

@@ -2,6 +2,7 @@
 
 #include "state/catalogues.h"
 #include "state/playables.h"
+#include "state/sources.h"
 #include "support/kit_test.h"
 #include "support/test_registry.h"
 
@@ -387,11 +388,11 @@ private Q_SLOTS:
         rig.source->channels = {liveChannel("1", "Channel 1"), liveChannel("2", "Channel 2")};
         auto merged = std::make_shared<MergedLiveProvider>(
             rig.source, QList<MergedLiveExtra>{MergedLiveExtra{1, "Backup TV", backup}}, "Main", rig.clock);
-        QVERIFY(awaitTask(rig->activate(merged, false)).ok());
+        QVERIFY(awaitTask(rig->sources().activate(merged, false)).ok());
         QVERIFY(awaitTask(rig->catalogues().ensureLoaded(MediaKind::live)).ok());
         const std::optional<MediaItem> channel = rig->catalogues().byKey("live:1");
         QVERIFY(channel);
-        QCOMPARE(rig->sourcesFor(*channel).size(), 2);
+        QCOMPARE(rig->sources().sourcesFor(*channel).size(), 2);
 
         QWidget page;
         page.resize(1280, 720);

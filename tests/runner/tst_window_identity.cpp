@@ -15,6 +15,7 @@
 #include "services/settings/settings_store.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
+#include "state/sources.h"
 #include "ui/kit/navigation/navigation.h"
 #include "ui/kit/navigation/navigator.h"
 #include "ui/screens/live/shared/live_preview.h"
@@ -110,7 +111,7 @@ bool openLiveTvWith(RootView *root, std::shared_ptr<ServedChannels> source)
 {
     AppState &state = AppScope::read(root);
     if (!awaitTask(state.settings().playback().setStartup(QStringLiteral("live"))).value.value_or(false)
-        || !awaitTask(state.activate(std::move(source), false)).ok())
+        || !awaitTask(state.sources().activate(std::move(source), false)).ok())
         return false;
     return QTest::qWaitFor([root] { return root->appRoot()->page() == RootPage::shell; }, 5000);
 }

@@ -5,6 +5,7 @@
 #include "services/backup/profile_backup.h"
 #include "services/settings/settings_store.h"
 #include "state/catalogues.h"
+#include "state/sources.h"
 
 #include <QLayout>
 
@@ -31,7 +32,7 @@ ShellRig::~ShellRig()
 
 void ShellRig::activate(std::shared_ptr<CatalogProvider> source)
 {
-    QVERIFY(awaitTask(state->activate(std::move(source), false)).ok());
+    QVERIFY(awaitTask(state->sources().activate(std::move(source), false)).ok());
     awaitTask(state->catalogues().ensureLoaded(MediaKind::live));
 }
 

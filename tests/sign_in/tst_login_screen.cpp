@@ -13,6 +13,7 @@
 #include "ui/screens/sign_in/sign_in_widgets.h"
 #include "ui/screens/sign_in/source_choice_view.h"
 #include "state/accounts.h"
+#include "state/sources.h"
 
 #include <QAction>
 #include <QApplication>
@@ -72,10 +73,10 @@ private Q_SLOTS:
         signIn(page);
         QCOMPARE(shownMessage(page), QString());
         QCOMPARE(rig.state->phase(), AppPhase::ready);
-        QVERIFY(rig.state->config());
-        QCOMPARE(rig.state->config()->kind(), ProviderKind::xtream);
-        QCOMPARE(rig.state->config()->username(), QStringLiteral("ann"));
-        QCOMPARE(rig.state->config()->password(), QStringLiteral("p@ss w/rd&+"));
+        QVERIFY(rig.state->sources().config());
+        QCOMPARE(rig.state->sources().config()->kind(), ProviderKind::xtream);
+        QCOMPARE(rig.state->sources().config()->username(), QStringLiteral("ann"));
+        QCOMPARE(rig.state->sources().config()->password(), QStringLiteral("p@ss w/rd&+"));
         // The film-and-series step follows a sign-in; nothing was owed, so no first set-up.
         QCOMPARE(rig.services.vodSteps, QList<SignInServices::VodStep>{SignInServices::VodStep::afterSignIn});
         QCOMPARE(rig.services.firstSetups, 0);
@@ -100,8 +101,8 @@ private Q_SLOTS:
         signIn(page);
         QCOMPARE(shownMessage(page), QString());
         QCOMPARE(rig.state->phase(), AppPhase::ready);
-        QCOMPARE(rig.state->config()->kind(), ProviderKind::m3u);
-        QVERIFY(!rig.state->config()->xmltv()); // a blank guide address is none
+        QCOMPARE(rig.state->sources().config()->kind(), ProviderKind::m3u);
+        QVERIFY(!rig.state->sources().config()->xmltv()); // a blank guide address is none
         QCOMPARE(rig.services.firstRunHomes, 1);
         QCOMPARE(rig.services.firstSetups, 1);
         QVERIFY(!rig.state->accounts().firstSetupBusy());
@@ -121,8 +122,8 @@ private Q_SLOTS:
         signIn(page);
         QCOMPARE(shownMessage(page), QString());
         QCOMPARE(rig.state->phase(), AppPhase::ready);
-        QCOMPARE(rig.state->config()->kind(), ProviderKind::stalker);
-        QCOMPARE(rig.state->config()->mac(), std::optional<QString>(QStringLiteral("00:1A:79:AB:CD:EF")));
+        QCOMPARE(rig.state->sources().config()->kind(), ProviderKind::stalker);
+        QCOMPARE(rig.state->sources().config()->mac(), std::optional<QString>(QStringLiteral("00:1A:79:AB:CD:EF")));
     }
 
     void refusedLoginOffersTheCheck()
@@ -192,8 +193,8 @@ private Q_SLOTS:
 
         QCOMPARE(shownMessage(page), QString());
         QCOMPARE(rig.state->phase(), AppPhase::ready);
-        QVERIFY(rig.state->config());
-        QCOMPARE(rig.state->config()->username(), panel.username());
+        QVERIFY(rig.state->sources().config());
+        QCOMPARE(rig.state->sources().config()->username(), panel.username());
         QCOMPARE(rig.services.vodSteps, QList<SignInServices::VodStep>{SignInServices::VodStep::afterSignIn});
         if (asked >= 0)
             QCOMPARE(rig.secure->changesAsked(), asked);
@@ -291,7 +292,7 @@ private Q_SLOTS:
         typeHere(panel.password());
         actionKey();
         QVERIFY(SignInRig::waitFor([&] { return rig.state->phase() == AppPhase::ready; }, 15'000));
-        QCOMPARE(rig.state->config()->password(), panel.password());
+        QCOMPARE(rig.state->sources().config()->password(), panel.password());
     }
 
     // What the form refuses before anything else happens.
@@ -476,9 +477,9 @@ private Q_SLOTS:
         page->selectProviderKind(ProviderKind::m3u);
         typeInto(page->form()->link, files.url(QStringLiteral("/channels.json")).toString());
         signIn(page);
-        QVERIFY(rig.state->config());
-        QCOMPARE(rig.state->config()->kind(), ProviderKind::m3u);
-        QCOMPARE(rig.state->config()->address(), files.url(QStringLiteral("/channels.json")).toString());
+        QVERIFY(rig.state->sources().config());
+        QCOMPARE(rig.state->sources().config()->kind(), ProviderKind::m3u);
+        QCOMPARE(rig.state->sources().config()->address(), files.url(QStringLiteral("/channels.json")).toString());
     }
 
     void notNowOnAnAddingPage()

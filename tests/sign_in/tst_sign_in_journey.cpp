@@ -15,6 +15,7 @@
 #include "ui/screens/sign_in/server_address.h"
 #include "ui/screens/sign_in/sign_in_widgets.h"
 #include "state/catalogues.h"
+#include "state/sources.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -184,7 +185,7 @@ private Q_SLOTS:
             return rig.state->catalogues().stateOf(MediaKind::live) == LoadState::loaded;
         }, 20'000));
         QVERIFY(!rig.state->catalogues().parentCatalogue(MediaKind::live).isEmpty());
-        QCOMPARE(rig.state->config()->username(), panel.username());
+        QCOMPARE(rig.state->sources().config()->username(), panel.username());
         auto *shell = qobject_cast<Shell *>(root->screen());
         QVERIFY(shell);
         shell->select(1);

@@ -1,6 +1,7 @@
 #include "state_rig.h"
 
 #include "services/settings/settings_store.h"
+#include "state/sources.h"
 
 #include <QDir>
 
@@ -37,5 +38,5 @@ StateRig::~StateRig()
 
 bool StateRig::activate(std::shared_ptr<CatalogProvider> source)
 {
-    return awaitTask(state->activate(std::move(source), false)).ok();
+    return awaitTask(state->sources().activate(std::move(source), false)).ok();
 }

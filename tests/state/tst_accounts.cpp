@@ -1,7 +1,9 @@
 #include "state_rig.h"
 
 #include "state/accounts.h"
+#include "state/backups.h"
 #include "state/catalogues.h"
+#include "state/sources.h"
 #include "state/viewers.h"
 #include "support/fake_media_server.h"
 #include "support/fake_xtream_server.h"
@@ -92,7 +94,7 @@ private Q_SLOTS:
         QVERIFY(StateRig::run(rig->accounts().loadAccounts()).ok()); // as the boot does
         QVERIFY(signIn(rig, server, QStringLiteral("Living room")));
         QCOMPARE(rig->phase(), AppPhase::ready);
-        QCOMPARE(rig->displayName(), QStringLiteral("Living room"));
+        QCOMPARE(rig->sources().displayName(), QStringLiteral("Living room"));
         QVERIFY(signIn(rig, server, second.isValid() ? std::optional<QString>(second.toString()) : std::nullopt));
         QCOMPARE(namesOf(rig->accounts().savedAccounts()), QStringList{expected});
         const QList<SavedAccount> stored = StateRig::run(rig->settings().signIns().loadAccounts()).value.value();
@@ -138,14 +140,14 @@ private Q_SLOTS:
 
         const SavedAccount removed = rig->accounts().savedAccounts().constLast();
         QVERIFY(StateRig::run(rig->accounts().removeAccount(removed)).ok());
-        QVERIFY(rig->keepMasterBackup());
+        QVERIFY(rig->backups().keepMasterBackup());
         QCOMPARE(namesOf(rig->accounts().savedAccounts()), (QStringList{"First", "Second"}));
         if (lastWorks) {
             QCOMPARE(rig->phase(), AppPhase::ready);
-            QCOMPARE(rig->displayName(), QStringLiteral("Second"));
+            QCOMPARE(rig->sources().displayName(), QStringLiteral("Second"));
         } else {
             QCOMPARE(rig->phase(), AppPhase::loggedOut);
-            QVERIFY(!rig->provider());
+            QVERIFY(!rig->sources().provider());
         }
     }
 
@@ -179,7 +181,7 @@ private Q_SLOTS:
         QVERIFY(StateRig::run(std::move(out)).ok());
         QCOMPARE(rig->phase(), AppPhase::loggedOut);
         QVERIFY(!rig->accounts().signingOut());
-        QVERIFY(!rig->config());
+        QVERIFY(!rig->sources().config());
         QCOMPARE(namesOf(rig->accounts().savedAccounts()), QStringList{"Kitchen"});
         QVERIFY(!StateRig::run(rig->settings().signIns().loadProviderConfig()).value.value());
         QVERIFY(StateRig::run(rig->accounts().rememberCopiedUsers(QString(), {})).ok()); // accepted again
@@ -233,7 +235,7 @@ private Q_SLOTS:
         QCOMPARE(*StateRig::run(settings.grownUpsPin().pin()).value, std::nullopt);
         QCOMPARE(settings.setup().vodMode(), QString());
         QVERIFY(!settings.browse().dashboardLayoutChosen());
-        QVERIFY(rig->keepMasterBackup());
+        QVERIFY(rig->backups().keepMasterBackup());
         QCOMPARE(QFile::exists(BackupPlatformIo::automaticFilePath()), keep);
         if (keep) {
             // Untouched: it still holds the household as it was.
@@ -272,7 +274,7 @@ private Q_SLOTS:
         QCOMPARE(result.ok(), signsIn);
         if (signsIn) {
             const QString plain = QStringLiteral("http://127.0.0.1:%1").arg(panel.port());
-            QCOMPARE(rig->config()->address(), plain);
+            QCOMPARE(rig->sources().config()->address(), plain);
             QCOMPARE(rig->accounts().savedAccounts().constFirst().source().address(), plain);
             QCOMPARE(StateRig::run(rig->settings().signIns().loadProviderConfig()).value.value()->address(), plain);
             QVERIFY(rig->accounts().unencryptedLink());
@@ -322,8 +324,8 @@ private Q_SLOTS:
         QVERIFY(StateRig::run(rig->accounts().addLiveExtraSource(loginOf(b), QString())).ok());
         QVERIFY(settleLive(rig));
         QCOMPARE(namesOf(rig->accounts().liveExtras()), (QStringList{"Account 2", "Account 3"}));
-        QVERIFY(dynamic_cast<MergedLiveProvider *>(rig->live().get()));
-        QCOMPARE(rig->extrasInUse(), 2);
+        QVERIFY(dynamic_cast<MergedLiveProvider *>(rig->sources().live().get()));
+        QCOMPARE(rig->sources().extrasInUse(), 2);
 
         QVERIFY(StateRig::run(rig->accounts().addLiveExtraSource(loginOf(b), QStringLiteral("Home"))).ok());
         QVERIFY(settleLive(rig));
@@ -355,20 +357,20 @@ private Q_SLOTS:
         QVERIFY(StateRig::run(rig->accounts().loadAccounts()).ok()); // as the boot does
         QVERIFY(signIn(rig, other, QStringLiteral("Other")));
         QVERIFY(signIn(rig, home, QStringLiteral("Home")));
-        const std::shared_ptr<CatalogProvider> before = rig->provider();
+        const std::shared_ptr<CatalogProvider> before = rig->sources().provider();
         SavedAccount active = rig->accounts().savedAccounts().constLast();
         const qsizetype asked = home.requests().size();
 
         QVERIFY(StateRig::run(rig->accounts().updateSourceAccount(active, QStringLiteral("Lounge"), active.source())).ok());
         QCOMPARE(home.requests().size(), asked);
-        QCOMPARE(rig->provider(), before);
-        QCOMPARE(rig->displayName(), QStringLiteral("Lounge"));
+        QCOMPARE(rig->sources().provider(), before);
+        QCOMPARE(rig->sources().displayName(), QStringLiteral("Lounge"));
 
         home.setLogin(home.username(), QStringLiteral("new secret"));
         active = rig->accounts().savedAccounts().constLast();
         QVERIFY(StateRig::run(rig->accounts().updateSourceAccount(active, QString(), loginOf(home))).ok());
-        QVERIFY(rig->provider() != before);
-        QCOMPARE(rig->config()->password(), QStringLiteral("new secret"));
+        QVERIFY(rig->sources().provider() != before);
+        QCOMPARE(rig->sources().config()->password(), QStringLiteral("new secret"));
 
         const SavedAccount first = rig->accounts().savedAccounts().constFirst();
         QVERIFY(StateRig::run(rig->accounts().updateSourceAccount(first, QStringLiteral("Same"), loginOf(home))).ok());
@@ -388,11 +390,11 @@ private Q_SLOTS:
         QVERIFY(StateRig::run(rig->accounts().setVod(QStringLiteral("separate"), filmLogin)).ok());
         QCOMPARE(rig->accounts().savedAccounts().constFirst().vodMode(), QStringLiteral("separate"));
         QCOMPARE(rig->accounts().savedAccounts().constFirst().vodLogin()->username, QStringLiteral("films"));
-        QVERIFY(rig->vodProvider() && rig->vodProvider() != rig->provider());
+        QVERIFY(rig->sources().vodProvider() && rig->sources().vodProvider() != rig->sources().provider());
 
         QVERIFY(StateRig::run(rig->settings().browse().setAppMode(QStringLiteral("vod"))).ok());
         QVERIFY(StateRig::run(rig->accounts().setVod(QStringLiteral("off"))).ok());
-        QVERIFY(!rig->vodProvider());
+        QVERIFY(!rig->sources().vodProvider());
         QCOMPARE(rig->settings().browse().appMode(), QStringLiteral("live"));
 
         QCOMPARE(StateRig::run(rig->accounts().setVodSource(loginOf(home))).errorMessage(), QStringLiteral("Not a library source"));

@@ -22,6 +22,7 @@
 #include "services/storage/profile_store.h"
 #include "state/accounts.h"
 #include "state/catalogues.h"
+#include "state/sources.h"
 
 #include <QTest>
 
@@ -78,18 +79,18 @@ private Q_SLOTS:
         else
             config = ProviderConfig::mediaServer(ProviderKind::jellyfin, media.address(), media.token(),
                                                  media.username(), media.userId());
-        rig->setConfig(config);
-        QVERIFY(rig.activate(rig->providerFor(*config)));
+        rig->sources().setConfig(config);
+        QVERIFY(rig.activate(rig->sources().providerFor(*config)));
         QCOMPARE(rig->phase(), AppPhase::ready);
-        const std::shared_ptr<CatalogProvider> main = rig->provider();
+        const std::shared_ptr<CatalogProvider> main = rig->sources().provider();
         QCOMPARE(is<XtreamProvider>(main), kind == QLatin1String("xtream"));
         QCOMPARE(is<M3uProvider>(main), kind == QLatin1String("m3u"));
         QCOMPARE(is<StalkerProvider>(main), kind == QLatin1String("stalker"));
         QCOMPARE(is<JellyfinProvider>(main), kind == QLatin1String("jellyfin"));
-        QCOMPARE(rig->liveBase(), main);
-        QCOMPARE(rig->live(), main);
-        QCOMPARE(rig->vodProvider(), main);
-        QCOMPARE(rig->activeAccountId(),
+        QCOMPARE(rig->sources().liveBase(), main);
+        QCOMPARE(rig->sources().live(), main);
+        QCOMPARE(rig->sources().vodProvider(), main);
+        QCOMPARE(rig->sources().activeAccountId(),
                  std::optional<QString>(kind == QLatin1String("xtream")
                                             ? xtream.server() + u'|' + xtream.username()
                                             : config->id()));
@@ -110,7 +111,7 @@ private Q_SLOTS:
                                           QStringLiteral("u")),
               ProviderConfig::local(QStringLiteral("/media/films"))}) {
             try {
-                rig->providerFor(config);
+                rig->sources().providerFor(config);
                 QFAIL("no error");
             } catch (const UnsupportedOperationError &error) {
                 QCOMPARE(error.message(), QStringLiteral("This kind of library is not available in this version of Luro."));
@@ -122,24 +123,24 @@ private Q_SLOTS:
     void examplesAndTheEmptySource()
     {
         StateRig rig;
-        QVERIFY(StateRig::run(rig->startDemo()).ok());
-        QVERIFY(is<DemoProvider>(rig->live()));
-        QCOMPARE(rig->vod(), rig->live());
-        QVERIFY(!rig->liveBase());
-        QCOMPARE(rig->displayName(), QStringLiteral("Demo"));
-        QCOMPARE(rig->accountInfo()->status, QStringLiteral("Demo mode"));
+        QVERIFY(StateRig::run(rig->sources().startDemo()).ok());
+        QVERIFY(is<DemoProvider>(rig->sources().live()));
+        QCOMPARE(rig->sources().vod(), rig->sources().live());
+        QVERIFY(!rig->sources().liveBase());
+        QCOMPARE(rig->sources().displayName(), QStringLiteral("Demo"));
+        QCOMPARE(rig->sources().accountInfo()->status, QStringLiteral("Demo mode"));
         QVERIFY(rig->settings().setup().demoMode());
         QVERIFY(!rig->catalogues().nothingAddedYet());
 
-        QVERIFY(StateRig::run(rig->leaveExamples()).ok());
-        QVERIFY(is<EmptyProvider>(rig->live()));
-        QCOMPARE(rig->vod(), rig->live());
-        QVERIFY(rig->vodEnabled());
+        QVERIFY(StateRig::run(rig->sources().leaveExamples()).ok());
+        QVERIFY(is<EmptyProvider>(rig->sources().live()));
+        QCOMPARE(rig->sources().vod(), rig->sources().live());
+        QVERIFY(rig->sources().vodEnabled());
         QVERIFY(rig->catalogues().nothingAddedYet());
-        QVERIFY(!rig->accountInfo());
+        QVERIFY(!rig->sources().accountInfo());
         QVERIFY(rig->settings().setup().noSourceMode());
         QVERIFY(rig->settings().setup().examplesHidden());
-        QCOMPARE(rig->displayName(), QString());
+        QCOMPARE(rig->sources().displayName(), QString());
     }
 
     void startFreeFollowsTheStoredChoice_data()
@@ -161,22 +162,22 @@ private Q_SLOTS:
         StateRig rig;
         QVERIFY(setPreference(rig, QStringLiteral("examplesHidden"), hidden));
         QVERIFY(setPreference(rig, QStringLiteral("vodMode"), vodMode));
-        QVERIFY(StateRig::run(rig->startFree()).ok());
-        QCOMPARE(is<DemoProvider>(rig->provider()), examples);
-        QCOMPARE(is<EmptyProvider>(rig->provider()), !examples);
+        QVERIFY(StateRig::run(rig->sources().startFree()).ok());
+        QCOMPARE(is<DemoProvider>(rig->sources().provider()), examples);
+        QCOMPARE(is<EmptyProvider>(rig->sources().provider()), !examples);
     }
 
     void lockedHouseholdRefusesToStart()
     {
         StateRig rig;
         QVERIFY(setPreference(rig, QStringLiteral("savedAccountsLocked"), true));
-        const auto started = StateRig::run(rig->startWithoutSource());
+        const auto started = StateRig::run(rig->sources().startWithoutSource());
         QCOMPARE(started.errorMessage(), QStringLiteral("Unlock the household before starting."));
         QCOMPARE(rig->phase(), AppPhase::booting);
         // A locked household uses neither live nor film sources of its accounts.
         QVERIFY(rig.activate(std::make_shared<ScriptedSource>()));
-        QVERIFY(!rig->live());
-        QVERIFY(!rig->vod());
+        QVERIFY(!rig->sources().live());
+        QVERIFY(!rig->sources().vod());
     }
 
     void filmSourceByMode_data()
@@ -206,7 +207,7 @@ private Q_SLOTS:
         const auto main = std::make_shared<JellyfinProvider>(ProviderConfig::mediaServer(
             ProviderKind::emby, QStringLiteral("http://main.test"), QStringLiteral("t"), QStringLiteral("u")));
         QVERIFY(rig.activate(main));
-        const std::shared_ptr<CatalogProvider> vod = rig->vodProvider();
+        const std::shared_ptr<CatalogProvider> vod = rig->sources().vodProvider();
         if (expected == QLatin1String("none"))
             QVERIFY(!vod);
         else if (expected == QLatin1String("main"))
@@ -215,7 +216,7 @@ private Q_SLOTS:
             QCOMPARE(dynamic_cast<XtreamProvider *>(vod.get())->credentials().server, QStringLiteral("http://films.test"));
         else
             QCOMPARE(dynamic_cast<JellyfinProvider *>(vod.get())->config().address(), QStringLiteral("http://media.test"));
-        QCOMPARE(rig->vodEnabled(), expected != QLatin1String("none"));
+        QCOMPARE(rig->sources().vodEnabled(), expected != QLatin1String("none"));
     }
 
     // An activation forgets every catalogue; a film-source change keeps the upcoming films.
@@ -251,19 +252,19 @@ private Q_SLOTS:
         auto main = std::make_shared<ScriptedSource>();
         main->itemLists[MediaKind::live] = {testItem(MediaKind::live, QStringLiteral("1"), QStringLiteral("BBC One"))};
         QVERIFY(rig.activate(main));
-        QVERIFY(is<MergedLiveProvider>(rig->liveProvider()));
-        QCOMPARE(rig->liveBase(), std::shared_ptr<CatalogProvider>(main));
-        QCOMPARE(rig->extrasInUse(), 1);
+        QVERIFY(is<MergedLiveProvider>(rig->sources().liveProvider()));
+        QCOMPARE(rig->sources().liveBase(), std::shared_ptr<CatalogProvider>(main));
+        QCOMPARE(rig->sources().extrasInUse(), 1);
         QVERIFY(StateRig::run(rig->catalogues().ensureLoaded(MediaKind::live)).ok());
         QVERIFY(rig->catalogues().itemsOf(MediaKind::live).size() > 1);
         const MediaItem fromExtra = rig->catalogues().itemsOf(MediaKind::live).constLast();
-        QCOMPARE(rig->accountOf(fromExtra), QStringLiteral("Kitchen"));
-        QCOMPARE(rig->accountOf(rig->catalogues().itemsOf(MediaKind::live).constFirst()), QString());
+        QCOMPARE(rig->sources().accountOf(fromExtra), QStringLiteral("Kitchen"));
+        QCOMPARE(rig->sources().accountOf(rig->catalogues().itemsOf(MediaKind::live).constFirst()), QString());
 
         QVERIFY(setPreference(rig, QStringLiteral("savedAccountsLocked"), true));
         QVERIFY(rig.activate(main));
-        QVERIFY(!rig->liveProvider());
-        QCOMPARE(rig->extrasInUse(), 0);
+        QVERIFY(!rig->sources().liveProvider());
+        QCOMPARE(rig->sources().extrasInUse(), 0);
     }
 
     // The library learns the login of every new live source, so stored catch-up addresses never
@@ -273,12 +274,12 @@ private Q_SLOTS:
         FakeXtreamServer server;
         StateRig rig;
         const ProviderConfig config = ProviderConfig::xtream(server.server(), server.username(), server.password());
-        rig->setConfig(config);
-        QVERIFY(rig.activate(rig->providerFor(config)));
+        rig->sources().setConfig(config);
+        QVERIFY(rig.activate(rig->sources().providerFor(config)));
         QVERIFY(rig->library().sourceLogin());
         QCOMPARE(rig->library().sourceLogin()->username, server.username());
         QCOMPARE(rig->library().sourceLogin()->password, server.password());
-        QVERIFY(StateRig::run(rig->startWithoutSource()).ok());
+        QVERIFY(StateRig::run(rig->sources().startWithoutSource()).ok());
         QVERIFY(!rig->library().sourceLogin());
     }
 
@@ -287,15 +288,15 @@ private Q_SLOTS:
         StateRig rig;
         QVERIFY(StateRig::run(rig->openProfileStores()).ok());
         const QString profile = rig->profiles().all().constFirst().id();
-        const QString accountless = AppState::accountScope(profile, std::nullopt);
+        const QString accountless = Sources::accountScope(profile, std::nullopt);
         KidsPreferences &kids = rig->settings().kids();
         QVERIFY(StateRig::run(kids.setKidsPlaylistPicks(accountless, {QStringLiteral("v1")})).ok());
         QVERIFY(StateRig::run(kids.setKidsHiddenShows(accountless, {QStringLiteral("h1")})).ok());
 
         const ProviderConfig first = ProviderConfig::m3u(QStringLiteral("http://lists.test/a.m3u"));
-        rig->setConfig(first);
+        rig->sources().setConfig(first);
         QVERIFY(rig.activate(std::make_shared<ScriptedSource>()));
-        const QString scope = AppState::accountScope(profile, first.id());
+        const QString scope = Sources::accountScope(profile, first.id());
         QCOMPARE(kids.kidsPlaylistPicks(scope), QStringList{QStringLiteral("v1")});
         QCOMPARE(kids.kidsHiddenShows(scope), QStringList{QStringLiteral("h1")});
         QVERIFY(kids.kidsPlaylistPicks(accountless).isEmpty());
@@ -319,16 +320,16 @@ private Q_SLOTS:
         const QString rawScope = QStringLiteral("main|") + config.id();
         QVERIFY(setPreference(rig, QStringLiteral("kidsVideoShows:") + rawScope, QStringList{QStringLiteral("s1")}));
         QVERIFY(setPreference(rig, QStringLiteral("remoteVodPicks:") + rawScope, QStringList{QStringLiteral("movie:7")}));
-        rig->setConfig(config);
+        rig->sources().setConfig(config);
         QVERIFY(rig.activate(std::make_shared<ScriptedSource>()));
 
-        const QString scope = AppState::accountScope(QStringLiteral("main"), config.id());
-        QCOMPARE(scope, QStringLiteral("main|") + AppState::accountDigest(config.id()));
+        const QString scope = Sources::accountScope(QStringLiteral("main"), config.id());
+        QCOMPARE(scope, QStringLiteral("main|") + Sources::accountDigest(config.id()));
         QCOMPARE(rig->settings().kids().kidsVideoShows(scope), QStringList{QStringLiteral("s1")});
         QCOMPARE(rig->settings().browse().remoteVodPicks(scope).values(), QStringList{QStringLiteral("movie:7")});
         for (const QString &key : rig->settings().preferences()->keys())
             QVERIFY2(!key.contains(QStringLiteral("00:1A:79")), qPrintable(key));
-        QCOMPARE(AppState::accountDigest(config.id()).size(), 32);
+        QCOMPARE(Sources::accountDigest(config.id()).size(), 32);
     }
 };
 

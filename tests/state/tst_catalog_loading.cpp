@@ -12,6 +12,7 @@
 #include "services/storage/catalog_cache.h"
 #include "services/storage/kv_backend_io.h"
 #include "state/catalogues.h"
+#include "state/sources.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,15 +96,15 @@ private Q_SLOTS:
         FakeXtreamServer server;
         StateRig rig;
         const ProviderConfig config = ProviderConfig::xtream(server.server(), server.username(), server.password());
-        rig->setConfig(config);
-        QVERIFY(rig.activate(rig->providerFor(config)));
+        rig->sources().setConfig(config);
+        QVERIFY(rig.activate(rig->sources().providerFor(config)));
         QList<LoadState> seen;
         connect(rig.state.get(), &AppState::changed, this, [&] { seen << rig->catalogues().stateOf(MediaKind::live); });
         QVERIFY(StateRig::run(rig->catalogues().ensureLoaded(MediaKind::live)).ok());
         QCOMPARE(seen, (QList<LoadState>{LoadState::loading, LoadState::loaded}));
         QVERIFY(!rig->catalogues().itemsOf(MediaKind::live).isEmpty());
         QVERIFY(!rig->catalogues().errorOf(MediaKind::live));
-        QTRY_VERIFY(cacheFileExists(rig->live()->cacheId(), MediaKind::live));
+        QTRY_VERIFY(cacheFileExists(rig->sources().live()->cacheId(), MediaKind::live));
         // Loaded kinds return at once.
         const qsizetype requests = server.requests().size();
         QVERIFY(StateRig::run(rig->catalogues().ensureLoaded(MediaKind::live)).ok());
@@ -257,11 +258,11 @@ private Q_SLOTS:
     void examplesNeverTouchTheCache()
     {
         StateRig rig;
-        QVERIFY(StateRig::run(rig->startDemo()).ok());
+        QVERIFY(StateRig::run(rig->sources().startDemo()).ok());
         QVERIFY(StateRig::run(rig->catalogues().ensureLoaded(MediaKind::live)).ok());
         QCOMPARE(rig->catalogues().stateOf(MediaKind::live), LoadState::loaded);
         ManualTimers::settle();
-        QVERIFY(!cacheFileExists(rig->live()->cacheId(), MediaKind::live));
+        QVERIFY(!cacheFileExists(rig->sources().live()->cacheId(), MediaKind::live));
     }
 
     void emptyCategoriesAreNotOffered()

@@ -3,6 +3,7 @@
 #include "state/appearance.h"
 #include "state/guide_access.h"
 #include "state/kids_mode.h"
+#include "state/sources.h"
 #include "state/viewers.h"
 #include "state_rig.h"
 
@@ -226,19 +227,19 @@ private Q_SLOTS:
         QVERIFY(StateRig::run(rig->accounts().loginSource(
                                   ProviderConfig::xtream(server.server(), server.username(), server.password())))
                     .ok());
-        const std::shared_ptr<CatalogProvider> before = rig->provider();
+        const std::shared_ptr<CatalogProvider> before = rig->sources().provider();
         QVERIFY(StateRig::run(rig->settings().playback().setUserAgent(QStringLiteral("Test/2"))).ok());
-        QVERIFY(StateRig::run(rig->applyPlaybackSettings()).ok());
-        QVERIFY(rig->provider() != before);
-        QVERIFY(dynamic_cast<XtreamProvider *>(rig->provider().get()));
-        QCOMPARE(rig->liveBase(), rig->provider());
-        QCOMPARE(rig->epg().provider(), rig->live().get());
+        QVERIFY(StateRig::run(rig->sources().applyPlaybackSettings()).ok());
+        QVERIFY(rig->sources().provider() != before);
+        QVERIFY(dynamic_cast<XtreamProvider *>(rig->sources().provider().get()));
+        QCOMPARE(rig->sources().liveBase(), rig->sources().provider());
+        QCOMPARE(rig->epg().provider(), rig->sources().live().get());
 
         const auto other = std::make_shared<ScriptedSource>();
         QVERIFY(rig.activate(other));
-        QVERIFY(StateRig::run(rig->applyPlaybackSettings()).ok());
-        QCOMPARE(rig->provider(), other);
-        QCOMPARE(rig->liveBase(), other);
+        QVERIFY(StateRig::run(rig->sources().applyPlaybackSettings()).ok());
+        QCOMPARE(rig->sources().provider(), other);
+        QCOMPARE(rig->sources().liveBase(), other);
     }
 };
 

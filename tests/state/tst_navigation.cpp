@@ -10,6 +10,7 @@
 #include "services/settings/settings_store.h"
 #include "services/storage/library_store.h"
 #include "state/app_scope.h"
+#include "state/sources.h"
 #include "ui/kit/navigation/navigation.h"
 #include "ui/kit/theme/n3.h"
 
@@ -32,7 +33,7 @@ struct NavRig
     NavRig()
     {
         rig.activate(source);
-        rig->setVodSource(source);
+        rig->sources().setVodSource(source);
         scope = std::make_unique<AppScope>(*rig);
         host = new StandInPageHost;
         host->setParent(scope.get());

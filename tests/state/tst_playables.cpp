@@ -3,6 +3,7 @@
 #include "state/catalogues.h"
 #include "state/live_lists.h"
 #include "state/playables.h"
+#include "state/sources.h"
 #include "state_rig.h"
 
 #include "support/test_env.h"
@@ -166,7 +167,7 @@ private Q_SLOTS:
         auto source = std::make_shared<PlaybackSource>();
         source->noLink = {QStringLiteral("1")};
         QVERIFY(rig.activate(source));
-        rig->setVodSource(source);
+        rig->sources().setVodSource(source);
         const MediaItem dead = channel(QStringLiteral("1"), QStringLiteral("One"));
         const QString sentence = QStringLiteral("The provider did not return a play link.");
         QCOMPARE(StateRig::run(rig->playables().resolveLivePlayable(dead)).errorMessage(), sentence);
@@ -191,7 +192,7 @@ private Q_SLOTS:
         StateRig rig;
         auto source = std::make_shared<PlaybackSource>();
         QVERIFY(rig.activate(source));
-        rig->setVodSource(source);
+        rig->sources().setVodSource(source);
         const MediaItem film({.id = QStringLiteral("7"), .kind = MediaKind::movie, .name = QStringLiteral("EN - The Heist (2019) 1080p"),
                               .icon = QStringLiteral("http://127.0.0.1/cover/7")});
         Playable plain = rig->playables().moviePlayable(film);

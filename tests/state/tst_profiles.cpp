@@ -1,4 +1,5 @@
 #include "scripted_source.h"
+#include "state/backups.h"
 #include "state/viewers.h"
 #include "state_rig.h"
 
@@ -130,9 +131,9 @@ private Q_SLOTS:
         QCOMPARE(rig->profiles().all().size(), rig->viewers().profileLimit() - 1);
         QVERIFY(!rig->settings().preferences()->containsKey(QStringLiteral("myTeams_") + other.id()));
         // The automatic backup is frozen: library changes no longer schedule it.
-        QVERIFY(rig->keepMasterBackup());
+        QVERIFY(rig->backups().keepMasterBackup());
         rig->library().toggleMyList(QStringLiteral("movie:1"));
-        QVERIFY(!rig->backupPending());
+        QVERIFY(!rig->backups().backupPending());
     }
 
     void deleteAllLeavesOneFreshProfile()
@@ -152,7 +153,7 @@ private Q_SLOTS:
         QCOMPARE(rig->library().suffix(), fresh.storeSuffix());
         QVERIFY(rig->library().myList().isEmpty());
         QVERIFY(rig->viewers().profileChosen());
-        QVERIFY(rig->keepMasterBackup());
+        QVERIFY(rig->backups().keepMasterBackup());
     }
 
     // A restore ends this run without writing its stores back: what the quit flush would write
@@ -171,23 +172,23 @@ private Q_SLOTS:
         rig->library().toggleMyList(QStringLiteral("movie:kept"));
         QVERIFY(StateRig::run(rig->library().flush()).ok());
         const QJsonObject content = *StateRig::run(rig->backup().collect()).value;
-        QVERIFY(StateRig::run(rig->preserveMasterBackup()).ok());
+        QVERIFY(StateRig::run(rig->backups().preserveMasterBackup()).ok());
 
         // A locked backup fails; the keep flag and the state are as before.
-        const auto locked = StateRig::run(rig->restoreBackup(FoundBackup::locked({QByteArray("LUROMP2x")})));
+        const auto locked = StateRig::run(rig->backups().restoreBackup(FoundBackup::locked({QByteArray("LUROMP2x")})));
         QVERIFY(!locked.ok());
         QVERIFY(!rig->restoring());
-        QVERIFY(rig->keepMasterBackup());
+        QVERIFY(rig->backups().keepMasterBackup());
         QVERIFY(rig->settings().setup().keepMasterBackup());
 
         rig->library().toggleMyList(QStringLiteral("movie:after"));
-        QCoro::Task<void> restore = rig->restoreBackup(FoundBackup::unlocked(content));
-        QCOMPARE(StateRig::run(rig->restoreBackup(FoundBackup::unlocked(content))).errorMessage(),
+        QCoro::Task<void> restore = rig->backups().restoreBackup(FoundBackup::unlocked(content));
+        QCOMPARE(StateRig::run(rig->backups().restoreBackup(FoundBackup::unlocked(content))).errorMessage(),
                  QStringLiteral("A profile restore is already underway."));
         QVERIFY(StateRig::run(std::move(restore)).ok());
         QCOMPARE(restart->restarts, 1);
         QVERIFY(rig->restoring());
-        QVERIFY(!rig->keepMasterBackup());
+        QVERIFY(!rig->backups().keepMasterBackup());
         QVERIFY(!rig->settings().setup().keepMasterBackup());
 
         const QString myList = storeFilePath(QStringLiteral("mylist_v1") + rig->library().suffix());
@@ -196,7 +197,7 @@ private Q_SLOTS:
         QVERIFY(!restored.contains("movie:after"));
         rig->library().toggleMyList(QStringLiteral("movie:late"));
         rig->notifyListeners();
-        QVERIFY(!rig->backupPending());
+        QVERIFY(!rig->backups().backupPending());
         KvStore::flushAllNow(); // what the program's end runs
         QCOMPARE(fileBytes(myList), restored);
     }
@@ -205,7 +206,7 @@ private Q_SLOTS:
     {
         StateRig rig;
         QVERIFY(StateRig::run(rig->settings().preferences()->setBool(QStringLiteral("savedAccountsLocked"), true)).ok());
-        QCOMPARE(StateRig::run(rig->restoreBackup(FoundBackup::unlocked({}))).errorMessage(),
+        QCOMPARE(StateRig::run(rig->backups().restoreBackup(FoundBackup::unlocked({}))).errorMessage(),
                  QStringLiteral("Unlock the household before restoring a profile."));
         QVERIFY(!rig->restoring());
     }

@@ -15,6 +15,8 @@
 #include "services/storage/profile_store.h"
 #include "state/accounts.h"
 #include "state/app_scope.h"
+#include "state/backups.h"
+#include "state/sources.h"
 #include "state/viewers.h"
 
 #include <QFile>
@@ -69,19 +71,19 @@ private Q_SLOTS:
         QVERIFY(rig.activate(std::make_shared<ScriptedSource>()));
         QCOMPARE(rig->phase(), AppPhase::ready);
         QCOMPARE(changed.count(), 1);
-        QVERIFY(rig->backupPending());
+        QVERIFY(rig->backups().backupPending());
         const qsizetype waits = rig.timers.pending();
         rig->notifyListeners();
         rig->notifyListeners();
         QCOMPARE(changed.count(), 3);
         QCOMPARE(rig.timers.pending(), waits); // the one timer carries every change
-        QCOMPARE(rig.timers.asked.count(AppState::kBackupDelay), 1);
+        QCOMPARE(rig.timers.asked.count(Backups::kBackupDelay), 1);
 
         rig.timers.advance(std::chrono::seconds(19));
         QVERIFY(!QFile::exists(BackupPlatformIo::automaticFilePath()));
         rig.timers.advance(std::chrono::seconds(1));
         QTRY_VERIFY(QFile::exists(BackupPlatformIo::automaticFilePath()));
-        QVERIFY(!rig->backupPending());
+        QVERIFY(!rig->backups().backupPending());
     }
 
     void libraryAndProfileChangesArmWithoutNotifying()
@@ -90,16 +92,16 @@ private Q_SLOTS:
         QVERIFY(StateRig::run(rig->backup().checkDevice()).ok());
         QVERIFY(StateRig::run(rig->openProfileStores()).ok());
         QVERIFY(rig.activate(std::make_shared<ScriptedSource>()));
-        rig.timers.advance(AppState::kBackupDelay);
-        QTRY_VERIFY(!rig->backupPending());
+        rig.timers.advance(Backups::kBackupDelay);
+        QTRY_VERIFY(!rig->backups().backupPending());
 
         QSignalSpy changed(rig.state.get(), &AppState::changed);
         rig->library().toggleMyList(QStringLiteral("movie:1"));
-        QVERIFY(rig->backupPending());
-        rig.timers.advance(AppState::kBackupDelay);
-        QTRY_VERIFY(!rig->backupPending());
+        QVERIFY(rig->backups().backupPending());
+        rig.timers.advance(Backups::kBackupDelay);
+        QTRY_VERIFY(!rig->backups().backupPending());
         QVERIFY(StateRig::run(rig->profiles().add(2, QStringLiteral("Sam"))).ok());
-        QVERIFY(rig->backupPending());
+        QVERIFY(rig->backups().backupPending());
         QCOMPARE(changed.count(), 0);
     }
 
@@ -126,14 +128,14 @@ private Q_SLOTS:
                         .ok());
         QVERIFY(rig.activate(source));
         if (why == QLatin1String("frozen")) {
-            QVERIFY(rig->backupPending());
-            QVERIFY(StateRig::run(rig->preserveMasterBackup()).ok());
-            QVERIFY(rig->keepMasterBackup());
+            QVERIFY(rig->backups().backupPending());
+            QVERIFY(StateRig::run(rig->backups().preserveMasterBackup()).ok());
+            QVERIFY(rig->backups().keepMasterBackup());
             QVERIFY(rig->settings().setup().keepMasterBackup());
             rig->notifyListeners();
         }
-        QVERIFY(!rig->backupPending());
-        rig.timers.advance(AppState::kBackupDelay);
+        QVERIFY(!rig->backups().backupPending());
+        rig.timers.advance(Backups::kBackupDelay);
         QVERIFY(!QFile::exists(BackupPlatformIo::automaticFilePath()));
     }
 
@@ -164,8 +166,8 @@ private Q_SLOTS:
                                                  QStringLiteral("tok-123"), QStringLiteral("sam"));
 
         // As the main source...
-        rig->setConfig(config);
-        QVERIFY(rig.activate(rig->providerFor(config)));
+        rig->sources().setConfig(config);
+        QVERIFY(rig.activate(rig->sources().providerFor(config)));
         // ...and through the crash reporter's hook, asked afresh for each report.
         for (const QString &secret : secrets)
             QVERIFY2(anyGroupHolds(rig.reporter->secrets()(), secret), qPrintable(secret));

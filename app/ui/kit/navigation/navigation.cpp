@@ -7,6 +7,7 @@
 #include "state/app_state.h"
 #include "state/catalogues.h"
 #include "state/playables.h"
+#include "state/sources.h"
 #include "ui/kit/navigation/page_host.h"
 
 #include <QPointer>
@@ -130,7 +131,7 @@ QCoro::Task<std::optional<PlayPlan>> planPlayNow(AppState &state, MediaItem item
     }
     if (item.kind() != MediaKind::series)
         co_return std::nullopt;
-    const std::shared_ptr<CatalogProvider> source = state.vod();
+    const std::shared_ptr<CatalogProvider> source = state.sources().vod();
     if (!source)
         co_return std::nullopt;
     QList<Episode> episodes;
@@ -197,7 +198,7 @@ QCoro::Task<void> openResume(QWidget *context, ResumeEntry entry)
     if (item->kind() == MediaKind::series && entry.key.startsWith(QLatin1String("ep:"))) {
         const QString episodeId = entry.key.mid(entry.key.lastIndexOf(QLatin1Char(':')) + 1);
         QList<Episode> episodes;
-        if (const std::shared_ptr<CatalogProvider> source = state.vod()) {
+        if (const std::shared_ptr<CatalogProvider> source = state.sources().vod()) {
             try {
                 auto read = source->episodes(*item);
                 episodes = co_await std::move(read);

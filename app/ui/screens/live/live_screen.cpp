@@ -7,6 +7,7 @@
 #include "state/app_scope.h"
 #include "state/app_state.h"
 #include "state/catalogues.h"
+#include "state/sources.h"
 #include "ui/kit/navigation/navigator.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
@@ -193,7 +194,7 @@ void LiveScreen::refresh()
     AppState *st = state();
     if (!st)
         return;
-    if (!st->live()) {
+    if (!st->sources().live()) {
         m_notSignedIn->setText(Luro::tr(QStringLiteral("Not signed in")));
         m_notSignedIn->setStyleSheet(
             QStringLiteral("color:%1;font-size:%2px;").arg(N3::muted().name()).arg(qRound(Ui::u(16))));

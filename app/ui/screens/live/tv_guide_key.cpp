@@ -2,6 +2,7 @@
 
 #include "state/app_scope.h"
 #include "state/app_state.h"
+#include "state/sources.h"
 #include "state/viewers.h"
 #include "ui/kit/navigation/navigator.h"
 #include "ui/kit/widgets/tv_text_field.h"
@@ -62,7 +63,7 @@ bool openTvGuide(QWidget *context)
     } catch (const NoAppScopeError &) {
         return false;
     }
-    if (state->phase() != AppPhase::ready || !state->viewers().profileChosen() || state->kidsMode() || !state->live())
+    if (state->phase() != AppPhase::ready || !state->viewers().profileChosen() || state->kidsMode() || !state->sources().live())
         return false;
     nav->popToFirst();
     liveRequest().set(guideRequest());

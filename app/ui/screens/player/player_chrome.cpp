@@ -2,6 +2,7 @@
 
 #include "i18n.h"
 #include "state/app_state.h"
+#include "state/playables.h"
 #include "ui/screens/player/player_core.h"
 #include "ui/screens/player/player_text.h"
 
@@ -107,7 +108,7 @@ void PlayerChrome::toggleFullscreen()
 void PlayerChrome::cycleFit()
 {
     m_fit = PictureFit::next(m_fit);
-    m_core.state().storeVideoFit(m_fit);
+    m_core.state().playables().storeVideoFit(m_fit);
     Q_EMIT fitChanged(m_fit);
     showToast(Luro::tr("Picture: {0}", {Luro::tr(PictureFit::of(m_fit).label)}));
     bumpControls();

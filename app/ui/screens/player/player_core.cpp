@@ -15,6 +15,7 @@
 #include "state/guide_access.h"
 #include "state/kids_mode.h"
 #include "state/playables.h"
+#include "state/sources.h"
 #include "state/viewers.h"
 #include "ui/screens/player/player_text.h"
 
@@ -119,7 +120,7 @@ void PlayerCore::start()
 {
     if (m_list.isEmpty() || m_disposed)
         return;
-    m_settings = m_state.playerStartSettings();
+    m_settings = m_state.playables().playerStartSettings();
     m_ua = m_settings.playback.userAgent;
     const Playable &first = m_list[m_idx];
     makePlayer(first.isLive || isCatchupKey(first.key));
@@ -559,7 +560,7 @@ bool PlayerCore::switchToBackup()
     if (!ch)
         return false;
     m_triedSources.insert(m_backupItem ? m_backupItem->key() : ch->key());
-    const QList<MediaItem> copies = m_state.sourcesFor(*ch);
+    const QList<MediaItem> copies = m_state.sources().sourcesFor(*ch);
     const QList<MediaItem> candidates = copies + backupOrder(m_state.playables().backupsFor(*ch));
     for (const MediaItem &candidate : candidates) {
         if (m_triedSources.contains(candidate.key()))
@@ -570,8 +571,8 @@ bool PlayerCore::switchToBackup()
         std::optional<QString> label;
         if (copies.size() > 1 && std::any_of(copies.cbegin(), copies.cend(),
                                              [&](const MediaItem &c) { return c.key() == candidate.key(); })) {
-            const QString account = m_state.accountOf(candidate);
-            label = account.isEmpty() ? m_state.displayName() : account;
+            const QString account = m_state.sources().accountOf(candidate);
+            label = account.isEmpty() ? m_state.sources().displayName() : account;
         }
         useSource(*ch, candidate);
         Q_EMIT toast(label ? Luro::tr("Channel dropped — now playing from {0}", {*label})
@@ -586,7 +587,7 @@ void PlayerCore::useSource(const MediaItem &ch, const MediaItem &copy)
     m_backupItem = copy;
     m_triedSources.insert(copy.key());
     const Playable fresh = m_state.playables().livePlayable(copy);
-    const QList<MediaItem> copies = m_state.sourcesFor(ch);
+    const QList<MediaItem> copies = m_state.sources().sourcesFor(ch);
     const bool accountCopy = std::any_of(copies.cbegin(), copies.cend(),
                                          [&](const MediaItem &c) { return c.key() == copy.key(); });
     Playable entry;
@@ -744,7 +745,7 @@ void PlayerCore::loadVolume()
     if (s_volumeLoaded)
         return;
     s_volumeLoaded = true;
-    const PlayerVolumePreferences stored = m_state.playerVolume();
+    const PlayerVolumePreferences stored = m_state.playables().playerVolume();
     s_volume = std::clamp(std::round(stored.playerVolume.value_or(100.0)), 0.0, 100.0);
     s_muted = stored.playerMuted.value_or(false);
     applyVolume();
@@ -766,7 +767,7 @@ void PlayerCore::setVolume(double volume, std::optional<bool> mute, bool showToa
         Q_EMIT toast(s_muted ? Luro::tr("Sound off") : Luro::tr("Volume {0}%", {int(s_volume)}));
     Q_EMIT activity();
     Q_EMIT changed();
-    m_state.storePlayerVolume(s_volume, s_muted);
+    m_state.playables().storePlayerVolume(s_volume, s_muted);
 }
 
 void PlayerCore::toggle()

@@ -3,6 +3,7 @@
 #include "platform/media/media_engine.h"
 #include "platform/media/video_controller.h"
 #include "state/app_state.h"
+#include "state/playables.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/screens/player/player_extras.h"
@@ -32,7 +33,7 @@ PlayerScreen::PlayerScreen(AppState &state, PlayerPage page, PlayerScreenOptions
     if (options.core.tvScreen == false)
         options.core.tvScreen = Ui::isTv();
     m_core = new PlayerCore(state, std::move(page), std::move(options.core), this);
-    m_chrome = new PlayerChrome(*m_core, state.playerStartSettings().videoFit, options.chrome, this);
+    m_chrome = new PlayerChrome(*m_core, state.playables().playerStartSettings().videoFit, options.chrome, this);
     m_keys = std::make_unique<PlayerKeys>(*m_core, *m_chrome);
 
     m_messages = new PlayerMessages(*m_core, *m_chrome, this);

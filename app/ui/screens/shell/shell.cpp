@@ -7,6 +7,7 @@
 #include "state/app_scope.h"
 #include "state/app_state.h"
 #include "state/catalogues.h"
+#include "state/sources.h"
 #include "ui/kit/navigation/navigator.h"
 #include "ui/kit/theme/layout.h"
 #include "ui/kit/theme/n3.h"
@@ -298,7 +299,7 @@ void Shell::select(int position)
     if (position < 0 || position >= m_dests.size())
         return;
     const Destination &d = m_dests[position];
-    if (touchForm() && (d.label == QLatin1String("Movies") || d.label == QLatin1String("Series")) && !state().vod()) {
+    if (touchForm() && (d.label == QLatin1String("Movies") || d.label == QLatin1String("Series")) && !state().sources().vod()) {
         detach(signInAndSelect(position), QStringLiteral("Film set-up"));
         return;
     }
@@ -327,7 +328,7 @@ QCoro::Task<void> Shell::signInAndSelect(int position)
 {
     QPointer<Shell> self = this;
     const bool done = co_await m_services.vodLogin(this);
-    if (self && done && self->state().vod())
+    if (self && done && self->state().sources().vod())
         self->select(position);
 }
 
@@ -335,7 +336,7 @@ QCoro::Task<void> Shell::addVodLogin()
 {
     QPointer<Shell> self = this;
     const bool done = co_await m_services.vodLogin(this);
-    if (self && done && self->state().vod())
+    if (self && done && self->state().sources().vod())
         self->switchMode(QStringLiteral("vod"));
 }
 
@@ -347,7 +348,7 @@ void Shell::switchMode(const QString &mode)
     }
     if (mode == m_mode)
         return;
-    if (mode == QLatin1String("vod") && !state().vod()) {
+    if (mode == QLatin1String("vod") && !state().sources().vod()) {
         detach(addVodLogin(), QStringLiteral("Film set-up"));
         return;
     }

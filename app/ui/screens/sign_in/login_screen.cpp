@@ -8,6 +8,7 @@
 #include "state/app_scope.h"
 #include "state/app_state.h"
 #include "state/friendly_error.h"
+#include "state/sources.h"
 #include "ui/kit/navigation/navigator.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/widgets/theme_backdrop.h"
@@ -456,7 +457,7 @@ QCoro::Task<void> LoginScreen::seeExamples()
     QPointer<LoginScreen> self(this);
     setBusy(true);
     try {
-        auto start = app.startDemo();
+        auto start = app.sources().startDemo();
         co_await std::move(start);
         if (self && adding())
             closePage();
@@ -482,7 +483,7 @@ QCoro::Task<void> LoginScreen::skipSource()
     try {
         auto off = app.accounts().setVod(QStringLiteral("off"));
         co_await std::move(off);
-        auto start = app.startFree();
+        auto start = app.sources().startFree();
         co_await std::move(start);
     } catch (...) {
         if (self)

@@ -11,6 +11,7 @@
 #include "services/settings/settings_store.h"
 #include "state/app_state.h"
 #include "state/playables.h"
+#include "state/sources.h"
 #include "ui/screens/live/shared/preview_engine.h"
 
 #include <QGuiApplication>
@@ -67,7 +68,7 @@ QCoro::Task<void> GuidePreview::play(std::optional<MediaItem> channel, bool refr
     if (!refresh && m_previewed && m_previewed->key() == channel->key() && (m_player || m_spoilerCard))
         co_return;
     AppState &state = m_state;
-    if (!state.live())
+    if (!state.sources().live())
         co_return;
     QPointer<GuidePreview> self = this;
 

@@ -12,6 +12,7 @@
 #include "services/settings/settings_store.h"
 #include "state/app_state.h"
 #include "state/playables.h"
+#include "state/sources.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/icon_glyph.h"
@@ -273,7 +274,7 @@ QCoro::Task<void> LivePreview::play(MediaItem channel, bool refresh)
         trace(QStringLiteral("preview duplicate ignored spoiler=%1").arg(yesNo(m_spoilerHidden)));
         co_return;
     }
-    if (!m_state.live()) {
+    if (!m_state.sources().live()) {
         trace(QStringLiteral("preview no live source"));
         co_return;
     }

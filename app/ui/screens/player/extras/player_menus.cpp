@@ -9,6 +9,7 @@
 #include "state/app_state.h"
 #include "state/catalogues.h"
 #include "state/playables.h"
+#include "state/sources.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/screens/player/extras/player_dialog.h"
 #include "ui/screens/player/extras/player_session.h"
@@ -48,14 +49,14 @@ bool PlayerMenus::shown() const
 
 QString PlayerMenus::copyName(const MediaItem &copy) const
 {
-    const QString account = m_state.accountOf(copy);
-    return account.isEmpty() ? m_state.displayName() : account;
+    const QString account = m_state.sources().accountOf(copy);
+    return account.isEmpty() ? m_state.sources().displayName() : account;
 }
 
 bool PlayerMenus::hasSources() const
 {
     const std::optional<MediaItem> item = m_state.catalogues().byKey(m_session.openingKey());
-    return item && m_state.sourcesFor(*item).size() >= 2;
+    return item && m_state.sources().sourcesFor(*item).size() >= 2;
 }
 
 bool PlayerMenus::canSend() const
@@ -174,7 +175,7 @@ QCoro::Task<void> PlayerMenus::streamInfo()
     const Playable current = currentOf(m_session);
     if (current.isLive && !m_state.accounts().liveExtras().isEmpty()) {
         if (const std::optional<MediaItem> item = m_state.catalogues().byKey(m_session.openingKey())) {
-            for (const MediaItem &copy : m_state.sourcesFor(*item)) {
+            for (const MediaItem &copy : m_state.sources().sourcesFor(*item)) {
                 if (m_state.playables().livePlayable(copy).url == current.url) {
                     info.rows << StreamInfo::Row{QStringLiteral("Account"), copyName(copy)};
                     break;
@@ -211,7 +212,7 @@ QCoro::Task<void> PlayerMenus::pickSource()
     if (!item)
         co_return;
     m_session.holdControls();
-    const QList<MediaItem> copies = m_state.sourcesFor(*item);
+    const QList<MediaItem> copies = m_state.sources().sourcesFor(*item);
     const QString currentUrl = currentOf(m_session).url;
     auto *dialog = new PlayerDialog(Luro::tr(QStringLiteral("Watch from")), 360);
     dialog->setObjectName(QStringLiteral("player-watch-from"));

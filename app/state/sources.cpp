@@ -1,5 +1,5 @@
 // Source activation: from a stored description to the main, live and film-and-series sources.
-#include "state/app_state.h"
+#include "state/sources.h"
 
 #include "platform/clock.h"
 #include "platform/detach.h"
@@ -19,6 +19,7 @@
 #include "services/storage/library_store.h"
 #include "services/storage/profile_store.h"
 #include "state/accounts.h"
+#include "state/app_state.h"
 #include "state/catalogue_search.h"
 #include "state/catalogues.h"
 #include "state/playables.h"
@@ -61,16 +62,31 @@ std::optional<SourceLogin> sourceLoginOf(const CatalogProvider *source)
 
 } // namespace
 
+Sources::Sources(AppState &state, EnterPhase enterPhase) : m_state(state), m_enterPhase(std::move(enterPhase)) {}
+
+Sources::~Sources() = default;
+
+void Sources::notify()
+{
+    Q_EMIT sourcesChanged();
+    m_state.notifyListeners();
+}
+
 // ---- Derived values ------------------------------------------------------------------------
 
-std::shared_ptr<CatalogProvider> AppState::live() const
+bool Sources::examplesOrEmpty() const
+{
+    return dynamic_cast<const DemoProvider *>(m_provider.get()) || dynamic_cast<const EmptyProvider *>(m_provider.get());
+}
+
+std::shared_ptr<CatalogProvider> Sources::live() const
 {
     if (m_liveProvider)
         return m_liveProvider;
-    return mainSourceIsExamplesOrEmpty() ? m_provider : nullptr;
+    return examplesOrEmpty() ? m_provider : nullptr;
 }
 
-std::shared_ptr<CatalogProvider> AppState::vod() const
+std::shared_ptr<CatalogProvider> Sources::vod() const
 {
     if (dynamic_cast<const DemoProvider *>(m_provider.get()))
         return m_provider;
@@ -81,7 +97,7 @@ std::shared_ptr<CatalogProvider> AppState::vod() const
     return nullptr;
 }
 
-std::optional<QString> AppState::activeAccountId() const
+std::optional<QString> Sources::activeAccountId() const
 {
     if (!m_config)
         return std::nullopt;
@@ -90,7 +106,7 @@ std::optional<QString> AppState::activeAccountId() const
     return m_config->id();
 }
 
-std::optional<QString> AppState::username() const
+std::optional<QString> Sources::username() const
 {
     if (!m_config)
         return std::nullopt;
@@ -99,13 +115,13 @@ std::optional<QString> AppState::username() const
     return m_config->defaultName();
 }
 
-QString AppState::displayName() const
+QString Sources::displayName() const
 {
     if (dynamic_cast<const DemoProvider *>(m_provider.get()))
         return QStringLiteral("Demo");
     const std::optional<QString> id = activeAccountId();
     if (id) {
-        for (const SavedAccount &account : m_accounts->savedAccounts()) {
+        for (const SavedAccount &account : m_state.accounts().savedAccounts()) {
             if (account.id() == *id)
                 return account.name();
         }
@@ -115,13 +131,13 @@ QString AppState::displayName() const
 
 // ---- Per-account preference scopes ---------------------------------------------------------
 
-QString AppState::accountDigest(const QString &accountId)
+QString Sources::accountDigest(const QString &accountId)
 {
     const QByteArray hash = QCryptographicHash::hash(accountId.toUtf8(), QCryptographicHash::Sha256);
     return QString::fromLatin1(hash.left(16).toHex());
 }
 
-QString AppState::accountScope(const QString &profileId, const std::optional<QString> &accountId)
+QString Sources::accountScope(const QString &profileId, const std::optional<QString> &accountId)
 {
     QString scope = profileId + u'|';
     if (accountId && !accountId->isEmpty())
@@ -129,12 +145,12 @@ QString AppState::accountScope(const QString &profileId, const std::optional<QSt
     return scope;
 }
 
-QCoro::Task<void> AppState::moveRawAccountScopes()
+QCoro::Task<void> Sources::moveRawAccountScopes()
 {
-    const std::shared_ptr<PreferencesStore> prefs = m_settings->preferences();
+    const std::shared_ptr<PreferencesStore> prefs = m_state.settings().preferences();
     if (!prefs)
         co_return;
-    const CancelToken alive = m_life.token();
+    const CancelToken alive = m_state.life();
     // A raw account id always holds "|" (its kind or address and user are joined by it); a
     // digest never does.
     const QStringList keys = prefs->keys();
@@ -166,21 +182,21 @@ QCoro::Task<void> AppState::moveRawAccountScopes()
 
 // ---- Sources for descriptions --------------------------------------------------------------
 
-std::shared_ptr<XtreamProvider> AppState::xtream(const XtreamCredentials &credentials) const
+std::shared_ptr<XtreamProvider> Sources::xtream(const XtreamCredentials &credentials) const
 {
-    return std::make_shared<XtreamProvider>(credentials, m_settings->playback().liveFormat(),
-                                            m_settings->playback().userAgent(), *m_clock);
+    return std::make_shared<XtreamProvider>(credentials, m_state.settings().playback().liveFormat(),
+                                            m_state.settings().playback().userAgent(), m_state.clock());
 }
 
-std::shared_ptr<CatalogProvider> AppState::providerFor(const ProviderConfig &config) const
+std::shared_ptr<CatalogProvider> Sources::providerFor(const ProviderConfig &config) const
 {
     switch (config.kind()) {
     case ProviderKind::xtream:
         return xtream(XtreamCredentials{config.address(), config.username(), config.password()});
     case ProviderKind::m3u:
-        return std::make_shared<M3uProvider>(config, m_settings->playback().userAgent());
+        return std::make_shared<M3uProvider>(config, m_state.settings().playback().userAgent());
     case ProviderKind::stalker:
-        return std::make_shared<StalkerProvider>(config, *m_clock);
+        return std::make_shared<StalkerProvider>(config, m_state.clock());
     case ProviderKind::jellyfin:
     case ProviderKind::emby:
         return std::make_shared<JellyfinProvider>(config);
@@ -191,19 +207,19 @@ std::shared_ptr<CatalogProvider> AppState::providerFor(const ProviderConfig &con
     throw UnsupportedOperationError(kUnsupportedLibrary);
 }
 
-QCoro::Task<QList<ConnectionCheckResult>> AppState::checkSource(ProviderConfig config) const
+QCoro::Task<QList<ConnectionCheckResult>> Sources::checkSource(ProviderConfig config) const
 {
     const std::shared_ptr<CatalogProvider> source = providerFor(config);
     const ConnectionChecker checker;
-    auto run = checker.run(source, m_tmdb.get());
+    auto run = checker.run(source, m_state.tmdb().get());
     co_return co_await std::move(run);
 }
 
 // ---- Activation ----------------------------------------------------------------------------
 
-QCoro::Task<void> AppState::activate(std::shared_ptr<CatalogProvider> source, bool checkAccount)
+QCoro::Task<void> Sources::activate(std::shared_ptr<CatalogProvider> source, bool checkAccount)
 {
-    const CancelToken alive = m_life.token();
+    const CancelToken alive = m_state.life();
     m_provider = std::move(source);
     const CatalogProvider *activated = m_provider.get();
     reset();
@@ -227,18 +243,18 @@ QCoro::Task<void> AppState::activate(std::shared_ptr<CatalogProvider> source, bo
     auto carry = carryKidsVideos();
     co_await std::move(carry);
     alive.throwIfCancelled();
-    m_phase = AppPhase::ready;
-    notifyListeners();
+    m_enterPhase(AppPhase::ready);
+    notify();
 }
 
-void AppState::reset()
+void Sources::reset()
 {
-    m_catalogues->clearAll();
-    m_search->clear();
-    m_playables->forgetDuplicates();
+    m_state.catalogues().clearAll();
+    m_state.search().clear();
+    m_state.playables().forgetDuplicates();
 }
 
-void AppState::leaveSources()
+void Sources::leaveSources()
 {
     m_provider.reset();
     m_config.reset();
@@ -246,33 +262,33 @@ void AppState::leaveSources()
     m_vodProvider.reset();
     reset();
     setLive(nullptr);
-    m_phase = AppPhase::loggedOut;
+    m_enterPhase(AppPhase::loggedOut);
 }
 
-QCoro::Task<void> AppState::restoreLive()
+QCoro::Task<void> Sources::restoreLive()
 {
-    const bool none = householdLocked() || mainSourceIsExamplesOrEmpty();
+    const bool none = m_state.householdLocked() || examplesOrEmpty();
     setLive(none ? nullptr : m_provider);
     co_return;
 }
 
-void AppState::setLive(std::shared_ptr<CatalogProvider> base)
+void Sources::setLive(std::shared_ptr<CatalogProvider> base)
 {
     m_liveBase = std::move(base);
     m_liveProvider = withExtras(m_liveBase);
-    m_extrasInUse = m_liveProvider && m_liveProvider != m_liveBase ? int(m_accounts->activeExtras().size()) : 0;
-    m_epg->setProvider(live());
-    m_catalogues->clearKind(MediaKind::live);
-    m_playables->forgetDuplicates();
-    guide().clear();
-    m_library->setSourceLogin(sourceLoginOf(m_liveBase.get()));
+    m_extrasInUse = m_liveProvider && m_liveProvider != m_liveBase ? int(m_state.accounts().activeExtras().size()) : 0;
+    m_state.epg().setProvider(live());
+    m_state.catalogues().clearKind(MediaKind::live);
+    m_state.playables().forgetDuplicates();
+    m_state.guide().clear();
+    m_state.library().setSourceLogin(sourceLoginOf(m_liveBase.get()));
 }
 
-std::shared_ptr<CatalogProvider> AppState::withExtras(std::shared_ptr<CatalogProvider> base) const
+std::shared_ptr<CatalogProvider> Sources::withExtras(std::shared_ptr<CatalogProvider> base) const
 {
     if (!base || dynamic_cast<const DemoProvider *>(base.get()))
         return base;
-    const QList<SavedAccount> extras = m_accounts->activeExtras();
+    const QList<SavedAccount> extras = m_state.accounts().activeExtras();
     if (extras.isEmpty())
         return base;
     QList<MergedLiveExtra> merged;
@@ -281,26 +297,26 @@ std::shared_ptr<CatalogProvider> AppState::withExtras(std::shared_ptr<CatalogPro
         merged << MergedLiveExtra{account.liveNumber().value_or(int(i) + 1), account.name(),
                                   providerFor(account.source())};
     }
-    return std::make_shared<MergedLiveProvider>(std::move(base), std::move(merged), displayName(), *m_clock);
+    return std::make_shared<MergedLiveProvider>(std::move(base), std::move(merged), displayName(), m_state.clock());
 }
 
-QCoro::Task<void> AppState::restoreVod()
+QCoro::Task<void> Sources::restoreVod()
 {
-    const CancelToken alive = m_life.token();
+    const CancelToken alive = m_state.life();
     std::shared_ptr<CatalogProvider> source;
-    if (!householdLocked()) {
-        const QString mode = m_settings->setup().vodMode();
+    if (!m_state.householdLocked()) {
+        const QString mode = m_state.settings().setup().vodMode();
         if (mode == QLatin1String("same")) {
             if (isSignedInSource(m_provider.get()))
                 source = m_provider;
         } else if (mode == QLatin1String("separate")) {
-            auto load = m_settings->signIns().loadVodCredentials();
+            auto load = m_state.settings().signIns().loadVodCredentials();
             const std::optional<XtreamCredentials> login = co_await std::move(load);
             alive.throwIfCancelled();
             if (login)
                 source = xtream(*login);
         } else if (mode == QLatin1String("library")) {
-            auto load = m_settings->signIns().loadVodSource();
+            auto load = m_state.settings().signIns().loadVodSource();
             const std::optional<ProviderConfig> library = co_await std::move(load);
             alive.throwIfCancelled();
             if (library)
@@ -308,18 +324,18 @@ QCoro::Task<void> AppState::restoreVod()
         }
     }
     m_vodProvider = std::move(source);
-    m_catalogues->clearKind(MediaKind::movie);
-    m_catalogues->clearKind(MediaKind::series);
+    m_state.catalogues().clearKind(MediaKind::movie);
+    m_state.catalogues().clearKind(MediaKind::series);
 }
 
-QCoro::Task<void> AppState::carryKidsVideos()
+QCoro::Task<void> Sources::carryKidsVideos()
 {
     const std::optional<QString> account = activeAccountId();
     if (!account || account->isEmpty())
         co_return;
-    const CancelToken alive = m_life.token();
-    KidsPreferences &kids = m_settings->kids();
-    for (const Profile &profile : m_profiles->all()) {
+    const CancelToken alive = m_state.life();
+    KidsPreferences &kids = m_state.settings().kids();
+    for (const Profile &profile : m_state.profiles().all()) {
         const QString without = accountScope(profile.id(), std::nullopt);
         const QString with = accountScope(profile.id(), account);
         const QStringList picks = kids.kidsPlaylistPicks(without);
@@ -341,10 +357,10 @@ QCoro::Task<void> AppState::carryKidsVideos()
 
 // ---- Start paths without an account --------------------------------------------------------
 
-QCoro::Task<void> AppState::writeStartFlags(bool examples)
+QCoro::Task<void> Sources::writeStartFlags(bool examples)
 {
-    const CancelToken alive = m_life.token();
-    SetupPreferences &setup = m_settings->setup();
+    const CancelToken alive = m_state.life();
+    SetupPreferences &setup = m_state.settings().setup();
     auto demo = setup.setDemoMode(examples);
     co_await std::move(demo);
     auto kept = setup.setExamplesKept(examples);
@@ -356,16 +372,16 @@ QCoro::Task<void> AppState::writeStartFlags(bool examples)
     alive.throwIfCancelled();
 }
 
-QCoro::Task<void> AppState::activateExamples()
+QCoro::Task<void> Sources::activateExamples()
 {
     auto flags = writeStartFlags(true);
     co_await std::move(flags);
     m_config.reset();
-    auto start = activate(std::make_shared<DemoProvider>(m_tmdb, DemoProvider::demoStream(), *m_clock), true);
+    auto start = activate(std::make_shared<DemoProvider>(m_state.tmdb(), DemoProvider::demoStream(), m_state.clock()), true);
     co_await std::move(start);
 }
 
-QCoro::Task<void> AppState::activateEmpty()
+QCoro::Task<void> Sources::activateEmpty()
 {
     auto flags = writeStartFlags(false);
     co_await std::move(flags);
@@ -375,57 +391,57 @@ QCoro::Task<void> AppState::activateEmpty()
     co_await std::move(start);
 }
 
-QCoro::Task<void> AppState::startDemo()
+QCoro::Task<void> Sources::startDemo()
 {
-    const CancelToken alive = m_life.token();
-    auto shown = m_settings->setup().setExamplesHidden(false);
+    const CancelToken alive = m_state.life();
+    auto shown = m_state.settings().setup().setExamplesHidden(false);
     co_await std::move(shown);
     alive.throwIfCancelled();
     auto start = activateExamples();
     co_await std::move(start);
 }
 
-QCoro::Task<void> AppState::startWithoutSource()
+QCoro::Task<void> Sources::startWithoutSource()
 {
-    if (householdLocked())
+    if (m_state.householdLocked())
         throw StateError(QStringLiteral("Unlock the household before starting."));
     auto start = activateEmpty();
     co_await std::move(start);
 }
 
-QCoro::Task<void> AppState::leaveExamples()
+QCoro::Task<void> Sources::leaveExamples()
 {
-    const CancelToken alive = m_life.token();
-    auto hide = m_settings->setup().setExamplesHidden(true);
+    const CancelToken alive = m_state.life();
+    auto hide = m_state.settings().setup().setExamplesHidden(true);
     co_await std::move(hide);
     alive.throwIfCancelled();
     auto start = startWithoutSource();
     co_await std::move(start);
 }
 
-QCoro::Task<void> AppState::startFree()
+QCoro::Task<void> Sources::startFree()
 {
     auto start = examplesByDefault() ? startDemo() : startWithoutSource();
     co_await std::move(start);
 }
 
-bool AppState::examplesByDefault() const
+bool Sources::examplesByDefault() const
 {
-    if (m_settings->setup().examplesHidden())
+    if (m_state.settings().setup().examplesHidden())
         return false;
-    const QString mode = m_settings->setup().vodMode();
+    const QString mode = m_state.settings().setup().vodMode();
     return mode != QLatin1String("library") && mode != QLatin1String("separate");
 }
 
 // ---- Merged live operations ----------------------------------------------------------------
 
-QString AppState::accountOf(const MediaItem &channel) const
+QString Sources::accountOf(const MediaItem &channel) const
 {
     const auto *merged = dynamic_cast<const MergedLiveProvider *>(live().get());
     return merged ? merged->accountOf(channel) : QString();
 }
 
-QList<MediaItem> AppState::sourcesFor(const MediaItem &channel) const
+QList<MediaItem> Sources::sourcesFor(const MediaItem &channel) const
 {
     QList<MediaItem> sources{channel};
     if (const auto *merged = dynamic_cast<const MergedLiveProvider *>(live().get()))
@@ -435,9 +451,9 @@ QList<MediaItem> AppState::sourcesFor(const MediaItem &channel) const
 
 // ---- Playback settings ---------------------------------------------------------------------
 
-QCoro::Task<void> AppState::applyPlaybackSettings()
+QCoro::Task<void> Sources::applyPlaybackSettings()
 {
-    const CancelToken alive = m_life.token();
+    const CancelToken alive = m_state.life();
     const bool liveWasMain = m_liveBase && m_liveBase == m_provider;
     if (const auto *main = dynamic_cast<const XtreamProvider *>(m_provider.get()))
         m_provider = xtream(main->credentials());
@@ -446,11 +462,11 @@ QCoro::Task<void> AppState::applyPlaybackSettings()
     else if (const auto *base = dynamic_cast<const XtreamProvider *>(m_liveBase.get()))
         m_liveBase = xtream(base->credentials());
     m_liveProvider = withExtras(m_liveBase);
-    m_extrasInUse = m_liveProvider && m_liveProvider != m_liveBase ? int(m_accounts->activeExtras().size()) : 0;
-    if (m_epg->provider() != live().get())
-        m_epg->setProvider(live());
+    m_extrasInUse = m_liveProvider && m_liveProvider != m_liveBase ? int(m_state.accounts().activeExtras().size()) : 0;
+    if (m_state.epg().provider() != live().get())
+        m_state.epg().setProvider(live());
     auto vod = restoreVod();
     co_await std::move(vod);
     alive.throwIfCancelled();
-    notifyListeners();
+    notify();
 }
