@@ -118,6 +118,9 @@ private Q_SLOTS:
             answered = overlay->answer(7);
             hidden = !overlay->isVisible() && overlay->isDismissed();
             again = overlay->answer(8);
+            // A loop that delivers deferred deletions before the other events (a test's wait,
+            // a nested loop) still lets the answer through.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         });
         QTRY_VERIFY(answered);
         QVERIFY(hidden);

@@ -50,12 +50,14 @@ bool OverlayBase::dismiss(const std::function<void()> &answer)
         nav->removeOverlay(this);
     if (m_returnFocus && focusInside && m_focusBefore && m_focusBefore->isVisible() && m_focusBefore->isEnabled())
         m_focusBefore->setFocus(Qt::OtherFocusReason);
-    // Posted events are delivered in order: the answer's queued call is posted before the
-    // deletion, so it still reaches its awaiting coroutine.
+    // A waiter hears the answer through a queued call bound to this overlay. The deletion is asked
+    // for through a queued call of its own, behind the answer's, so that a loop that flushes
+    // deferred deletions before other events (a test's wait, a nested loop) cannot delete the
+    // overlay first and drop the answer.
     const QPointer<OverlayBase> self(this);
     answer();
     if (self)
-        deleteLater();
+        QMetaObject::invokeMethod(this, &QObject::deleteLater, Qt::QueuedConnection);
     return true;
 }
 
