@@ -32,6 +32,7 @@
 #include "state/backups.h"
 #include "state/catalogue_search.h"
 #include "state/catalogues.h"
+#include "state/first_run.h"
 #include "state/friendly_error.h"
 #include "state/guide_access.h"
 #include "state/kids_mode.h"
@@ -110,6 +111,7 @@ AppState::AppState(AppStateParts parts, QObject *parent)
     m_liveLists = std::make_unique<LiveLists>(*this);
     m_sources = std::make_unique<Sources>(*this, [this](AppPhase phase) { m_phase = phase; });
     m_backups = std::make_unique<Backups>(*this, [this](bool on) { m_restoring = on; });
+    m_firstRun = std::make_unique<FirstRun>(*this);
 
     connect(m_updates.get(), &UpdateService::offerChanged, this, &AppState::notifyListeners);
     // Asked afresh for every report: the values of the sign-ins in use at that moment.

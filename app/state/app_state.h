@@ -67,6 +67,7 @@ class Appearance;
 class Backups;
 class CatalogueSearch;
 class Catalogues;
+class FirstRun;
 class GuideAccess;
 class KidsMode;
 class LiveLists;
@@ -111,7 +112,7 @@ struct AppStateParts
 // The one state object of the program: it owns the stores and services, holds the phase and the
 // active sources, runs the boot and the source activation, and makes and hands out the feature
 // owners (accounts, catalogues, live lists, reminders, search, guide access, Kids mode,
-// appearance, viewers, playables, sources, backups). Every
+// appearance, viewers, playables, sources, backups, the first-run questions). Every
 // change a screen must see is told through changed() (notifyListeners); an owner tells its own
 // signals first and then the state's.
 //
@@ -167,6 +168,7 @@ public:
     LiveLists &liveLists() const { return *m_liveLists; }
     Sources &sources() const { return *m_sources; }
     Backups &backups() const { return *m_backups; }
+    FirstRun &firstRun() const { return *m_firstRun; }
 
     // ---- State object ------------------------------------------------------------------------
     AppPhase phase() const { return m_phase; }
@@ -198,12 +200,6 @@ public:
     // ---- Movie database ----
     const std::shared_ptr<TmdbClient> &tmdb() const { return m_tmdb; }
 
-    // ---- First-run notice ----
-    // The first-run notice's accept: "noticeAccepted", "remoteGuidePending" and "firstSetupOwed"
-    // are set, then every listener is told. Accepting twice leaves the same settings.
-    QCoro::Task<void> acceptFirstRunNotice();
-    bool noticeAccepted() const;
-
     // ---- boot ----------------------------------------------------------------------------------
     // Brings the state from booting to loggedOut or ready: settings, backup device, services,
     // region, language, profiles and library, Kids lock, theme, accounts, reminders, recordings
@@ -221,14 +217,6 @@ public:
     // Whether the settings and the current profile's library are open, so that what the user
     // changes is kept: signing in is offered only then.
     bool storesOpen() const;
-    // The first-run questions: whether the language was asked ("languageAsked", or the notice
-    // accepted before it existed) and whether the notice was accepted; false before the
-    // settings are open.
-    bool languageAsked() const;
-    // Keeps the interface language as it is and goes on to the notice.
-    QCoro::Task<void> confirmLanguageAsked();
-    // The stored region's code once the settings are open ("OTHER" for none of the list).
-    std::optional<QString> regionCode() const;
     KidsCatalogue &kidsCatalogue() const { return *m_kidsCatalogue; }
 
 private:
@@ -261,6 +249,7 @@ private:
     std::unique_ptr<LiveLists> m_liveLists;
     std::unique_ptr<Sources> m_sources;
     std::unique_ptr<Backups> m_backups;
+    std::unique_ptr<FirstRun> m_firstRun;
 
     // Owned stores and services, in the order they are declared in the state's table.
     std::unique_ptr<StorageHealth> m_storageHealth;

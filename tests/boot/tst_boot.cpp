@@ -15,6 +15,7 @@
 #include "services/storage/kv_store.h"
 #include "services/storage/library_store.h"
 #include "services/storage/profile_store.h"
+#include "state/first_run.h"
 #include "state/sources.h"
 #include "state/viewers.h"
 
@@ -267,15 +268,19 @@ private Q_SLOTS:
 
     void noticeAcceptedWithItsFollowUps()
     {
+        QStringList told; // the owner's signal comes before the state's
         BootRig rig;
         AppState &state = rig.start();
-        QVERIFY(!state.noticeAccepted());
-        QVERIFY(awaitTask(state.acceptFirstRunNotice()).ok());
+        QVERIFY(!state.firstRun().noticeAccepted());
+        connect(&state.firstRun(), &FirstRun::firstRunChanged, this, [&told] { told << QStringLiteral("firstRun"); });
+        connect(&state, &AppState::changed, this, [&told] { told << QStringLiteral("state"); });
+        QVERIFY(awaitTask(state.firstRun().acceptFirstRunNotice()).ok());
+        QCOMPARE(told, (QStringList{QStringLiteral("firstRun"), QStringLiteral("state")}));
         const SetupPreferences &setup = state.settings().setup();
         QVERIFY(setup.noticeAccepted());
         QVERIFY(setup.remoteGuidePending());
         QVERIFY(setup.firstSetupOwed());
-        QVERIFY(state.languageAsked()); // the notice also stands for the language question
+        QVERIFY(state.firstRun().languageAsked()); // the notice also stands for the language question
     }
 };
 LURO_TEST(FailedBoot)

@@ -7,6 +7,7 @@
 #include "services/settings/settings_store.h"
 #include "ui/kit/widgets/tv_text_field.h"
 #include "state/accounts.h"
+#include "state/first_run.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -144,11 +145,11 @@ QImage shoot(QWidget *window, const QString &name)
 
 QCoro::Task<void> acceptNotice(AppState &state)
 {
-    auto accept = state.acceptFirstRunNotice();
+    auto accept = state.firstRun().acceptFirstRunNotice();
     co_await std::move(accept);
 }
 
 bool noticeAccepted(const AppState &state)
 {
-    return state.noticeAccepted();
+    return state.firstRun().noticeAccepted();
 }

@@ -2,6 +2,7 @@
 
 #include "state/app_scope.h"
 #include "state/app_state.h"
+#include "state/first_run.h"
 #include "state/viewers.h"
 #include "ui/screens/root/boot_failed_page.h"
 #include "ui/screens/root/splash.h"
@@ -18,7 +19,7 @@ QCoro::Task<void> acceptNoticeUnder(QPointer<AppRoot> root)
 {
     if (!root)
         co_return;
-    auto accept = AppScope::read(root).acceptFirstRunNotice();
+    auto accept = AppScope::read(root).firstRun().acceptFirstRunNotice();
     co_await std::move(accept);
 }
 
@@ -34,9 +35,9 @@ RootPage rootPageFor(const AppState &state)
         // would lose every change.
         if (state.bootError() || !state.storesOpen())
             return RootPage::bootFailed;
-        if (!state.languageAsked())
+        if (!state.firstRun().languageAsked())
             return RootPage::languageQuestion;
-        if (!state.noticeAccepted())
+        if (!state.firstRun().noticeAccepted())
             return RootPage::firstRunNotice;
         return RootPage::signIn;
     case AppPhase::ready:

@@ -5,6 +5,7 @@
 #include "services/storage/profile_store.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
+#include "state/first_run.h"
 #include "state/viewers.h"
 #include "ui/kit/widgets/pending_page.h"
 #include "ui/kit/widgets/tv_focus.h"
@@ -30,7 +31,7 @@ QWidget *pendingLanguageQuestion(const RootScreenArgs &args)
     QPointer<QWidget> at(args.parent);
     auto keep = [at] {
         if (at)
-            detach(AppScope::read(at).confirmLanguageAsked(), QStringLiteral("Language"));
+            detach(AppScope::read(at).firstRun().confirmLanguageAsked(), QStringLiteral("Language"));
     };
     return rootPending(QStringLiteral("LanguageAskScreen"), Luro::tr(QStringLiteral("Choose your language")),
                        Luro::tr(QStringLiteral("Luro will use {0}."), {I18n::locale().nativeLanguageName()}),

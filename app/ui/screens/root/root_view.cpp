@@ -4,6 +4,7 @@
 #include "state/app_scope.h"
 #include "state/app_state.h"
 #include "state/appearance.h"
+#include "state/first_run.h"
 #include "ui/kit/navigation/navigator.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
@@ -102,7 +103,7 @@ QString RootView::localeNameFor(const QLocale &language, const std::optional<QSt
 
 void RootView::refresh()
 {
-    const QString name = localeNameFor(I18n::locale(), AppScope::read(this).regionCode());
+    const QString name = localeNameFor(I18n::locale(), AppScope::read(this).firstRun().regionCode());
     if (name != m_localeName) {
         m_localeName = name;
         setLocale(QLocale(name));
