@@ -488,9 +488,9 @@ void LiveSimpleView::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
     if (m_body == Body::area && m_area && !m_channels.isEmpty()) {
-        if (!Ui::isTv() && !(m_look == SimpleLook::showcase && m_strip)) {
-            // On a desktop no grid tile takes the focus when the view opens: the view lets it
-            // go, so the first arrow key focuses from nothing.
+        if (!Ui::isTv() && !takesAutofocus(m_focusIndex)) {
+            // Off a TV, where no tile takes the focus when the view opens, the view lets it go:
+            // the first arrow key then focuses from nothing.
             QPointer<LiveSimpleView> self = this;
             QTimer::singleShot(0, this, [self] {
                 if (self && self->hasFocus())
