@@ -1,10 +1,10 @@
 #include "live_rig.h"
 
+#include "support/media_fixtures.h"
 #include "support/screenshots.h"
 #include "support/test_registry.h"
 #include "support/test_state.h"
 
-#include "platform/media/media_engine.h"
 #include "services/settings/settings_store.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/widgets/tv_focus.h"
@@ -169,7 +169,7 @@ class LiveViewPick : public QObject
     Q_OBJECT
 private Q_SLOTS:
     // The cascade's preview engines are released on a worker; they end before the process.
-    void cleanupTestCase() { MediaEngine::waitForReleases(); }
+    void cleanupTestCase() { MediaFixtures::finishReleases(); }
 
     // Each choice made with arrows and OK alone, from the View button of the view shown, switches
     // the page to that layout and is stored; a new page shows the stored view.

@@ -1,14 +1,15 @@
 #include "support/media_fixtures.h"
 
-#include <QColor>
-
+#include "platform/media/media_engine.h"
 #include "support/scripted_http_server.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace MediaFixtures {
 
@@ -120,6 +121,14 @@ bool hasPicture(const QImage &image)
         }
     }
     return bright > 10;
+}
+
+void finishReleases()
+{
+    for (int round = 0; round < 10; ++round) {
+        MediaEngine::waitForReleases();
+        QTest::qWait(20);
+    }
 }
 
 } // namespace MediaFixtures

@@ -34,6 +34,11 @@ bool runFfmpeg(const QString &program, const QStringList &arguments, QString *wh
 // as a live channel; made on the first call, empty when ffmpeg could not make it.
 QByteArray channelStream();
 
+// Waits for the engines let go of to be released on their worker and lets the event loop run
+// what follows each release (a preview releases its engines one after another, each ending on
+// the loop), a few rounds, so that nothing of them is left when the process ends.
+void finishReleases();
+
 // Scripts the playlist at prefix + "/index.m3u8" and its segments next to it.
 void serveHls(ScriptedHttpServer &server, const QByteArray &prefix);
 QByteArray readAll(const QString &path);
