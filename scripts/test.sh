@@ -16,7 +16,10 @@ export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file
 export CCACHE_BASEDIR="$top"
 
 start=$(date +%s)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLURO_SANITIZE=ON -DLURO_BUILD_BENCH=OFF >/dev/null
+# Line tables are all the sanitizers' reports need, and the build is some tenth faster without
+# the full debug information.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DLURO_SANITIZE=ON \
+  -DLURO_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build"
 built=$(date +%s)
 
