@@ -2,12 +2,16 @@
 
 // The whole load of one source as the player does it, for the benchmark programs: the account
 // (where the kind has one), then categories and items of live, films and series, while a 1 ms
-// timer on the UI thread measures the longest time the loop was kept from its events.
+// timer on the UI thread measures the longest time the loop was kept from its events. On request
+// a digest of everything loaded, so that two builds can show that they load the same catalogue.
 #include "luro_error.h"
 #include "services/sources/catalog_provider.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
 #include <QThread>
 #include <QTimer>
@@ -32,7 +36,34 @@ struct Figures
     double peakMb = 0;
     double uiBlockMs = 0;
     bool failed = false;
+    QByteArray digest; // hex SHA-256 of what was loaded, when asked for
 };
+
+// Whether the program was started with --digest.
+inline bool digestAsked(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--digest") == 0)
+            return true;
+    }
+    return false;
+}
+
+// Every category and item in order with all their fields, and what the source plays each item
+// by without asking anyone (its plain address, its recording command).
+inline void addToDigest(QCryptographicHash &hash, const CatalogProvider &source, const QList<Category> &categories,
+                        const QList<MediaItem> &items)
+{
+    for (const Category &c : categories)
+        hash.addData(QByteArray("c|") + c.id.toUtf8() + '|' + c.name.toUtf8() + '|' + mediaKindName(c.kind).toUtf8() + '\n');
+    for (const MediaItem &item : items) {
+        hash.addData(QJsonDocument(item.toJson()).toJson(QJsonDocument::Compact));
+        hash.addData(QByteArray(item.hasCatchup() ? "|C" : "|c") + QByteArray::number(item.catchupDays()) + '|');
+        const QString url = item.kind() == MediaKind::live ? source.liveUrl(item) : source.movieUrl(item);
+        const auto recording = item.kind() == MediaKind::live ? source.recordingResolver(item) : std::nullopt;
+        hash.addData(url.toUtf8() + '|' + (recording ? recording->value(QStringLiteral("cmd")).toUtf8() : QByteArray()) + '\n');
+    }
+}
 
 // The process's peak resident memory (VmHWM) in MiB.
 inline double peakMb()
@@ -82,11 +113,12 @@ inline void report(const char *what, const std::exception_ptr &error)
 }
 
 // Tasks are named locals: GCC 12 destroys temporaries of a co_await expression twice.
-inline QCoro::Task<void> load(CatalogProvider &source, Figures &out)
+inline QCoro::Task<void> load(CatalogProvider &source, Figures &out, bool digest)
 {
     QElapsedTimer clock;
     clock.start();
     QList<MediaItem> kept[3]; // the catalogues stay, as in the player: freeing them is no part of the load
+    QList<Category> groups[3];
     LoopWatch watch;
     try {
         QCoro::Task<std::optional<AccountInfo>> account = source.account();
@@ -98,7 +130,9 @@ inline QCoro::Task<void> load(CatalogProvider &source, Figures &out)
     for (const MediaKind kind : {MediaKind::live, MediaKind::movie, MediaKind::series}) {
         try {
             QCoro::Task<QList<Category>> categories = source.categories(kind);
-            out.categories += (co_await std::move(categories)).size();
+            QList<Category> &listed = groups[mediaKindPosition(kind)];
+            listed = co_await std::move(categories);
+            out.categories += listed.size();
             QCoro::Task<QList<MediaItem>> items = source.items(kind);
             QList<MediaItem> &list = kept[mediaKindPosition(kind)];
             list = co_await std::move(items);
@@ -111,6 +145,12 @@ inline QCoro::Task<void> load(CatalogProvider &source, Figures &out)
     out.seconds = double(clock.nsecsElapsed()) / 1e9;
     out.uiBlockMs = watch.longestMs();
     out.peakMb = peakMb();
+    if (digest) {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        for (int i = 0; i < 3; ++i)
+            addToDigest(hash, source, groups[i], kept[i]);
+        out.digest = hash.result().toHex();
+    }
 }
 
 // Runs a task on the application's loop until it ends; its value, or its error raised here.
@@ -141,11 +181,11 @@ T wait(QCoro::Task<T> task)
         return std::move(*value);
 }
 
-// Loads the source whole on the application's loop.
-inline Figures run(CatalogProvider &source)
+// Loads the source whole on the application's loop; with digest, also the digest of the load.
+inline Figures run(CatalogProvider &source, bool digest = false)
 {
     Figures figures;
-    wait(load(source, figures));
+    wait(load(source, figures, digest));
     return figures;
 }
 
@@ -192,6 +232,8 @@ private:
 // The JSON line of the figures, with extra fields (",\"name\":value" each) before the end.
 inline void print(const Figures &f, const QByteArray &extra = {})
 {
+    if (!f.digest.isEmpty())
+        std::fprintf(stderr, "digest %s\n", f.digest.constData());
     std::printf("{\"live\":%lld,\"films\":%lld,\"series\":%lld,\"categories\":%lld,\"seconds\":%.3f,"
                 "\"peak_mb\":%.1f,\"ui_block_ms\":%.1f%s}\n",
                 qlonglong(f.live), qlonglong(f.films), qlonglong(f.series), qlonglong(f.categories), f.seconds,

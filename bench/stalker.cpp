@@ -1,6 +1,7 @@
 // luro-bench-stalker: serves a generated portal of 50,000 channels in 300 genres and 10,000
 // films from the fake portal on loopback (on a thread of its own) and loads it whole as the
 // player does, printing the figures of luro-bench-source plus "pages", the listing pages asked.
+// With --digest it also prints the digest of the loaded catalogue on stderr.
 #include "source_load.h"
 
 #include "support/fake_stalker_server.h"
@@ -21,7 +22,7 @@ int main(int argc, char **argv)
             address = server.address();
         });
         StalkerProvider source(ProviderConfig::stalker(QStringLiteral("00:1A:79:00:00:01"), address));
-        figures = BenchSource::run(source);
+        figures = BenchSource::run(source, BenchSource::digestAsked(argc, argv));
         served.run([&](FakeStalkerServer &server) {
             pages = server.count(QStringLiteral("vod"), QStringLiteral("get_ordered_list"))
                 + server.count(QStringLiteral("series"), QStringLiteral("get_ordered_list"));

@@ -4,6 +4,7 @@
 #include <QUtf8StringView>
 
 #include <charconv>
+#include <cstring>
 
 namespace JsonScan {
 
@@ -26,6 +27,17 @@ int hexValue(char c)
 }
 
 } // namespace
+
+int nameIndex(const std::string_view *names, int count, const Scalar &name)
+{
+    const QByteArray decoded = name.escaped ? decodeString(name).toUtf8() : QByteArray();
+    const QByteArrayView text = name.escaped ? QByteArrayView(decoded) : name.raw();
+    for (int i = 0; i < count; ++i) {
+        if (qsizetype(names[i].size()) == text.size() && std::memcmp(names[i].data(), text.data(), text.size()) == 0)
+            return i;
+    }
+    return -1;
+}
 
 QString decodeString(const Scalar &s)
 {

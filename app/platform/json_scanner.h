@@ -50,6 +50,9 @@ QString decodeString(const Scalar &s);
 // The value of a number; none for one beyond the range of doubles, too large or too close to 0
 // (such as 1e400 or 1e-400).
 std::optional<double> numberValue(const Scalar &s);
+// Where a member name stands in names (ASCII texts), an escaped name decoded first; -1 when it
+// is none of them.
+int nameIndex(const std::string_view *names, int count, const Scalar &name);
 
 class Scanner
 {

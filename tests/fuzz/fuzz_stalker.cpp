@@ -21,7 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         StalkerReply::withoutRepeatedIds(rows);
         StalkerReply::metaInteger(reply, QLatin1StringView("total_items"));
         StalkerReply::categories(reply, MediaKind::live);
-        StalkerReply::channels(reply);
         StalkerReply::vodItems(rows, MediaKind::movie);
         StalkerReply::episodes(rows);
         StalkerReply::createdLink(reply);

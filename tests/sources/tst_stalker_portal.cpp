@@ -13,6 +13,8 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 using Paging = FakeStalkerServer::Paging;
 
@@ -34,13 +36,18 @@ struct PortalFixture
         // A long listing parses 100,000 rows under the sanitizers: a minute before giving up.
         return awaitTask(portal.orderedRows(QStringLiteral("vod"), {{QStringLiteral("category"), key}}, nullptr), 60000);
     }
+    // In order of their numbers: the pages of a batch are asked together.
     QStringList pagesAsked() const
     {
-        QStringList pages;
+        QList<int> numbers;
         for (const auto &r : server.requests()) {
             if (r.action() == u"get_ordered_list")
-                pages << r.value("p");
+                numbers << r.value("p").toInt();
         }
+        std::sort(numbers.begin(), numbers.end());
+        QStringList pages;
+        for (const int n : std::as_const(numbers))
+            pages << QString::number(n);
         return pages;
     }
 };
@@ -53,14 +60,14 @@ QStringList idsOf(const QList<QJsonObject> &rows)
     return ids;
 }
 
-// A listing page of exactly size bytes: total 30, 10 rows a page.
-QByteArray pageOfSize(const FakeStalkerServer::Request &r, qsizetype size)
+// A listing page of exactly size bytes: 10 rows a page of total rows.
+QByteArray pageOfSize(const FakeStalkerServer::Request &r, qsizetype size, int total = 30)
 {
     const int p = r.value("p").toInt();
     QByteArray rows;
     for (const QByteArray &row : stalkerRows(p * 10, p * 10 + 10))
         rows += (rows.isEmpty() ? "" : ",") + row;
-    QByteArray body = R"({"js":{"total_items":30,"max_page_items":10,"data":[)" + rows + "]}}";
+    QByteArray body = R"({"js":{"total_items":)" + QByteArray::number(total) + R"(,"max_page_items":10,"data":[)" + rows + "]}}";
     return body + QByteArray(size - body.size(), ' ');
 }
 
@@ -314,6 +321,70 @@ private Q_SLOTS:
         QCOMPARE(f.pagesAsked().size(), pagesSent);
     }
 
+    // Pages 2 to 7 are asked together, but charged in page order: the rows and the errors are
+    // those of asking page after page. A page over its share of what is left, or refused, is
+    // asked again alone.
+    void batchByteAllowance_data()
+    {
+        QTest::addColumn<qint64>("allowance");
+        QTest::addColumn<qint64>("pageCap");
+        QTest::addColumn<qsizetype>("page3"); // the size of page 3; the others have 1,000 bytes
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("page3Asked");
+        const qint64 plenty = 16'777'216;
+        QTest::newRow("exactly eight pages") << qint64(8000) << plenty << qsizetype(1000) << "" << 1;
+        // 3,000 or 2,500 bytes left for six pages: each is asked again alone.
+        QTest::newRow("used up after five") << qint64(5000) << plenty << qsizetype(1000)
+                                            << "Portal catalogue is larger than Luro can safely open." << 2;
+        QTest::newRow("crossed by the fifth") << qint64(4500) << plenty << qsizetype(1000)
+                                              << "Portal response is larger than Luro can safely open." << 2;
+        QTest::newRow("over its cap, within its share") << qint64(67'108'864) << qint64(2000) << qsizetype(2500)
+                                                        << "Portal response is larger than Luro can safely open." << 1;
+        QTest::newRow("large page under its cap") << qint64(12000) << qint64(3000) << qsizetype(2500) << "" << 2;
+        QTest::newRow("large page over its cap") << qint64(12000) << qint64(2000) << qsizetype(2500)
+                                                 << "Portal response is larger than Luro can safely open." << 2;
+    }
+    void batchByteAllowance()
+    {
+        QFETCH(qint64, allowance);
+        QFETCH(qint64, pageCap);
+        QFETCH(qsizetype, page3);
+        QFETCH(QString, error);
+        QFETCH(int, page3Asked);
+        PortalFixture f(StalkerLimits{.maxBytes = pageCap, .listingBytes = allowance});
+        f.server.setHandler(QStringLiteral("vod"), QStringLiteral("get_ordered_list"), [&](const auto &r) {
+            return pageOfSize(r, r.value("p") == u"3" ? page3 : 1000, 80);
+        });
+        const auto got = f.listing();
+        QCOMPARE(got.errorMessage(), error);
+        if (error.isEmpty()) {
+            QCOMPARE(got.value->size(), 80);
+            QCOMPARE(idsOf(*got.value).mid(28, 4), QStringList({"r28", "r29", "r30", "r31"}));
+        }
+        QCOMPARE(f.pagesAsked().count(QStringLiteral("3")), page3Asked);
+    }
+
+    // A portal that takes only its latest token: the pages of a batch refused together, each
+    // after its own handshake, are asked again one after another.
+    void batchRefusedTogether()
+    {
+        PortalFixture f;
+        f.server.setLatestTokenOnly(true);
+        f.server.setPaging(Paging{.perPage = 10});
+        f.server.setListing(QStringLiteral("vod"), QStringLiteral("*"), stalkerRows(0, 80));
+        f.server.setOnRequest([&](const auto &r) {
+            if (r.action() == u"get_ordered_list" && f.server.count(QStringLiteral("vod"), QStringLiteral("get_ordered_list")) == 3)
+                f.server.forgetTokens(); // as the batch of pages 2 to 7 comes in
+        });
+        const auto got = f.listing();
+        QVERIFY2(got.ok(), qPrintable(got.errorMessage()));
+        QStringList expected;
+        for (int i = 0; i < 80; ++i)
+            expected << QStringLiteral("r%1").arg(i);
+        QCOMPARE(idsOf(*got.value), expected);
+        QVERIFY(f.server.count(QStringLiteral("stb"), QStringLiteral("handshake")) > 2);
+    }
+
     // The whole listing has one deadline: pages that each take 40 s fail after three minutes
     // with the time-out error, however many pages are left.
     void listingDeadline()
@@ -333,7 +404,8 @@ private Q_SLOTS:
         } catch (const ProviderTimeoutError &e) {
             QCOMPARE(e.duration(), 180'000ms);
         }
-        QCOMPARE(f.pagesAsked().size(), 5); // at 0, 40, 80, 120 and 160 s
+        // Pages 0 and 1 at 0 and 40 s, pages 2 to 7 together at 80 s, the next batch not at 320 s.
+        QCOMPARE(f.pagesAsked().size(), 8);
     }
 };
 

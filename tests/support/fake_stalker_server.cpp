@@ -154,6 +154,8 @@ QByteArray FakeStalkerServer::answer(const Request &request, int &status)
         if (m_noToken)
             return R"({"js":{"token":"","random":"a1"}})";
         const QByteArray token = "tok" + QByteArray::number(++m_issued);
+        if (m_latestOnly)
+            m_tokens.clear();
         m_tokens.append(token);
         return R"({"js":{"token":")" + token + R"(","random":"a1"}})";
     }

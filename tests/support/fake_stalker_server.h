@@ -65,6 +65,8 @@ public:
     void refuseNext(int count, int status);
     // Tokens handed out so far stop being accepted (401 until the next handshake).
     void forgetTokens() { m_tokens.clear(); }
+    // Each handshake makes the tokens handed out before it stop being accepted, as many portals do.
+    void setLatestTokenOnly(bool on) { m_latestOnly = on; }
 
     void setPaging(Paging paging) { m_paging = paging; }
     // The rows (JSON objects) of a get_ordered_list listing of type with "category" or
@@ -95,6 +97,7 @@ private:
     std::unique_ptr<QHttpServer> m_http;
     QTcpServer *m_listener = nullptr; // owned by m_http once bound
     bool m_noToken = false;
+    bool m_latestOnly = false;
     int m_handshakeStatus = 0;
     int m_refusals = 0;
     int m_refusalStatus = 401;

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "platform/json_scanner.h"
+
+#include <QByteArray>
 #include <QJsonValue>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The lenient reading of values in source replies: a missing or malformed field becomes absent
@@ -25,5 +29,18 @@ std::optional<qint64> wholeNumber(double number);      // a JSON number with no 
 std::optional<qint64> wholeNumber(const QString &text); // a text that is a decimal integer
 std::optional<double> realNumber(const QString &text);  // a text that is a finite real number
 std::optional<QString> optionalText(const QString &text);
+
+// The same rules on values of the strict scanner (JsonScan), read in place without a document.
+QString text(const JsonScan::Scalar &value);
+// The text form of a value that is there and is a text, a readable number or a truth value.
+std::optional<QString> presentText(const JsonScan::Scalar &value);
+std::optional<QString> optionalText(const JsonScan::Scalar &value);
+std::optional<qint64> wholeNumber(const JsonScan::Scalar &value);
+std::optional<double> realNumber(const JsonScan::Scalar &value);
+
+// read(begin, end) over a reply body's text for the strict scanner: malformed UTF-8 bytes become
+// U+FFFD first, as in the text of every other reply. A syntax error becomes FormatError "The
+// provider's reply is not JSON: <problem> at offset <n>".
+void scanText(const QByteArray &body, const std::function<void(const char *begin, const char *end)> &read);
 
 } // namespace LenientJson

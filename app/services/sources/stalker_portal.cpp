@@ -11,12 +11,15 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <exception>
+#include <vector>
 
 using namespace std::chrono_literals;
 
 namespace {
 
 const QString kPortalTooLarge = QStringLiteral("Portal response is larger than Luro can safely open.");
+const QString kCatalogueTooLarge = QStringLiteral("Portal catalogue is larger than Luro can safely open.");
 
 // A name or value as an HTML form query: letters, digits and -._~ stay, a space is "+", every
 // other byte of the UTF-8 form is %XX.
@@ -145,8 +148,10 @@ QCoro::Task<QByteArray> StalkerPortal::requestBody(QString type, QString action,
     bool limitedByListing = false;
     if (PortalListing *listing = options.listing) {
         if (listing->budget.remaining() <= 0)
-            throw FormatError(QStringLiteral("Portal catalogue is larger than Luro can safely open."));
+            throw FormatError(kCatalogueTooLarge);
         cap = std::min(cap, listing->budget.remaining());
+        if (options.share > 0)
+            cap = std::min(cap, options.share);
         const std::chrono::milliseconds left(m_clock.now().msecsTo(listing->deadline));
         if (left < 1ms)
             throw ProviderTimeoutError(listing->timeLimit);
@@ -168,7 +173,7 @@ QCoro::Task<QByteArray> StalkerPortal::requestBody(QString type, QString action,
     }
 
     if (reply.status == 200) {
-        if (options.listing)
+        if (options.listing && options.share == 0)
             options.listing->budget.consume(reply.body.size());
         co_return std::move(reply.body);
     }
@@ -227,6 +232,88 @@ QCoro::Task<QList<QJsonObject>> StalkerPortal::page(const QString &type, const P
     co_return rows;
 }
 
+struct StalkerPortal::PageReply
+{
+    enum Failure : quint8 {
+        None,
+        OverShare, // larger than its share of the listing, not necessarily than its own cap
+        Refused,   // perhaps only because another page's handshake superseded its token
+        Other,
+    };
+    QByteArray body;
+    std::exception_ptr error;
+    Failure failure = None;
+};
+
+QCoro::Task<StalkerPortal::PageReply> StalkerPortal::pageBody(QString type, PortalParams params, int number,
+                                                              PortalListing *listing, qint64 share)
+{
+    setParam(params, QStringLiteral("p"), QString::number(number));
+    PageReply out;
+    try {
+        QCoro::Task<QByteArray> get = requestBody(std::move(type), QStringLiteral("get_ordered_list"), std::move(params),
+                                                  Options{.listing = listing, .share = share});
+        out.body = co_await std::move(get);
+    } catch (const StalkerAuthException &) {
+        out.error = std::current_exception();
+        out.failure = PageReply::Refused;
+    } catch (const LuroError &e) {
+        out.error = std::current_exception();
+        out.failure = e.message() == kPortalTooLarge ? PageReply::OverShare : PageReply::Other;
+    } catch (...) {
+        out.error = std::current_exception();
+        out.failure = PageReply::Other;
+    }
+    co_return out;
+}
+
+QCoro::Task<QList<QList<QJsonObject>>> StalkerPortal::batch(const QString &type, const PortalParams &params, int first,
+                                                           int count, PortalListing *listing)
+{
+    PortalResponseBudget &budget = listing->budget;
+    if (budget.remaining() <= 0)
+        throw FormatError(kCatalogueTooLarge);
+    // The replies in flight together never hold more than the listing has left.
+    const qint64 share = std::max<qint64>(budget.remaining() / count, 1);
+    std::vector<QCoro::Task<PageReply>> asks;
+    asks.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        asks.push_back(pageBody(type, params, first + i, listing, share));
+    std::vector<PageReply> replies;
+    replies.reserve(size_t(count));
+    for (QCoro::Task<PageReply> &ask : asks)
+        replies.push_back(co_await std::move(ask));
+
+    // In page order, as if each page had been asked after the one before.
+    QList<QList<QJsonObject>> pages;
+    for (int i = 0; i < count; ++i) {
+        PageReply &reply = replies[size_t(i)];
+        if (budget.remaining() <= 0)
+            throw FormatError(kCatalogueTooLarge);
+        QByteArray body;
+        const bool overShareOnly = reply.failure == PageReply::OverShare
+            && share < std::min(m_limits.maxBytes, budget.remaining());
+        if (reply.failure == PageReply::None) {
+            if (reply.body.size() > budget.remaining())
+                throw LuroError(kPortalTooLarge);
+            budget.consume(reply.body.size());
+            body = std::move(reply.body);
+        } else if (overShareOnly || reply.failure == PageReply::Refused) {
+            // Asked again alone, as in turn: with its whole cap and a handshake of its own.
+            PortalParams withPage = params;
+            setParam(withPage, QStringLiteral("p"), QString::number(first + i));
+            QCoro::Task<QByteArray> again =
+                requestBody(type, QStringLiteral("get_ordered_list"), std::move(withPage), Options{.listing = listing});
+            body = co_await std::move(again);
+        } else {
+            std::rethrow_exception(reply.error);
+        }
+        QCoro::Task<QJsonValue> parse = readPortalReply(std::move(body), &parseNow);
+        pages.append(StalkerReply::rows(co_await std::move(parse)));
+    }
+    co_return pages;
+}
+
 QCoro::Task<QList<QJsonObject>> StalkerPortal::orderedRows(QString type, PortalParams params, PortalListing *listing)
 {
     using StalkerReply::fingerprint;
@@ -276,15 +363,15 @@ QCoro::Task<QList<QJsonObject>> StalkerPortal::orderedRows(QString type, PortalP
     for (;;) {
         if (collected.size() >= wanted || next > kLastBatchStart || (bound && next >= *bound))
             break;
-        int batch = 0;
-        while (batch < kBatchPages && !(bound && next + batch >= *bound))
-            ++batch;
-        if (batch == 0)
+        int count = 0;
+        while (count < kBatchPages && !(bound && next + count >= *bound))
+            ++count;
+        if (count == 0)
             break;
+        QCoro::Task<QList<QList<QJsonObject>>> ask = batch(type, params, next, count, listing);
+        QList<QList<QJsonObject>> pages = co_await std::move(ask);
         qsizetype appended = 0;
-        for (int p = next; p < next + batch; ++p) {
-            QCoro::Task<QList<QJsonObject>> get = page(type, params, p, listing, nullptr);
-            QList<QJsonObject> rows = co_await std::move(get);
+        for (QList<QJsonObject> &rows : pages) {
             if (rows.isEmpty())
                 continue;
             QString print = fingerprint(rows);
@@ -294,7 +381,7 @@ QCoro::Task<QList<QJsonObject>> StalkerPortal::orderedRows(QString type, PortalP
             collected += std::move(rows);
             last = std::move(print);
         }
-        next += batch;
+        next += count;
         if (appended == 0)
             break;
     }

@@ -35,7 +35,7 @@ struct StalkerLimits
 };
 
 // The allowance of one listing made of many requests: its bytes and its deadline. It belongs
-// to the one operation whose requests run one after another.
+// to the one operation that makes the listing; replies are charged to it in page order.
 struct PortalListing
 {
     PortalListing(const StalkerLimits &limits, const Clock &clock)
@@ -98,6 +98,10 @@ public:
         bool authenticated = true;
         PortalListing *listing = nullptr; // charged and bounded by the listing when given
         bool retryAuthentication = true;
+        // With a listing: the most bytes this reply may take of the listing's remainder, for a
+        // page asked together with others; such a reply is not charged here but by its caller.
+        // 0: the whole remainder, charged here.
+        qint64 share = 0;
     };
 
     // The body of one request that the portal answered with 200.
@@ -110,13 +114,21 @@ public:
     QCoro::Task<void> handshake(bool force = false);
     bool hasToken() const { return m_token.has_value(); }
 
-    // Every row of a paged "get_ordered_list" listing, in order and without repeated ids. Pages
-    // are asked one after another, counted from 0 or from 1 as the portal does.
+    // Every row of a paged "get_ordered_list" listing, in order and without repeated ids, counted
+    // from 0 or from 1 as the portal does. Pages 0 and 1 are asked one after the other, then the
+    // pages of each batch of six together; their replies are charged and read in page order, so
+    // the rows and the errors are those of asking every page in turn.
     QCoro::Task<QList<QJsonObject>> orderedRows(QString type, PortalParams params, PortalListing *listing);
 
 private:
+    struct PageReply;
+
     QCoro::Task<QList<QJsonObject>> page(const QString &type, const PortalParams &params, int number,
                                          PortalListing *listing, QJsonValue *reply);
+    // The rows of count pages from first, asked together, each in its own list.
+    QCoro::Task<QList<QList<QJsonObject>>> batch(const QString &type, const PortalParams &params, int first, int count,
+                                                 PortalListing *listing);
+    QCoro::Task<PageReply> pageBody(QString type, PortalParams params, int number, PortalListing *listing, qint64 share);
 
     const ProviderConfig m_config;
     const Clock &m_clock;

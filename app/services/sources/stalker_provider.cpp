@@ -58,11 +58,6 @@ QString twoDigits(int n)
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
-StalkerReply::ItemList channelList(const QByteArray &body)
-{
-    return StalkerReply::channels(StalkerReply::parse(body));
-}
-
 StalkerProvider::GuideRows guideOf(const QByteArray &body)
 {
     return StalkerReply::bulkGuide(StalkerReply::parse(body));
@@ -133,7 +128,7 @@ QCoro::Task<QList<MediaItem>> StalkerProvider::items(MediaKind kind)
     QCoro::Task<QByteArray> get =
         m_portal.requestBody(QStringLiteral("itv"), QStringLiteral("get_all_channels"), {}, StalkerPortal::Options{});
     QByteArray body = co_await std::move(get);
-    QCoro::Task<StalkerReply::ItemList> read = readPortalReply(std::move(body), &channelList);
+    QCoro::Task<StalkerReply::ItemList> read = readPortalReply(std::move(body), &StalkerReply::channels);
     StalkerReply::ItemList list = co_await std::move(read);
     keepCommands(m_liveCommands, std::move(list.commands));
     co_return std::move(list.items);

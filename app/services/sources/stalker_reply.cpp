@@ -203,46 +203,6 @@ QList<Category> categories(const QJsonValue &reply, MediaKind kind)
     return out;
 }
 
-ItemList channels(const QJsonValue &reply)
-{
-    ItemList out;
-    const QList<QJsonObject> list = rows(reply);
-    out.items.reserve(list.size());
-    out.commands.reserve(list.size());
-    for (const QJsonObject &row : list) {
-        QString id = text(row, {Key("id"), Key("ch_id")});
-        QString name = text(row, {Key("name"), Key("title")}).trimmed();
-        if (id.isEmpty() || name.isEmpty())
-            continue;
-        const QString command = LenientJson::text(pick(row, {Key("cmd")})).trimmed();
-        const std::optional<qint64> archiveDays = integer(pick(row, {Key("tv_archive_duration"), Key("archive_days")}));
-        bool catchup = false;
-        int days = 0;
-        if (archiveDays && *archiveDays >= 1) {
-            catchup = true;
-            days = int(std::min<qint64>(*archiveDays, std::numeric_limits<int>::max()));
-        } else {
-            const QJsonValue flag = pick(row, {Key("allow_tv_archive"), Key("tv_archive"), Key("archive")});
-            catchup = (flag.isUndefined() ? QStringLiteral("0") : LenientJson::text(flag)) == u"1";
-            days = catchup ? 1 : 0;
-        }
-        if (!command.isEmpty())
-            out.commands.insert(id, command);
-        out.items.append(MediaItem({
-            .id = id,
-            .kind = MediaKind::live,
-            .name = std::move(name),
-            .categoryId = text(row, {Key("tv_genre_id"), Key("genre_id")}),
-            .icon = optional(row, {Key("logo"), Key("screenshot_uri")}),
-            .url = plainAddress(command),
-            .epgChannelId = optional(row, {Key("xmltv_id"), Key("id")}),
-            .hasCatchup = catchup,
-            .catchupDays = days,
-        }));
-    }
-    return out;
-}
-
 ItemList vodItems(const QList<QJsonObject> &list, MediaKind kind)
 {
     ItemList out;

@@ -58,9 +58,11 @@ struct ItemList
     QHash<QString, QString> commands;
 };
 
-// The channel list of get_all_channels, in the portal's order. Several channels may share an id;
-// the command of the last one wins.
-ItemList channels(const QJsonValue &reply);
+// The channel list of get_all_channels from the reply body, in the portal's order: the rows of
+// the reply as rows() takes them from the parsed body. Several channels may share an id; the
+// command of the last one wins. Throws FormatError when the body is not JSON. Reads the text in
+// place, without a JSON document, for lists of 50,000 channels and more.
+ItemList channels(const QByteArray &body);
 // Film (kind movie) or series rows; rows with a repeated id are skipped. Series commands are
 // not kept.
 ItemList vodItems(const QList<QJsonObject> &rows, MediaKind kind);

@@ -6,13 +6,8 @@
 
 #include "platform/json_scanner.h"
 #include "services/sources/lenient_json.h"
-#include "services/sources/source_errors.h"
-
-#include <QStringDecoder>
-#include <QUtf8StringView>
 
 #include <array>
-#include <cstring>
 #include <limits>
 
 namespace XtreamReply {
@@ -21,104 +16,11 @@ namespace {
 
 using JsonScan::Scalar;
 using JsonScan::decodeString;
-using JsonScan::numberValue;
-
-bool isAsciiDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// A plain integer of at most 15 digits: exact as a double, its own text form.
-bool isPlainInteger(QByteArrayView raw)
-{
-    qsizetype i = raw.startsWith('-') ? 1 : 0;
-    const qsizetype digits = raw.size() - i;
-    if (digits < 1 || digits > 15 || (raw[i] == '0' && (digits > 1 || i == 1)))
-        return false;
-    for (; i < raw.size(); ++i) {
-        if (!isAsciiDigit(raw[i]))
-            return false;
-    }
-    return true;
-}
-
-QString text(const Scalar &s)
-{
-    switch (s.type) {
-    case Scalar::String:
-        return decodeString(s);
-    case Scalar::Number:
-        if (isPlainInteger(s.raw()))
-            return QString::fromLatin1(s.begin, s.size);
-        if (const std::optional<double> d = numberValue(s))
-            return LenientJson::numberText(*d);
-        return {};
-    case Scalar::True:
-        return QStringLiteral("true");
-    case Scalar::False:
-        return QStringLiteral("false");
-    default:
-        return {};
-    }
-}
-
-// The text form of a value that is there and is a text, a readable number or a truth value.
-std::optional<QString> presentText(const Scalar &s)
-{
-    if (s.type == Scalar::Number && !isPlainInteger(s.raw()) && !numberValue(s))
-        return std::nullopt;
-    if (s.type == Scalar::String || s.type == Scalar::Number || s.type == Scalar::True || s.type == Scalar::False)
-        return text(s);
-    return std::nullopt;
-}
-
-std::optional<QString> optionalText(const Scalar &s)
-{
-    if (s.type == Scalar::String || s.type == Scalar::Number || s.type == Scalar::True || s.type == Scalar::False)
-        return LenientJson::optionalText(text(s));
-    return std::nullopt;
-}
-
-// Digits with an optional sign, short enough not to overflow.
-std::optional<qint64> plainDigits(QByteArrayView raw)
-{
-    qsizetype i = (raw.startsWith('-') || raw.startsWith('+')) ? 1 : 0;
-    if (raw.size() - i < 1 || raw.size() - i > 18)
-        return std::nullopt;
-    qint64 n = 0;
-    for (; i < raw.size(); ++i) {
-        if (!isAsciiDigit(raw[i]))
-            return std::nullopt;
-        n = n * 10 + (raw[i] - '0');
-    }
-    return raw.startsWith('-') ? -n : n;
-}
-
-std::optional<qint64> wholeNumber(const Scalar &s)
-{
-    if (s.type == Scalar::Number) {
-        if (isPlainInteger(s.raw()))
-            return plainDigits(s.raw());
-        const std::optional<double> d = numberValue(s);
-        return d ? LenientJson::wholeNumber(*d) : std::nullopt;
-    }
-    if (s.type != Scalar::String)
-        return std::nullopt;
-    if (!s.escaped) {
-        if (const auto n = plainDigits(s.raw()))
-            return n;
-    }
-    return LenientJson::wholeNumber(decodeString(s));
-}
-
-std::optional<double> realNumber(const Scalar &s)
-{
-    if (s.type == Scalar::Number)
-        return numberValue(s);
-    if (s.type != Scalar::String)
-        return std::nullopt;
-    return LenientJson::realNumber(decodeString(s));
-}
+using LenientJson::optionalText;
+using LenientJson::presentText;
+using LenientJson::realNumber;
+using LenientJson::text;
+using LenientJson::wholeNumber;
 
 bool isOne(const Scalar &s)
 {
@@ -139,16 +41,6 @@ constexpr std::array<std::string_view, kFieldCount> kFieldNames{
     "tmdb_id", "added", "last_modified", "rating", "year", "releaseDate", "release_date", "plot",
     "epg_channel_id", "tv_archive", "tv_archive_duration",
 };
-
-int fieldOf(QByteArrayView name)
-{
-    for (int i = 0; i < kFieldCount; ++i) {
-        if (qsizetype(kFieldNames[i].size()) == name.size()
-            && std::memcmp(kFieldNames[i].data(), name.data(), name.size()) == 0)
-            return i;
-    }
-    return -1;
-}
 
 const Scalar &either(const std::array<Scalar, kFieldCount> &f, Field first, Field second)
 {
@@ -211,7 +103,7 @@ ItemList readItems(const char *begin, const char *end, MediaKind kind)
             }
             fields.fill(Scalar{});
             scan.object(1, [&fields](const Scalar &name, const Scalar &value) {
-                const int field = name.escaped ? fieldOf(decodeString(name).toUtf8()) : fieldOf(name.raw());
+                const int field = JsonScan::nameIndex(kFieldNames.data(), kFieldCount, name);
                 if (field >= 0)
                     fields[field] = value; // a repeated name: the last one counts
             });
@@ -231,17 +123,9 @@ ItemList decodeItems(const QByteArray &body, MediaKind kind)
 {
     if (isBlank(body))
         return {};
-    try {
-        if (QUtf8StringView(body).isValidUtf8())
-            return readItems(body.constBegin(), body.constEnd(), kind);
-        // Malformed bytes become U+FFFD, as the text of any other reply.
-        const QByteArray repaired = QString(QStringDecoder(QStringConverter::Utf8).decode(body)).toUtf8();
-        return readItems(repaired.constBegin(), repaired.constEnd(), kind);
-    } catch (const JsonScan::SyntaxError &e) {
-        throw FormatError(QStringLiteral("The provider's reply is not JSON: %1 at offset %2")
-                              .arg(QLatin1String(e.what()))
-                              .arg(e.offset));
-    }
+    ItemList out;
+    LenientJson::scanText(body, [&](const char *begin, const char *end) { out = readItems(begin, end, kind); });
+    return out;
 }
 
 } // namespace XtreamReply
