@@ -338,8 +338,8 @@ private Q_SLOTS:
         QVERIFY(f.ensure(source, bbcChannels()));
         QTRY_VERIFY(cacheText(source->id));
         const QByteArray text = *cacheText(source->id);
-        QVERIFY2(text.startsWith("{\"v\":1,\"at\":1700000000000,\"p\":[[\"bbc.one.uk\",\"Arsenal v Chelsea\","),
-                 text.left(120).constData());
+        QVERIFY2(text.startsWith(QByteArrayView("LGUIDE\0\x02", 8)), text.left(8).toHex().constData());
+        QVERIFY(text.contains("Arsenal v Chelsea"));
         const std::optional<CachedGuide> back = GuideCache::decode(text, 0);
         QVERIFY(back);
         QCOMPARE(back->progs, f.index.progs());
@@ -359,6 +359,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("text");
         const QByteArray row = "[\"bbc.one.uk\",\"Cached\",null,1700000000,1700003600,[]]";
+        QTest::newRow("the JSON form of earlier releases, fresh") << "{\"v\":1,\"at\":1700000000000,\"p\":[" + row + "]}";
+        const QByteArray file = GuideCache::encode({{u"bbc.one.uk"_qs, u"Cached"_qs, std::nullopt, kNow, kNow + 3600, {}}},
+                                                   kNow * 1000);
+        QTest::newRow("cut short") << file.chopped(1);
+        QTest::newRow("another version") << QByteArray(file).replace(7, 1, "\x03");
         QTest::newRow("version 2") << "{\"v\":2,\"at\":1700000000000,\"p\":[" + row + "]}";
         QTest::newRow("string start") << QByteArray(
             "{\"v\":1,\"at\":1700000000000,\"p\":[[\"bbc.one.uk\",\"Cached\",null,\"1700000000\",1700003600,[]]]}");
@@ -370,7 +375,7 @@ private Q_SLOTS:
         QTest::newRow("not JSON") << "{\"v\":1,\"at\":1700000000000,\"p\":[" + row;
         QTest::newRow("shorter than 10") << QByteArray("{\"v\":1}");
     }
-    // A cache that is not a well-formed version-1 guide counts as none: the guide is downloaded.
+    // A cache that is not a whole file of the current form counts as none: the guide is downloaded.
     void cacheRejected()
     {
         QFETCH(QByteArray, text);
