@@ -16,7 +16,9 @@
 //
 // --digest adds to stderr, computed after the figures, the SHA-256 (as luro-bench-xmltv's) of
 // what the cache read gave back, every record with its kind and score, and the same of the
-// download's records that the cache read keeps: equal when the cache gave back what was parsed.
+// download's records that the cache read keeps: equal when the cache gave back what was parsed;
+// then one of every channel's listings (channel, title, description, start and end with their
+// offsets from UTC).
 
 #include "guide_digest.h"
 
@@ -30,6 +32,7 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -226,6 +229,12 @@ void runUntilDone(QCoro::Task<T> task)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+// The instant and its offset from UTC.
+QString localTime(const QDateTime &t)
+{
+    return QString::number(t.toMSecsSinceEpoch()) + u'/' + QString::number(t.offsetFromUtc());
+}
+
 double percentile(QList<double> values, double share)
 {
     std::sort(values.begin(), values.end());
@@ -355,9 +364,17 @@ int main(int argc, char **argv)
             keptClasses.sportKinds.append(downloaded.sportKinds().at(i));
             keptClasses.pickScores.append(downloaded.pickScores().at(i));
         }
-        std::fprintf(stderr, "digest cache %s download %s\n",
+        QCryptographicHash listings(QCryptographicHash::Sha256);
+        for (const MediaItem &channel : channels) {
+            for (const EpgProgramme &p : cached.listingsFor(channel).value_or(QList<EpgProgramme>())) {
+                const QString row = channel.id() + u'\x1f' + p.title + u'\x1f' + (p.description ? u'+' + *p.description : u"-"_qs)
+                    + u'\x1f' + localTime(p.start) + u'\x1f' + localTime(p.end) + u'\n';
+                listings.addData(row.toUtf8());
+            }
+        }
+        std::fprintf(stderr, "digest cache %s download %s listings %s\n",
                      guideDigest(cached.progs(), {cached.sportKinds(), cached.pickScores()}).constData(),
-                     guideDigest(kept, keptClasses).constData());
+                     guideDigest(kept, keptClasses).constData(), listings.result().toHex().constData());
     }
     return 0;
 }
