@@ -480,18 +480,18 @@ std::optional<QList<EpgProgramme>> GuideIndex::listingsFor(const MediaItem &chan
     if (it == byChannel.cend())
         return std::nullopt;
     const qint64 shift = shiftSecs();
-    QList<EpgProgramme> out;
-    out.reserve(it->size());
+    QList<EpgProgramme> out(it->size());
     std::optional<qint64> previousStop;
+    EpgProgramme *programme = out.data();
     for (const qsizetype i : *it) {
         const GProg &prog = m_progs.at(i);
-        EpgProgramme &programme = out.emplace_back();
-        programme.title = prog.title;
-        programme.description = prog.desc;
+        programme->title = prog.title;
+        programme->description = prog.desc;
         // Mostly the stop of the programme before.
-        programme.start = prog.start == previousStop ? out.at(out.size() - 2).end : m_localTimes.at(prog.start + shift);
-        programme.end = m_localTimes.at(prog.stop + shift);
+        programme->start = prog.start == previousStop ? programme[-1].end : m_localTimes.at(prog.start + shift);
+        programme->end = m_localTimes.at(prog.stop + shift);
         previousStop = prog.stop;
+        ++programme;
     }
     return out;
 }
