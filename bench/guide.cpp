@@ -1,6 +1,6 @@
 // Loads an XMLTV guide through the full-guide index as the player does and prints one JSON line:
 //
-//   luro-bench-guide [--now EPOCH] FILE
+//   luro-bench-guide [--now EPOCH] [--digest] FILE
 //
 // FILE (.xml, or gzip data known by its magic number) is served as-is on a loopback server; the
 // catalogue is one live channel per <channel> element of the document (its id as the guide id,
@@ -13,6 +13,14 @@
 //   4. gives the listings of 200 channels picked at random (listings_p99_ms, one call each).
 // peak_mb is the process's peak resident memory. The longest stall of the event loop during the
 // two loads goes to stderr (it should stay under 16 ms).
+//
+// --digest adds to stderr, computed after the figures, the SHA-256 (as luro-bench-xmltv's) of
+// what the cache read gave back, every record with its kind and score, and the same of the
+// download's records that the cache read keeps: equal when the cache gave back what was parsed;
+// then one of every channel's listings (channel, title, description, start and end with their
+// offsets from UTC).
+
+#include "guide_digest.h"
 
 #include "models/media.h"
 #include "platform/clock.h"
@@ -24,6 +32,7 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -220,6 +229,12 @@ void runUntilDone(QCoro::Task<T> task)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+// The instant and its offset from UTC.
+QString localTime(const QDateTime &t)
+{
+    return QString::number(t.toMSecsSinceEpoch()) + u'/' + QString::number(t.offsetFromUtc());
+}
+
 double percentile(QList<double> values, double share)
 {
     std::sort(values.begin(), values.end());
@@ -240,20 +255,23 @@ int main(int argc, char **argv)
     QStringList args = app.arguments().mid(1);
     qint64 now = 1'700'222'400;
     QString file;
+    bool digest = false;
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();
         bool ok = true;
-        if (a == u"--now" && !args.isEmpty())
+        if (a == u"--digest")
+            digest = true;
+        else if (a == u"--now" && !args.isEmpty())
             now = args.takeFirst().toLongLong(&ok);
         else if (file.isEmpty() && !a.startsWith(u"--"))
             file = a;
         else
             ok = false;
         if (!ok)
-            fail("usage: luro-bench-guide [--now EPOCH] FILE");
+            fail("usage: luro-bench-guide [--now EPOCH] [--digest] FILE");
     }
     if (file.isEmpty())
-        fail("usage: luro-bench-guide [--now EPOCH] FILE");
+        fail("usage: luro-bench-guide [--now EPOCH] [--digest] FILE");
 
     const QList<MediaItem> channels = channelsOf(file);
     if (channels.isEmpty())
@@ -336,5 +354,27 @@ int main(int argc, char **argv)
         {QStringLiteral("peak_mb"), usage.ru_maxrss / 1024.0},
     };
     std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
+    if (digest) {
+        GProgList kept;
+        GuideClassification keptClasses;
+        for (qsizetype i = 0; i < downloaded.progs().size(); ++i) {
+            if (downloaded.progs().at(i).stop <= windowStart)
+                continue;
+            kept.append(downloaded.progs().at(i));
+            keptClasses.sportKinds.append(downloaded.sportKinds().at(i));
+            keptClasses.pickScores.append(downloaded.pickScores().at(i));
+        }
+        QCryptographicHash listings(QCryptographicHash::Sha256);
+        for (const MediaItem &channel : channels) {
+            for (const EpgProgramme &p : cached.listingsFor(channel).value_or(QList<EpgProgramme>())) {
+                const QString row = channel.id() + u'\x1f' + p.title + u'\x1f' + (p.description ? u'+' + *p.description : u"-"_qs)
+                    + u'\x1f' + localTime(p.start) + u'\x1f' + localTime(p.end) + u'\n';
+                listings.addData(row.toUtf8());
+            }
+        }
+        std::fprintf(stderr, "digest cache %s download %s listings %s\n",
+                     guideDigest(cached.progs(), {cached.sportKinds(), cached.pickScores()}).constData(),
+                     guideDigest(kept, keptClasses).constData(), listings.result().toHex().constData());
+    }
     return 0;
 }

@@ -18,11 +18,12 @@
 // and parsing), classify_s, seconds (the whole ingest) and cap (which cap stopped reading:
 // "size", "programmes", or null).
 
+#include "guide_digest.h"
+
 #include "services/guide/guide_smarts.h"
 #include "services/guide/xmltv_ingest.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
@@ -35,19 +36,6 @@
 namespace {
 
 constexpr qint64 kReadBytes = 256 * 1024;
-
-QByteArray resultDigest(const GProgList &progs, const GuideClassification &classes)
-{
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (qsizetype i = 0; i < progs.size(); ++i) {
-        const GProg &p = progs[i];
-        const QString row = p.channel + u'\x1f' + p.title + u'\x1f' + (p.desc ? u'+' + *p.desc : u"-"_qs) + u'\x1f'
-            + QString::number(p.start) + u'\x1f' + QString::number(p.stop) + u'\x1f' + p.cats.join(u'\x1e') + u'\x1f'
-            + QString::number(classes.sportKinds[i]) + u'\x1f' + QString::number(classes.pickScores[i]) + u'\n';
-        hash.addData(row.toUtf8());
-    }
-    return hash.result().toHex();
-}
 
 [[noreturn]] void fail(const char *message)
 {
@@ -144,6 +132,6 @@ int main(int argc, char **argv)
     };
     std::printf("%s\n", QJsonDocument(figures).toJson(QJsonDocument::Compact).constData());
     if (digest)
-        std::fprintf(stderr, "digest %s\n", resultDigest(progs, classes).constData());
+        std::fprintf(stderr, "digest %s\n", guideDigest(progs, classes).constData());
     return 0;
 }

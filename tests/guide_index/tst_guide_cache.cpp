@@ -1,50 +1,21 @@
 #include "support/test_registry.h"
 
-#include "models/json_values.h"
 #include "services/guide/guide_index_cache.h"
 #include "services/storage/cache_file.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QStringDecoder>
 #include <QTest>
+#include <QtEndian>
+
+#include <limits>
 
 namespace {
 
 constexpr qint64 kWindowStart = 1'700'000'000;
 
-// The guide texts as a JSON document writes them.
-QByteArray documentText(const GProgList &progs, qint64 atMs)
-{
-    QJsonArray rows;
-    for (const GProg &prog : progs)
-        rows.append(prog.toJson());
-    return CacheFile::head(atMs) + ",\"p\":" + QJsonDocument(rows).toJson(QJsonDocument::Compact) + '}';
-}
-
-// What a text read as a whole JSON document gives: the stored text decoded as UTF-8 (none when
-// malformed), its version-1 head and its rows, without those that end by the window start.
-std::optional<CachedGuide> documentRead(const QByteArray &bytes, qint64 windowStart)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    const std::optional<CacheFile::Opened> opened = CacheFile::open(text.toUtf8());
-    if (!opened || !opened->object.value(u"p").isArray())
-        return std::nullopt;
-    CachedGuide out{{}, opened->atMs};
-    for (const QJsonValue &row : opened->object.value(u"p").toArray()) {
-        std::optional<GProg> prog = GProg::fromJson(row.toArray());
-        if (!row.isArray() || !prog)
-            return std::nullopt;
-        if (prog->stop > windowStart)
-            out.progs.append(std::move(*prog));
-    }
-    return out;
-}
-
-// Rows with every kind of text the writer escapes or encodes.
+// Rows with every kind of text: escapes of JSON, characters beyond ASCII and beyond the
+// basic plane, a lone surrogate, an opening U+FEFF, empty texts and lists, extreme times.
 GProgList awkwardRows()
 {
     const qint64 t = kWindowStart;
@@ -53,7 +24,16 @@ GProgList awkwardRows()
         {u"bbc.one.uk"_qs, u"Caf\u00e9 \u65e5\u672c \U0001F600"_qs, std::nullopt, t + 60, t + 120, {}},
         {u"key:live:7"_qs, QString(QChar(0xD800)) + u"lone"_qs, u""_qs, -5, t + 1, {u"a"_qs, u"b"_qs, u"a"_qs}},
         {u"sky.golf"_qs, u""_qs, u"\u007f\u0080\u2028"_qs, 9'007'199'254'740'000, 9'007'199'254'740'992, {u""_qs}},
+        {u"sky.golf"_qs, u"\uFEFFMarked"_qs, u"\uFEFF"_qs, std::numeric_limits<qint64>::min(),
+         std::numeric_limits<qint64>::max(), {u"news"_qs}},
     };
+}
+
+// The file with the u32 at `offset` (from the end when negative) set to `value`.
+QByteArray withNumber(QByteArray file, qsizetype offset, quint32 value)
+{
+    qToLittleEndian(value, file.data() + (offset < 0 ? file.size() + offset : offset));
+    return file;
 }
 
 } // namespace
@@ -62,92 +42,81 @@ class TestGuideCache : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    // The text is the JSON document's, byte for byte, and reads back to the same rows.
+    // Every row comes back as it was encoded, in its order, with its time.
     void roundTrip()
     {
         const GProgList rows = awkwardRows();
-        const QByteArray text = GuideCache::encode(rows, 1'700'000'000'123);
-        QCOMPARE(text, documentText(rows, 1'700'000'000'123));
-        const std::optional<CachedGuide> back = GuideCache::decode(text, 0);
+        const std::optional<CachedGuide> back = GuideCache::decode(GuideCache::encode(rows, 1'700'000'000'123), 0);
         QVERIFY(back);
         QCOMPARE(back->atMs, 1'700'000'000'123);
         QCOMPARE(back->progs, rows);
         QCOMPARE(GuideCache::decode(GuideCache::encode({}, 0), 0)->progs, GProgList{});
 
-        // The repeated texts of a file come back as one shared copy.
+        // The repeated texts and lists of a file come back as one shared copy.
         QVERIFY(back->progs.at(0).channel.constData() == back->progs.at(1).channel.constData());
+        QVERIFY(back->progs.at(0).cats.constData() == back->progs.at(4).cats.constData());
+        QVERIFY(back->progs.at(0).cats.at(0).constData() == back->progs.at(4).cats.at(0).constData());
     }
 
-    // Any stored text reads as it did through a JSON document: the same rows, or none.
-    void sameAsDocument_data()
+    // Rows that end by the window start are left out; the others keep their order.
+    void window()
     {
-        QTest::addColumn<QByteArray>("text");
-        const QByteArray row = "[\"bbc.one.uk\",\"Kept\",null,1700000000,1700003600,[\"news\"]]";
-        const QByteArray head = "{\"v\":1,\"at\":1700000000000,\"p\":[";
-        QTest::newRow("written by the document") << documentText(awkwardRows(), 5);
-        QTest::newRow("blanks everywhere")
-            << QByteArray(" {\n \"v\" : 1 ,\r\n\t\"at\" : 1700000000000 , \"p\" : [ [ \"c\" , \"t\" , null , 1700000000 , "
-                          "1700003600 , [ \"x\" , \"y\" ] ] ] } \n");
-        QTest::newRow("other key order") << "{\"p\":[" + row + "],\"at\":1700000000000,\"v\":1}";
-        QTest::newRow("unknown members") << "{\"v\":1,\"x\":{\"a\":[1,2,{}]},\"at\":1700000000000,\"p\":[" + row + "],\"y\":null}";
-        QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + head + row + "]}";
-        QTest::newRow("extra row elements") << head + "[\"c\",\"t\",\"d\",1700000000,1700003600,[],7,{\"k\":[]},\"z\"]]}";
-        QTest::newRow("escapes in texts")
-            << head + "[\"c\\u0041\",\"t\\\"\\\\\\/\\b\\f\\n\\r\\t\",\"\\ud83d\\ude00\",1700000000,1700003600,[\"\\u00e9\"]]]}";
-        QTest::newRow("times written as reals") << head + "[\"c\",\"t\",null,1.7e9,1700003600.0,[]]]}";
-        QTest::newRow("version as a real") << "{\"v\":1.0,\"at\":1700000000000,\"p\":[" + row + "]}";
-        QTest::newRow("a name given twice") << "{\"v\":1,\"at\":5,\"at\":1700000000000,\"p\":[],\"p\":[" + row + "]}";
-        QTest::newRow("stop at the window start: dropped")
-            << head + "[\"c\",\"Gone\",null,1699990000,1700000000,[]]," + row + "]}";
-        QTest::newRow("no rows") << head + "]}";
-        QTest::newRow("version 2") << "{\"v\":2,\"at\":1700000000000,\"p\":[" + row + "]}";
-        QTest::newRow("no version") << "{\"at\":1700000000000,\"p\":[" + row + "]}";
-        QTest::newRow("no time") << "{\"v\":1,\"p\":[" + row + "]}";
-        QTest::newRow("time out of range") << QByteArray("{\"v\":1,\"at\":8640000000000001,\"p\":[]}");
-        QTest::newRow("no rows member") << QByteArray("{\"v\":1,\"at\":1700000000000}");
-        QTest::newRow("rows not a list") << QByteArray("{\"v\":1,\"at\":1700000000000,\"p\":{}}");
-        QTest::newRow("a row not a list") << head + row + ",\"row\"]}";
-        QTest::newRow("five elements") << head + "[\"c\",\"t\",null,1700000000,1700003600]]}";
-        QTest::newRow("fractional start") << head + "[\"c\",\"t\",null,1700000000.5,1700003600,[]]]}";
-        QTest::newRow("start past 2^53") << head + "[\"c\",\"t\",null,9007199254740994,9007199254740995,[]]]}";
-        QTest::newRow("start as text") << head + "[\"c\",\"t\",null,\"1700000000\",1700003600,[]]]}";
-        QTest::newRow("description a number") << head + "[\"c\",\"t\",5,1700000000,1700003600,[]]]}";
-        QTest::newRow("channel null") << head + "[null,\"t\",null,1700000000,1700003600,[]]]}";
-        QTest::newRow("category not a text") << head + "[\"c\",\"t\",null,1700000000,1700003600,[\"a\",1]]]}";
-        QTest::newRow("number beyond doubles") << head + row + ",[\"c\",\"t\",null,1,2,[],1e400]]}";
-        QTest::newRow("cut short") << head + row;
-        QTest::newRow("text after the end") << head + row + "]}x";
-        QTest::newRow("trailing comma") << head + row + ",]}";
-        QTest::newRow("not an object") << "[" + row + "]";
-        QTest::newRow("malformed UTF-8") << head + "[\"c\",\"t\xC3(\",null,1700000000,1700003600,[]]]}";
+        const qint64 w = kWindowStart;
+        const GProgList rows{{u"c"_qs, u"Gone"_qs, std::nullopt, w - 60, w, {}},
+                             {u"c"_qs, u"Kept"_qs, std::nullopt, w - 60, w + 1, {}},
+                             {u"c"_qs, u"Earlier"_qs, std::nullopt, w - 120, w - 60, {}},
+                             {u"d"_qs, u"Later"_qs, std::nullopt, w + 10, w + 20, {}}};
+        const std::optional<CachedGuide> back = GuideCache::decode(GuideCache::encode(rows, 5), w);
+        QVERIFY(back);
+        QCOMPARE(back->progs, (GProgList{rows[1], rows[3]}));
+    }
+
+    // Anything but a whole file of this form is no cache: the version-1 JSON text of earlier
+    // releases, another version, a file cut short or run on, numbers that point past their
+    // tables, counts larger than the file.
+    void refused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const GProgList rows{{u"bbc.one.uk"_qs, u"Kept"_qs, u"d"_qs, kWindowStart, kWindowStart + 60, {u"news"_qs}}};
+        const QByteArray file = GuideCache::encode(rows, 1'700'000'000'000);
+        QJsonArray jsonRows;
+        for (const GProg &prog : rows)
+            jsonRows.append(prog.toJson());
+        const QByteArray json = CacheFile::head(1'700'000'000'000) + ",\"p\":"
+            + QJsonDocument(jsonRows).toJson(QJsonDocument::Compact) + '}';
+        QTest::newRow("the JSON form") << json;
+        QTest::newRow("the JSON form with a byte-order mark") << "\xEF\xBB\xBF" + json;
+        QTest::newRow("version 1") << QByteArray(file).replace(7, 1, "\x01");
+        QTest::newRow("version 3") << QByteArray(file).replace(7, 1, "\x03");
+        QTest::newRow("another mark") << QByteArray(file).replace(0, 1, "l");
+        QTest::newRow("a byte more") << file + '\0';
+        QTest::newRow("time out of range") << withNumber(file, 12, 0x7FFF'FFFFu);
+        QTest::newRow("more texts than the file holds") << withNumber(file, 16, 0xFFFF'FFFFu);
+        QTest::newRow("more lists than the file holds") << withNumber(file, 20, 0x7FFF'FFFFu);
+        QTest::newRow("one row more") << withNumber(file, 24, 2);
+        QTest::newRow("a text longer than the file") << withNumber(file, 28, 0x7FFF'FFFFu);
+        QTest::newRow("UTF-16 text longer than the file") << withNumber(file, 28, 0xFFFF'FFFFu);
+        // The one row: channel, title, desc, cats, start, stop; texts 0..3, one list.
+        QTest::newRow("channel past the texts") << withNumber(file, -32, 4);
+        QTest::newRow("title past the texts") << withNumber(file, -28, 4);
+        QTest::newRow("desc past the texts") << withNumber(file, -24, 4);
+        QTest::newRow("categories past the lists") << withNumber(file, -20, 1);
+        QTest::newRow("category past the texts") << withNumber(file, -36, 4);
         QTest::newRow("empty") << QByteArray();
     }
+    void refused()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(!GuideCache::decode(bytes, 0));
+    }
 
-    // What a JSON document let pass and no writer of the file ever wrote: refused, so the guide
-    // is downloaded again.
-    void stricterThanDocument_data()
+    // A file cut anywhere is no cache.
+    void cutShort()
     {
-        QTest::addColumn<QByteArray>("text");
-        const QByteArray head = "{\"v\":1,\"at\":1700000000000,\"p\":[";
-        QTest::newRow("control character") << head + "[\"c\",\"t\x01\",null,1700000000,1700003600,[]]]}";
-        QTest::newRow("unknown escape") << head + "[\"c\",\"t\\x\",null,1700000000,1700003600,[]]]}";
-    }
-    void stricterThanDocument()
-    {
-        QFETCH(QByteArray, text);
-        QVERIFY(documentRead(text, kWindowStart));
-        QVERIFY(!GuideCache::decode(text, kWindowStart));
-    }
-    void sameAsDocument()
-    {
-        QFETCH(QByteArray, text);
-        const std::optional<CachedGuide> expected = documentRead(text, kWindowStart);
-        const std::optional<CachedGuide> got = GuideCache::decode(text, kWindowStart);
-        QCOMPARE(bool(got), bool(expected));
-        if (expected) {
-            QCOMPARE(got->atMs, expected->atMs);
-            QCOMPARE(got->progs, expected->progs);
-        }
+        const QByteArray file = GuideCache::encode(awkwardRows(), 7);
+        QVERIFY(GuideCache::decode(file, 0));
+        for (qsizetype size = 0; size < file.size(); ++size)
+            QVERIFY2(!GuideCache::decode(file.left(size), 0), qPrintable(QString::number(size)));
     }
 };
 

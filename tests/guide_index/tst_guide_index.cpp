@@ -338,8 +338,8 @@ private Q_SLOTS:
         QVERIFY(f.ensure(source, bbcChannels()));
         QTRY_VERIFY(cacheText(source->id));
         const QByteArray text = *cacheText(source->id);
-        QVERIFY2(text.startsWith("{\"v\":1,\"at\":1700000000000,\"p\":[[\"bbc.one.uk\",\"Arsenal v Chelsea\","),
-                 text.left(120).constData());
+        QVERIFY2(text.startsWith(QByteArrayView("LGUIDE\0\x02", 8)), text.left(8).toHex().constData());
+        QVERIFY(text.contains("Arsenal v Chelsea"));
         const std::optional<CachedGuide> back = GuideCache::decode(text, 0);
         QVERIFY(back);
         QCOMPARE(back->progs, f.index.progs());
@@ -359,6 +359,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("text");
         const QByteArray row = "[\"bbc.one.uk\",\"Cached\",null,1700000000,1700003600,[]]";
+        QTest::newRow("the JSON form of earlier releases, fresh") << "{\"v\":1,\"at\":1700000000000,\"p\":[" + row + "]}";
+        const QByteArray file = GuideCache::encode({{u"bbc.one.uk"_qs, u"Cached"_qs, std::nullopt, kNow, kNow + 3600, {}}},
+                                                   kNow * 1000);
+        QTest::newRow("cut short") << file.chopped(1);
+        QTest::newRow("another version") << QByteArray(file).replace(7, 1, "\x03");
         QTest::newRow("version 2") << "{\"v\":2,\"at\":1700000000000,\"p\":[" + row + "]}";
         QTest::newRow("string start") << QByteArray(
             "{\"v\":1,\"at\":1700000000000,\"p\":[[\"bbc.one.uk\",\"Cached\",null,\"1700000000\",1700003600,[]]]}");
@@ -370,7 +375,7 @@ private Q_SLOTS:
         QTest::newRow("not JSON") << "{\"v\":1,\"at\":1700000000000,\"p\":[" + row;
         QTest::newRow("shorter than 10") << QByteArray("{\"v\":1}");
     }
-    // A cache that is not a well-formed version-1 guide counts as none: the guide is downloaded.
+    // A cache that is not a whole file of the current form counts as none: the guide is downloaded.
     void cacheRejected()
     {
         QFETCH(QByteArray, text);
@@ -498,6 +503,33 @@ private Q_SLOTS:
         QCOMPARE(f.index.listingsFor(plain)->first().start, at(kNow));
         f.index.clear();
         QVERIFY(!f.index.listingsFor(plain));
+    }
+
+    // Rows of two channels mixed and out of order in the list: each channel's listings by start,
+    // starts and stops where the rows have them.
+    void listingsOfMixedRows()
+    {
+        IndexFixture f;
+        auto source = std::make_shared<FakeGuideSource>();
+        const GProgList rows{{u"a.tv"_qs, u"A2"_qs, std::nullopt, kNow + 3600, kNow + 7200, {}},
+                             {u"b.tv"_qs, u"B1"_qs, std::nullopt, kNow, kNow + 1800, {}},
+                             {u"a.tv"_qs, u"A1"_qs, u"d"_qs, kNow, kNow + 3600, {}},
+                             {u"b.tv"_qs, u"B2"_qs, std::nullopt, kNow + 1800, kNow + 2400, {}},
+                             {u"a.tv"_qs, u"A3"_qs, std::nullopt, kNow + 7260, kNow + 9000, {}}};
+        QVERIFY(writeCache(source->id, GuideCache::encode(rows, kNow * 1000)));
+        const MediaItem a = channel(u"1"_qs, u"A"_qs, u"A.TV"_qs);
+        const MediaItem b = channel(u"2"_qs, u"B"_qs, u"b.tv"_qs);
+        QVERIFY(f.ensure(source, {a, b}));
+        QCOMPARE(f.index.progs(), rows);
+
+        const QList<EpgProgramme> listedA = f.index.listingsFor(a).value_or(QList<EpgProgramme>());
+        QCOMPARE(titles(listedA), QStringList({u"A1"_qs, u"A2"_qs, u"A3"_qs}));
+        QCOMPARE(listedA[0].description, std::optional(u"d"_qs));
+        const QList<QDateTime> startsA{listedA[0].start, listedA[1].start, listedA[2].start};
+        QCOMPARE(startsA, QList<QDateTime>({at(kNow), at(kNow + 3600), at(kNow + 7260)}));
+        const QList<QDateTime> endsA{listedA[0].end, listedA[1].end, listedA[2].end};
+        QCOMPARE(endsA, QList<QDateTime>({at(kNow + 3600), at(kNow + 7200), at(kNow + 9000)}));
+        QCOMPARE(titles(f.index.listingsFor(b).value_or(QList<EpgProgramme>())), QStringList({u"B1"_qs, u"B2"_qs}));
     }
 
     // At most the first 150 channels, six requests at a time.

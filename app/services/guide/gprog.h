@@ -23,7 +23,7 @@ struct GProg
     // Lower-case categories in document order; empty for per-channel fallback rows.
     QStringList cats;
 
-    // The six-element cache row [channel, title, desc, start, stop, cats]; desc is null when none.
+    // The six-element JSON row [channel, title, desc, start, stop, cats]; desc is null when none.
     QJsonArray toJson() const;
     // The record of such a row; none unless the six elements are, in order, a text, a text, a
     // text or null, an integer, an integer and a list of texts.

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 // The per-channel index of one programme list: every channel reference to the indexes of its
@@ -25,11 +26,20 @@ struct GuideBuckets
     {
         auto buckets = std::make_shared<GuideBuckets>();
         buckets->list = list;
-        for (qsizetype i = 0; i < list.size(); ++i)
-            buckets->byChannel[list.at(i).channel].append(i);
+        // A guide lists a channel's programmes one after another, mostly by start already.
+        QList<qsizetype> *indexes = nullptr;
+        const QString *channel = nullptr;
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (!channel || *channel != list.at(i).channel) {
+                channel = &list.at(i).channel;
+                indexes = &buckets->byChannel[*channel];
+            }
+            indexes->append(i);
+        }
+        const auto byStart = [&list](qsizetype a, qsizetype b) { return list.at(a).start < list.at(b).start; };
         for (QList<qsizetype> &indexes : buckets->byChannel) {
-            std::stable_sort(indexes.begin(), indexes.end(),
-                             [&list](qsizetype a, qsizetype b) { return list.at(a).start < list.at(b).start; });
+            if (!std::is_sorted(indexes.cbegin(), indexes.cend(), byStart))
+                std::stable_sort(indexes.begin(), indexes.end(), byStart);
         }
         return buckets;
     }
@@ -40,9 +50,13 @@ struct GuideBuckets
 GuideLocalTimes GuideLocalTimes::of(const GProgList &list, qint64 shift)
 {
     GuideLocalTimes out;
+    std::optional<qint64> previousStop;
     for (const GProg &prog : list) {
-        out.at(prog.start + shift);
+        // A programme mostly starts when the one before it stops.
+        if (prog.start != previousStop)
+            out.at(prog.start + shift);
         out.at(prog.stop + shift);
+        previousStop = prog.stop;
     }
     return out;
 }
@@ -466,16 +480,18 @@ std::optional<QList<EpgProgramme>> GuideIndex::listingsFor(const MediaItem &chan
     if (it == byChannel.cend())
         return std::nullopt;
     const qint64 shift = shiftSecs();
-    QList<EpgProgramme> out;
-    out.reserve(it->size());
+    QList<EpgProgramme> out(it->size());
+    std::optional<qint64> previousStop;
+    EpgProgramme *programme = out.data();
     for (const qsizetype i : *it) {
         const GProg &prog = m_progs.at(i);
-        EpgProgramme programme;
-        programme.title = prog.title;
-        programme.description = prog.desc;
-        programme.start = m_localTimes.at(prog.start + shift);
-        programme.end = m_localTimes.at(prog.stop + shift);
-        out.append(std::move(programme));
+        programme->title = prog.title;
+        programme->description = prog.desc;
+        // Mostly the stop of the programme before.
+        programme->start = prog.start == previousStop ? programme[-1].end : m_localTimes.at(prog.start + shift);
+        programme->end = m_localTimes.at(prog.stop + shift);
+        previousStop = prog.stop;
+        ++programme;
     }
     return out;
 }

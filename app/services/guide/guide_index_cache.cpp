@@ -1,185 +1,198 @@
 #include "services/guide/guide_index_cache.h"
 
-#include "platform/json_scanner.h"
-#include "platform/json_writer.h"
 #include "services/storage/cache_file.h"
 #include "services/storage/kv_backend_io.h"
 
 #include <QByteArrayView>
 #include <QHash>
+#include <QtEndian>
 
-#include <cmath>
 #include <vector>
 
 namespace {
 
-using JsonScan::Scalar;
-using JsonScan::Scanner;
+constexpr char kMark[8] = {'L', 'G', 'U', 'I', 'D', 'E', '\0', '\x02'};
+constexpr quint32 kUtf16Form = 0x8000'0000u;
+constexpr quint32 kNoText = 0xFFFF'FFFFu;
+constexpr qsizetype kRowBytes = 4 * 4 + 2 * 8;
 
-// Content that is JSON but not a guide: the read gives none.
-struct IndexRefused
+// A row as numbers, before it is written.
+struct RowNumbers
 {
+    quint32 channel, title, desc, cats;
+    qint64 start, stop;
 };
 
-// A number beyond the range of doubles is refused, as a JSON document refuses it.
-std::optional<double> numberOf(const Scalar &s)
-{
-    if (s.type != Scalar::Number)
-        return std::nullopt;
-    const std::optional<double> d = JsonScan::numberValue(s);
-    if (!d)
-        throw IndexRefused{};
-    return d;
-}
-
-// A whole number JSON holds exactly (|n| <= 2^53).
-std::optional<qint64> exactCachedInteger(const Scalar &s)
-{
-    const std::optional<double> d = numberOf(s);
-    if (!d || *d != std::trunc(*d) || std::abs(*d) > 9007199254740992.0)
-        return std::nullopt;
-    return qint64(*d);
-}
-
-// Any value that is not read: it must still be JSON, and so must its numbers.
-void skip(Scanner &scan, int depth)
-{
-    numberOf(scan.value(depth));
-}
-
-// The texts of one cache file, one copy each: channel references, titles, descriptions and
-// lists of categories repeat across thousands of rows. Keyed by their spans in the file's text.
-class TextTable
+class Writer
 {
 public:
-    QString text(const Scalar &s)
+    void bytes(const void *data, qsizetype size) { m_out.append(static_cast<const char *>(data), size); }
+    void u32(quint32 n)
     {
-        if (s.type != Scalar::String)
-            throw IndexRefused{};
-        if (s.escaped)
-            return JsonScan::decodeString(s);
-        const auto it = m_known.constFind(s.raw());
-        if (it != m_known.cend())
-            return *it;
-        return *m_known.insert(s.raw(), JsonScan::decodeString(s));
+        const quint32 le = qToLittleEndian(n);
+        bytes(&le, sizeof le);
     }
-
-    // A list of texts at its opening bracket.
-    QStringList texts(Scanner &scan, int depth)
+    void i64(qint64 n)
     {
-        if (scan.peek() != '[')
-            throw IndexRefused{};
-        m_items.clear();
-        m_key.clear();
-        scan.list(depth, [&] {
-            const Scalar s = scan.value(depth + 1);
-            if (s.type != Scalar::String)
-                throw IndexRefused{};
-            m_items.push_back(s);
-            // No text holds a raw control character, so a 0 byte ends each one.
-            m_key.append(s.raw()).append('\0');
-        });
-        if (const auto it = m_lists.constFind(m_key); it != m_lists.cend())
-            return *it;
-        QStringList list;
-        list.reserve(qsizetype(m_items.size()));
-        for (const Scalar &s : m_items)
-            list.append(text(s));
-        m_lists.insert(m_key, list);
-        return list;
+        const qint64 le = qToLittleEndian(n);
+        bytes(&le, sizeof le);
+    }
+    // UTF-8 holds no lone surrogate, and QString::fromUtf8 drops an opening U+FEFF: such texts
+    // go as UTF-16.
+    void text(const QString &text)
+    {
+        if (text.isValidUtf16() && !text.startsWith(QChar(0xFEFF))) {
+            const QByteArray utf8 = text.toUtf8();
+            u32(quint32(utf8.size()));
+            bytes(utf8.constData(), utf8.size());
+            return;
+        }
+        u32(kUtf16Form | quint32(text.size()));
+        const qsizetype at = m_out.size();
+        m_out.resize(at + 2 * text.size());
+        qToLittleEndian<quint16>(text.utf16(), text.size(), m_out.data() + at);
+    }
+    void reserve(qsizetype size) { m_out.reserve(size); }
+    QByteArray take() { return std::move(m_out); }
+
+private:
+    QByteArray m_out;
+};
+
+// Reads the file front to back; a read past its end gives zeros and fails the whole read.
+class Reader
+{
+public:
+    explicit Reader(QByteArrayView in) : m_p(in.data()), m_end(in.data() + in.size()) {}
+
+    bool ok() const { return m_ok; }
+    qsizetype remaining() const { return m_end - m_p; }
+    QByteArrayView bytes(qsizetype size)
+    {
+        if (size > remaining()) {
+            m_ok = false;
+            m_p = m_end;
+            return {};
+        }
+        const QByteArrayView out(m_p, size);
+        m_p += size;
+        return out;
+    }
+    quint32 u32()
+    {
+        const QByteArrayView b = bytes(4);
+        return b.isEmpty() ? 0 : qFromLittleEndian<quint32>(b.data());
+    }
+    qint64 i64()
+    {
+        const QByteArrayView b = bytes(8);
+        return b.isEmpty() ? 0 : qFromLittleEndian<qint64>(b.data());
+    }
+    // A count of items of at least `least` bytes each that the rest of the file can hold.
+    std::optional<quint32> count(qsizetype least)
+    {
+        const quint32 n = u32();
+        if (!m_ok || qsizetype(n) > remaining() / least)
+            return std::nullopt;
+        return n;
+    }
+    std::optional<QString> text()
+    {
+        const quint32 head = u32();
+        const qsizetype size = head & ~kUtf16Form;
+        if (!(head & kUtf16Form)) {
+            const QByteArrayView utf8 = bytes(size);
+            return m_ok ? std::optional(QString::fromUtf8(utf8)) : std::nullopt;
+        }
+        const QByteArrayView units = bytes(2 * size);
+        if (!m_ok)
+            return std::nullopt;
+        QString out(size, Qt::Uninitialized);
+        qFromLittleEndian<quint16>(units.data(), size, out.data());
+        return out;
     }
 
 private:
-    QHash<QByteArrayView, QString> m_known;
-    QHash<QByteArray, QStringList> m_lists;
-    std::vector<Scalar> m_items; // the list being read
-    QByteArray m_key;            // its spans
+    const char *m_p;
+    const char *const m_end;
+    bool m_ok = true;
 };
 
-// One row, [channel, title, desc, start, stop, cats, ...], at its opening bracket.
-GProg readRow(Scanner &scan, TextTable &texts)
+// Numbers each distinct value in the order it is first given.
+template<typename T>
+class Numbering
 {
-    if (scan.peek() != '[')
-        throw IndexRefused{};
-    GProg prog;
-    int at = 0;
-    std::optional<qint64> start, stop;
-    scan.list(3, [&] {
-        switch (at++) {
-        case 0:
-            prog.channel = texts.text(scan.value(4));
-            break;
-        case 1:
-            prog.title = texts.text(scan.value(4));
-            break;
-        case 2: {
-            const Scalar desc = scan.value(4);
-            if (desc.type != Scalar::Null)
-                prog.desc = texts.text(desc);
-            break;
-        }
-        case 3:
-            start = exactCachedInteger(scan.value(4));
-            break;
-        case 4:
-            stop = exactCachedInteger(scan.value(4));
-            break;
-        case 5:
-            prog.cats = texts.texts(scan, 4);
-            break;
-        default:
-            skip(scan, 4);
-            break;
-        }
-    });
-    if (at < 6 || !start || !stop)
-        throw IndexRefused{};
-    prog.start = *start;
-    prog.stop = *stop;
-    return prog;
-}
+public:
+    quint32 of(const T &value)
+    {
+        if (const auto it = m_numbers.constFind(value); it != m_numbers.cend())
+            return *it;
+        const auto number = quint32(m_values.size());
+        m_numbers.insert(value, number);
+        m_values.push_back(value);
+        return number;
+    }
+    // In number order.
+    const std::vector<T> &values() const { return m_values; }
 
-// The rows of a "p" list, at its opening bracket, without those that end by the window start.
-GProgList readRows(Scanner &scan, qint64 windowStart, qsizetype textSize)
-{
-    if (scan.peek() != '[')
-        throw IndexRefused{};
-    GProgList rows;
-    // About the rows of a guide of that size, so that the list seldom grows.
-    rows.reserve(textSize / 100);
-    TextTable texts;
-    scan.list(1, [&] {
-        GProg prog = readRow(scan, texts);
-        if (prog.stop > windowStart)
-            rows.append(std::move(prog));
-    });
-    return rows;
-}
+private:
+    QHash<T, quint32> m_numbers;
+    std::vector<T> m_values;
+};
 
-CachedGuide readGuide(QByteArrayView text, qint64 windowStart)
+std::optional<CachedGuide> read(QByteArrayView file, qint64 windowStart)
 {
-    Scanner scan(text.begin(), text.end());
-    scan.skipBlanks();
-    if (scan.peek() != '{')
-        throw IndexRefused{};
-    // A name given twice counts with its last value, as in a JSON document.
-    std::optional<qint64> version, at;
-    std::optional<GProgList> rows;
-    scan.members(0, [&](const Scalar &name) {
-        if (name.is("v")) {
-            version = exactCachedInteger(scan.value(1));
-        } else if (name.is("at")) {
-            at = exactCachedInteger(scan.value(1));
-        } else if (name.is("p")) {
-            rows = readRows(scan, windowStart, text.size());
-        } else {
-            skip(scan, 1);
+    Reader in(file);
+    if (in.bytes(sizeof kMark) != QByteArrayView(kMark, sizeof kMark))
+        return std::nullopt;
+    CachedGuide out;
+    out.atMs = in.i64();
+    const quint32 textCount = in.u32();
+    const quint32 listCount = in.u32();
+    const quint32 rowCount = in.u32();
+    if (!in.ok() || !CacheFile::isValidAt(out.atMs) || qsizetype(textCount) > in.remaining() / 4
+        || qsizetype(listCount) > in.remaining() / 4)
+        return std::nullopt;
+
+    std::vector<QString> texts;
+    texts.reserve(textCount);
+    for (quint32 i = 0; i < textCount; ++i) {
+        std::optional<QString> text = in.text();
+        if (!text)
+            return std::nullopt;
+        texts.push_back(std::move(*text));
+    }
+    std::vector<QStringList> lists;
+    lists.reserve(listCount);
+    for (quint32 i = 0; i < listCount; ++i) {
+        const std::optional<quint32> size = in.count(4);
+        if (!size)
+            return std::nullopt;
+        QStringList list;
+        list.reserve(*size);
+        for (quint32 c = 0; c < *size; ++c) {
+            const quint32 id = in.u32();
+            if (id >= textCount)
+                return std::nullopt;
+            list.append(texts[id]);
         }
-    });
-    scan.expectEnd();
-    if (version != 1 || !at || !CacheFile::isValidAt(*at) || !rows)
-        throw IndexRefused{};
-    return CachedGuide{std::move(*rows), *at};
+        lists.push_back(std::move(list));
+    }
+
+    if (!in.ok() || in.remaining() != qsizetype(rowCount) * kRowBytes)
+        return std::nullopt;
+    out.progs.reserve(rowCount);
+    for (quint32 i = 0; i < rowCount; ++i) {
+        const quint32 channel = in.u32(), title = in.u32(), desc = in.u32(), cats = in.u32();
+        const qint64 start = in.i64(), stop = in.i64();
+        if (channel >= textCount || title >= textCount || (desc >= textCount && desc != kNoText) || cats >= listCount)
+            return std::nullopt;
+        if (stop <= windowStart)
+            continue;
+        out.progs.append(GProg{texts[channel], texts[title],
+                               desc == kNoText ? std::nullopt : std::optional(texts[desc]), start, stop, lists[cats]});
+    }
+    return out;
 }
 
 } // namespace
@@ -191,49 +204,47 @@ QString GuideCache::cacheName(const QString &cacheId)
 
 QByteArray GuideCache::encode(const GProgList &progs, qint64 atMs)
 {
-    JsonWriter out;
-    const QByteArray head = CacheFile::head(atMs);
-    out.raw(std::string_view(head.constData(), size_t(head.size())));
-    out.raw(",\"p\":[");
-    for (qsizetype n = 0; n < progs.size(); ++n) {
-        const GProg &prog = progs[n];
-        out.raw(n == 0 ? "[" : ",[");
-        out.string(prog.channel);
-        out.raw(',');
-        out.string(prog.title);
-        out.raw(',');
-        if (prog.desc)
-            out.string(*prog.desc);
-        else
-            out.raw("null");
-        out.raw(',');
-        out.integer(prog.start);
-        out.raw(',');
-        out.integer(prog.stop);
-        out.raw(",[");
-        for (qsizetype c = 0; c < prog.cats.size(); ++c) {
-            if (c != 0)
-                out.raw(',');
-            out.string(prog.cats[c]);
-        }
-        out.raw("]]");
+    Numbering<QString> texts;
+    Numbering<QStringList> lists;
+    std::vector<RowNumbers> rows;
+    rows.reserve(size_t(progs.size()));
+    for (const GProg &prog : progs) {
+        const quint32 channel = texts.of(prog.channel);
+        const quint32 title = texts.of(prog.title);
+        const quint32 desc = prog.desc ? texts.of(*prog.desc) : kNoText;
+        for (const QString &cat : prog.cats)
+            texts.of(cat);
+        rows.push_back(RowNumbers{channel, title, desc, lists.of(prog.cats), prog.start, prog.stop});
     }
-    out.raw("]}");
+
+    Writer out;
+    out.reserve(qsizetype(rows.size()) * (kRowBytes + 40));
+    out.bytes(kMark, sizeof kMark);
+    out.i64(atMs);
+    out.u32(quint32(texts.values().size()));
+    out.u32(quint32(lists.values().size()));
+    out.u32(quint32(rows.size()));
+    for (const QString &text : texts.values())
+        out.text(text);
+    for (const QStringList &list : lists.values()) {
+        out.u32(quint32(list.size()));
+        for (const QString &cat : list)
+            out.u32(texts.of(cat));
+    }
+    for (const RowNumbers &row : rows) {
+        out.u32(row.channel);
+        out.u32(row.title);
+        out.u32(row.desc);
+        out.u32(row.cats);
+        out.i64(row.start);
+        out.i64(row.stop);
+    }
     return out.take();
 }
 
-std::optional<CachedGuide> GuideCache::decode(const QByteArray &text, qint64 windowStart)
+std::optional<CachedGuide> GuideCache::decode(const QByteArray &bytes, qint64 windowStart)
 {
-    QByteArrayView view(text);
-    // A byte-order mark, which a text decoder drops.
-    if (view.startsWith("\xEF\xBB\xBF"))
-        view = view.sliced(3);
-    try {
-        return readGuide(view, windowStart);
-    } catch (const JsonScan::SyntaxError &) {
-    } catch (const IndexRefused &) {
-    }
-    return std::nullopt;
+    return read(bytes, windowStart);
 }
 
 QCoro::Task<std::optional<QByteArray>> GuideCache::readBytes(QString name)

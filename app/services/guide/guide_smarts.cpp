@@ -745,7 +745,7 @@ GuideClassification classify(const GProgList &progs, const GuideNames &names, co
     qint16 *scores = out.pickScores.data();
     // A large guide is split into a few runs, each classified on a thread of its own (with its
     // own tables) into its own part of the arrays.
-    constexpr qsizetype kPerThread = 50'000;
+    constexpr qsizetype kPerThread = 10'000;
     const int threads = int(std::clamp<qsizetype>(progs.size() / kPerThread, 1,
                                                   std::clamp(int(std::thread::hardware_concurrency()), 1, 4)));
     const qsizetype step = (progs.size() + threads - 1) / threads;
