@@ -337,6 +337,11 @@ QCoro::Task<TmdbClient::Season> TmdbClient::season(qint64 seriesId, int seasonNu
         + QString::number(seasonNumber);
     auto ask = get(path);
     const QJsonObject reply = co_await std::move(ask);
+    co_return seasonOf(reply, path);
+}
+
+TmdbClient::Season TmdbClient::seasonOf(const QJsonObject &reply, const QString &path)
+{
     Season out;
     for (const QJsonValue &entry : arrayAt(reply, QLatin1StringView("episodes"))) {
         const QJsonObject episode = entry.toObject();
@@ -345,17 +350,22 @@ QCoro::Task<TmdbClient::Season> TmdbClient::season(qint64 seriesId, int seasonNu
             throw TmdbError(QStringLiteral("TMDB sent an episode without a number for ") + path);
         out.insert(int(*number), episode);
     }
-    co_return out;
+    return out;
+}
+
+QList<TmdbInfo> TmdbClient::listOf(const QJsonObject &reply, MediaKind kind)
+{
+    QList<TmdbInfo> out;
+    for (const QJsonValue &entry : arrayAt(reply, QLatin1StringView("results")))
+        out.append(fromListItem(entry.toObject(), kind));
+    return out;
 }
 
 QCoro::Task<QList<TmdbInfo>> TmdbClient::list(MediaKind kind, QString path)
 {
     auto ask = get(path, {{QStringLiteral("page"), QStringLiteral("1")}, {QStringLiteral("region"), region()}});
     const QJsonObject reply = co_await std::move(ask);
-    QList<TmdbInfo> out;
-    for (const QJsonValue &entry : arrayAt(reply, QLatin1StringView("results")))
-        out.append(fromListItem(entry.toObject(), kind));
-    co_return out;
+    co_return listOf(reply, kind);
 }
 
 QPair<QString, QString> TmdbClient::upcomingWindow(const QDateTime &now)

@@ -117,6 +117,10 @@ public:
     static QString norm(const QString &title);
     // The chosen result of a non-empty result list.
     static QJsonObject pickBest(const QJsonArray &results, const QString &title, const std::optional<QString> &year);
+    // Every element of "results" as a list item; every element of "episodes" by its
+    // "episode_number" (throws TmdbError for one without an integer number).
+    static QList<TmdbInfo> listOf(const QJsonObject &reply, MediaKind kind);
+    static Season seasonOf(const QJsonObject &reply, const QString &path);
     // The JSON object of a 200 reply body; throws TmdbError for text that is not UTF-8, not
     // JSON or not an object.
     static QJsonObject parseReply(const QByteArray &body, const QString &path);
