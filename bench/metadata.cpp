@@ -37,6 +37,9 @@
 
 namespace {
 
+using BenchSource::LoopWatch;
+using BenchSource::peakMb;
+
 constexpr int kFilms = 50'000;
 constexpr int kSeries = 10'000;
 constexpr int kSaved = 500;
