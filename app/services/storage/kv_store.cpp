@@ -105,13 +105,15 @@ QStringList topLevelKeys(const QByteArray &json)
     return keys;
 }
 
-// Throws StorageReadException for anything but a JSON object; an empty text is an empty store.
-Decoded decodeStore(const QString &text)
+// Throws StorageReadException for anything but UTF-8 text of a JSON object; an empty file is an
+// empty store.
+Decoded decodeStore(const QByteArray &utf8)
 {
     Decoded out;
-    if (text.isEmpty())
+    if (utf8.isEmpty())
         return out;
-    const QByteArray utf8 = text.toUtf8();
+    if (!QUtf8StringView(utf8).isValidUtf8())
+        throw StorageReadException();
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(utf8, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
@@ -245,9 +247,10 @@ QCoro::Task<void> loadCore(std::shared_ptr<KvStore::Core> core)
     core->loading = share;
     std::exception_ptr failure;
     try {
-        const std::optional<QString> text = co_await readBackend(core->name);
-        if (text && !text->isEmpty()) {
-            auto job = [content = *text] { return decodeStore(content); };
+        // The bytes as they are: a text form of the file is never made, only the JSON document.
+        const std::optional<QByteArray> bytes = co_await readBackendBytes(core->name);
+        if (bytes && !bytes->isEmpty()) {
+            auto job = [content = *bytes] { return decodeStore(content); };
             Decoded decoded = co_await runInBackground(std::move(job));
             // A clear() while the file was being read wins over the file's content.
             if (!core->loaded && core->values.isEmpty()) {
