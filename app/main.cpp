@@ -5,10 +5,12 @@
 #include "platform/platform_services.h"
 #include "platform/secure/secure_storage_service.h"
 #include "services/device.h"
+#include "services/metadata/tmdb_client.h"
 #include "services/updates/crash_reporter.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
 #include "state/appearance.h"
+#include "state/movie_database.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/art_cache.h"
@@ -31,6 +33,15 @@
 
 namespace {
 
+// The services the program gives its state beyond the defaults: the movie-database service and
+// its client maker.
+AppStateParts programParts()
+{
+    AppStateParts parts;
+    MovieDatabase::useProgramParts(parts, TmdbClientOptions{});
+    return parts;
+}
+
 // The whole program inside the window: the owners of the interface language, the screen scale
 // and the theme, the one state object, the error hooks, the services of the shell and the
 // sign-in pages and the view tree under the state's scope. The view tree goes first, then the
@@ -40,7 +51,7 @@ class ProgramView final : public QWidget
 public:
     explicit ProgramView(QWidget *parent)
         : QWidget(parent), m_language(std::make_unique<I18n>()), m_scale(std::make_unique<UiScale>()),
-          m_theme(std::make_unique<ThemeState>()), m_state(std::make_unique<AppState>()),
+          m_theme(std::make_unique<ThemeState>()), m_state(std::make_unique<AppState>(programParts())),
           m_hooks(std::make_unique<ErrorHooks>(m_state->crashReporter())),
           m_shellServices(std::make_unique<ProgramShellServices>()),
           m_signInServices(std::make_unique<ProgramSignInServices>())

@@ -14,14 +14,47 @@ std::optional<TmdbInfo> AbsentMetadata::peek(const MediaItem &item) const
     return *it;
 }
 
+std::shared_ptr<MetadataNotifier> AbsentMetadata::watch(const MediaItem &item)
+{
+    const QString key = item.key();
+    auto it = m_notifiers.find(key);
+    if (it == m_notifiers.end())
+        it = m_notifiers.insert(key, std::make_shared<MetadataNotifier>(peek(item)));
+    return *it;
+}
+
+QCoro::Task<std::optional<TmdbInfo>> AbsentMetadata::resolve(MediaItem item)
+{
+    co_return peek(item);
+}
+
+QCoro::Task<std::optional<TmdbInfo>> AbsentMetadata::full(MediaItem item)
+{
+    co_return peek(item);
+}
+
+QCoro::Task<TmdbClient::Season> AbsentMetadata::seasonDetails(qint64, int)
+{
+    co_return TmdbClient::Season();
+}
+
+QCoro::Task<std::optional<TmdbInfo>> AbsentMetadata::rematch(MediaItem, QString, std::optional<QString>)
+{
+    co_return std::nullopt;
+}
+
 void AbsentMetadata::save(const MediaItem &item, const TmdbInfo &info)
 {
     m_known.insert(item.key(), info);
+    if (const auto it = m_notifiers.constFind(item.key()); it != m_notifiers.cend())
+        (*it)->setValue(info);
 }
 
 QCoro::Task<void> AbsentMetadata::clear()
 {
     m_known.clear();
+    for (const std::shared_ptr<MetadataNotifier> &notifier : std::exchange(m_notifiers, {}))
+        notifier->setValue(std::nullopt);
     co_return;
 }
 

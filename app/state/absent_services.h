@@ -13,19 +13,28 @@
 // it is given none: each does nothing beyond keeping what it is given for the run. UI thread
 // only.
 
-// No lookups: the client it is given and the records saved during the run.
+// No lookups: the client it is given and the records saved during the run, which its
+// notifiers hold.
 class AbsentMetadata : public MetadataService
 {
 public:
     QCoro::Task<void> init(std::shared_ptr<TmdbClient> client) override;
     std::shared_ptr<TmdbClient> client() const override { return m_client; }
+    void setClient(std::shared_ptr<TmdbClient> client) override { m_client = std::move(client); }
+    bool enabled() const override { return false; }
     std::optional<TmdbInfo> peek(const MediaItem &item) const override;
+    std::shared_ptr<MetadataNotifier> watch(const MediaItem &item) override;
+    QCoro::Task<std::optional<TmdbInfo>> resolve(MediaItem item) override;
+    QCoro::Task<std::optional<TmdbInfo>> full(MediaItem item) override;
+    QCoro::Task<TmdbClient::Season> seasonDetails(qint64 seriesId, int seasonNumber) override;
+    QCoro::Task<std::optional<TmdbInfo>> rematch(MediaItem item, QString title, std::optional<QString> year) override;
     void save(const MediaItem &item, const TmdbInfo &info) override;
     QCoro::Task<void> clear() override;
 
 private:
     std::shared_ptr<TmdbClient> m_client;
     QHash<QString, TmdbInfo> m_known;
+    QHash<QString, std::shared_ptr<MetadataNotifier>> m_notifiers;
 };
 
 class AbsentLink final : public LuroLink

@@ -37,6 +37,7 @@
 #include "state/guide_access.h"
 #include "state/kids_mode.h"
 #include "state/live_lists.h"
+#include "state/movie_database.h"
 #include "state/playables.h"
 #include "state/reminders.h"
 #include "state/sign_in_secrets.h"
@@ -98,7 +99,6 @@ AppState::AppState(AppStateParts parts, QObject *parent)
     m_makeParentRequests = std::move(parts.parentRequests);
     m_makeFamilyRemote = std::move(parts.familyRemote);
     m_makeFamilyPush = std::move(parts.familyPush);
-    m_makeTmdb = std::move(parts.tmdbClient);
     m_reminders = std::make_unique<Reminders>(*this);
     m_search = std::make_unique<CatalogueSearch>(*this);
     m_guideAccess = std::make_unique<GuideAccess>(*this);
@@ -112,6 +112,7 @@ AppState::AppState(AppStateParts parts, QObject *parent)
     m_sources = std::make_unique<Sources>(*this, [this](AppPhase phase) { m_phase = phase; });
     m_backups = std::make_unique<Backups>(*this, [this](bool on) { m_restoring = on; });
     m_firstRun = std::make_unique<FirstRun>(*this);
+    m_movieDatabase = std::make_unique<MovieDatabase>(*this, std::move(parts.tmdbClient));
 
     connect(m_updates.get(), &UpdateService::offerChanged, this, &AppState::notifyListeners);
     // Asked afresh for every report: the values of the sign-ins in use at that moment.
@@ -229,40 +230,9 @@ AppState::LoginSecrets AppState::loginSecrets() const
                 add(SignInSecrets::ofConfig(*account.vodSource()));
         }
     }
-    if (!m_tmdbKey.isEmpty())
-        out << QStringList{m_tmdbKey};
+    if (!m_movieDatabase->key().isEmpty())
+        out << QStringList{m_movieDatabase->key()};
     return out;
-}
-
-QCoro::Task<void> AppState::initTmdb()
-{
-    const CancelToken alive = m_life.token();
-    QString key;
-    try {
-        auto read = m_settings->signIns().tmdbToken();
-        key = co_await std::move(read);
-    } catch (const SecureStoreError &) {
-        // Without a credential store the program runs on without the movie database's key,
-        // as it runs on without remembered sign-ins.
-        qWarning("AppState: the movie database key could not be read; films go without its details");
-    }
-    alive.throwIfCancelled();
-    m_tmdbKey = key;
-    m_tmdb = !key.isEmpty() && m_makeTmdb ? m_makeTmdb(key) : nullptr;
-    auto init = m_metadata->init(m_tmdb);
-    co_await std::move(init);
-}
-
-QCoro::Task<void> AppState::setTmdbToken(QString text)
-{
-    const CancelToken alive = m_life.token();
-    auto store = m_settings->signIns().setTmdbOverride(text);
-    co_await std::move(store);
-    alive.throwIfCancelled();
-    auto rebuild = initTmdb();
-    co_await std::move(rebuild);
-    alive.throwIfCancelled();
-    notifyListeners();
 }
 
 // ---- Start and failure ---------------------------------------------------------------------

@@ -71,6 +71,7 @@ class FirstRun;
 class GuideAccess;
 class KidsMode;
 class LiveLists;
+class MovieDatabase;
 class Playables;
 class Reminders;
 class Sources;
@@ -104,7 +105,8 @@ struct AppStateParts
     std::function<std::unique_ptr<ParentRemoteRequests>(SettingsStore &)> parentRequests;
     std::function<std::unique_ptr<FamilyRemote>(LuroLink &)> familyRemote;
     std::function<std::unique_ptr<FamilyPush>(LuroLink &)> familyPush;
-    // The movie-database client for a key or token; none gives no client.
+    // The movie-database client for a key or token; none gives no client
+    // (MovieDatabase::useProgramParts gives the program's).
     std::function<std::shared_ptr<TmdbClient>(const QString &key)> tmdbClient;
     std::unique_ptr<KidsCatalogue> kidsCatalogue;
 };
@@ -169,6 +171,7 @@ public:
     Sources &sources() const { return *m_sources; }
     Backups &backups() const { return *m_backups; }
     FirstRun &firstRun() const { return *m_firstRun; }
+    MovieDatabase &movieDatabase() const { return *m_movieDatabase; }
 
     // ---- State object ------------------------------------------------------------------------
     AppPhase phase() const { return m_phase; }
@@ -179,10 +182,6 @@ public:
     void refresh() { notifyListeners(); }
     // The login values of every source and account in use, made afresh on each call.
     LoginSecrets loginSecrets() const;
-    // Builds the movie-database client from the stored key and hands it to the metadata.
-    QCoro::Task<void> initTmdb();
-    // Stores the movie-database key the user typed and builds the client again.
-    QCoro::Task<void> setTmdbToken(QString text);
     // Ends a failed boot: signed out.
     void failBoot(std::exception_ptr error);
     // Opens the profile stores at start: the first profile named "Me" in the interface
@@ -196,9 +195,6 @@ public:
     std::optional<Profile> currentProfile() const;
     // The household lock, read afresh.
     bool householdLocked() const;
-
-    // ---- Movie database ----
-    const std::shared_ptr<TmdbClient> &tmdb() const { return m_tmdb; }
 
     // ---- boot ----------------------------------------------------------------------------------
     // Brings the state from booting to loggedOut or ready: settings, backup device, services,
@@ -250,6 +246,7 @@ private:
     std::unique_ptr<Sources> m_sources;
     std::unique_ptr<Backups> m_backups;
     std::unique_ptr<FirstRun> m_firstRun;
+    std::unique_ptr<MovieDatabase> m_movieDatabase;
 
     // Owned stores and services, in the order they are declared in the state's table.
     std::unique_ptr<StorageHealth> m_storageHealth;
@@ -272,11 +269,8 @@ private:
     std::function<std::unique_ptr<ParentRemoteRequests>(SettingsStore &)> m_makeParentRequests;
     std::function<std::unique_ptr<FamilyRemote>(LuroLink &)> m_makeFamilyRemote;
     std::function<std::unique_ptr<FamilyPush>(LuroLink &)> m_makeFamilyPush;
-    std::function<std::shared_ptr<TmdbClient>(const QString &)> m_makeTmdb;
 
     AppPhase m_phase = AppPhase::booting;
-    std::shared_ptr<TmdbClient> m_tmdb;
-    QString m_tmdbKey; // for the crash reporter's secrets
     bool m_followingStores = false;
 };
 

@@ -27,6 +27,7 @@
 #include "state/catalogues.h"
 #include "state/guide_access.h"
 #include "state/kids_mode.h"
+#include "state/movie_database.h"
 #include "state/playables.h"
 #include "state/reminders.h"
 #include "state/sources.h"
@@ -167,7 +168,7 @@ QCoro::Task<void> AppState::boot()
         m_recorder->setUrlFor([self](QString channelKey) { return recordingUrl(self, std::move(channelKey)); });
         detach(m_recorder->restore(), QStringLiteral("Recordings"));
     }
-    auto tmdb = initTmdb();
+    auto tmdb = m_movieDatabase->initTmdb();
     co_await std::move(tmdb);
     alive.throwIfCancelled();
 

@@ -27,6 +27,7 @@
 #include "state/friendly_error.h"
 #include "state/guide_access.h"
 #include "state/live_lists.h"
+#include "state/movie_database.h"
 #include "state/playables.h"
 #include "state/sources.h"
 
@@ -522,7 +523,7 @@ QCoro::Task<void> Catalogues::clearCache()
 
 QCoro::Task<void> Catalogues::ensureUpcoming()
 {
-    const std::shared_ptr<TmdbClient> tmdb = m_state.tmdb();
+    const std::shared_ptr<TmdbClient> tmdb = m_state.movieDatabase().tmdb();
     if (!tmdb || m_upcomingLoading)
         co_return;
     if (m_upcomingAt && m_upcomingAt->secsTo(m_state.clock().now()) < kUpcomingAge.count())
@@ -540,7 +541,7 @@ QCoro::Task<void> Catalogues::ensureUpcoming()
             MediaItem item({.id = QStringLiteral("up-") + QString::number(info.id),
                             .kind = MediaKind::movie,
                             .name = info.title,
-                            .icon = tmdb->img(info.posterPath, QStringLiteral("w342")),
+                            .icon = tmdb->image(info.posterPath, QStringLiteral("w342")),
                             .tmdbId = info.id,
                             .added = 0,
                             .rating = info.rating,

@@ -31,7 +31,7 @@ QString imageOf(const std::shared_ptr<TmdbClient> &client, const std::optional<T
 {
     if (!client || !info)
         return {};
-    return client->img(backdrop ? info->backdropPath : info->posterPath, size).value_or(QString());
+    return client->image(backdrop ? info->backdropPath : info->posterPath, size).value_or(QString());
 }
 
 std::optional<QString> nonEmpty(const QString &text)

@@ -22,6 +22,7 @@
 #include "state/app_state.h"
 #include "state/catalogue_search.h"
 #include "state/catalogues.h"
+#include "state/movie_database.h"
 #include "state/playables.h"
 
 #include <QCryptographicHash>
@@ -211,7 +212,7 @@ QCoro::Task<QList<ConnectionCheckResult>> Sources::checkSource(ProviderConfig co
 {
     const std::shared_ptr<CatalogProvider> source = providerFor(config);
     const ConnectionChecker checker;
-    auto run = checker.run(source, m_state.tmdb().get());
+    auto run = checker.run(source, m_state.movieDatabase().tmdb().get());
     co_return co_await std::move(run);
 }
 
@@ -377,7 +378,7 @@ QCoro::Task<void> Sources::activateExamples()
     auto flags = writeStartFlags(true);
     co_await std::move(flags);
     m_config.reset();
-    auto start = activate(std::make_shared<DemoProvider>(m_state.tmdb(), DemoProvider::demoStream(), m_state.clock()), true);
+    auto start = activate(std::make_shared<DemoProvider>(m_state.movieDatabase().tmdb(), DemoProvider::demoStream(), m_state.clock()), true);
     co_await std::move(start);
 }
 

@@ -64,6 +64,8 @@ AppState &BootRig::make()
     auto rec = std::make_unique<FakeRecorder>();
     recorder = rec.get();
     parts.recorder = std::move(rec);
+    if (customise)
+        customise(parts);
     state = std::make_unique<AppState>(std::move(parts));
     QObject::connect(state.get(), &AppState::changed, state.get(), [this] { phases << state->phase(); });
     return *state;

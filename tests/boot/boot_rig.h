@@ -32,6 +32,8 @@ struct BootRig
     FakeRecorder *recorder = nullptr;
     std::unique_ptr<AppState> state;
     QList<AppPhase> phases; // the phase at every notice of the current run
+    // Changes the parts of every state made after it is set.
+    std::function<void(AppStateParts &)> customise;
 
     BootRig();
     ~BootRig();

@@ -28,10 +28,9 @@ namespace {
 class ArtworkProbe final : public TmdbClient
 {
 public:
-    explicit ArtworkProbe(bool answers) : m_answers(answers) {}
+    explicit ArtworkProbe(bool answers) : TmdbClient(QStringLiteral("key")), m_answers(answers) {}
     QCoro::Task<QList<TmdbInfo>> list(MediaKind, QString) override { co_return QList<TmdbInfo>(); }
-    QCoro::Task<QList<QJsonObject>> season(qint64, int) override { co_return QList<QJsonObject>(); }
-    std::optional<QString> img(const std::optional<QString> &, const QString &) const override { return std::nullopt; }
+    QCoro::Task<Season> season(qint64, int) override { co_return Season(); }
     QCoro::Task<bool> testCredential() override { co_return m_answers; }
 
 private:

@@ -22,6 +22,7 @@ namespace {
 class FakeTmdb final : public TmdbClient
 {
 public:
+    FakeTmdb() : TmdbClient(QStringLiteral("key"), {.imageBase = QUrl(QStringLiteral("https://images.example"))}) {}
     QStringList failing; // list paths and "season <n>"
     QStringList asked;
 
@@ -37,23 +38,17 @@ public:
             TmdbInfo{.id = base + 2, .kind = kind, .title = path + QStringLiteral(" two")},
         };
     }
-    QCoro::Task<QList<QJsonObject>> season(qint64, int seasonNumber) override
+    QCoro::Task<Season> season(qint64, int seasonNumber) override
     {
         const QString name = QStringLiteral("season %1").arg(seasonNumber);
         asked << name;
         if (failing.contains(name))
             throw LuroError(QStringLiteral("season failed"));
-        co_return QList<QJsonObject>{
-            QJsonObject{{"episode_number", 1}, {"name", "Opening"}, {"still_path", "/s1.jpg"}, {"overview", "It begins."},
-                        {"runtime", 42}},
-            QJsonObject{{"episode_number", 2}, {"still_path", ""}},
+        co_return Season{
+            {1, QJsonObject{{"episode_number", 1}, {"name", "Opening"}, {"still_path", "/s1.jpg"},
+                            {"overview", "It begins."}, {"runtime", 42}}},
+            {2, QJsonObject{{"episode_number", 2}, {"still_path", ""}}},
         };
-    }
-    std::optional<QString> img(const std::optional<QString> &path, const QString &size) const override
-    {
-        if (!path || path->isEmpty())
-            return std::nullopt;
-        return QStringLiteral("https://images.example/") + size + *path;
     }
     QCoro::Task<bool> testCredential() override { co_return true; }
 };

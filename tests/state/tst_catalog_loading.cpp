@@ -12,6 +12,7 @@
 #include "services/storage/catalog_cache.h"
 #include "services/storage/kv_backend_io.h"
 #include "state/catalogues.h"
+#include "state/movie_database.h"
 #include "state/sources.h"
 
 #include <QDir>
@@ -52,17 +53,12 @@ int retryPauses(const StateRig &rig)
 class UpcomingTmdb final : public TmdbClient
 {
 public:
+    UpcomingTmdb() : TmdbClient(QStringLiteral("key"), {.imageBase = QUrl(QStringLiteral("https://img.test"))}) {}
     QList<TmdbInfo> films;
     bool fail = false;
     int asked = 0;
     QCoro::Task<QList<TmdbInfo>> list(MediaKind, QString) override { co_return QList<TmdbInfo>(); }
-    QCoro::Task<QList<QJsonObject>> season(qint64, int) override { co_return QList<QJsonObject>(); }
-    std::optional<QString> img(const std::optional<QString> &path, const QString &size) const override
-    {
-        if (!path || path->isEmpty())
-            return std::nullopt;
-        return QStringLiteral("https://img.test/") + size + *path;
-    }
+    QCoro::Task<Season> season(qint64, int) override { co_return Season(); }
     QCoro::Task<bool> testCredential() override { co_return true; }
     QCoro::Task<QList<TmdbInfo>> upcoming() override
     {
@@ -321,7 +317,7 @@ private Q_SLOTS:
             parts.tmdbClient = [tmdb](const QString &) { return tmdb; };
         });
         QVERIFY(StateRig::run(rig->settings().signIns().setTmdbOverride(QStringLiteral("key"))).ok());
-        QVERIFY(StateRig::run(rig->initTmdb()).ok());
+        QVERIFY(StateRig::run(rig->movieDatabase().initTmdb()).ok());
         QVERIFY(StateRig::run(rig->catalogues().ensureUpcoming()).ok());
         QCOMPARE(rig->catalogues().upcoming().size(), 1);
         const MediaItem film = rig->catalogues().upcoming().constFirst();

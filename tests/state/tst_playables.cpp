@@ -21,18 +21,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Picture addresses "img:<size><path>".
+// Picture addresses on "https://img.test".
 class PictureClient final : public TmdbClient
 {
 public:
+    PictureClient() : TmdbClient(QStringLiteral("key"), {.imageBase = QUrl(QStringLiteral("https://img.test"))}) {}
     QCoro::Task<QList<TmdbInfo>> list(MediaKind, QString) override { co_return QList<TmdbInfo>(); }
-    QCoro::Task<QList<QJsonObject>> season(qint64, int) override { co_return QList<QJsonObject>(); }
-    std::optional<QString> img(const std::optional<QString> &path, const QString &size) const override
-    {
-        if (!path || path->isEmpty())
-            return std::nullopt;
-        return QStringLiteral("img:") + size + *path;
-    }
+    QCoro::Task<Season> season(qint64, int) override { co_return Season(); }
     QCoro::Task<bool> testCredential() override { co_return true; }
 };
 
@@ -222,12 +217,12 @@ private Q_SLOTS:
                                               .posterPath = QStringLiteral("/sp.jpg"), .backdropPath = QStringLiteral("/sb.jpg")});
         plain = rig->playables().moviePlayable(film);
         QCOMPARE(plain.title, QStringLiteral("The Great Heist"));
-        QCOMPARE(plain.image, QStringLiteral("img:w342/p.jpg"));
-        QCOMPARE(plain.backdrop, QStringLiteral("img:w1280/b.jpg"));
+        QCOMPARE(plain.image, QStringLiteral("https://img.test/w342/p.jpg"));
+        QCOMPARE(plain.backdrop, QStringLiteral("https://img.test/w1280/b.jpg"));
         episode = rig->playables().episodePlayable(series, bare);
         QCOMPARE(episode.title, QStringLiteral("Visitors"));
-        QCOMPARE(episode.image, QStringLiteral("img:w342/sp.jpg"));
-        QCOMPARE(episode.backdrop, QStringLiteral("img:w1280/sb.jpg"));
+        QCOMPARE(episode.image, QStringLiteral("https://img.test/w342/sp.jpg"));
+        QCOMPARE(episode.backdrop, QStringLiteral("https://img.test/w1280/sb.jpg"));
         QCOMPARE(rig->playables().episodePlayable(series, withStill).backdrop, QStringLiteral("http://127.0.0.1/still/e5"));
 
         const auto resolved = StateRig::run(rig->playables().resolveVodPlayable(plain));

@@ -16,6 +16,7 @@
 #include "state/accounts.h"
 #include "state/app_scope.h"
 #include "state/backups.h"
+#include "state/movie_database.h"
 #include "state/sources.h"
 #include "state/viewers.h"
 
@@ -185,7 +186,7 @@ private Q_SLOTS:
         QVERIFY(StateRig::run(rig->settings().signIns().saveAccounts({portal})).ok());
         QVERIFY(StateRig::run(rig->settings().signIns().setTmdbOverride(QStringLiteral("tmdb-key-9"))).ok());
         QVERIFY(StateRig::run(rig->accounts().loadAccounts()).ok());
-        QVERIFY(StateRig::run(rig->initTmdb()).ok());
+        QVERIFY(StateRig::run(rig->movieDatabase().initTmdb()).ok());
         const AppState::LoginSecrets secrets = rig->loginSecrets();
         QVERIFY(containsGroup(secrets, {QStringLiteral("fay"), QStringLiteral("f1lm"), QStringLiteral("films.test")}));
         QVERIFY(anyGroupHolds(secrets, QStringLiteral("00:1A:79:AA:BB:CC")));

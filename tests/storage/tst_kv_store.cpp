@@ -316,6 +316,30 @@ private Q_SLOTS:
         QVERIFY(awaitTask(std::move(older), 30000).ok());
         QCOMPARE(StoreFiles::read(name), QByteArray(R"({"a":2})"));
     }
+
+    void overlappingWritesEndWithTheNewest()
+    {
+        // The first two texts are large and take longer to make than the third: written after it,
+        // they would bring "big" back.
+        const QString name = QStringLiteral("smart_rec_v1");
+        KvStore store(name, fast());
+        QVERIFY(awaitTask(store.load()).ok());
+        store.put(QStringLiteral("big"), QString(4 * 1024 * 1024, u'x'));
+        auto first = store.flush();
+        store.put(QStringLiteral("small"), 1);
+        auto second = store.flush();
+        store.remove(QStringLiteral("big"));
+        store.put(QStringLiteral("last"), true);
+        auto third = store.flush();
+        QVERIFY(awaitTask(std::move(first), 30000).ok());
+        QVERIFY(awaitTask(std::move(second), 30000).ok());
+        QVERIFY(awaitTask(std::move(third), 30000).ok());
+        QVERIFY(queuedWritesEnded());
+        QCOMPARE(StoreFiles::read(name), QByteArray(R"({"small":1,"last":true})"));
+        store.put(QStringLiteral("again"), 2);
+        QVERIFY(awaitTask(store.flush()).ok());
+        QCOMPARE(StoreFiles::read(name), QByteArray(R"({"small":1,"last":true,"again":2})"));
+    }
 };
 LURO_TEST(TestKvStore)
 

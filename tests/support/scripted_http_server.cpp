@@ -130,6 +130,8 @@ private:
         }
         if (const auto scripted = m_server->m_replies.constFind(request.path); scripted != m_server->m_replies.cend()) {
             m_reply = *scripted;
+        } else if (m_server->m_responder) {
+            m_reply = m_server->m_responder(request);
         } else {
             m_reply = Reply();
             m_reply.status = 404;

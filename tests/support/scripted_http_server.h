@@ -87,9 +87,12 @@ public:
     QUrl url(const QString &pathAndQuery) const; // "http(s)://127.0.0.1:<port>" + pathAndQuery
 
     // Scripts the answer to every request for this path (without query); a later call replaces it.
-    // Unscripted paths answer 404.
+    // Unscripted paths answer 404 unless a responder is set.
     void script(const QByteArray &path, Reply reply);
     void scriptRaw(const QByteArray &path, RawHandler handler);
+    // Answers every request whose path has no script of its own (instead of 404).
+    using Responder = std::function<Reply(const Request &request)>;
+    void setResponder(Responder responder) { m_responder = std::move(responder); }
 
     const QList<Request> &requests() const { return m_requests; }
     int connectionCount() const { return m_connections; }
@@ -104,6 +107,7 @@ private:
     QTcpServer *m_server = nullptr;
     QHash<QByteArray, Reply> m_replies;
     QHash<QByteArray, RawHandler> m_raw;
+    Responder m_responder;
     QList<Request> m_requests;
     int m_connections = 0;
 };

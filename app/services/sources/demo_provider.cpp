@@ -205,7 +205,7 @@ QCoro::Task<QList<MediaItem>> DemoProvider::tmdbShelves(MediaKind kind)
                 .kind = kind,
                 .name = record.title,
                 .categoryId = text(section.key),
-                .icon = tmdb->img(record.posterPath, QStringLiteral("w342")),
+                .icon = tmdb->image(record.posterPath, QStringLiteral("w342")),
                 .tmdbId = record.id,
                 .added = added--,
                 .rating = record.rating,
@@ -243,15 +243,16 @@ QCoro::Task<QList<Episode>> DemoProvider::tmdbEpisodes(qint64 seriesId)
     const std::shared_ptr<TmdbClient> tmdb = m_tmdb;
     QList<Episode> out;
     for (int season = 1; season <= 2; ++season) {
-        QList<QJsonObject> records;
+        TmdbClient::Season records;
         try {
-            QCoro::Task<QList<QJsonObject>> get = tmdb->season(seriesId, season);
+            QCoro::Task<TmdbClient::Season> get = tmdb->season(seriesId, season);
             records = co_await std::move(get);
         } catch (...) {
             break;
         }
-        for (const QJsonObject &record : records) {
-            const int number = int(LenientJson::wholeNumber(record.value(QLatin1String("episode_number"))).value_or(0));
+        for (auto it = records.cbegin(); it != records.cend(); ++it) {
+            const int number = it.key();
+            const QJsonObject &record = it.value();
             const QJsonValue name = record.value(QLatin1String("name"));
             const QJsonValue still = record.value(QLatin1String("still_path"));
             const QJsonValue overview = record.value(QLatin1String("overview"));
@@ -262,7 +263,7 @@ QCoro::Task<QList<Episode>> DemoProvider::tmdbEpisodes(qint64 seriesId)
                 .number = number,
                 .title = name.isString() ? name.toString() : QStringLiteral("Episode ") + QString::number(number),
                 .image = still.isString() && !still.toString().isEmpty()
-                    ? tmdb->img(still.toString(), QStringLiteral("w300"))
+                    ? tmdb->image(still.toString(), QStringLiteral("w300"))
                     : std::nullopt,
                 .overview = overview.isString() ? std::optional<QString>(overview.toString()) : std::nullopt,
                 .durationSecs = int(runtime.value_or(0) * 60),

@@ -105,13 +105,15 @@ QStringList topLevelKeys(const QByteArray &json)
     return keys;
 }
 
-// Throws StorageReadException for anything but a JSON object; an empty text is an empty store.
-Decoded decodeStore(const QString &text)
+// Throws StorageReadException for anything but UTF-8 text of a JSON object; an empty file is an
+// empty store.
+Decoded decodeStore(const QByteArray &utf8)
 {
     Decoded out;
-    if (text.isEmpty())
+    if (utf8.isEmpty())
         return out;
-    const QByteArray utf8 = text.toUtf8();
+    if (!QUtf8StringView(utf8).isValidUtf8())
+        throw StorageReadException();
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(utf8, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
@@ -163,6 +165,7 @@ struct KvStore::Core : std::enable_shared_from_this<KvStore::Core>
     bool flushSkipped = false; // a flush came before the load finished
     quint64 changeGeneration = 0;
     quint64 savedGeneration = 0; // the change generation last written successfully
+    quint64 queuedGeneration = 0; // the newest change generation handed to the backend
     // The write-back wait: on the timers of the options when given, else on the store's own
     // timer, which stops with the store instead of waiting on after it.
     QTimer timer;
@@ -183,9 +186,21 @@ struct KvStore::Core : std::enable_shared_from_this<KvStore::Core>
 
 namespace {
 
-QCoro::Task<void> writeCore(std::shared_ptr<KvStore::Core> core, QByteArray bytes, quint64 generation)
+// The text is made on a worker from copies of the map (its values are shared, not copied). Writes
+// whose encoding finishes late give way: content older than what was handed to the backend (or
+// written at quit) already is never written over it.
+QCoro::Task<void> writeCore(std::shared_ptr<KvStore::Core> core, QStringList order,
+                            QHash<QString, QJsonValue> values, quint64 generation)
 {
-    co_await writeBackendBytes(core->name, std::move(bytes));
+    auto encode = runInBackground([order = std::move(order), values = std::move(values)] {
+        return KvStore::encodeOrdered(order, values);
+    });
+    QByteArray bytes = co_await std::move(encode);
+    if (generation < std::max(core->queuedGeneration, core->savedGeneration))
+        co_return;
+    core->queuedGeneration = generation;
+    auto write = writeBackendBytes(core->name, std::move(bytes));
+    co_await std::move(write);
     if (generation > core->savedGeneration)
         core->savedGeneration = generation;
 }
@@ -212,9 +227,8 @@ QCoro::Task<void> flushCore(std::shared_ptr<KvStore::Core> core)
     }
     core->flushSkipped = false;
     const quint64 generation = core->changeGeneration;
-    QByteArray bytes = KvStore::encodeOrdered(core->order, core->values);
-    StorageHealth::Operation write = [core, bytes = std::move(bytes), generation] {
-        return writeCore(core, bytes, generation);
+    StorageHealth::Operation write = [core, order = core->order, values = core->values, generation] {
+        return writeCore(core, order, values, generation);
     };
     StorageHealth::Retry retry = retryOf(core);
     co_await StorageHealth::record(core->name, std::move(write), std::move(retry));
@@ -233,12 +247,16 @@ QCoro::Task<void> loadCore(std::shared_ptr<KvStore::Core> core)
     core->loading = share;
     std::exception_ptr failure;
     try {
-        const std::optional<QString> text = co_await readBackend(core->name);
-        if (text && !text->isEmpty()) {
-            auto job = [content = *text] { return decodeStore(content); };
+        // The bytes as they are: a text form of the file is never made, only the JSON document.
+        const std::optional<QByteArray> bytes = co_await readBackendBytes(core->name);
+        if (bytes && !bytes->isEmpty()) {
+            auto job = [content = *bytes] { return decodeStore(content); };
             Decoded decoded = co_await runInBackground(std::move(job));
             // A clear() while the file was being read wins over the file's content.
-            if (!core->loaded) {
+            if (!core->loaded && core->values.isEmpty()) {
+                core->order = std::move(decoded.keys);
+                core->values = std::move(decoded.values);
+            } else if (!core->loaded) {
                 for (const QString &key : std::as_const(decoded.keys)) {
                     if (!core->values.contains(key))
                         core->order.append(key);

@@ -1,0 +1,65 @@
+#include "state/movie_database.h"
+
+#include "platform/clock.h"
+#include "services/metadata/metadata_service.h"
+#include "services/metadata/tmdb_client.h"
+#include "services/metadata/tmdb_metadata_service.h"
+#include "services/settings/settings_errors.h"
+#include "services/settings/settings_store.h"
+#include "state/app_state.h"
+
+MovieDatabase::MovieDatabase(AppState &state, MakeClient makeClient)
+    : m_state(state), m_makeClient(std::move(makeClient))
+{
+}
+
+MovieDatabase::~MovieDatabase() = default;
+
+void MovieDatabase::useProgramParts(AppStateParts &parts, const TmdbClientOptions &options)
+{
+    const Clock &clock = parts.clock ? *parts.clock : Clock::system();
+    parts.metadata = std::make_unique<TmdbMetadataService>(clock, parts.timers);
+    TmdbClientOptions own = options;
+    own.clock = &clock;
+    own.timers = parts.timers;
+    parts.tmdbClient = [own](const QString &key) { return std::make_shared<TmdbClient>(key, own); };
+}
+
+QCoro::Task<void> MovieDatabase::readClient()
+{
+    const CancelToken alive = m_state.life();
+    QString key;
+    try {
+        auto read = m_state.settings().signIns().tmdbToken();
+        key = co_await std::move(read);
+    } catch (const SecureStoreError &) {
+        // Without a credential store the program runs on without the movie database's key,
+        // as it runs on without remembered sign-ins.
+        qWarning("AppState: the movie database key could not be read; films go without its details");
+    }
+    alive.throwIfCancelled();
+    m_key = key;
+    m_tmdb = !key.isEmpty() && m_makeClient ? m_makeClient(key) : nullptr;
+}
+
+QCoro::Task<void> MovieDatabase::initTmdb()
+{
+    const CancelToken alive = m_state.life();
+    auto read = readClient();
+    co_await std::move(read);
+    auto init = m_state.metadata().init(m_tmdb);
+    co_await std::move(init);
+}
+
+QCoro::Task<void> MovieDatabase::setTmdbToken(QString text)
+{
+    const CancelToken alive = m_state.life();
+    auto store = m_state.settings().signIns().setTmdbOverride(text);
+    co_await std::move(store);
+    alive.throwIfCancelled();
+    auto read = readClient();
+    co_await std::move(read);
+    m_state.metadata().setClient(m_tmdb);
+    Q_EMIT clientChanged();
+    m_state.notifyListeners();
+}
