@@ -350,8 +350,9 @@ private Q_SLOTS:
     {
         PlayerRig rig;
         FakePlayerServer::Route fast = PlayerRig::liveRoute();
+        fast.body = PlayerFixtures::files().liveHeavy;
         const qint64 live = Device::budget().liveAheadBytes;
-        fast.body = fast.body.repeated(3 * live / fast.body.size() + 1);
+        QVERIFY(fast.body.size() > 3 * live / 2);
         rig.serveLive("1", fast);
         rig.server.serve("/film.mp4", PlayerRig::filmRoute());
         PlayerScreen *page = rig.open(pageOf({rig.live("1", "One"), rig.film("/film.mp4", "movie:1", "Film")}));
