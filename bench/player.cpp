@@ -6,7 +6,8 @@
 // the first channel and back. Prints one JSON
 // line: {"first_frame_ms": page made to its first drawn frame, "zap_p50_ms", "zap_p90_ms": key
 // to the first frame of the new channel, "key_to_repaint_ms": median from a key to the page's
-// next paint, "rss_growth_mb": resident memory after the zaps less after the first frame}.
+// next paint, "rss_growth_mb": resident memory after the zaps less after the first frame,
+// "steady_growth_mb": the same over the last 40 zaps only (all of them when there are fewer)}.
 #include "support/fake_player_server.h"
 
 #include "platform/media/media_engine.h"
@@ -40,6 +41,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int kChannels = 20;
+constexpr int kSteadyZaps = 40;
 
 double residentMb()
 {
@@ -160,6 +162,7 @@ int main(int argc, char **argv)
     std::vector<double> zapMs;
     std::vector<double> repaintMs;
     double rssGrowth = 0;
+    double steadyGrowth = 0;
     {
         AppStateParts parts;
         parts.secure = std::make_shared<MemorySecureStore>();
@@ -201,11 +204,14 @@ int main(int argc, char **argv)
         firstFrameMs = double(clock.nsecsElapsed()) / 1e6;
         waitFor([] { return false; }, 300);
         const double rssBefore = residentMb();
+        double rssSteadyFrom = rssBefore;
 
         PaintWatch paints(screen);
         app.installEventFilter(&paints);
         bool up = true;
         for (int z = 0; z < zaps; ++z) {
+            if (z == zaps - kSteadyZaps)
+                rssSteadyFrom = residentMb();
             if (core.navigationIndex() == 0)
                 up = false;
             else if (core.navigationIndex() == kChannels - 1)
@@ -236,13 +242,16 @@ int main(int argc, char **argv)
             waitFor([] { return false; }, 150);
         }
         app.removeEventFilter(&paints);
-        rssGrowth = residentMb() - rssBefore;
+        const double rssAfter = residentMb();
+        rssGrowth = rssAfter - rssBefore;
+        steadyGrowth = rssAfter - rssSteadyFrom;
         screen->dispose();
         delete screen;
     }
     MediaEngine::waitForReleases();
     std::printf("{\"first_frame_ms\": %.1f, \"zap_p50_ms\": %.1f, \"zap_p90_ms\": %.1f, \"key_to_repaint_ms\": %.2f, "
-                "\"rss_growth_mb\": %.2f}\n",
-                firstFrameMs, percentile(zapMs, 0.5), percentile(zapMs, 0.9), percentile(repaintMs, 0.5), rssGrowth);
+                "\"rss_growth_mb\": %.2f, \"steady_growth_mb\": %.2f}\n",
+                firstFrameMs, percentile(zapMs, 0.5), percentile(zapMs, 0.9), percentile(repaintMs, 0.5), rssGrowth,
+                steadyGrowth);
     return 0;
 }

@@ -195,6 +195,47 @@ private Q_SLOTS:
         QCOMPARE(sink.valueOf("af"), QString());
     }
 
+    // The full-screen player's buffers follow the device budget: a live channel gets the live
+    // forward buffer, never more than the whole-player one; the back buffer is the budget's.
+    void fullScreenBufferLimitsFollowTheBudget_data()
+    {
+        QTest::addColumn<qint64>("player");
+        QTest::addColumn<qint64>("liveAhead");
+        QTest::addColumn<int>("demuxerMiB");
+        QTest::addColumn<bool>("flat");
+        QTest::addColumn<qint64>("live");
+        QTest::addColumn<qint64>("other");
+        QTest::addColumn<QString>("back");
+        const PlayerBudget device;
+        QTest::newRow("this device") << device.playerBufferBytes << device.liveAheadBytes << device.demuxerMiB << false
+                                     << 4 * MiB << 64 * MiB << "48MiB";
+        QTest::newRow("this device, flat look") << device.playerBufferBytes << device.liveAheadBytes << device.demuxerMiB
+                                                << true << 4 * MiB << 24 * MiB << "16MiB";
+        QTest::newRow("smaller device") << 32 * MiB << 2 * MiB << 24 << false << 2 * MiB << 32 * MiB << "24MiB";
+        QTest::newRow("live above the whole") << 3 * MiB << 4 * MiB << 48 << false << 3 * MiB << 3 * MiB << "48MiB";
+        QTest::newRow("live above the flat whole") << 64 * MiB << 32 * MiB << 48 << true << 24 * MiB << 24 * MiB
+                                                   << "16MiB";
+    }
+    void fullScreenBufferLimitsFollowTheBudget()
+    {
+        QFETCH(qint64, player);
+        QFETCH(qint64, liveAhead);
+        QFETCH(int, demuxerMiB);
+        QFETCH(bool, flat);
+        QFETCH(qint64, live);
+        QFETCH(qint64, other);
+        QFETCH(QString, back);
+        PlayerBudget budget;
+        budget.playerBufferBytes = player;
+        budget.liveAheadBytes = liveAhead;
+        budget.demuxerMiB = demuxerMiB;
+        QCOMPARE(fullScreenBufferLimits(budget, flat, true), (BufferLimits{live, back}));
+        QCOMPARE(fullScreenBufferLimits(budget, flat, false), (BufferLimits{other, back}));
+        RecordingSink sink;
+        QVERIFY(awaitTask(tunePlayer(&sink, TuneRequest::fullScreen({}, flat, true, std::nullopt, budget))).ok());
+        QCOMPARE(sink.valueOf("demuxer-max-back-bytes"), back);
+    }
+
     void failedPropertiesAreSkippedAndGateFailureTurnsBufferOff()
     {
         QTemporaryDir rewind;

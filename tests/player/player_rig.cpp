@@ -53,6 +53,7 @@ Files make()
     const QString live = dir.filePath(QStringLiteral("live.ts"));
     const QString liveSound = dir.filePath(QStringLiteral("live-sound.ts"));
     const QString film = dir.filePath(QStringLiteral("film.mp4"));
+    const QString liveHeavy = dir.filePath(QStringLiteral("live-heavy.ts"));
     if (!ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=20"} + h264
                     + QStringList{"-g", "5", "-f", "mpegts", live},
                 &f.missing))
@@ -60,6 +61,10 @@ Files make()
     if (!ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=20", "-f", "lavfi", "-i",
                             "sine=frequency=440:duration=20"}
                     + h264 + QStringList{"-g", "5", "-c:a", "mp2", "-b:a", "64k", "-f", "mpegts", liveSound},
+                &f.missing))
+        return f;
+    if (!ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=10,noise=alls=80:allf=t"} + h264
+                    + QStringList{"-g", "5", "-f", "mpegts", liveHeavy},
                 &f.missing))
         return f;
     if (!ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc=size=160x120:rate=5:duration=70"} + h264
@@ -88,9 +93,11 @@ Files make()
         return f;
     f.live = read(live);
     f.liveSound = read(liveSound);
+    f.liveHeavy = read(liveHeavy);
     f.film = read(film);
     f.tracks = read(tracks);
-    f.ready = !f.live.isEmpty() && !f.liveSound.isEmpty() && !f.film.isEmpty() && !f.tracks.isEmpty();
+    f.ready = !f.live.isEmpty() && !f.liveSound.isEmpty() && !f.liveHeavy.isEmpty() && !f.film.isEmpty()
+        && !f.tracks.isEmpty();
     return f;
 }
 

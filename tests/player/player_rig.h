@@ -25,7 +25,8 @@
 #include <optional>
 
 // Streams made by ffmpeg once per process: a 20 s live transport stream (and the same with
-// sound), a 70 s film (MP4), a
+// sound), a 10 s live one of about 7 MB (320x240 noise, more than the live buffer ahead), a
+// 70 s film (MP4), a
 // 20 s film (Matroska) with two sound tracks and two SubRip tracks (English and German, each
 // line on for the whole film) and a 3 s HLS playlist, all 160x120.
 namespace PlayerFixtures {
@@ -35,6 +36,7 @@ struct Files
     QString missing;
     QByteArray live;
     QByteArray liveSound;
+    QByteArray liveHeavy;
     QByteArray film;
     QByteArray tracks;
     QString hlsFolder;

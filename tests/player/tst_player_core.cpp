@@ -5,11 +5,14 @@
 #include "support/test_registry.h"
 
 #include "platform/media/media_engine.h"
+#include "services/device.h"
 #include "services/storage/library_store.h"
 #include "ui/screens/player/player_chrome.h"
 #include "ui/screens/player/player_core.h"
 
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -337,6 +340,41 @@ private Q_SLOTS:
         QVERIFY(core.currentLive());
         QVERIFY(!core.startOverChannel());
         QCOMPARE(core.current().key, QStringLiteral("live:1"));
+        rig.server.closeAll();
+    }
+
+    // A live channel buffers ahead no more than the budget's live figure, even from a server
+    // that sends far faster than the picture plays; a film on the same page gets the whole
+    // player buffer again.
+    void liveBufferFollowsTheBudget()
+    {
+        PlayerRig rig;
+        FakePlayerServer::Route fast = PlayerRig::liveRoute();
+        fast.body = PlayerFixtures::files().liveHeavy;
+        const qint64 live = Device::budget().liveAheadBytes;
+        QVERIFY(fast.body.size() > 3 * live / 2);
+        rig.serveLive("1", fast);
+        rig.server.serve("/film.mp4", PlayerRig::filmRoute());
+        PlayerScreen *page = rig.open(pageOf({rig.live("1", "One"), rig.film("/film.mp4", "movie:1", "Film")}));
+        PlayerCore &core = page->core();
+        auto read = [&core](const char *name) {
+            return awaitTask(core.engine()->property(QString::fromLatin1(name))).value->value_or(QString());
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(core.position() > 0ms, 10000);
+        QCOMPARE(read("demuxer-max-bytes").toLongLong(), live);
+        qint64 most = 0;
+        QElapsedTimer watching;
+        watching.start();
+        while (watching.elapsed() < 1500) {
+            const QJsonObject cache = QJsonDocument::fromJson(read("demuxer-cache-state").toUtf8()).object();
+            most = std::max(most, qint64(cache.value(QStringLiteral("fw-bytes")).toDouble()));
+            QTest::qWait(50);
+        }
+        QVERIFY2(most > live / 2 && most <= live + live / 4, qPrintable(QString::number(most)));
+
+        core.openAt(1);
+        QTRY_VERIFY_WITH_TIMEOUT(!core.currentLive() && core.position() > 0ms, 10000);
+        QCOMPARE(read("demuxer-max-bytes").toLongLong(), Device::budget().playerBufferBytes);
         rig.server.closeAll();
     }
 

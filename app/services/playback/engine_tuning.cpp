@@ -9,6 +9,7 @@
 #include <QTemporaryFile>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 QList<QPair<QString, QString>> streamRequestHeaders(const QMap<QString, QString> &headers, const QString &userAgent)
@@ -88,9 +89,17 @@ const QString kReconnect = QStringLiteral(
 
 } // namespace
 
-TuneRequest TuneRequest::fullScreen(const PlaybackSettings &s, bool flatLook, bool direct, std::optional<Timeshift> plan)
+BufferLimits fullScreenBufferLimits(const PlayerBudget &budget, bool flatLook, bool live)
 {
-    return {flatLook ? QStringLiteral("16MiB") : QStringLiteral("48MiB"),
+    const qint64 whole = flatLook ? 24LL * 1024 * 1024 : budget.playerBufferBytes;
+    return {live ? std::min(budget.liveAheadBytes, whole) : whole,
+            flatLook ? QStringLiteral("16MiB") : QString::number(budget.demuxerMiB) + QStringLiteral("MiB")};
+}
+
+TuneRequest TuneRequest::fullScreen(const PlaybackSettings &s, bool flatLook, bool direct, std::optional<Timeshift> plan,
+                                    const PlayerBudget &budget)
+{
+    return {fullScreenBufferLimits(budget, flatLook, false).backBytes,
             s.bufferSeconds, s.hardwareDecoding, s.monoAudio, s.clearSpeech, s.audioBalance, s.userAgent,
             direct, true, std::move(plan)};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/device.h"
 #include "services/playback/timeshift.h"
 #include "services/settings/playback_settings.h"
 
@@ -20,6 +21,19 @@ class VideoController;
 // names one (in any case), else the given one, else none.
 QList<QPair<QString, QString>> streamRequestHeaders(const QMap<QString, QString> &headers, const QString &userAgent);
 
+// The demuxer limits of the full-screen player for one entry, from the device budget.
+struct BufferLimits
+{
+    qint64 aheadBytes = 0; // "demuxer-max-bytes"
+    QString backBytes;     // "demuxer-max-back-bytes", mpv size notation
+
+    bool operator==(const BufferLimits &) const = default;
+};
+// A live channel keeps the budget's live forward buffer (at most the whole-player one); other
+// entries the whole-player buffer (24 MiB in the flat look). The back buffer, which rewinding a
+// live channel without the rewind buffer plays from, is the same for both.
+BufferLimits fullScreenBufferLimits(const PlayerBudget &budget, bool flatLook, bool live);
+
 // What one engine is tuned with.
 struct TuneRequest
 {
@@ -35,7 +49,8 @@ struct TuneRequest
     std::optional<Timeshift> timeshift;
 
     // The calls the engines of the program make.
-    static TuneRequest fullScreen(const PlaybackSettings &s, bool flatLook, bool direct, std::optional<Timeshift> plan);
+    static TuneRequest fullScreen(const PlaybackSettings &s, bool flatLook, bool direct, std::optional<Timeshift> plan,
+                                  const PlayerBudget &budget = Device::budget());
     static TuneRequest preview(const PlaybackSettings &s);
     static TuneRequest multiviewTile(const PlaybackSettings &s);
     static TuneRequest soundCheck(const PlaybackSettings &s);

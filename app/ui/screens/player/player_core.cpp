@@ -141,7 +141,7 @@ void PlayerCore::makePlayer(bool direct)
     MediaEngineConfig config;
     config.title = QStringLiteral("Luro Player");
     config.logLevel = QStringLiteral("warn");
-    config.bufferBytes = m_settings.flatLook ? 24LL * 1024 * 1024 : Device::budget().playerBufferBytes;
+    config.bufferBytes = fullScreenBufferLimits(Device::budget(), m_settings.flatLook, false).aheadBytes;
     config.protocolWhitelist = {QStringLiteral("udp"),  QStringLiteral("rtp"),  QStringLiteral("tcp"),
                                 QStringLiteral("tls"),  QStringLiteral("data"), QStringLiteral("file"),
                                 QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("crypto")};
@@ -182,7 +182,7 @@ QCoro::Task<void> PlayerCore::tune(MediaEngine *player, bool direct, SharedOutco
     if (self && engine) {
         try {
             auto tuning = tunePlayer(engine.data(), TuneRequest::fullScreen(m_settings.playback, m_settings.flatLook,
-                                                                           direct, std::move(plan)));
+                                                                           direct, std::move(plan), Device::budget()));
             on = co_await std::move(tuning);
         } catch (...) {
         }
@@ -440,7 +440,7 @@ void PlayerCore::openResolvedAt(int index, std::optional<ms> start, bool backup)
 
     const QList<QPair<QString, QString>> headers = streamRequestHeaders(entry.headers, m_ua);
     const int gen = ++m_openGen;
-    detach(openEngine(gen, entry.url, headers, start), QStringLiteral("Player open"));
+    detach(openEngine(gen, entry.url, headers, start, entry.isLive), QStringLiteral("Player open"));
 
     if (entry.isLive) {
         if (const std::optional<MediaItem> ch = m_state.catalogues().byKey(entry.key))
@@ -452,7 +452,7 @@ void PlayerCore::openResolvedAt(int index, std::optional<ms> start, bool backup)
 }
 
 QCoro::Task<void> PlayerCore::openEngine(int gen, QString address, QList<QPair<QString, QString>> headers,
-                                         std::optional<ms> start)
+                                         std::optional<ms> start, bool live)
 {
     QPointer<PlayerCore> self(this);
     auto tuned = m_tuned.wait();
@@ -465,6 +465,11 @@ QCoro::Task<void> PlayerCore::openEngine(int gen, QString address, QList<QPair<Q
     fireAndForget(engine->setRate(1), "Speed");
     fireAndForget(engine->setProperty(QStringLiteral("audio-delay"), QString::number(m_settings.audioDelay)),
                   "Sound delay");
+    // The rewind buffer sets its own sizes on disk.
+    if (!m_timeshiftOn) {
+        const qint64 ahead = fullScreenBufferLimits(Device::budget(), m_settings.flatLook, live).aheadBytes;
+        fireAndForget(engine->setProperty(QStringLiteral("demuxer-max-bytes"), QString::number(ahead)), "Buffer size");
+    }
     try {
         auto policy = applyPlaybackCertificatePolicy(engine.data(), address,
                                                      m_settings.playback.allowInvalidHomeCertificates);

@@ -180,7 +180,7 @@ private:
     void liveResolveFailed(int gen, const QString &message, bool backup);
     QCoro::Task<void> resolveVod(int gen, int index, Playable entry, std::optional<ms> start);
     QCoro::Task<void> openEngine(int gen, QString address, QList<QPair<QString, QString>> headers,
-                                 std::optional<ms> start);
+                                 std::optional<ms> start, bool live);
     void armWatchdog();
     void watchdogTick();
     void scheduleRetry(const QString &message);
