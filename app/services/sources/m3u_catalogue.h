@@ -63,7 +63,8 @@ public:
         const quint32 hash = recentHash(kind, group);
         RecentGroup &recent = m_recent[hash % m_recent.size()];
         if (recent.hash == hash && !recent.id.isNull() && recent.kind == kind && recent.group.size() == group.size()
-            && std::memcmp(recent.group.constData(), group.data(), size_t(group.size()) * sizeof(QChar)) == 0)
+            && (group.isEmpty()
+                || std::memcmp(recent.group.constData(), group.data(), size_t(group.size()) * sizeof(QChar)) == 0))
             return recent.id;
         QString id = lookUpCategoryId(kind, group);
         recent.kind = kind;
