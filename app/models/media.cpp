@@ -15,7 +15,7 @@
 #include <utility>
 #include <limits>
 
-static_assert(sizeof(MediaItem) <= 96, "MediaItem is held 100,000 times: keep it compact");
+static_assert(sizeof(MediaItem) <= 64, "MediaItem is held 100,000 times: keep it compact");
 
 // ---- kinds and keys ----
 
@@ -290,10 +290,10 @@ constexpr qsizetype kMinPrefix = 24;
 } // namespace
 
 // The block behind MediaItem::m_texts: this header, then the present numbers (tmdbId, rating,
-// added), then one quint32 per packed text (its length, whether it is held as UTF-16, is a null
-// text, or follows a shared prefix), then the texts in field order: a shared prefix's pointer
-// where there is one, then the characters (the rest after the prefix), UTF-16 ones at an even
-// offset.
+// added), then one entry per packed text (its length, whether it is held as UTF-16, is a null
+// text, or follows a shared prefix: a quint16 each when every length fits in 13 bits, else a
+// quint32), then the texts in field order: a shared prefix's pointer where there is one, then
+// the characters (the rest after the prefix), UTF-16 ones at an even offset.
 struct MediaItem::Texts
 {
     static constexpr quint32 kPrefixed = 1u << 29;
@@ -301,17 +301,43 @@ struct MediaItem::Texts
     static constexpr quint32 kNull = 1u << 31;
     static constexpr quint32 kLengthMask = kPrefixed - 1;
 
+    static constexpr quint32 kShortLengthMask = (1u << 13) - 1;
+
     std::atomic<int> ref{1};
-    quint16 count = 0;       // packed texts
+    quint8 count = 0;     // packed texts
+    bool longInfo = false; // the entries are quint32
     quint16 numberCount = 0;
     QString categoryId;
 
     qint64 *numbers() { return reinterpret_cast<qint64 *>(this + 1); }
     const qint64 *numbers() const { return reinterpret_cast<const qint64 *>(this + 1); }
-    quint32 *info() { return reinterpret_cast<quint32 *>(numbers() + numberCount); }
-    const quint32 *info() const { return reinterpret_cast<const quint32 *>(numbers() + numberCount); }
-    const char *chars() const { return reinterpret_cast<const char *>(info() + count); }
-    char *chars() { return reinterpret_cast<char *>(info() + count); }
+    const char *infos() const { return reinterpret_cast<const char *>(numbers() + numberCount); }
+    char *infos() { return reinterpret_cast<char *>(numbers() + numberCount); }
+    const char *chars() const { return infos() + count * (longInfo ? 4 : 2); }
+    char *chars() { return infos() + count * (longInfo ? 4 : 2); }
+
+    // The entry of packed text i, in its quint32 form.
+    quint32 info(quint32 i) const
+    {
+        if (longInfo) {
+            quint32 entry;
+            std::memcpy(&entry, infos() + 4 * i, sizeof entry);
+            return entry;
+        }
+        quint16 entry;
+        std::memcpy(&entry, infos() + 2 * i, sizeof entry);
+        return (entry & kShortLengthMask) | (quint32(entry & ~kShortLengthMask) << 16);
+    }
+
+    void setInfo(quint32 i, quint32 entry)
+    {
+        if (longInfo) {
+            std::memcpy(infos() + 4 * i, &entry, sizeof entry);
+        } else {
+            const quint16 packed = quint16((entry & kShortLengthMask) | (entry >> 16));
+            std::memcpy(infos() + 2 * i, &packed, sizeof packed);
+        }
+    }
 
     static bool fitsLatin1(QStringView text)
     {
@@ -361,6 +387,7 @@ struct MediaItem::Texts
         quint32 infos[kTextFieldCount];
         SharedPrefix *prefixes[kTextFieldCount];
         qsizetype bytes = 0;
+        bool longInfo = false;
         for (int i = 0; i < packedCount; ++i) {
             const QString &text = **packed[i];
             prefixes[i] = nullptr;
@@ -388,19 +415,21 @@ struct MediaItem::Texts
             else if (!fitsLatin1(rest))
                 info |= kUtf16;
             infos[i] = info;
+            longInfo = longInfo || rest.size() > qsizetype(kShortLengthMask);
             place(info, bytes);
         }
         const size_t size = sizeof(Texts) + sizeof(qint64) * size_t(numberCount)
-            + sizeof(quint32) * size_t(packedCount) + size_t(bytes);
+            + (longInfo ? 4 : 2) * size_t(packedCount) + size_t(bytes);
         void *memory = ::operator new(size);
         Texts *block = new (memory) Texts;
-        block->count = quint16(packedCount);
+        block->count = quint8(packedCount);
+        block->longInfo = longInfo;
         block->numberCount = quint16(numberCount);
         block->categoryId = std::move(category);
         std::copy_n(numbers, numberCount, block->numbers());
         qsizetype offset = 0;
         for (int i = 0; i < packedCount; ++i) {
-            block->info()[i] = infos[i];
+            block->setInfo(quint32(i), infos[i]);
             const Place at = place(infos[i], offset);
             if (prefixes[i])
                 std::memcpy(block->chars() + at.prefix, &prefixes[i], sizeof prefixes[i]);
@@ -422,8 +451,8 @@ struct MediaItem::Texts
         qsizetype offset = 0;
         Place at{};
         for (int i = 0; i <= index; ++i)
-            at = place(info()[i], offset);
-        const quint32 entry = info()[index];
+            at = place(info(quint32(i)), offset);
+        const quint32 entry = info(quint32(index));
         if (entry & kNull)
             return QString();
         const qsizetype length = entry & kLengthMask;
@@ -450,8 +479,9 @@ struct MediaItem::Texts
         if (block && block->ref.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             qsizetype offset = 0;
             for (quint32 i = 0; i < block->count; ++i) {
-                const Place at = place(block->info()[i], offset);
-                if (block->info()[i] & kPrefixed)
+                const quint32 entry = block->info(i);
+                const Place at = place(entry, offset);
+                if (entry & kPrefixed)
                     SharedPrefix::release(block->prefixAt(at.prefix));
             }
             block->~Texts();
