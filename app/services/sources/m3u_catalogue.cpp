@@ -176,16 +176,18 @@ void buildEntry(CatalogueBuilder &out, QStringView entryLine, EntryBuffers &buff
                            .catchupDays = catchupDays}));
         break;
     }
-    case MediaKind::movie:
+    case MediaKind::movie: {
+        std::optional<QString> filmYear = year(name); // before the name moves into the item
         out.add(MediaItem({.id = prefixedHash(QLatin1StringView("m3u-movie"), idText),
                            .kind = MediaKind::movie,
-                           .name = name,
+                           .name = std::move(name),
                            .categoryId = std::move(categoryId),
                            .icon = std::move(icon),
                            .containerExtension = extension(),
-                           .year = year(name),
+                           .year = std::move(filmYear),
                            .url = address}));
         break;
+    }
     }
 }
 
