@@ -8,6 +8,17 @@ namespace M3uDetail {
 
 // ---- texts ----
 
+QStringView trimmedEnds(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isSpace(text[begin]))
+        ++begin;
+    while (end > begin && isSpace(text[end - 1]))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
 bool containsAsciiNoCase(QStringView text, QLatin1StringView word)
 {
     const qsizetype last = text.size() - word.size();

@@ -36,15 +36,17 @@ inline bool isSpace(QChar c)
         || u == 0x205F || u == 0x3000 || u == 0xFEFF;
 }
 
+// trimmed() of a text that starts or ends with what may be white space.
+QStringView trimmedEnds(QStringView text);
+
+// The text without ECMAScript white space at either end. Most texts have none: two tests of a
+// unit that can be white space (up to U+0020, from U+00A0) tell them.
 inline QStringView trimmed(QStringView text)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isSpace(text[begin]))
-        ++begin;
-    while (end > begin && isSpace(text[end - 1]))
-        --end;
-    return text.sliced(begin, end - begin);
+    const auto maySpace = [](QChar c) { return c.unicode() <= 0x20 || c.unicode() >= 0xA0; };
+    if (text.isEmpty() || (!maySpace(text.front()) && !maySpace(text.back())))
+        return text;
+    return trimmedEnds(text);
 }
 
 // ASCII letters and digits, then the extra characters given.
