@@ -9,15 +9,13 @@ namespace {
 // after it, so an "x", or an "s" followed later by an "e", is enough.
 bool couldBeEpisodeName(QStringView name)
 {
-    // Only ASCII letters lower-case to x, s and e, so the name need not be lower-cased.
-    bool seenS = false;
-    for (const QChar c : name) {
-        const char16_t u = asciiLower(c.unicode());
-        if (u == u'x' || (seenS && u == u'e'))
-            return true;
-        seenS = seenS || u == u's';
-    }
-    return false;
+    // Only ASCII letters lower-case to x, s and e, so the name need not be lower-cased: the
+    // first x or s, then, after an s, an e or x.
+    const char16_t *const end = name.utf16() + name.size();
+    const char16_t *const first = scanToAny(name.utf16(), end, u'x', u'X', u's', u'S');
+    if (first == end)
+        return false;
+    return *first == u'x' || *first == u'X' || scanToAny(first + 1, end, u'e', u'E', u'x', u'X') != end;
 }
 
 // The three name patterns, all anchored at both ends:
