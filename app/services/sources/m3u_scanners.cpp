@@ -8,15 +8,26 @@ namespace M3uDetail {
 
 // ---- texts ----
 
-QStringView trimmedEnds(QStringView text)
+namespace {
+
+// The text without the characters that pass the test at either end.
+template<typename Test>
+QStringView trimmedBy(QStringView text, Test test)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && isSpace(text[begin]))
+    while (begin < end && test(text[begin]))
         ++begin;
-    while (end > begin && isSpace(text[end - 1]))
+    while (end > begin && test(text[end - 1]))
         --end;
     return text.sliced(begin, end - begin);
+}
+
+} // namespace
+
+QStringView trimmedEnds(QStringView text)
+{
+    return trimmedBy(text, [](QChar c) { return isSpace(c); });
 }
 
 bool containsAsciiNoCase(QStringView text, QLatin1StringView word)
@@ -89,20 +100,14 @@ bool widenAscii(const char *p, qsizetype n, char16_t *out)
 
 QString cleanTitle(QStringView text)
 {
-    const auto isEdge = [](QChar c) { return isSpace(c) || c == u'.' || c == u'_' || c == u'-'; };
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isEdge(text[begin]))
-        ++begin;
-    while (end > begin && isEdge(text[end - 1]))
-        --end;
+    const QStringView core =
+        trimmedBy(text, [](QChar c) { return isSpace(c) || c == u'.' || c == u'_' || c == u'-'; });
     // Runs of "." and "_" become one space, then runs of white space one space.
-    QString out(end - begin, Qt::Uninitialized);
+    QString out(core.size(), Qt::Uninitialized);
     char16_t *const d = reinterpret_cast<char16_t *>(out.data());
     qsizetype length = 0;
     bool lastSpace = false;
-    for (qsizetype i = begin; i < end; ++i) {
-        const QChar c = text[i];
+    for (const QChar c : core) {
         if (c == u'.' || c == u'_' || isSpace(c)) {
             if (!lastSpace)
                 d[length++] = u' ';
