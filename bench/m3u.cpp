@@ -1,11 +1,15 @@
 // luro-bench-m3u FILE: reads and parses a playlist file as the playlist source reads a local
 // playlist (M3uProvider::parseLocalFile: piece by piece, strict UTF-8) and prints one JSON line
-// of figures.
+// of figures. With --digest it also prints on stderr the SHA-256 of every field of the parse
+// (categories, entries, episodes, guide address, entries left out), to show a change of the
+// parser gives the very same playlist.
 // luro-bench-m3u --generate N FILE writes a synthetic playlist of N entries to try it on.
 
 #include "services/sources/m3u_provider.h"
+#include "support/m3u_description.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -82,11 +86,12 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() == 4 && args[1] == QLatin1String("--generate"))
         return generate(args[2].toLongLong(), args[3]);
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: luro-bench-m3u FILE | luro-bench-m3u --generate N FILE\n");
+    const bool digest = args.size() == 3 && args[1] == QLatin1String("--digest");
+    if (args.size() != 2 && !digest) {
+        std::fprintf(stderr, "usage: luro-bench-m3u [--digest] FILE | luro-bench-m3u --generate N FILE\n");
         return 2;
     }
-    const QString path = args[1];
+    const QString path = args.last();
 
     const long startRss = peakRssKiB(); // the libraries loaded, nothing read yet
     QElapsedTimer timer;
@@ -123,5 +128,10 @@ int main(int argc, char **argv)
     figures.insert(QStringLiteral("seconds"), std::round(seconds * 1e4) / 1e4);
     std::printf("%s\n", QJsonDocument(figures).toJson(QJsonDocument::Compact).constData());
     std::fprintf(stderr, "peak RSS %.1f MiB (%.1f MiB before the read)\n", peakRssKiB() / 1024.0, startRss / 1024.0);
+    if (digest) {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        M3uDescription::describe(playlist, [&hash](const QString &line) { hash.addData(line.toUtf8()); });
+        std::fprintf(stderr, "digest %s\n", hash.result().toHex().constData());
+    }
     return 0;
 }

@@ -15,7 +15,7 @@
 #include <utility>
 #include <limits>
 
-static_assert(sizeof(MediaItem) <= 96, "MediaItem is held 100,000 times: keep it compact");
+static_assert(sizeof(MediaItem) <= 64, "MediaItem is held 100,000 times: keep it compact");
 
 // ---- kinds and keys ----
 
@@ -289,10 +289,11 @@ constexpr qsizetype kMinPrefix = 24;
 
 } // namespace
 
-// The block behind MediaItem::m_texts: this header, then one quint32 per packed text (its
-// length, whether it is held as UTF-16, is a null text, or follows a shared prefix), then the
-// texts in field order: a shared prefix's pointer where there is one, then the characters (the
-// rest after the prefix), UTF-16 ones at an even offset.
+// The block behind MediaItem::m_texts: this header, then the present numbers (tmdbId, rating,
+// added), then one entry per packed text (its length, whether it is held as UTF-16, is a null
+// text, or follows a shared prefix: a quint16 each when every length fits in 13 bits, else a
+// quint32), then the texts in field order: a shared prefix's pointer where there is one, then
+// the characters (the rest after the prefix), UTF-16 ones at an even offset.
 struct MediaItem::Texts
 {
     static constexpr quint32 kPrefixed = 1u << 29;
@@ -300,14 +301,43 @@ struct MediaItem::Texts
     static constexpr quint32 kNull = 1u << 31;
     static constexpr quint32 kLengthMask = kPrefixed - 1;
 
+    static constexpr quint32 kShortLengthMask = (1u << 13) - 1;
+
     std::atomic<int> ref{1};
-    quint32 count = 0; // packed texts
+    quint8 count = 0;     // packed texts
+    bool longInfo = false; // the entries are quint32
+    quint16 numberCount = 0;
     QString categoryId;
 
-    quint32 *info() { return reinterpret_cast<quint32 *>(this + 1); }
-    const quint32 *info() const { return reinterpret_cast<const quint32 *>(this + 1); }
-    const char *chars() const { return reinterpret_cast<const char *>(info() + count); }
-    char *chars() { return reinterpret_cast<char *>(info() + count); }
+    qint64 *numbers() { return reinterpret_cast<qint64 *>(this + 1); }
+    const qint64 *numbers() const { return reinterpret_cast<const qint64 *>(this + 1); }
+    const char *infos() const { return reinterpret_cast<const char *>(numbers() + numberCount); }
+    char *infos() { return reinterpret_cast<char *>(numbers() + numberCount); }
+    const char *chars() const { return infos() + count * (longInfo ? 4 : 2); }
+    char *chars() { return infos() + count * (longInfo ? 4 : 2); }
+
+    // The entry of packed text i, in its quint32 form.
+    quint32 info(quint32 i) const
+    {
+        if (longInfo) {
+            quint32 entry;
+            std::memcpy(&entry, infos() + 4 * i, sizeof entry);
+            return entry;
+        }
+        quint16 entry;
+        std::memcpy(&entry, infos() + 2 * i, sizeof entry);
+        return (entry & kShortLengthMask) | (quint32(entry & ~kShortLengthMask) << 16);
+    }
+
+    void setInfo(quint32 i, quint32 entry)
+    {
+        if (longInfo) {
+            std::memcpy(infos() + 4 * i, &entry, sizeof entry);
+        } else {
+            const quint16 packed = quint16((entry & kShortLengthMask) | (entry >> 16));
+            std::memcpy(infos() + 2 * i, &packed, sizeof packed);
+        }
+    }
 
     static bool fitsLatin1(QStringView text)
     {
@@ -351,12 +381,13 @@ struct MediaItem::Texts
     }
 
     // packed: the present texts after the category id, with their fields.
-    static Texts *make(const QString *category, const std::optional<QString> *const *packed,
-                       const TextField *fields, int packedCount)
+    static Texts *make(QString category, const qint64 *numbers, int numberCount,
+                       const std::optional<QString> *const *packed, const TextField *fields, int packedCount)
     {
         quint32 infos[kTextFieldCount];
         SharedPrefix *prefixes[kTextFieldCount];
         qsizetype bytes = 0;
+        bool longInfo = false;
         for (int i = 0; i < packedCount; ++i) {
             const QString &text = **packed[i];
             prefixes[i] = nullptr;
@@ -384,17 +415,21 @@ struct MediaItem::Texts
             else if (!fitsLatin1(rest))
                 info |= kUtf16;
             infos[i] = info;
+            longInfo = longInfo || rest.size() > qsizetype(kShortLengthMask);
             place(info, bytes);
         }
-        const size_t size = sizeof(Texts) + sizeof(quint32) * size_t(packedCount) + size_t(bytes);
+        const size_t size = sizeof(Texts) + sizeof(qint64) * size_t(numberCount)
+            + (longInfo ? 4 : 2) * size_t(packedCount) + size_t(bytes);
         void *memory = ::operator new(size);
         Texts *block = new (memory) Texts;
-        block->count = quint32(packedCount);
-        if (category)
-            block->categoryId = *category;
+        block->count = quint8(packedCount);
+        block->longInfo = longInfo;
+        block->numberCount = quint16(numberCount);
+        block->categoryId = std::move(category);
+        std::copy_n(numbers, numberCount, block->numbers());
         qsizetype offset = 0;
         for (int i = 0; i < packedCount; ++i) {
-            block->info()[i] = infos[i];
+            block->setInfo(quint32(i), infos[i]);
             const Place at = place(infos[i], offset);
             if (prefixes[i])
                 std::memcpy(block->chars() + at.prefix, &prefixes[i], sizeof prefixes[i]);
@@ -416,8 +451,8 @@ struct MediaItem::Texts
         qsizetype offset = 0;
         Place at{};
         for (int i = 0; i <= index; ++i)
-            at = place(info()[i], offset);
-        const quint32 entry = info()[index];
+            at = place(info(quint32(i)), offset);
+        const quint32 entry = info(quint32(index));
         if (entry & kNull)
             return QString();
         const qsizetype length = entry & kLengthMask;
@@ -444,8 +479,9 @@ struct MediaItem::Texts
         if (block && block->ref.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             qsizetype offset = 0;
             for (quint32 i = 0; i < block->count; ++i) {
-                const Place at = place(block->info()[i], offset);
-                if (block->info()[i] & kPrefixed)
+                const quint32 entry = block->info(i);
+                const Place at = place(entry, offset);
+                if (entry & kPrefixed)
                     SharedPrefix::release(block->prefixAt(at.prefix));
             }
             block->~Texts();
@@ -454,12 +490,18 @@ struct MediaItem::Texts
     }
 };
 
-MediaItem::MediaItem(const Fields &f)
-    : m_id(f.id)
-    , m_name(f.name)
-    , m_added(f.added)
-    , m_tmdbId(f.tmdbId.value_or(0))
-    , m_rating(f.rating.value_or(0))
+MediaItem::MediaItem(const Fields &f) : MediaItem(f, f.id, f.name, f.categoryId.value_or(QString()))
+{
+}
+
+MediaItem::MediaItem(Fields &&f)
+    : MediaItem(f, std::move(f.id), std::move(f.name), std::move(f.categoryId).value_or(QString()))
+{
+}
+
+MediaItem::MediaItem(const Fields &f, QString id, QString name, QString categoryId)
+    : m_id(std::move(id))
+    , m_name(std::move(name))
     , m_catchupDays(f.catchupDays)
     , m_kind(f.kind)
 {
@@ -478,12 +520,23 @@ MediaItem::MediaItem(const Fields &f)
             }
         }
     }
-    if (m_bits != 0)
-        m_texts = Texts::make(f.categoryId ? &*f.categoryId : nullptr, packed, packedFields, packedCount);
-    if (f.tmdbId)
+    // In the order of their bits.
+    qint64 numbers[3];
+    int numberCount = 0;
+    if (f.tmdbId) {
         m_bits |= kTmdbIdBit;
-    if (f.rating)
+        numbers[numberCount++] = *f.tmdbId;
+    }
+    if (f.rating) {
         m_bits |= kRatingBit;
+        numbers[numberCount++] = std::bit_cast<qint64>(*f.rating);
+    }
+    if (f.added != 0) {
+        m_bits |= kAddedBit;
+        numbers[numberCount++] = f.added;
+    }
+    if (m_bits != 0)
+        m_texts = Texts::make(std::move(categoryId), numbers, numberCount, packed, packedFields, packedCount);
     if (f.upcoming)
         m_bits |= kUpcomingBit;
     if (f.hasCatchup)
@@ -494,9 +547,6 @@ MediaItem::MediaItem(const MediaItem &other) noexcept
     : m_id(other.m_id)
     , m_name(other.m_name)
     , m_texts(other.m_texts)
-    , m_added(other.m_added)
-    , m_tmdbId(other.m_tmdbId)
-    , m_rating(other.m_rating)
     , m_catchupDays(other.m_catchupDays)
     , m_bits(other.m_bits)
     , m_kind(other.m_kind)
@@ -509,9 +559,6 @@ MediaItem::MediaItem(MediaItem &&other) noexcept
     : m_id(std::move(other.m_id))
     , m_name(std::move(other.m_name))
     , m_texts(std::exchange(other.m_texts, nullptr))
-    , m_added(other.m_added)
-    , m_tmdbId(other.m_tmdbId)
-    , m_rating(other.m_rating)
     , m_catchupDays(other.m_catchupDays)
     , m_bits(std::exchange(other.m_bits, quint16(0)))
     , m_kind(other.m_kind)
@@ -534,9 +581,6 @@ MediaItem &MediaItem::operator=(MediaItem &&other) noexcept
         m_id = std::move(other.m_id);
         m_name = std::move(other.m_name);
         m_texts = std::exchange(other.m_texts, nullptr);
-        m_added = other.m_added;
-        m_tmdbId = other.m_tmdbId;
-        m_rating = other.m_rating;
         m_catchupDays = other.m_catchupDays;
         m_bits = std::exchange(other.m_bits, quint16(0));
         m_kind = other.m_kind;
@@ -561,18 +605,28 @@ std::optional<QString> MediaItem::text(TextField field) const
     return m_texts->packed(std::popcount(unsigned(m_bits & (bit - 1u) & kPacked)));
 }
 
+qint64 MediaItem::number(quint16 bit) const
+{
+    return m_texts->numbers()[std::popcount(unsigned(m_bits & kNumberBits & (bit - 1u)))];
+}
+
 std::optional<qint64> MediaItem::tmdbId() const
 {
     if (!(m_bits & kTmdbIdBit))
         return std::nullopt;
-    return m_tmdbId;
+    return number(kTmdbIdBit);
+}
+
+qint64 MediaItem::added() const
+{
+    return (m_bits & kAddedBit) ? number(kAddedBit) : 0;
 }
 
 std::optional<double> MediaItem::rating() const
 {
     if (!(m_bits & kRatingBit))
         return std::nullopt;
-    return m_rating;
+    return std::bit_cast<double>(number(kRatingBit));
 }
 
 MediaItem::Fields MediaItem::fields() const
@@ -585,7 +639,7 @@ MediaItem::Fields MediaItem::fields() const
         .icon = icon(),
         .containerExtension = containerExtension(),
         .tmdbId = tmdbId(),
-        .added = m_added,
+        .added = added(),
         .rating = rating(),
         .year = year(),
         .plot = plot(),
@@ -613,8 +667,8 @@ QJsonObject MediaItem::toJson() const
     put("x", containerExtension());
     if (const auto id = tmdbId())
         o.insert(QStringLiteral("t"), *id);
-    if (m_added != 0)
-        o.insert(QStringLiteral("a"), m_added);
+    if (const qint64 a = added(); a != 0)
+        o.insert(QStringLiteral("a"), a);
     if (const auto r = rating())
         o.insert(QStringLiteral("r"), *r);
     put("y", year());

@@ -44,10 +44,10 @@ QString episodeResumeKey(const QString &seriesKey, const QString &episodeId);
 QString catchupResumeKey(const QString &channelKey, qint64 startMs);
 
 // One channel, film or series as a source delivers it. Catalogues hold 100,000 and more, so the
-// record is compact: id and name inline, the numbers inline with presence bits, and the optional
-// texts that are present in one shared allocation: the category id as a text of its own (items
-// of one category share it), the others packed as their characters (one byte each when they
-// fit). Copies are cheap (one shared block); reading a packed text makes a new QString.
+// record is compact: id and name inline, and the optional texts and numbers that are present in
+// one shared allocation: the category id as a text of its own (items of one category share it),
+// the other texts packed as their characters (one byte each when they fit). Copies are cheap
+// (one shared block); reading a packed text makes a new QString.
 //
 // Make one from Fields with designated initialisers, in the order the fields are declared:
 //   MediaItem item({.id = id, .kind = MediaKind::live, .name = name, .icon = logo});
@@ -78,6 +78,7 @@ public:
 
     MediaItem() = default; // an empty film with no id; for containers only
     MediaItem(const Fields &fields);
+    MediaItem(Fields &&fields); // takes the id, name and category id
     MediaItem(const MediaItem &other) noexcept;
     MediaItem(MediaItem &&other) noexcept;
     MediaItem &operator=(const MediaItem &other) noexcept;
@@ -91,7 +92,7 @@ public:
     std::optional<QString> icon() const { return text(Icon); }
     std::optional<QString> containerExtension() const { return text(ContainerExtension); }
     std::optional<qint64> tmdbId() const;
-    qint64 added() const { return m_added; }
+    qint64 added() const;
     std::optional<double> rating() const;
     std::optional<QString> year() const { return text(Year); }
     std::optional<QString> plot() const { return text(Plot); }
@@ -123,19 +124,23 @@ private:
     static constexpr quint16 kRatingBit = kTmdbIdBit << 1;
     static constexpr quint16 kUpcomingBit = kRatingBit << 1;
     static constexpr quint16 kHasCatchupBit = kUpcomingBit << 1;
+    static constexpr quint16 kAddedBit = kHasCatchupBit << 1; // added is not 0
+    static constexpr quint16 kNumberBits = kTmdbIdBit | kRatingBit | kAddedBit;
 
+    MediaItem(const Fields &fields, QString id, QString name, QString categoryId);
     std::optional<QString> text(TextField field) const;
+    // The stored number of a present tmdbId, rating or added (bit), as its 64 bits.
+    qint64 number(quint16 bit) const;
 
-    struct Texts; // reference-counted; the category id, then the other present texts packed
+    // Reference-counted: the category id, the present numbers, then the other present texts
+    // packed.
+    struct Texts;
 
     QString m_id;
     QString m_name;
-    Texts *m_texts = nullptr; // null when no optional text is present
-    qint64 m_added = 0;
-    qint64 m_tmdbId = 0;
-    double m_rating = 0;
+    Texts *m_texts = nullptr; // null when no optional text or number is present
     qint32 m_catchupDays = 0;
-    quint16 m_bits = 0; // bit f: text field f present; then the four bits above
+    quint16 m_bits = 0; // bit f: text field f present; then the five bits above
     MediaKind m_kind = MediaKind::movie;
 };
 

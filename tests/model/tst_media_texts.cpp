@@ -60,6 +60,40 @@ private Q_SLOTS:
         }
     }
 
+    // The numbers kept in the shared block come back in every mixture of present numbers and
+    // texts, zero and negative ones too, whether the fields were copied or taken.
+    void numbersComeBack()
+    {
+        for (int mask = 0; mask < 32; ++mask) {
+            MediaItem::Fields f{.id = QStringLiteral("id"), .kind = MediaKind::movie, .name = QStringLiteral("name")};
+            if (mask & 1)
+                f.tmdbId = mask & 8 ? 0 : -42;
+            if (mask & 2)
+                f.rating = mask & 8 ? 0.0 : 7.25;
+            if (mask & 4)
+                f.added = mask & 8 ? -1 : 1'700'000'000;
+            if (mask & 16) {
+                f.categoryId = QStringLiteral("c");
+                f.url = QStringLiteral("http://h/a.mkv");
+            }
+            MediaItem::Fields taken = f;
+            const MediaItem copied(f);
+            const MediaItem moved(std::move(taken));
+            for (const MediaItem *item : {&copied, &moved}) {
+                const MediaItem copy = *item;
+                QCOMPARE(copy.id(), f.id);
+                QCOMPARE(copy.name(), f.name);
+                QCOMPARE(copy.tmdbId(), f.tmdbId);
+                QCOMPARE(copy.rating(), f.rating);
+                QCOMPARE(copy.added(), f.added);
+                QCOMPARE(copy.categoryId(), f.categoryId);
+                QCOMPARE(copy.url(), f.url);
+                QCOMPARE(copy.year(), std::nullopt);
+                QCOMPARE(MediaItem(copy.fields()).toJson(), MediaItem(f).toJson());
+            }
+        }
+    }
+
     void assignmentsShareAndRelease()
     {
         MediaItem a({.id = QStringLiteral("a"), .kind = MediaKind::live, .name = QStringLiteral("A"),

@@ -1,6 +1,7 @@
 #include "support/test_registry.h"
 
 #include "services/sources/m3u_parser.h"
+#include "support/m3u_description.h"
 
 #include "platform/ecma_regex.h"
 
@@ -24,51 +25,10 @@ QByteArray fixtureBytes(const QString &name)
     return file.readAll();
 }
 
-void put(QString &out, const std::optional<QString> &text)
-{
-    out += text ? u'"' + *text + u'"' : QStringLiteral("-");
-    out += u'\x1f';
-}
-
-// Every field of a parse, or its error, as one text.
-QString describe(const M3uPlaylist &p)
-{
-    QString out;
-    for (const Category &c : p.categories)
-        out += QStringLiteral("C %1 %2 %3\n").arg(mediaKindName(c.kind), c.id, c.name);
-    for (const MediaItem &item : p.items) {
-        out += QStringLiteral("I %1 %2 %3 ").arg(mediaKindName(item.kind()), item.id(), item.name());
-        for (const auto &text : {item.categoryId(), item.icon(), item.containerExtension(), item.year(), item.plot(),
-                                 item.url(), item.epgChannelId(), item.releaseDate()})
-            put(out, text);
-        out += QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
-                   .arg(item.tmdbId().value_or(-1))
-                   .arg(item.added())
-                   .arg(item.rating().value_or(-1))
-                   .arg(item.upcoming())
-                   .arg(item.hasCatchup())
-                   .arg(item.catchupDays())
-                   .arg(item.tmdbId().has_value());
-    }
-    for (const auto &[seriesId, list] : p.episodes) {
-        out += QStringLiteral("S %1\n").arg(seriesId);
-        for (const Episode &e : list) {
-            out += QStringLiteral("E %1 %2 %3 %4 ").arg(e.id).arg(e.season).arg(e.number).arg(e.title);
-            for (const auto &text : {e.containerExtension, e.image, e.overview, e.url})
-                put(out, text);
-            out += QString::number(e.durationSecs.value_or(-1)) + u'\n';
-        }
-    }
-    out += QStringLiteral("G ");
-    put(out, p.xmltvUrl);
-    out += QStringLiteral("\nK %1\n").arg(p.skipped);
-    return out;
-}
-
 QString describeParse(const QString &text, const QUrl &base, const std::optional<QString> &guide = std::nullopt)
 {
     try {
-        return describe(parseM3u(text, base, guide));
+        return M3uDescription::describe(parseM3u(text, base, guide));
     } catch (const M3uFormatException &e) {
         return QStringLiteral("error: ") + e.message();
     }
@@ -88,7 +48,7 @@ QString describeStream(const QByteArray &bytes, const QUrl &base, const QList<in
     if (valid)
         *valid = utf8;
     try {
-        return describe(parser.finish());
+        return M3uDescription::describe(parser.finish());
     } catch (const M3uFormatException &e) {
         return QStringLiteral("error: ") + e.message();
     }

@@ -1,5 +1,7 @@
 #include "services/sources/m3u_attributes.h"
 
+#include <cstring>
+
 namespace M3uDetail {
 
 namespace {
@@ -38,20 +40,65 @@ constexpr std::array<QLatin1StringView, size_t(Key::count)> kKeyNames = {
     QLatin1StringView("tvg-url"),
 };
 
-// For each name length, the keys of that length (-1 ends a list).
-constexpr auto kKeysByLength = [] {
-    std::array<std::array<qint8, 8>, 16> table{};
-    for (auto &row : table)
-        row.fill(-1);
+constexpr qsizetype kMinKeyLength = 4;
+constexpr qsizetype kMaxKeyLength = 14;
+constexpr size_t kKeySlots = 128;
+
+// A slot from the length and three letters of a name, lower-cased; the keys each have one of
+// their own, so that a name is compared with one key at most.
+constexpr size_t keySlot(qsizetype length, char16_t first, char16_t thirdLast, char16_t last)
+{
+    return (size_t(length) * 7 + size_t(last) * 15 + size_t(thirdLast) + size_t(first)) % kKeySlots;
+}
+
+// The key of each slot, or -1.
+constexpr auto kKeyBySlot = [] {
+    std::array<qint8, kKeySlots> table{};
+    table.fill(-1);
     for (size_t k = 0; k < kKeyNames.size(); ++k) {
-        auto &row = table[kKeyNames[k].size()];
-        size_t slot = 0;
-        while (row[slot] >= 0)
-            ++slot;
-        row[slot] = qint8(k);
+        const QLatin1StringView name = kKeyNames[k];
+        if (name.size() < kMinKeyLength || name.size() > kMaxKeyLength)
+            throw "a key outside the lengths looked up";
+        const size_t slot = keySlot(name.size(), name[0].unicode(), name[name.size() - 3].unicode(),
+                                    name[name.size() - 1].unicode());
+        if (table[slot] >= 0)
+            throw "two keys in one slot: change keySlot";
+        table[slot] = qint8(k);
     }
     return table;
 }();
+
+// The keys as their UTF-16 units, padded with zeros.
+constexpr auto kKeyUnits = [] {
+    std::array<std::array<char16_t, kMaxKeyLength>, kKeyNames.size()> table{};
+    for (size_t k = 0; k < kKeyNames.size(); ++k) {
+        for (qsizetype j = 0; j < kKeyNames[k].size(); ++j)
+            table[k][size_t(j)] = kKeyNames[k][j].unicode();
+    }
+    return table;
+}();
+
+// A name of name characters equals key k of the same length, ignoring case, four units at a
+// time. Setting 0x20 lower-cases the letters and keeps digits and "-"; it makes "_" DEL, which
+// no key holds.
+bool equalsKey(QStringView name, size_t k)
+{
+    const auto block = [](const char16_t *p) {
+        quint64 v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    constexpr quint64 kLower = 0x0020002000200020u;
+    const char16_t *const a = name.utf16();
+    const char16_t *const b = kKeyUnits[k].data();
+    const qsizetype n = name.size();
+    qsizetype at = 0;
+    for (; at + 4 <= n; at += 4) {
+        if ((block(a + at) | kLower) != block(b + at))
+            return false;
+    }
+    return at == n || (block(a + n - 4) | kLower) == block(b + n - 4);
+}
 
 } // namespace
 
@@ -60,16 +107,13 @@ Attributes::Attributes(AttributeList list) : m_list(std::move(list))
     m_slot.fill(-1);
     for (qsizetype i = 0; i < m_list.size(); ++i) {
         const QStringView name = m_list[i].name;
-        if (name.size() >= qsizetype(kKeysByLength.size()))
+        const qsizetype n = name.size();
+        if (n < kMinKeyLength || n > kMaxKeyLength)
             continue;
-        for (const qint8 k : kKeysByLength[name.size()]) {
-            if (k < 0)
-                break;
-            if (equalsAsciiNoCase(name, kKeyNames[k])) {
-                m_slot[k] = qint32(i);
-                break;
-            }
-        }
+        const qint8 k = kKeyBySlot[keySlot(n, asciiLower(name[0].unicode()), asciiLower(name[n - 3].unicode()),
+                                           asciiLower(name[n - 1].unicode()))];
+        if (k >= 0 && kKeyNames[size_t(k)].size() == n && equalsKey(name, size_t(k)))
+            m_slot[size_t(k)] = qint32(i);
     }
 }
 

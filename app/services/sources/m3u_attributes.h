@@ -23,7 +23,7 @@ enum class Key : quint8 {
 class Attributes
 {
 public:
-    explicit Attributes(AttributeList list);
+    explicit Attributes(AttributeList list); // from attributes()
 
     std::optional<QStringView> value(Key name) const
     {

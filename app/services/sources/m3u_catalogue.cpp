@@ -69,6 +69,7 @@ M3uPlaylist CatalogueBuilder::finish(std::optional<QString> guide)
         std::stable_sort(s.episodes.begin(), s.episodes.end(), [](const Episode &a, const Episode &b) {
             return a.season != b.season ? a.season < b.season : a.number < b.number;
         });
+        s.episodes.squeeze();
         m_playlist.items.append(MediaItem({.id = s.id, .kind = MediaKind::series, .name = s.name,
                                            .categoryId = s.categoryId, .icon = s.icon}));
         m_playlist.episodes.append({s.id, std::move(s.episodes)});
@@ -115,6 +116,9 @@ void buildEntry(CatalogueBuilder &out, QStringView entryLine, EntryBuffers &buff
 
     switch (kind) {
     case MediaKind::series: {
+        // Episodes and series keep their texts: copies of their own size, not the buffers.
+        if (icon)
+            icon = QStringView(*icon).toString();
         if (!info)
             info = EpisodeInfo{.seriesTitle = name, .season = {}, .episode = {}, .episodeTitle = {}};
         QString seriesKey;
@@ -139,13 +143,17 @@ void buildEntry(CatalogueBuilder &out, QStringView entryLine, EntryBuffers &buff
         const QString episodeId = prefixedHash(QLatin1StringView("m3u-ep"),
                                                episodeIdAttr ? *episodeIdAttr : QStringView(address));
         QString episodeTitle;
-        if (info->episodeTitle && !trimmed(*info->episodeTitle).isEmpty())
+        if (info->episodeTitle && !trimmed(*info->episodeTitle).isEmpty()) {
             episodeTitle = trimmed(*info->episodeTitle).toString();
-        else
-            episodeTitle = QStringLiteral("Episode ") + QString::number(number);
+        } else {
+            const QString digits = QString::number(number);
+            episodeTitle.reserve(8 + digits.size());
+            episodeTitle.append(u"Episode ").append(digits);
+        }
         series.episodes.append(Episode{.id = episodeId, .season = int(season), .number = int(number),
-                                       .title = episodeTitle, .containerExtension = extension(), .image = icon,
-                                       .overview = {}, .durationSecs = {}, .url = address});
+                                       .title = std::move(episodeTitle), .containerExtension = extension(),
+                                       .image = std::move(icon), .overview = {}, .durationSecs = {},
+                                       .url = QStringView(address).toString()});
         break;
     }
     case MediaKind::live: {
@@ -168,16 +176,18 @@ void buildEntry(CatalogueBuilder &out, QStringView entryLine, EntryBuffers &buff
                            .catchupDays = catchupDays}));
         break;
     }
-    case MediaKind::movie:
+    case MediaKind::movie: {
+        std::optional<QString> filmYear = year(name); // before the name moves into the item
         out.add(MediaItem({.id = prefixedHash(QLatin1StringView("m3u-movie"), idText),
                            .kind = MediaKind::movie,
-                           .name = name,
+                           .name = std::move(name),
                            .categoryId = std::move(categoryId),
                            .icon = std::move(icon),
                            .containerExtension = extension(),
-                           .year = year(name),
+                           .year = std::move(filmYear),
                            .url = address}));
         break;
+    }
     }
 }
 

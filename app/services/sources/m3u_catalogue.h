@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -59,11 +60,15 @@ public:
     QString categoryId(MediaKind kind, QStringView group)
     {
         // A playlist has few groups: most lookups end in this small cache.
-        RecentGroup &recent = m_recent[recentSlot(kind, group)];
-        if (!recent.id.isNull() && recent.kind == kind && group == QStringView(recent.group))
+        const quint32 hash = recentHash(kind, group);
+        RecentGroup &recent = m_recent[hash % m_recent.size()];
+        if (recent.hash == hash && !recent.id.isNull() && recent.kind == kind && recent.group.size() == group.size()
+            && (group.isEmpty()
+                || std::memcmp(recent.group.constData(), group.data(), size_t(group.size()) * sizeof(QChar)) == 0))
             return recent.id;
         QString id = lookUpCategoryId(kind, group);
         recent.kind = kind;
+        recent.hash = hash;
         assign(recent.group, group);
         recent.id = id;
         return id;
@@ -113,8 +118,8 @@ private:
     std::vector<SeriesBuilder> m_series;
     // Per kind, the group as written -> category id, looked up without making a text.
     std::array<std::unordered_map<QString, QString, TextViewHash, TextViewEqual>, 3> m_byGroup;
-    // A slot from a quick hash of kind and group; a clash only costs a lookup.
-    size_t recentSlot(MediaKind kind, QStringView group) const
+    // A quick hash of kind and group, which picks the slot; a clash only costs a lookup.
+    static quint32 recentHash(MediaKind kind, QStringView group)
     {
         quint32 h = quint32(kind) + 1;
         for (const QChar c : group)
@@ -122,16 +127,18 @@ private:
         h ^= h >> 13;
         h *= 0x5bd1e995u;
         h ^= h >> 15;
-        return h % m_recent.size();
+        return h;
     }
 
     struct RecentGroup
     {
         MediaKind kind = MediaKind::movie;
+        quint32 hash = 0;
         QString group; // as written
         QString id;    // null while the slot is empty
     };
-    std::array<RecentGroup, 256> m_recent;
+    // Many more slots than a playlist has groups, so that few of them share one.
+    std::vector<RecentGroup> m_recent = std::vector<RecentGroup>(1024);
 };
 
 // Texts of one entry made in buffers reused from entry to entry.

@@ -9,15 +9,13 @@ namespace {
 // after it, so an "x", or an "s" followed later by an "e", is enough.
 bool couldBeEpisodeName(QStringView name)
 {
-    // Only ASCII letters lower-case to x, s and e, so the name need not be lower-cased.
-    bool seenS = false;
-    for (const QChar c : name) {
-        const char16_t u = asciiLower(c.unicode());
-        if (u == u'x' || (seenS && u == u'e'))
-            return true;
-        seenS = seenS || u == u's';
-    }
-    return false;
+    // Only ASCII letters lower-case to x, s and e, so the name need not be lower-cased: the
+    // first x or s, then, after an s, an e or x.
+    const char16_t *const end = name.utf16() + name.size();
+    const char16_t *const first = scanToAny(name.utf16(), end, u'x', u'X', u's', u'S');
+    if (first == end)
+        return false;
+    return *first == u'x' || *first == u'X' || scanToAny(first + 1, end, u'e', u'E', u'x', u'X') != end;
 }
 
 // The three name patterns, all anchored at both ends:
@@ -131,12 +129,19 @@ struct NameMatch
     QStringView episodeTitle;
 };
 
+// Where the line feeds of a name are, for "." of the patterns.
+struct LineFeeds
+{
+    qsizetype first; // -1 without one
+    qsizetype last;
+};
+
 // ^(.*?)R+M(?:[\s._-]+(.*))?$ over s, R the run characters and M the marker.
 template<typename Run, typename Marker>
-std::optional<NameMatch> matchName(QStringView s, Run isRun, Marker markerAt)
+std::optional<NameMatch> matchName(QStringView s, LineFeeds lineFeeds, Run isRun, Marker markerAt)
 {
-    const qsizetype firstLineFeed = s.indexOf(u'\n');
-    const qsizetype lastLineFeed = s.lastIndexOf(u'\n');
+    const qsizetype firstLineFeed = lineFeeds.first;
+    const qsizetype lastLineFeed = lineFeeds.last;
     qsizetype i = 0;
     while (i < s.size()) {
         if (!isRun(s[i])) {
@@ -162,15 +167,17 @@ std::optional<NameMatch> matchName(QStringView s, Run isRun, Marker markerAt)
     return std::nullopt;
 }
 
-std::optional<NameMatch> matchEpisodePattern(int pattern, QStringView name)
+std::optional<NameMatch> matchEpisodePattern(int pattern, QStringView name, LineFeeds lineFeeds)
 {
+    // The run tests as lambdas, so that the scans inline them.
+    const auto separator = [](QChar c) { return isSeparator(c); };
     switch (pattern) {
     case 0:
-        return matchName(name, isSeparator, seasonEpisodeAt);
+        return matchName(name, lineFeeds, separator, seasonEpisodeAt);
     case 1:
-        return matchName(name, isSeparator, crossAt);
+        return matchName(name, lineFeeds, separator, crossAt);
     default:
-        return matchName(name, isSpace, wordsAt);
+        return matchName(name, lineFeeds, [](QChar c) { return isSpace(c); }, wordsAt);
     }
 }
 
@@ -183,10 +190,11 @@ bool mayMatchWords(QStringView name)
 std::optional<EpisodeInfo> episodeFromName(QStringView name)
 {
     const QStringView view = trimmed(name);
+    const LineFeeds lineFeeds{view.indexOf(u'\n'), view.lastIndexOf(u'\n')};
     for (int i = 0; i < 3; ++i) {
         if (i == 2 && !mayMatchWords(view))
             continue;
-        const std::optional<NameMatch> m = matchEpisodePattern(i, view);
+        const std::optional<NameMatch> m = matchEpisodePattern(i, view, lineFeeds);
         if (!m)
             continue;
         EpisodeInfo info;

@@ -8,6 +8,28 @@ namespace M3uDetail {
 
 // ---- texts ----
 
+namespace {
+
+// The text without the characters that pass the test at either end.
+template<typename Test>
+QStringView trimmedBy(QStringView text, Test test)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && test(text[begin]))
+        ++begin;
+    while (end > begin && test(text[end - 1]))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+} // namespace
+
+QStringView trimmedEnds(QStringView text)
+{
+    return trimmedBy(text, [](QChar c) { return isSpace(c); });
+}
+
 bool containsAsciiNoCase(QStringView text, QLatin1StringView word)
 {
     const qsizetype last = text.size() - word.size();
@@ -78,29 +100,26 @@ bool widenAscii(const char *p, qsizetype n, char16_t *out)
 
 QString cleanTitle(QStringView text)
 {
-    const auto isEdge = [](QChar c) { return isSpace(c) || c == u'.' || c == u'_' || c == u'-'; };
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isEdge(text[begin]))
-        ++begin;
-    while (end > begin && isEdge(text[end - 1]))
-        --end;
+    const QStringView core =
+        trimmedBy(text, [](QChar c) { return isSpace(c) || c == u'.' || c == u'_' || c == u'-'; });
     // Runs of "." and "_" become one space, then runs of white space one space.
-    QString out;
-    out.reserve(end - begin);
+    QString out(core.size(), Qt::Uninitialized);
+    char16_t *const d = reinterpret_cast<char16_t *>(out.data());
+    qsizetype length = 0;
     bool lastSpace = false;
-    for (qsizetype i = begin; i < end; ++i) {
-        const QChar c = text[i];
+    for (const QChar c : core) {
         if (c == u'.' || c == u'_' || isSpace(c)) {
             if (!lastSpace)
-                out += u' ';
+                d[length++] = u' ';
             lastSpace = true;
         } else {
-            out += c;
+            d[length++] = c.unicode();
             lastSpace = false;
         }
     }
-    return trimmed(out).toString();
+    out.truncate(length);
+    const QStringView result = trimmed(out);
+    return result.size() == out.size() ? out : result.toString();
 }
 
 QString hash(QStringView text)
@@ -210,7 +229,28 @@ bool isPlainAbsoluteAddress(QStringView text)
         const char16_t *const data = text.utf16();
         const char16_t *p = data + i;
         const char16_t *const end = data + n;
-        bool afterDot = true; // a "." first is an empty label too
+#ifdef __SSE2__
+        // The run of host characters eight units at a time, failing at a "." after a ".".
+        if (hostBegin < n && text[hostBegin] == u'.')
+            return false;
+        while (end - p >= 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p - 1)); // "//" at the start
+            const __m128i dot = unitsEqual(v, '.');
+            const unsigned host = unsigned(
+                _mm_movemask_epi8(unitsBetween(v, 'a', 'z') | unitsBetween(v, '0', '9') | unitsEqual(v, '-') | dot));
+            const unsigned twoDots = unsigned(_mm_movemask_epi8(_mm_and_si128(dot, unitsEqual(before, '.'))));
+            const unsigned inRun = host == 0xFFFFu ? 0xFFFFu : (1u << std::countr_one(host)) - 1u;
+            if (twoDots & inRun)
+                return false;
+            if (host != 0xFFFFu) {
+                p += std::countr_one(host) / 2;
+                break;
+            }
+            p += 8;
+        }
+#endif
+        bool afterDot = p == data + hostBegin || p[-1] == u'.'; // a "." first is an empty label too
         for (; p != end; ++p) {
             const char16_t c = *p;
             if (c == u'.') {
@@ -247,20 +287,23 @@ bool isPlainAbsoluteAddress(QStringView text)
     const char16_t *p = text.utf16() + i;
     const char16_t *const end = text.utf16() + n;
 #ifdef __SSE2__
-    // The same set, eight units at a time: 0x21..0x7E without " # % ' < > [ \ ] ^ ` { | }.
-    const auto is = [](__m128i v, short c) { return _mm_cmpeq_epi16(v, _mm_set1_epi16(c)); };
-    const auto between = [](__m128i v, short low, short high) {
-        return _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(short(low - 1))),
-                             _mm_cmplt_epi16(v, _mm_set1_epi16(short(high + 1))));
-    };
-    for (; end - p >= 8; p += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        // Units from 0x8000 compare as negative, so below 0x21.
-        const __m128i bad = _mm_cmplt_epi16(v, _mm_set1_epi16(0x21)) | _mm_cmpgt_epi16(v, _mm_set1_epi16(0x7E))
-            | between(v, 0x22, 0x23) | is(v, 0x25) | is(v, 0x27) | is(v, 0x3C) | is(v, 0x3E)
-            | between(v, 0x5B, 0x5E) | is(v, 0x60) | between(v, 0x7B, 0x7D);
-        if (_mm_movemask_epi8(bad))
-            return false;
+    // The same set, eight units at a time: 0x21..0x7E without " # % ' < > [ \ ] ^ ` { | }. The
+    // last block may overlap the one before.
+    const auto is = unitsEqual;
+    const auto between = unitsBetween;
+    if (end - p >= 8) {
+        for (;;) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            // Units from 0x8000 compare as negative, so below 0x21.
+            const __m128i bad = _mm_cmplt_epi16(v, _mm_set1_epi16(0x21)) | _mm_cmpgt_epi16(v, _mm_set1_epi16(0x7E))
+                | between(v, 0x22, 0x23) | is(v, 0x25) | is(v, 0x27) | is(v, 0x3C) | is(v, 0x3E)
+                | between(v, 0x5B, 0x5E) | is(v, 0x60) | between(v, 0x7B, 0x7D);
+            if (_mm_movemask_epi8(bad))
+                return false;
+            if (end - p == 8)
+                return true;
+            p = end - p >= 16 ? p + 8 : end - 8;
+        }
     }
 #endif
     for (; p != end; ++p) {

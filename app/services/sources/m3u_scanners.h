@@ -36,15 +36,17 @@ inline bool isSpace(QChar c)
         || u == 0x205F || u == 0x3000 || u == 0xFEFF;
 }
 
+// trimmed() of a text that starts or ends with what may be white space.
+QStringView trimmedEnds(QStringView text);
+
+// The text without ECMAScript white space at either end. Most texts have none: two tests of a
+// unit that can be white space (up to U+0020, from U+00A0) tell them.
 inline QStringView trimmed(QStringView text)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isSpace(text[begin]))
-        ++begin;
-    while (end > begin && isSpace(text[end - 1]))
-        --end;
-    return text.sliced(begin, end - begin);
+    const auto maySpace = [](QChar c) { return c.unicode() <= 0x20 || c.unicode() >= 0xA0; };
+    if (text.isEmpty() || (!maySpace(text.front()) && !maySpace(text.back())))
+        return text;
+    return trimmedEnds(text);
 }
 
 // ASCII letters and digits, then the extra characters given.
@@ -82,18 +84,37 @@ inline char16_t asciiLower(char16_t u)
 
 // ---- searches ----
 
+#ifdef __SSE2__
+// Per unit of eight: all ones where the unit is c, or lies in [low, high] (both below 0x8000).
+inline __m128i unitsEqual(__m128i units, short c)
+{
+    return _mm_cmpeq_epi16(units, _mm_set1_epi16(c));
+}
+
+inline __m128i unitsBetween(__m128i units, short low, short high)
+{
+    return _mm_and_si128(_mm_cmpgt_epi16(units, _mm_set1_epi16(short(low - 1))),
+                         _mm_cmplt_epi16(units, _mm_set1_epi16(short(high + 1))));
+}
+#endif
+
 // The first of the characters cs in [from, end), or end. The runs of one line are short: eight
 // units at a time where SSE2 is there, and no library search's set-up.
 template<typename... C>
 const char16_t *scanToAny(const char16_t *from, const char16_t *end, C... cs)
 {
 #ifdef __SSE2__
-    while (end - from >= 8) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
-        const __m128i hits = (_mm_cmpeq_epi16(block, _mm_set1_epi16(short(cs))) | ...);
-        if (const int mask = _mm_movemask_epi8(hits))
-            return from + std::countr_zero(unsigned(mask)) / 2;
-        from += 8;
+    if (end - from >= 8) {
+        // The last block may overlap the one before: its units there have no hit.
+        for (;;) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+            const __m128i hits = (_mm_cmpeq_epi16(block, _mm_set1_epi16(short(cs))) | ...);
+            if (const int mask = _mm_movemask_epi8(hits))
+                return from + std::countr_zero(unsigned(mask)) / 2;
+            if (end - from == 8)
+                return end;
+            from = end - from >= 16 ? from + 8 : end - 8;
+        }
     }
 #endif
     while (from != end && ((*from != cs) && ...))

@@ -15,11 +15,27 @@ bool isWebScheme(const QString &scheme)
     return scheme.compare(u"http", Qt::CaseInsensitive) == 0 || scheme.compare(u"https", Qt::CaseInsensitive) == 0;
 }
 
+// The scheme is "file", ignoring case. Called once per playlist entry: an ASCII scheme (all of
+// them in practice) is told by hand, without the general case-insensitive compare.
+bool isFileScheme(QStringView scheme)
+{
+    if (scheme.size() != 4)
+        return false;
+    char16_t high = 0;
+    for (const QChar c : scheme)
+        high |= c.unicode();
+    if (high >= 0x80)
+        return scheme.compare(u"file", Qt::CaseInsensitive) == 0;
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    return lower(scheme[0].unicode()) == u'f' && lower(scheme[1].unicode()) == u'i'
+        && lower(scheme[2].unicode()) == u'l' && lower(scheme[3].unicode()) == u'e';
+}
+
 } // namespace
 
 bool isAcceptableStreamScheme(QStringView scheme, bool fromLocalSource)
 {
-    if (scheme.isEmpty() || (scheme.size() == 4 && scheme.compare(u"file", Qt::CaseInsensitive) == 0))
+    if (scheme.isEmpty() || isFileScheme(scheme))
         return fromLocalSource;
     return isNetworkMediaScheme(scheme);
 }
