@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,6 +22,9 @@ public:
     virtual std::shared_ptr<TmdbClient> client() const = 0;
     // What is known of the item already; starts no lookup.
     virtual std::optional<TmdbInfo> peek(const MediaItem &item) const = 0;
+    // Calls visit with the item key and the rating of every record that has a rating, so that a
+    // whole catalogue is ordered by rating without a look-up per item.
+    virtual void forEachRating(const std::function<void(const QString &key, double rating)> &visit) const = 0;
     // Stores the record under the item's key and hands it to every view that watches the item.
     virtual void save(const MediaItem &item, const TmdbInfo &info) = 0;
     // Empties the store; every watched item reads none again.
