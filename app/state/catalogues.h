@@ -186,7 +186,7 @@ private:
     void sortVod(MediaKind kind, std::vector<qint32> &positions, VodSort sort);
     // The metadata ratings of the kind's items, by position; only those that have one.
     QHash<qint32, double> metadataRatings(MediaKind kind, const SortKeys &keys) const;
-    // The position of the item with the id in the kind's unfiltered items.
+    // The position of the item with the id in the kind's unfiltered items (of equal ids the last).
     std::optional<qsizetype> positionOf(MediaKind kind, QStringView id) const;
     // Starts the duplicate map and the sort keys of a new catalogue on a worker.
     void prepareLists(MediaKind kind, quint64 version);
