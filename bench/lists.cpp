@@ -1,11 +1,12 @@
 // Times the lists the screens read from a large catalogue in memory: 200,000 films sorted A to Z
-// and by rating, the live groups and the Kids channels of 150,000 channels read during a screen
-// rebuild, and the first backup lookup once the catalogue is applied. Prints
-// {"sort_az_ms","sort_rating_ms","groups_ms","kids_list_ms","failover_ms"}; the build of the
-// title keys and the duplicate map on their workers goes to stderr, and so do digests of the id
-// order of every film sort (of the large catalogue, and of a small one full of ties, equal ids and
-// metadata ratings, whole, by category and in Kids mode) so that a change can show its orders
-// unchanged.
+// and by rating (also once 1,000 of them have metadata ratings), the live groups and the Kids
+// channels of 150,000 channels read during a screen rebuild, and the first backup lookup once the
+// catalogue is applied. Prints
+// {"sort_az_ms","sort_rating_ms","groups_ms","kids_list_ms","failover_ms","sort_rated_ms"}; the
+// build of the title keys and the duplicate map on their workers goes to stderr, and so do
+// digests of the id order of every film sort (of the large catalogue, and of a small one full of
+// ties, equal ids and metadata ratings, whole, by category and in Kids mode) so that a change can
+// show its orders unchanged.
 
 #include "platform/clock.h"
 #include "platform/secure/memory_secure_store.h"
@@ -203,7 +204,8 @@ QCoro::Task<void> run(QString home)
 
         QElapsedTimer timer;
         timer.start();
-        state.catalogues().applyCatalog(MediaKind::movie, {}, makeFilms());
+        const QList<MediaItem> films = makeFilms();
+        state.catalogues().applyCatalog(MediaKind::movie, {}, films);
         co_await waitUntil([&] { return state.catalogues().sortKeysReady(MediaKind::movie); });
         std::fprintf(stderr, "film keys on a worker: %.1f ms\n", timer.nsecsElapsed() / 1e6);
 
@@ -211,6 +213,12 @@ QCoro::Task<void> run(QString home)
         const double az = msOf([&] { state.catalogues().sortedVod(MediaKind::movie); });
         co_await state.settings().browse().setVodSort(VodSort::rating);
         const double rating = msOf([&] { state.catalogues().sortedVod(MediaKind::movie); });
+        // The same catalogue again, with metadata ratings for some of its films.
+        state.catalogues().applyCatalog(MediaKind::movie, {}, films);
+        for (qsizetype n = 0; n < films.size(); n += 200)
+            state.metadata().save(films[n], TmdbInfo{.id = n, .title = films[n].name(), .rating = double(n % 97) / 10.0});
+        co_await waitUntil([&] { return state.catalogues().sortKeysReady(MediaKind::movie); });
+        const double rated = msOf([&] { state.catalogues().sortedVod(MediaKind::movie); });
 
         co_await state.settings().looks().setRegion(QStringLiteral("GB"));
         TextSet kids;
@@ -235,8 +243,9 @@ QCoro::Task<void> run(QString home)
         co_await printAllOrders(state);
 
         if (backups.size() == 4 && kidsCount == kKidsChannels) {
-            std::printf("{\"sort_az_ms\":%.1f,\"sort_rating_ms\":%.1f,\"groups_ms\":%.2f,\"kids_list_ms\":%.2f,\"failover_ms\":%.2f}\n",
-                        az, rating, groups, kidsList, failover);
+            std::printf("{\"sort_az_ms\":%.1f,\"sort_rating_ms\":%.1f,\"groups_ms\":%.2f,\"kids_list_ms\":%.2f,\"failover_ms\":%.2f,"
+                        "\"sort_rated_ms\":%.1f}\n",
+                        az, rating, groups, kidsList, failover, rated);
             exitCode = 0;
         } else {
             std::fprintf(stderr, "unexpected lists: %lld backups, %lld Kids channels\n", qint64(backups.size()),
