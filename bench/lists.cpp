@@ -210,15 +210,20 @@ QCoro::Task<void> run(QString home)
         std::fprintf(stderr, "film keys on a worker: %.1f ms\n", timer.nsecsElapsed() / 1e6);
 
         co_await state.settings().browse().setVodSort(VodSort::az);
-        const double az = msOf([&] { state.catalogues().sortedVod(MediaKind::movie); });
+        QList<MediaItem> byTitle;
+        const double az = msOf([&] { byTitle = state.catalogues().sortedVod(MediaKind::movie); });
         co_await state.settings().browse().setVodSort(VodSort::rating);
-        const double rating = msOf([&] { state.catalogues().sortedVod(MediaKind::movie); });
+        QList<MediaItem> byRating;
+        const double rating = msOf([&] { byRating = state.catalogues().sortedVod(MediaKind::movie); });
         // The same catalogue again, with metadata ratings for some of its films.
         state.catalogues().applyCatalog(MediaKind::movie, {}, films);
         for (qsizetype n = 0; n < films.size(); n += 200)
             state.metadata().save(films[n], TmdbInfo{.id = n, .title = films[n].name(), .rating = double(n % 97) / 10.0});
         co_await waitUntil([&] { return state.catalogues().sortKeysReady(MediaKind::movie); });
-        const double rated = msOf([&] { state.catalogues().sortedVod(MediaKind::movie); });
+        QList<MediaItem> byRated;
+        const double rated = msOf([&] { byRated = state.catalogues().sortedVod(MediaKind::movie); });
+        std::fprintf(stderr, "order timed az: %s rating: %s rated: %s\n", orderDigest(byTitle).constData(),
+                     orderDigest(byRating).constData(), orderDigest(byRated).constData());
 
         co_await state.settings().looks().setRegion(QStringLiteral("GB"));
         TextSet kids;

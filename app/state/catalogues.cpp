@@ -171,6 +171,18 @@ void sortByTitle(std::vector<qint32> &positions, const std::vector<qint32> &titl
     sortByKey<qint32>(positions, [&](qint32 position) { return titleRanks[size_t(position)]; }, std::less<qint32>());
 }
 
+// Highest first; ratingAt gives the metadata rating, else the item's own, else 0.
+template<typename RatingAt>
+void sortByRating(std::vector<qint32> &positions, const RatingAt &ratingAt)
+{
+    sortByKey<double>(positions, ratingAt, std::greater<double>());
+}
+
+double ownRating(const MediaItem &item)
+{
+    return item.rating().value_or(0.0);
+}
+
 } // namespace
 
 Catalogues::Catalogues(AppState &state) : m_state(state) {}
@@ -741,6 +753,10 @@ void Catalogues::sortVod(MediaKind kind, std::vector<qint32> &positions, VodSort
     }
     case VodSort::rating: {
         const QHash<qint32, double> known = ready ? metadataRatings(kind, *ready) : QHash<qint32, double>();
+        if (ready && whole && known.isEmpty()) {
+            positions = ready->rating;
+            break;
+        }
         const MetadataService &metadata = m_state.metadata();
         const auto metadataRating = [&](qint32 position) -> std::optional<double> {
             if (ready) {
@@ -750,10 +766,9 @@ void Catalogues::sortVod(MediaKind kind, std::vector<qint32> &positions, VodSort
             const std::optional<TmdbInfo> info = metadata.peek(items.at(position));
             return info ? info->rating : std::nullopt;
         };
-        sortByKey<double>(
-            positions,
-            [&](qint32 position) { return metadataRating(position).value_or(items.at(position).rating().value_or(0.0)); },
-            std::greater<double>());
+        sortByRating(positions, [&](qint32 position) {
+            return metadataRating(position).value_or(ownRating(items.at(position)));
+        });
         break;
     }
     }
@@ -855,6 +870,8 @@ Catalogues::SortKeys Catalogues::makeSortKeys(const QList<MediaItem> &items)
     sortAdded(keys.added, items);
     keys.az = allPositions(items.size());
     sortByTitle(keys.az, keys.titleRanks);
+    keys.rating = allPositions(items.size());
+    sortByRating(keys.rating, [&items](qint32 position) { return ownRating(items.at(position)); });
     return keys;
 }
 

@@ -151,8 +151,9 @@ private:
         std::vector<qint32> positions; // of result's items in the unfiltered list
         quint64 version = 0; // of result
     };
-    // The film order keys of one catalogue list, by position in it, and the whole list in the
-    // orders that need no metadata. Items with the same key share the keys of the last of them.
+    // The film order keys of one catalogue list, by position in it, and the whole list in each
+    // order as long as no metadata rating applies. Items with the same key share the keys of the
+    // last of them.
     struct SortKeys
     {
         quint64 version = 0; // of the list they were made for
@@ -164,6 +165,7 @@ private:
         std::vector<qint32> newest;
         std::vector<qint32> added;
         std::vector<qint32> az;
+        std::vector<qint32> rating; // by the items' own ratings
     };
 
     void notify(MediaKind kind);

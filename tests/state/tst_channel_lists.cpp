@@ -167,21 +167,26 @@ private Q_SLOTS:
         QCOMPARE(groupIds(rig->liveLists().liveGroups()), order);
     }
 
+    // The whole list in each order, before the keys are made on their worker and after.
     void filmOrders_data()
     {
         QTest::addColumn<int>("sort");
+        QTest::addColumn<bool>("rated");
         QTest::addColumn<QStringList>("order");
         QTest::newRow("newest: year from the name, no year last")
-            << int(VodSort::newest) << QStringList{"Night Train (2024)", "Harbour", "Abyss", "Zero"};
-        QTest::newRow("added") << int(VodSort::added) << QStringList{"Abyss", "Zero", "Night Train (2024)", "Harbour"};
-        QTest::newRow("a to z on cleaned titles") << int(VodSort::az)
+            << int(VodSort::newest) << true << QStringList{"Night Train (2024)", "Harbour", "Abyss", "Zero"};
+        QTest::newRow("added") << int(VodSort::added) << true << QStringList{"Abyss", "Zero", "Night Train (2024)", "Harbour"};
+        QTest::newRow("a to z on cleaned titles") << int(VodSort::az) << true
                                                   << QStringList{"Abyss", "Harbour", "Night Train (2024)", "Zero"};
-        QTest::newRow("rating, metadata first") << int(VodSort::rating)
+        QTest::newRow("rating, metadata first") << int(VodSort::rating) << true
                                                 << QStringList{"Zero", "Harbour", "Abyss", "Night Train (2024)"};
+        QTest::newRow("rating, own ratings") << int(VodSort::rating) << false
+                                             << QStringList{"Harbour", "Abyss", "Zero", "Night Train (2024)"};
     }
     void filmOrders()
     {
         QFETCH(int, sort);
+        QFETCH(bool, rated);
         QFETCH(QStringList, order);
         StateRig rig;
         QVERIFY(ok(rig->settings().browse().setVodSort(VodSort(sort))));
@@ -189,15 +194,20 @@ private Q_SLOTS:
                                      film(QStringLiteral("2"), QStringLiteral("Harbour"), QStringLiteral("2019"), 50, 7.0),
                                      film(QStringLiteral("3"), QStringLiteral("Zero"), std::nullopt, 200, 6.0),
                                      film(QStringLiteral("4"), QStringLiteral("EN - Abyss"), std::nullopt, 300, 6.5)};
-        rig->catalogues().applyCatalog(MediaKind::movie, {}, films);
-        rig.metadata->save(films[2], TmdbInfo{.id = 3, .title = QStringLiteral("Zero"), .rating = 9.0});
-        // "Abyss" is the cleaned title of "EN - Abyss", shown by the views; compare the clean names.
-        QStringList got;
-        for (const MediaItem &item : rig->catalogues().sortedVod(MediaKind::movie))
-            got << (item.name() == QLatin1String("EN - Abyss") ? QStringLiteral("Abyss") : item.name());
-        QCOMPARE(got, order);
-        QCOMPARE(rig->catalogues().sortedVod(MediaKind::movie, QStringLiteral("f")).size(), 4);
-        QVERIFY(rig->catalogues().sortedVod(MediaKind::movie, QStringLiteral("none")).isEmpty());
+        if (rated)
+            rig.metadata->save(films[2], TmdbInfo{.id = 3, .title = QStringLiteral("Zero"), .rating = 9.0});
+        for (const bool keysMade : {false, true}) {
+            rig->catalogues().applyCatalog(MediaKind::movie, {}, films);
+            if (keysMade)
+                QTRY_VERIFY(rig->catalogues().sortKeysReady(MediaKind::movie));
+            // "Abyss" is the cleaned title of "EN - Abyss", shown by the views; compare the clean names.
+            QStringList got;
+            for (const MediaItem &item : rig->catalogues().sortedVod(MediaKind::movie))
+                got << (item.name() == QLatin1String("EN - Abyss") ? QStringLiteral("Abyss") : item.name());
+            QCOMPARE(got, order);
+            QCOMPARE(rig->catalogues().sortedVod(MediaKind::movie, QStringLiteral("f")).size(), 4);
+            QVERIFY(rig->catalogues().sortedVod(MediaKind::movie, QStringLiteral("none")).isEmpty());
+        }
     }
 
     // The orders of a category and of the Kids list, before the keys are made on their worker
