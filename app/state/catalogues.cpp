@@ -763,6 +763,7 @@ void Catalogues::sortVod(MediaKind kind, std::vector<qint32> &positions, VodSort
                 const auto it = known.constFind(position);
                 return it != known.cend() ? std::optional<double>(*it) : std::nullopt;
             }
+            // Until the keys are made, each item is looked up.
             const std::optional<TmdbInfo> info = metadata.peek(items.at(position));
             return info ? info->rating : std::nullopt;
         };
