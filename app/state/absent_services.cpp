@@ -14,12 +14,13 @@ std::optional<TmdbInfo> AbsentMetadata::peek(const MediaItem &item) const
     return *it;
 }
 
-void AbsentMetadata::forEachRating(const std::function<void(const QString &key, double rating)> &visit) const
+bool AbsentMetadata::forEachRating(const std::function<void(const QString &key, double rating)> &visit) const
 {
     for (auto it = m_known.cbegin(); it != m_known.cend(); ++it) {
         if (it->rating)
             visit(it.key(), *it->rating);
     }
+    return true;
 }
 
 void AbsentMetadata::save(const MediaItem &item, const TmdbInfo &info)

@@ -20,7 +20,7 @@ public:
     QCoro::Task<void> init(std::shared_ptr<TmdbClient> client) override;
     std::shared_ptr<TmdbClient> client() const override { return m_client; }
     std::optional<TmdbInfo> peek(const MediaItem &item) const override;
-    void forEachRating(const std::function<void(const QString &key, double rating)> &visit) const override;
+    bool forEachRating(const std::function<void(const QString &key, double rating)> &visit) const override;
     void save(const MediaItem &item, const TmdbInfo &info) override;
     QCoro::Task<void> clear() override;
 

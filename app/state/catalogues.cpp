@@ -752,18 +752,19 @@ void Catalogues::sortVod(MediaKind kind, std::vector<qint32> &positions, VodSort
         break;
     }
     case VodSort::rating: {
-        const QHash<qint32, double> known = ready ? metadataRatings(kind, *ready) : QHash<qint32, double>();
-        if (ready && whole && known.isEmpty()) {
+        const std::optional<QHash<qint32, double>> known = ready ? metadataRatings(kind, *ready) : std::nullopt;
+        if (known && known->isEmpty() && whole) {
             positions = ready->rating;
             break;
         }
         const MetadataService &metadata = m_state.metadata();
         const auto metadataRating = [&](qint32 position) -> std::optional<double> {
-            if (ready) {
-                const auto it = known.constFind(position);
-                return it != known.cend() ? std::optional<double>(*it) : std::nullopt;
+            if (known) {
+                const auto it = known->constFind(position);
+                return it != known->cend() ? std::optional<double>(*it) : std::nullopt;
             }
-            // Until the keys are made, each item is looked up.
+            // Until the keys are made, or when the service cannot list its ratings, each item
+            // is looked up.
             const std::optional<TmdbInfo> info = metadata.peek(items.at(position));
             return info ? info->rating : std::nullopt;
         };
@@ -775,16 +776,18 @@ void Catalogues::sortVod(MediaKind kind, std::vector<qint32> &positions, VodSort
     }
 }
 
-QHash<qint32, double> Catalogues::metadataRatings(MediaKind kind, const SortKeys &keys) const
+std::optional<QHash<qint32, double>> Catalogues::metadataRatings(MediaKind kind, const SortKeys &keys) const
 {
     QHash<qint32, double> ratings;
-    m_state.metadata().forEachRating([&](const QString &key, double rating) {
+    const bool listed = m_state.metadata().forEachRating([&](const QString &key, double rating) {
         const auto split = splitItemKey(key);
         if (!split || split->first != kind)
             return;
         if (const std::optional<qsizetype> at = positionOf(kind, split->second))
             ratings.insert(qint32(*at), rating);
     });
+    if (!listed)
+        return std::nullopt;
     if (ratings.isEmpty())
         return ratings;
     for (const auto &[position, last] : keys.sameKey) {

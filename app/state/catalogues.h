@@ -186,8 +186,9 @@ private:
                                        const std::optional<QString> &categoryId);
     // Puts positions of the kind's unfiltered items in the film order.
     void sortVod(MediaKind kind, std::vector<qint32> &positions, VodSort sort);
-    // The metadata ratings of the kind's items, by position; only those that have one.
-    QHash<qint32, double> metadataRatings(MediaKind kind, const SortKeys &keys) const;
+    // The metadata ratings of the kind's items, by position; only those that have one. None when
+    // the service cannot list them.
+    std::optional<QHash<qint32, double>> metadataRatings(MediaKind kind, const SortKeys &keys) const;
     // The position of the item with the id in the kind's unfiltered items (of equal ids the last).
     std::optional<qsizetype> positionOf(MediaKind kind, QStringView id) const;
     // Starts the duplicate map and the sort keys of a new catalogue on a worker.

@@ -23,8 +23,13 @@ public:
     // What is known of the item already; starts no lookup.
     virtual std::optional<TmdbInfo> peek(const MediaItem &item) const = 0;
     // Calls visit with the item key and the rating of every record that has a rating, so that a
-    // whole catalogue is ordered by rating without a look-up per item.
-    virtual void forEachRating(const std::function<void(const QString &key, double rating)> &visit) const = 0;
+    // whole catalogue is ordered by rating without a look-up per item, and returns true. A service
+    // that cannot list its records returns false, visiting none: then each item is peeked.
+    virtual bool forEachRating(const std::function<void(const QString &key, double rating)> &visit) const
+    {
+        Q_UNUSED(visit);
+        return false;
+    }
     // Stores the record under the item's key and hands it to every view that watches the item.
     virtual void save(const MediaItem &item, const TmdbInfo &info) = 0;
     // Empties the store; every watched item reads none again.
