@@ -43,6 +43,15 @@ QCoro::Task<std::optional<TmdbInfo>> AbsentMetadata::rematch(MediaItem, QString,
     co_return std::nullopt;
 }
 
+bool AbsentMetadata::forEachRating(const std::function<void(const QString &key, double rating)> &visit) const
+{
+    for (auto it = m_known.cbegin(); it != m_known.cend(); ++it) {
+        if (it->rating)
+            visit(it.key(), *it->rating);
+    }
+    return true;
+}
+
 void AbsentMetadata::save(const MediaItem &item, const TmdbInfo &info)
 {
     m_known.insert(item.key(), info);

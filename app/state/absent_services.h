@@ -28,6 +28,7 @@ public:
     QCoro::Task<std::optional<TmdbInfo>> full(MediaItem item) override;
     QCoro::Task<TmdbClient::Season> seasonDetails(qint64 seriesId, int seasonNumber) override;
     QCoro::Task<std::optional<TmdbInfo>> rematch(MediaItem item, QString title, std::optional<QString> year) override;
+    bool forEachRating(const std::function<void(const QString &key, double rating)> &visit) const override;
     void save(const MediaItem &item, const TmdbInfo &info) override;
     QCoro::Task<void> clear() override;
 

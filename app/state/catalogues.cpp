@@ -31,6 +31,9 @@
 #include "state/playables.h"
 #include "state/sources.h"
 
+#include <algorithm>
+#include <numeric>
+
 namespace {
 
 const QString kRefused = QStringLiteral("Your login was refused by the provider.");
@@ -54,32 +57,131 @@ QString categoryEntry(MediaKind kind, const QString &categoryId)
     return mediaKindName(kind) + u':' + categoryId;
 }
 
-int parsedYear(const MediaItem &item)
+// The year field when it holds text, else the year of the clean title (asked for only then); 0
+// when there is none or it is no number.
+template<typename TitleYear>
+int yearFrom(const MediaItem &item, const TitleYear &titleYear)
 {
     std::optional<QString> text = item.year();
     if (!text || text->trimmed().isEmpty())
-        text = cleanTitle(item.name()).year;
-    if (!text)
-        return 0;
+        text = titleYear();
     bool ok = false;
-    const int year = text->trimmed().toInt(&ok);
+    const int year = text ? text->trimmed().toInt(&ok) : 0;
     return ok ? year : 0;
 }
 
-// Sorts by a key computed once per item, keeping nothing of the items' own order defined.
-template<typename Key, typename Less>
-void sortByKey(QList<MediaItem> &items, const std::function<Key(const MediaItem &)> &keyOf, Less less)
+int parsedYear(const MediaItem &item)
 {
-    std::vector<std::pair<Key, qsizetype>> keyed;
-    keyed.reserve(size_t(items.size()));
-    for (qsizetype i = 0; i < items.size(); ++i)
-        keyed.emplace_back(keyOf(items[i]), i);
+    return yearFrom(item, [&item] { return cleanTitle(item.name()).year; });
+}
+
+// The clean title of every item, in list order: all the title cleaning the sort keys do.
+std::vector<CleanTitle> cleanTitlesOf(const QList<MediaItem> &items)
+{
+    std::vector<CleanTitle> titles;
+    titles.reserve(size_t(items.size()));
+    for (const MediaItem &item : items)
+        titles.push_back(cleanTitle(item.name()));
+    return titles;
+}
+
+// The kind and the id of an item key.
+std::optional<std::pair<MediaKind, QStringView>> splitItemKey(const QString &key)
+{
+    const qsizetype colon = key.indexOf(u':');
+    if (colon <= 0)
+        return std::nullopt;
+    const std::optional<MediaKind> kind = mediaKindFromName(key.left(colon));
+    if (!kind)
+        return std::nullopt;
+    return std::pair<MediaKind, QStringView>(*kind, QStringView(key).sliced(colon + 1));
+}
+
+std::vector<qint32> allPositions(qsizetype count)
+{
+    std::vector<qint32> positions(static_cast<size_t>(count));
+    std::iota(positions.begin(), positions.end(), 0);
+    return positions;
+}
+
+// Loads the memory at the address into the cache ahead of its use, where the compiler can.
+inline void fetchAhead(const void *address)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#else
+    Q_UNUSED(address);
+#endif
+}
+
+// The items at the positions, in their order. Sorted positions jump about the list, so each item
+// and then its texts are fetched some steps ahead of their copy: a large list is copied in much
+// less time than by waiting for each.
+QList<MediaItem> itemsAt(const QList<MediaItem> &items, const std::vector<qint32> &positions)
+{
+    constexpr size_t kItemsAhead = 16;
+    constexpr size_t kTextsAhead = 8;
+    const size_t count = positions.size();
+    QList<MediaItem> result;
+    result.reserve(qsizetype(count));
+    for (size_t n = 0; n < count; ++n) {
+        if (n + kItemsAhead < count)
+            fetchAhead(items.constData() + positions[n + kItemsAhead]);
+        if (n + kTextsAhead < count) {
+            const MediaItem &ahead = items.at(positions[n + kTextsAhead]);
+            fetchAhead(ahead.id().constData());
+            fetchAhead(ahead.name().constData());
+        }
+        result.append(items.at(positions[n]));
+    }
+    return result;
+}
+
+// Orders positions by a key computed once for each. Of equal keys the order is the one std::sort
+// leaves from the order given, so a key standing for another value (a rank for a title) gives
+// the same order as that value wherever it orders the same way.
+template<typename Key, typename KeyOf, typename Less>
+void sortByKey(std::vector<qint32> &positions, const KeyOf &keyOf, Less less)
+{
+    std::vector<std::pair<Key, qint32>> keyed;
+    keyed.reserve(positions.size());
+    for (const qint32 position : positions)
+        keyed.emplace_back(keyOf(position), position);
     std::sort(keyed.begin(), keyed.end(), [&](const auto &a, const auto &b) { return less(a.first, b.first); });
-    QList<MediaItem> sorted;
-    sorted.reserve(items.size());
-    for (const auto &entry : keyed)
-        sorted << items[entry.second];
-    items = std::move(sorted);
+    for (size_t n = 0; n < keyed.size(); ++n)
+        positions[n] = keyed[n].second;
+}
+
+// The film orders over positions of one list. Newest: by year, highest first, then by time
+// added, latest first.
+template<typename YearAt>
+void sortNewest(std::vector<qint32> &positions, const QList<MediaItem> &items, const YearAt &yearAt)
+{
+    using Key = std::pair<int, qint64>;
+    sortByKey<Key>(positions, [&](qint32 position) { return Key(yearAt(position), items.at(position).added()); },
+                   std::greater<Key>());
+}
+
+void sortAdded(std::vector<qint32> &positions, const QList<MediaItem> &items)
+{
+    sortByKey<qint64>(positions, [&](qint32 position) { return items.at(position).added(); }, std::greater<qint64>());
+}
+
+void sortByTitle(std::vector<qint32> &positions, const std::vector<qint32> &titleRanks)
+{
+    sortByKey<qint32>(positions, [&](qint32 position) { return titleRanks[size_t(position)]; }, std::less<qint32>());
+}
+
+// Highest first; ratingAt gives the metadata rating, else the item's own, else 0.
+template<typename RatingAt>
+void sortByRating(std::vector<qint32> &positions, const RatingAt &ratingAt)
+{
+    sortByKey<double>(positions, ratingAt, std::greater<double>());
+}
+
+double ownRating(const MediaItem &item)
+{
+    return item.rating().value_or(0.0);
 }
 
 } // namespace
@@ -387,13 +489,17 @@ QList<MediaItem> Catalogues::itemsOf(MediaKind kind)
         return entry.result;
 
     QList<MediaItem> result;
-    for (const MediaItem &item : *it) {
+    std::vector<qint32> positions;
+    for (qint32 n = 0; n < qint32(it->size()); ++n) {
+        const MediaItem &item = it->at(n);
         const std::optional<QString> category = item.categoryId();
         if ((category && allowed.contains(categoryEntry(kind, *category)))
-            || allowed.contains(QStringLiteral("key:") + item.key()))
+            || allowed.contains(QStringLiteral("key:") + item.key())) {
             result << item;
+            positions.push_back(n);
+        }
     }
-    entry = KidsVodEntry{source, std::move(allowed), std::move(result), nextVersion()};
+    entry = KidsVodEntry{source, std::move(allowed), std::move(result), std::move(positions), nextVersion()};
     return entry.result;
 }
 
@@ -422,18 +528,20 @@ QList<Category> Catalogues::categoriesOf(MediaKind kind) const
     return result;
 }
 
+std::optional<qsizetype> Catalogues::positionOf(MediaKind kind, QStringView id) const
+{
+    const auto kindMap = m_itemsByKey.constFind(kind);
+    const auto items = m_items.constFind(kind);
+    if (kindMap == m_itemsByKey.cend() || items == m_items.cend())
+        return std::nullopt;
+    return kindMap->find(id, *items);
+}
+
 std::optional<MediaItem> Catalogues::byKey(const QString &key) const
 {
-    const qsizetype colon = key.indexOf(u':');
-    if (colon > 0) {
-        if (const std::optional<MediaKind> kind = mediaKindFromName(key.left(colon))) {
-            const auto kindMap = m_itemsByKey.constFind(*kind);
-            const auto items = m_items.constFind(*kind);
-            if (kindMap != m_itemsByKey.cend() && items != m_items.cend()) {
-                if (const std::optional<qsizetype> at = kindMap->find(QStringView(key).sliced(colon + 1), *items))
-                    return items->at(*at);
-            }
-        }
+    if (const auto split = splitItemKey(key)) {
+        if (const std::optional<qsizetype> at = positionOf(split->first, split->second))
+            return m_items.value(split->first).at(*at);
     }
     const auto upcoming = m_upcomingByKey.constFind(key);
     if (upcoming != m_upcomingByKey.cend())
@@ -585,48 +693,110 @@ QList<MediaItem> Catalogues::sortedVod(MediaKind kind, const std::optional<QStri
     const VodSort sort = m_state.settings().browse().vodSort();
     const QList<MediaItem> &items = itemsOf(kind);
     return views(kind).sorted(items, VodSortKey{categoryId, sort, ratingMinute(sort)}, [&] {
-        QList<MediaItem> copy = categoryId ? itemsIn(kind, categoryId) : items;
-        sortVod(copy, sort);
-        return copy;
+        std::vector<qint32> positions = shownPositions(kind, items, categoryId);
+        sortVod(kind, positions, sort);
+        return itemsAt(m_items.value(kind), positions);
     });
 }
 
-void Catalogues::sortVod(QList<MediaItem> &items, VodSort sort)
+std::vector<qint32> Catalogues::shownPositions(MediaKind kind, const QList<MediaItem> &shown,
+                                               const std::optional<QString> &categoryId)
 {
-    if (items.size() < 2)
+    std::vector<qint32> positions;
+    if (categoryId) {
+        const std::shared_ptr<const CatalogPositions> grouped = views(kind).positions(shown);
+        const int slot = grouped->slotOf(*categoryId);
+        if (slot < 0)
+            return positions;
+        const std::vector<qsizetype> members = grouped->members(slot);
+        positions.assign(members.cbegin(), members.cend());
+    } else {
+        positions = allPositions(shown.size());
+    }
+    // The Kids list is a part of the unfiltered one.
+    if (kidsVod(kind) && !positions.empty()) {
+        const std::vector<qint32> &unfiltered = m_kidsVodCache[kind].positions;
+        for (qint32 &position : positions)
+            position = unfiltered[size_t(position)];
+    }
+    return positions;
+}
+
+void Catalogues::sortVod(MediaKind kind, std::vector<qint32> &positions, VodSort sort)
+{
+    if (positions.size() < 2)
         return;
+    const QList<MediaItem> items = m_items.value(kind);
+    const bool whole = qsizetype(positions.size()) == items.size();
+    const SortKeys *ready = sortKeysReady(kind) ? &m_sortKeys[kind] : nullptr;
     switch (sort) {
     case VodSort::newest:
-        sortByKey<std::pair<int, qint64>>(
-            items, [this](const MediaItem &item) { return std::pair<int, qint64>(yearOf(item), item.added()); },
-            [](const auto &a, const auto &b) { return a > b; });
+        if (ready && whole)
+            positions = ready->newest;
+        else if (ready)
+            sortNewest(positions, items, [ready](qint32 position) { return ready->years[size_t(position)]; });
+        else // the keys are still being made on their worker
+            sortNewest(positions, items, [&](qint32 position) { return yearOf(items.at(position)); });
         break;
     case VodSort::added:
-        sortByKey<qint64>(items, [](const MediaItem &item) { return item.added(); }, std::greater<qint64>());
+        if (ready && whole)
+            positions = ready->added;
+        else
+            sortAdded(positions, items);
         break;
     case VodSort::az: {
-        const MediaKind kind = items.first().kind();
         const SortKeys &keys = sortKeys(kind);
-        sortByKey<QString>(
-            items,
-            [&keys](const MediaItem &item) {
-                const auto it = keys.titles.constFind(item.key());
-                return it != keys.titles.cend() ? *it : cleanTitle(item.name()).title.toLower();
-            },
-            [](const QString &a, const QString &b) { return a < b; });
+        if (whole)
+            positions = keys.az;
+        else
+            sortByTitle(positions, keys.titleRanks);
         break;
     }
-    case VodSort::rating:
-        sortByKey<double>(
-            items,
-            [this](const MediaItem &item) {
-                if (const std::optional<TmdbInfo> info = m_state.metadata().peek(item); info && info->rating)
-                    return *info->rating;
-                return item.rating().value_or(0.0);
-            },
-            std::greater<double>());
+    case VodSort::rating: {
+        const std::optional<QHash<qint32, double>> known = ready ? metadataRatings(kind, *ready) : std::nullopt;
+        if (known && known->isEmpty() && whole) {
+            positions = ready->rating;
+            break;
+        }
+        const MetadataService &metadata = m_state.metadata();
+        const auto metadataRating = [&](qint32 position) -> std::optional<double> {
+            if (known) {
+                const auto it = known->constFind(position);
+                return it != known->cend() ? std::optional<double>(*it) : std::nullopt;
+            }
+            // Until the keys are made, or when the service cannot list its ratings, each item
+            // is looked up.
+            const std::optional<TmdbInfo> info = metadata.peek(items.at(position));
+            return info ? info->rating : std::nullopt;
+        };
+        sortByRating(positions, [&](qint32 position) {
+            return metadataRating(position).value_or(ownRating(items.at(position)));
+        });
         break;
     }
+    }
+}
+
+std::optional<QHash<qint32, double>> Catalogues::metadataRatings(MediaKind kind, const SortKeys &keys) const
+{
+    QHash<qint32, double> ratings;
+    const bool listed = m_state.metadata().forEachRating([&](const QString &key, double rating) {
+        const auto split = splitItemKey(key);
+        if (!split || split->first != kind)
+            return;
+        if (const std::optional<qsizetype> at = positionOf(kind, split->second))
+            ratings.insert(qint32(*at), rating);
+    });
+    if (!listed)
+        return std::nullopt;
+    if (ratings.isEmpty())
+        return ratings;
+    for (const auto &[position, last] : keys.sameKey) {
+        const auto it = ratings.constFind(last);
+        if (it != ratings.cend())
+            ratings.insert(position, *it);
+    }
+    return ratings;
 }
 
 QList<MediaItem> Catalogues::recentlyAdded(MediaKind kind)
@@ -649,14 +819,13 @@ QList<MediaItem> Catalogues::recentlyAdded(MediaKind kind)
 
 int Catalogues::yearOf(const MediaItem &item)
 {
-    const QString key = item.key();
-    const SortKeys &prepared = m_sortKeys[item.kind()];
-    if (prepared.version == catalogVersion(item.kind())) {
-        const auto it = prepared.years.constFind(key);
-        if (it != prepared.years.cend())
-            return *it;
+    const MediaKind kind = item.kind();
+    if (sortKeysReady(kind)) {
+        if (const std::optional<qsizetype> at = positionOf(kind, item.id()))
+            return m_sortKeys[kind].years[size_t(*at)];
     }
-    QHash<QString, int> &cache = m_yearCache[item.kind()];
+    const QString key = item.key();
+    QHash<QString, int> &cache = m_yearCache[kind];
     const auto it = cache.constFind(key);
     if (it != cache.cend())
         return *it;
@@ -669,20 +838,45 @@ int Catalogues::yearOf(const MediaItem &item)
 
 Catalogues::SortKeys Catalogues::makeSortKeys(const QList<MediaItem> &items)
 {
+    const std::vector<CleanTitle> clean = cleanTitlesOf(items);
+    const size_t count = size_t(items.size());
     SortKeys keys;
-    keys.years.reserve(items.size());
-    keys.titles.reserve(items.size());
-    for (const MediaItem &item : items) {
-        const CleanTitle clean = cleanTitle(item.name());
-        const QString key = item.key();
-        keys.titles.insert(key, clean.title.toLower());
-        std::optional<QString> yearText = item.year();
-        if (!yearText || yearText->trimmed().isEmpty())
-            yearText = clean.year;
-        bool ok = false;
-        const int year = yearText ? yearText->trimmed().toInt(&ok) : 0;
-        keys.years.insert(key, ok ? year : 0);
+    // Each position reads the keys of the last item with its key.
+    const ItemPositions byId = ItemPositions::of(items);
+    std::vector<qint32> last(count);
+    std::vector<std::pair<QString, qint32>> titles;
+    titles.reserve(count);
+    for (size_t n = 0; n < count; ++n) {
+        last[n] = qint32(byId.find(items[qsizetype(n)].id(), items).value_or(qsizetype(n)));
+        if (last[n] == qint32(n))
+            titles.emplace_back(clean[n].title.toLower(), qint32(n));
+        else
+            keys.sameKey.emplace_back(qint32(n), last[n]);
     }
+    std::sort(titles.begin(), titles.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+
+    keys.titleRanks.resize(count);
+    keys.years.resize(count);
+    qint32 rank = 0;
+    for (size_t n = 0; n < titles.size(); ++n) {
+        if (n > 0 && titles[n].first != titles[n - 1].first)
+            ++rank;
+        keys.titleRanks[size_t(titles[n].second)] = rank;
+    }
+    for (size_t n = 0; n < count; ++n) {
+        const size_t from = size_t(last[n]);
+        keys.titleRanks[n] = keys.titleRanks[from];
+        keys.years[n] = yearFrom(items[qsizetype(from)], [&] { return clean[from].year; });
+    }
+
+    keys.newest = allPositions(items.size());
+    sortNewest(keys.newest, items, [&keys](qint32 position) { return keys.years[size_t(position)]; });
+    keys.added = allPositions(items.size());
+    sortAdded(keys.added, items);
+    keys.az = allPositions(items.size());
+    sortByTitle(keys.az, keys.titleRanks);
+    keys.rating = allPositions(items.size());
+    sortByRating(keys.rating, [&items](qint32 position) { return ownRating(items.at(position)); });
     return keys;
 }
 

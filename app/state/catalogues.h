@@ -20,6 +20,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class AppState;
 struct CatalogLookup;
@@ -120,7 +121,6 @@ public:
     // The kind's items (or one category's) in the stored film order; kept per order until the
     // catalogue changes (the rating order at most a minute).
     QList<MediaItem> sortedVod(MediaKind kind, const std::optional<QString> &categoryId = std::nullopt);
-    void sortVod(QList<MediaItem> &items, VodSort sort);
     // The first 30 of sortedVod(kind); the same list object while its inputs stay the same.
     QList<MediaItem> recentlyAdded(MediaKind kind);
     // The year field, else the year in the name; 0 when none.
@@ -148,13 +148,24 @@ private:
         quint64 sourceVersion = 0; // of the unfiltered list
         TextSet allowed;
         QList<MediaItem> result;
+        std::vector<qint32> positions; // of result's items in the unfiltered list
         quint64 version = 0; // of result
     };
+    // The film order keys of one catalogue list, by position in it, and the whole list in each
+    // order as long as no metadata rating applies. Items with the same key share the keys of the
+    // last of them.
     struct SortKeys
     {
         quint64 version = 0; // of the list they were made for
-        QHash<QString, int> years;     // by item key
-        QHash<QString, QString> titles; // lower-cased clean titles, by item key
+        std::vector<int> years;
+        // The place of the lower-cased clean title among the list's titles; equal titles, equal places.
+        std::vector<qint32> titleRanks;
+        // The positions of items whose key a later item has, each with the last of them.
+        std::vector<std::pair<qint32, qint32>> sameKey;
+        std::vector<qint32> newest;
+        std::vector<qint32> added;
+        std::vector<qint32> az;
+        std::vector<qint32> rating; // by the items' own ratings
     };
 
     void notify(MediaKind kind);
@@ -169,6 +180,17 @@ private:
     void writeCache(MediaKind kind, const CatalogProvider &source, const QList<Category> &categories,
                     const QList<MediaItem> &items) const;
     static SortKeys makeSortKeys(const QList<MediaItem> &items);
+    // The positions in the kind's unfiltered items of what sortedVod() orders (the shown list,
+    // or its category), in list order.
+    std::vector<qint32> shownPositions(MediaKind kind, const QList<MediaItem> &shown,
+                                       const std::optional<QString> &categoryId);
+    // Puts positions of the kind's unfiltered items in the film order.
+    void sortVod(MediaKind kind, std::vector<qint32> &positions, VodSort sort);
+    // The metadata ratings of the kind's items, by position; only those that have one. None when
+    // the service cannot list them.
+    std::optional<QHash<qint32, double>> metadataRatings(MediaKind kind, const SortKeys &keys) const;
+    // The position of the item with the id in the kind's unfiltered items (of equal ids the last).
+    std::optional<qsizetype> positionOf(MediaKind kind, QStringView id) const;
     // Starts the duplicate map and the sort keys of a new catalogue on a worker.
     void prepareLists(MediaKind kind, quint64 version);
     QCoro::Task<void> prepareListsLater(MediaKind kind, quint64 version, QList<MediaItem> items);

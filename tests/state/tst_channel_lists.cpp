@@ -167,21 +167,26 @@ private Q_SLOTS:
         QCOMPARE(groupIds(rig->liveLists().liveGroups()), order);
     }
 
+    // The whole list in each order, before the keys are made on their worker and after.
     void filmOrders_data()
     {
         QTest::addColumn<int>("sort");
+        QTest::addColumn<bool>("rated");
         QTest::addColumn<QStringList>("order");
         QTest::newRow("newest: year from the name, no year last")
-            << int(VodSort::newest) << QStringList{"Night Train (2024)", "Harbour", "Abyss", "Zero"};
-        QTest::newRow("added") << int(VodSort::added) << QStringList{"Abyss", "Zero", "Night Train (2024)", "Harbour"};
-        QTest::newRow("a to z on cleaned titles") << int(VodSort::az)
+            << int(VodSort::newest) << true << QStringList{"Night Train (2024)", "Harbour", "Abyss", "Zero"};
+        QTest::newRow("added") << int(VodSort::added) << true << QStringList{"Abyss", "Zero", "Night Train (2024)", "Harbour"};
+        QTest::newRow("a to z on cleaned titles") << int(VodSort::az) << true
                                                   << QStringList{"Abyss", "Harbour", "Night Train (2024)", "Zero"};
-        QTest::newRow("rating, metadata first") << int(VodSort::rating)
+        QTest::newRow("rating, metadata first") << int(VodSort::rating) << true
                                                 << QStringList{"Zero", "Harbour", "Abyss", "Night Train (2024)"};
+        QTest::newRow("rating, own ratings") << int(VodSort::rating) << false
+                                             << QStringList{"Harbour", "Abyss", "Zero", "Night Train (2024)"};
     }
     void filmOrders()
     {
         QFETCH(int, sort);
+        QFETCH(bool, rated);
         QFETCH(QStringList, order);
         StateRig rig;
         QVERIFY(ok(rig->settings().browse().setVodSort(VodSort(sort))));
@@ -189,15 +194,66 @@ private Q_SLOTS:
                                      film(QStringLiteral("2"), QStringLiteral("Harbour"), QStringLiteral("2019"), 50, 7.0),
                                      film(QStringLiteral("3"), QStringLiteral("Zero"), std::nullopt, 200, 6.0),
                                      film(QStringLiteral("4"), QStringLiteral("EN - Abyss"), std::nullopt, 300, 6.5)};
-        rig->catalogues().applyCatalog(MediaKind::movie, {}, films);
-        rig.metadata->save(films[2], TmdbInfo{.id = 3, .title = QStringLiteral("Zero"), .rating = 9.0});
-        // "Abyss" is the cleaned title of "EN - Abyss", shown by the views; compare the clean names.
-        QStringList got;
-        for (const MediaItem &item : rig->catalogues().sortedVod(MediaKind::movie))
-            got << (item.name() == QLatin1String("EN - Abyss") ? QStringLiteral("Abyss") : item.name());
-        QCOMPARE(got, order);
-        QCOMPARE(rig->catalogues().sortedVod(MediaKind::movie, QStringLiteral("f")).size(), 4);
-        QVERIFY(rig->catalogues().sortedVod(MediaKind::movie, QStringLiteral("none")).isEmpty());
+        if (rated)
+            rig.metadata->save(films[2], TmdbInfo{.id = 3, .title = QStringLiteral("Zero"), .rating = 9.0});
+        for (const bool keysMade : {false, true}) {
+            rig->catalogues().applyCatalog(MediaKind::movie, {}, films);
+            if (keysMade)
+                QTRY_VERIFY(rig->catalogues().sortKeysReady(MediaKind::movie));
+            // "Abyss" is the cleaned title of "EN - Abyss", shown by the views; compare the clean names.
+            QStringList got;
+            for (const MediaItem &item : rig->catalogues().sortedVod(MediaKind::movie))
+                got << (item.name() == QLatin1String("EN - Abyss") ? QStringLiteral("Abyss") : item.name());
+            QCOMPARE(got, order);
+            QCOMPARE(rig->catalogues().sortedVod(MediaKind::movie, QStringLiteral("f")).size(), 4);
+            QVERIFY(rig->catalogues().sortedVod(MediaKind::movie, QStringLiteral("none")).isEmpty());
+        }
+    }
+
+    // The orders of a category and of the Kids list, before the keys are made on their worker
+    // and after. Film 3 is listed twice: both read the title and metadata of the last.
+    void filmOrdersOfParts_data()
+    {
+        QTest::addColumn<int>("sort");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("newest") << int(VodSort::newest) << QStringList{"EN - Abyss", "UK: Night Train", "Zero"};
+        QTest::newRow("added") << int(VodSort::added) << QStringList{"EN - Abyss", "Zero", "UK: Night Train"};
+        QTest::newRow("a to z") << int(VodSort::az) << QStringList{"EN - Abyss", "Zero", "UK: Night Train"};
+        QTest::newRow("rating") << int(VodSort::rating) << QStringList{"Zero", "EN - Abyss", "UK: Night Train"};
+    }
+    void filmOrdersOfParts()
+    {
+        QFETCH(int, sort);
+        QFETCH(QStringList, order);
+        StateRig rig;
+        QVERIFY(ok(rig->settings().browse().setVodSort(VodSort(sort))));
+        const auto in = [](const QString &category, MediaItem item) {
+            MediaItem::Fields fields = item.fields();
+            fields.categoryId = category;
+            return MediaItem(fields);
+        };
+        const QString g = QStringLiteral("g");
+        const QString f = QStringLiteral("f");
+        const QList<MediaItem> films{in(g, film(QStringLiteral("1"), QStringLiteral("UK: Night Train"), QStringLiteral("2001"), 10, 5.0)),
+                                     in(f, film(QStringLiteral("2"), QStringLiteral("Harbour"), QStringLiteral("2019"), 50, 7.0)),
+                                     in(g, film(QStringLiteral("3"), QStringLiteral("Zero"), QStringLiteral("1999"), 30, 6.0)),
+                                     in(g, film(QStringLiteral("4"), QStringLiteral("EN - Abyss"), QStringLiteral("2010"), 40, 6.5)),
+                                     in(f, film(QStringLiteral("5"), QStringLiteral("Quiet River"), QStringLiteral("2005"), 20, 8.0)),
+                                     in(f, film(QStringLiteral("3"), QStringLiteral("Bravo"), QStringLiteral("1999"), 60, 4.0))};
+        rig.metadata->save(films[5], TmdbInfo{.id = 3, .title = QStringLiteral("Bravo"), .rating = 9.0});
+        Catalogues &catalogues = rig->catalogues();
+        for (const bool keysMade : {false, true}) {
+            QVERIFY(ok(rig->settings().kids().setKidsMode(false)));
+            catalogues.applyCatalog(MediaKind::movie, {}, films);
+            if (keysMade)
+                QTRY_VERIFY(catalogues.sortKeysReady(MediaKind::movie));
+            QCOMPARE(names(catalogues.sortedVod(MediaKind::movie, g)), order);
+            QVERIFY(ok(rig->settings().kids().setKidVodGroups(TextSet{QStringLiteral("movie:g")})));
+            QVERIFY(ok(rig->settings().kids().setKidsMode(true)));
+            QCOMPARE(names(catalogues.sortedVod(MediaKind::movie)), order);
+            QCOMPARE(names(catalogues.sortedVod(MediaKind::movie, g)), order);
+            QVERIFY(catalogues.sortedVod(MediaKind::movie, f).isEmpty());
+        }
     }
 
     void yearOf()

@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -62,6 +63,14 @@ public:
     // A new search with the user's own title and year; the full details of the match replace
     // the item's record. None without a client or a match; request failures reach the caller.
     virtual QCoro::Task<std::optional<TmdbInfo>> rematch(MediaItem item, QString title, std::optional<QString> year) = 0;
+    // Calls visit with the item key and the rating of every record that has a rating, so that a
+    // whole catalogue is ordered by rating without a look-up per item, and returns true. A service
+    // that cannot list its records returns false, visiting none: then each item is peeked.
+    virtual bool forEachRating(const std::function<void(const QString &key, double rating)> &visit) const
+    {
+        Q_UNUSED(visit);
+        return false;
+    }
     // Stores the record under the item's key and hands it to every view that watches the item.
     virtual void save(const MediaItem &item, const TmdbInfo &info) = 0;
     // Empties the store; every watched item reads none again.
