@@ -6,13 +6,7 @@
 #include "support/test_env.h"
 #include "support/test_registry.h"
 
-#ifdef LURO_TEST_WIDGETS
 #include <QApplication>
-using TestApplication = QApplication;
-#else
-#include <QCoreApplication>
-using TestApplication = QCoreApplication;
-#endif
 #include <QLocale>
 #include <QTest>
 
@@ -43,7 +37,7 @@ int registerTestClass(const char *name, TestFactory factory)
 int main(int argc, char **argv)
 {
     TestEnv::fixProcessEnvironment();
-    TestApplication app(argc, argv);
+    QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
 
     QStringList args = app.arguments();
