@@ -189,7 +189,7 @@ int main(int argc, char **argv)
         const double clean = double(t.nsecsElapsed()) / 20000e3;
         t.restart();
         for (int i = 0; i < 20000; ++i)
-            n += TitleSearchIndex::fold(live.at(i).name()).size();
+            n += TitleForms::fold(live.at(i).name()).size();
         const double fold = double(t.nsecsElapsed()) / 20000e3;
         std::fprintf(stderr, "per name: clean %.2f us, fold %.2f us (%lld)\n", clean, fold, qlonglong(n));
     }

@@ -63,7 +63,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QString, folded);
-        QCOMPARE(TitleSearchIndex::fold(text), folded);
+        QCOMPARE(TitleForms::fold(text), folded);
     }
 
     void tooShortQueriesBuildNothing_data()
