@@ -2,6 +2,9 @@
 
 #include "platform/ecma_regex.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace {
 
 struct CleanerPatterns
@@ -67,6 +70,207 @@ QRegularExpressionMatch replaceFirst(QString &text, const QRegularExpression &re
     return m;
 }
 
+// ECMAScript white space and line terminators, as \s matches them.
+bool isEcmaSpace(char16_t u)
+{
+    switch (u) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0: case 0x1680:
+    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
+        return true;
+    default:
+        return u >= 0x2000 && u <= 0x200A;
+    }
+}
+
+bool isUpper(QChar c) { return c.unicode() >= 'A' && c.unicode() <= 'Z'; }
+bool isDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+// \w and \b stay ASCII.
+bool isWordChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
+}
+bool isYear(QStringView four)
+{
+    if (four.size() != 4 || !std::all_of(four.begin(), four.end(), isDigit))
+        return false;
+    const int value = four.toInt();
+    return value >= 1920 && value <= 2049;
+}
+
+qsizetype skipSpaces(QStringView s, qsizetype i)
+{
+    while (i < s.size() && isEcmaSpace(s[i].unicode()))
+        ++i;
+    return i;
+}
+qsizetype runOf(QStringView s, qsizetype i, bool (*member)(QChar))
+{
+    qsizetype j = i;
+    while (j < s.size() && member(s[j]))
+        ++j;
+    return j - i;
+}
+
+// Texts the patterns below read as the engine does: the engine refuses broken UTF-16, '.'
+// stops at line breaks, and a caseless "s" or "k" also matches a few letters outside ASCII.
+bool readsPlainly(QStringView s)
+{
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        if (c.isSurrogate() || u == '\n' || u == '\r' || u == 0x0B || u == 0x0C || u == 0x85 || u == 0x2028
+            || u == 0x2029 || u == 0x017F || u == 0x212A)
+            return false;
+    }
+    return true;
+}
+
+// Where the prefix pattern's match ends, or -1; the same match as the pattern.
+qsizetype prefixEnd(QStringView s)
+{
+    // One country or language mark: "[EN]", "UK:", "EN-US |", "DE - ".
+    const auto bracketed = [&s](qsizetype i) -> qsizetype {
+        if (i < s.size() && (s[i] == u'[' || s[i] == u'(' || s[i] == u'|'))
+            ++i;
+        i = skipSpaces(s, i);
+        qsizetype n = runOf(s, i, isUpper);
+        if (n < 2 || n > 4)
+            return -1;
+        i += n;
+        if (i < s.size() && (s[i] == u'-' || s[i] == u'/')) {
+            n = runOf(s, i + 1, isUpper);
+            if (n < 2 || n > 4)
+                return -1;
+            i += 1 + n;
+        }
+        i = skipSpaces(s, i);
+        if (i >= s.size() || !(s[i] == u']' || s[i] == u')' || s[i] == u'|' || s[i] == u':'))
+            return -1;
+        i = skipSpaces(s, i + 1);
+        if (i < s.size() && s[i] == u'-')
+            i = skipSpaces(s, i + 1);
+        return i;
+    };
+    const auto dashed = [&s](qsizetype i) -> qsizetype {
+        const qsizetype n = runOf(s, i, isUpper);
+        if (n < 2 || n > 3)
+            return -1;
+        i += n;
+        const qsizetype dash = skipSpaces(s, i);
+        if (dash == i || dash >= s.size() || s[dash] != u'-')
+            return -1;
+        const qsizetype after = skipSpaces(s, dash + 1);
+        return after == dash + 1 ? -1 : after;
+    };
+    qsizetype end = -1;
+    qsizetype i = skipSpaces(s, 0);
+    for (;;) {
+        qsizetype next = bracketed(i);
+        if (next < 0)
+            next = dashed(i);
+        if (next < 0)
+            return end;
+        end = i = next;
+    }
+}
+
+// Where the season-episode pattern's match starts (it runs to the end), or -1.
+qsizetype episodeStart(QStringView s)
+{
+    for (qsizetype p = 0; p + 3 < s.size(); ++p) {
+        if ((s[p] != u'S' && s[p] != u's') || (p > 0 && isWordChar(s[p - 1])))
+            continue;
+        const qsizetype season = runOf(s, p + 1, isDigit);
+        if (season < 1 || season > 2)
+            continue;
+        const qsizetype e = skipSpaces(s, p + 1 + season);
+        if (e >= s.size() || (s[e] != u'E' && s[e] != u'e'))
+            continue;
+        const qsizetype episode = runOf(s, e + 1, isDigit);
+        if (episode < 1 || episode > 3)
+            continue;
+        const qsizetype after = e + 1 + episode;
+        if (after == s.size() || !isWordChar(s[after]))
+            return p;
+    }
+    return -1;
+}
+
+// Where "(" year ")" first stands, or -1.
+qsizetype bracketedYear(QStringView s)
+{
+    for (qsizetype p = s.indexOf(u'('); p >= 0 && p + 5 < s.size(); p = s.indexOf(u'(', p + 1)) {
+        if (s[p + 5] == u')' && isYear(s.sliced(p + 1, 4)))
+            return p;
+    }
+    return -1;
+}
+
+// Where the year-at-the-end pattern's match starts (the mark before the year), or -1.
+qsizetype endingYear(QStringView s)
+{
+    qsizetype e = s.size();
+    while (e > 0 && (s[e - 1] == u')' || s[e - 1] == u']' || s[e - 1] == u'.' || isEcmaSpace(s[e - 1].unicode())))
+        --e;
+    if (e < 5 || !isYear(s.sliced(e - 4, 4)))
+        return -1;
+    const QChar mark = s[e - 5];
+    const bool opens = mark == u'(' || mark == u'[' || mark == u'-' || mark == u'.' || isEcmaSpace(mark.unicode());
+    return opens ? e - 5 : -1;
+}
+
+// False only when the tag pattern cannot match: no word starts with what a tag starts with (as
+// ASCII letters compare without case; a text that reads plainly holds no other letter they match).
+bool mayHoldTag(QStringView s)
+{
+    static constexpr std::string_view kStarts[] = {
+        "4K", "UHD", "FHD", "HD", "SD", "HEVC", "H2", "H.2", "X26", "1080P", "720P", "2160P", "480P", "DV",
+        "DOLBY", "ATMOS", "MULTI", "SUBBED", "DUBBED", "VO", "VF", "NF", "AMZN", "WEB", "BLURAY", "BRRIP", "CAM",
+        "TS", "EXTENDED", "DIRECTOR", "UNRATED", "REMASTERED", "IMAX", "3D"};
+    const auto upper = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= 'a' && u <= 'z' ? char16_t(u - ('a' - 'A')) : u;
+    };
+    for (qsizetype p = 0; p < s.size(); ++p) {
+        if (!isWordChar(s[p]) || (p > 0 && isWordChar(s[p - 1])))
+            continue;
+        const char16_t first = upper(s[p]);
+        for (const std::string_view start : kStarts) {
+            if (char16_t(start[0]) != first || s.size() - p < qsizetype(start.size()))
+                continue;
+            qsizetype k = 1;
+            while (k < qsizetype(start.size()) && upper(s[p + k]) == char16_t(start[k]))
+                ++k;
+            if (k == qsizetype(start.size()))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The text with every run of two or more \s as one space.
+void joinSpaces(QString &s)
+{
+    qsizetype out = 0;
+    QChar *data = nullptr;
+    for (qsizetype i = 0; i < s.size();) {
+        const qsizetype run = runOf(s, i, [](QChar c) { return isEcmaSpace(c.unicode()); });
+        if (run >= 2) {
+            if (!data)
+                data = s.data();
+            data[out++] = u' ';
+            i += run;
+        } else {
+            if (data)
+                data[out] = s[i];
+            ++out;
+            ++i;
+        }
+    }
+    if (data)
+        s.truncate(out);
+}
+
 } // namespace
 
 QString CleanTitle::toString() const
@@ -83,27 +287,50 @@ CleanTitle cleanTitle(const QString &text)
     s.replace(u'_', u' ');
     s = s.trimmed();
     const Marks marks(s);
-    if (marks.closer)
-        replaceFirst(s, re.prefix, QString());
-    if (marks.digit)
-        replaceFirst(s, re.sxe, QString());
+    // Most names read plainly: the steps below then find what each pattern would without it.
+    const bool plain = readsPlainly(s);
+    if (marks.closer) {
+        if (!plain) {
+            replaceFirst(s, re.prefix, QString());
+        } else if (const qsizetype end = prefixEnd(s); end > 0) {
+            s.remove(0, end);
+        }
+    }
+    if (marks.digit) {
+        if (!plain) {
+            replaceFirst(s, re.sxe, QString());
+        } else if (const qsizetype start = episodeStart(s); start >= 0) {
+            s.truncate(start);
+        }
+    }
 
     std::optional<QString> year;
     if (marks.openParen && marks.digit) {
-        const QRegularExpressionMatch inBrackets = replaceFirst(s, re.yearAny, QStringLiteral(" "));
-        if (inBrackets.hasMatch())
-            year = inBrackets.captured(1);
+        if (!plain) {
+            const QRegularExpressionMatch inBrackets = replaceFirst(s, re.yearAny, QStringLiteral(" "));
+            if (inBrackets.hasMatch())
+                year = inBrackets.captured(1);
+        } else if (const qsizetype at = bracketedYear(s); at >= 0) {
+            year = s.mid(at + 1, 4);
+            s.replace(at, 6, u' ');
+        }
     }
 
-    s.replace(re.tags, QStringLiteral(" "));
+    if (!plain || mayHoldTag(s))
+        s.replace(re.tags, QStringLiteral(" "));
     if (marks.bracket)
         s.replace(re.brackets, QStringLiteral(" "));
 
     if (!year && marks.digit) {
-        const QRegularExpressionMatch atEnd = re.year.match(s);
-        if (atEnd.hasMatch()) {
-            year = atEnd.captured(1);
-            s.truncate(atEnd.capturedStart());
+        if (!plain) {
+            const QRegularExpressionMatch atEnd = re.year.match(s);
+            if (atEnd.hasMatch()) {
+                year = atEnd.captured(1);
+                s.truncate(atEnd.capturedStart());
+            }
+        } else if (const qsizetype at = endingYear(s); at >= 0) {
+            year = s.mid(at + 1, 4);
+            s.truncate(at);
         }
     }
 
@@ -112,8 +339,12 @@ CleanTitle cleanTitle(const QString &text)
     if (marks.openParen)
         s.replace(re.emptyParens, QStringLiteral(" "));
     // Removals above leave spaces behind; only a text untouched so far can skip this one.
-    if (marks.doubleSpace || s.size() != text.size() || marks.closer || marks.bar)
-        s.replace(re.spaces, QStringLiteral(" "));
+    if (marks.doubleSpace || s.size() != text.size() || marks.closer || marks.bar) {
+        if (plain)
+            joinSpaces(s);
+        else
+            s.replace(re.spaces, QStringLiteral(" "));
+    }
     s = s.trimmed();
     const auto edge = [](QChar c) { return c == u'-' || c == u':' || c == QChar(0xFEFF); };
     if (!s.isEmpty() && (edge(s.front()) || edge(s.back())))
