@@ -2,6 +2,8 @@
 
 #include "platform/background.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <exception>
 #include <vector>
@@ -89,10 +91,42 @@ void foldUnicode(QString &out, const QString &text)
     }
 }
 
+// Lower-casing and decomposing go character by character, and the marks that reordering could
+// move are dropped: without surrogates, a text folds as its characters do one by one, and each
+// character outside ASCII is folded once per thread.
+void foldByCharacter(QString &out, const QString &text)
+{
+    thread_local QHash<char16_t, QString> folded;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == ' ')
+                out.append(c);
+            else if (u >= 'A' && u <= 'Z')
+                out.append(QChar(u + ('a' - 'A')));
+            continue;
+        }
+        auto it = folded.constFind(u);
+        if (it == folded.cend()) {
+            QString one;
+            foldUnicode(one, QString(c));
+            it = folded.insert(u, one);
+        }
+        out.append(*it);
+    }
+}
+
+bool hasSurrogate(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); });
+}
+
 void foldInto(QString &out, const QString &text)
 {
     if (isAsciiOnly(text))
         foldAscii(out, text);
+    else if (!hasSurrogate(text))
+        foldByCharacter(out, text);
     else
         foldUnicode(out, text);
 }
