@@ -124,6 +124,31 @@ private Q_SLOTS:
         QCOMPARE(searchFor(rig, query, MediaKind::movie), QStringList{expected});
     }
 
+    // A catalogue's title forms are made once, from when it arrives: the film sort keys come from
+    // them, and a new catalogue gets new ones.
+    void titleFormsAreMadeOncePerCatalogue()
+    {
+        StateRig rig;
+        const QList<MediaItem> list = films({QStringLiteral("UK: The Matrix (1999)"), QStringLiteral("Café Society")});
+        rig->catalogues().applyCatalog(MediaKind::movie, {}, list);
+        const auto first = StateRig::run(rig->catalogues().titleForms(MediaKind::movie));
+        QVERIFY(first.ok() && *first.value);
+        const TitleForms &forms = **first.value;
+        QCOMPARE(forms.size(), 2);
+        QCOMPARE(forms.clean(0).title, QStringLiteral("The Matrix"));
+        QCOMPARE(forms.clean(0).year, std::optional<QString>(QStringLiteral("1999")));
+        QCOMPARE(forms.searchTexts(), QStringLiteral("the matrix|uk the matrix 1999\ncafe society|cafe society\n"));
+        QVERIFY(rig->catalogues().sortKeysReady(MediaKind::movie));
+        const auto again = StateRig::run(rig->catalogues().titleForms(MediaKind::movie));
+        QVERIFY(again.ok() && *again.value == *first.value);
+
+        rig->catalogues().applyCatalog(MediaKind::movie, {}, films({QStringLiteral("Heat 1995")}));
+        const auto next = StateRig::run(rig->catalogues().titleForms(MediaKind::movie));
+        QVERIFY(next.ok() && *next.value != *first.value);
+        QCOMPARE((*next.value)->clean(0).title, QStringLiteral("Heat"));
+        QCOMPARE(searchFor(rig, QStringLiteral("heat"), MediaKind::movie), QStringList{QStringLiteral("Heat 1995")});
+    }
+
     void kindsInTheOrderAsked()
     {
         StateRig rig;
