@@ -1,6 +1,8 @@
 #include "services/sources/title_cleaner.h"
 
+#include "platform/ecma_chars.h"
 #include "platform/ecma_regex.h"
+#include "services/sources/word_alternatives.h"
 
 #include <algorithm>
 #include <string_view>
@@ -70,26 +72,8 @@ QRegularExpressionMatch replaceFirst(QString &text, const QRegularExpression &re
     return m;
 }
 
-// ECMAScript white space and line terminators, as \s matches them.
-bool isEcmaSpace(char16_t u)
-{
-    switch (u) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0: case 0x1680:
-    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
-        return true;
-    default:
-        return u >= 0x2000 && u <= 0x200A;
-    }
-}
-
 bool isUpper(QChar c) { return c.unicode() >= 'A' && c.unicode() <= 'Z'; }
 bool isDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
-// \w and \b stay ASCII.
-bool isWordChar(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
-}
 bool isYear(QStringView four)
 {
     if (four.size() != 4 || !std::all_of(four.begin(), four.end(), isDigit))
@@ -100,7 +84,7 @@ bool isYear(QStringView four)
 
 qsizetype skipSpaces(QStringView s, qsizetype i)
 {
-    while (i < s.size() && isEcmaSpace(s[i].unicode()))
+    while (i < s.size() && Ecma::isSpace(s[i].unicode()))
         ++i;
     return i;
 }
@@ -178,7 +162,7 @@ qsizetype prefixEnd(QStringView s)
 qsizetype episodeStart(QStringView s)
 {
     for (qsizetype p = 0; p + 3 < s.size(); ++p) {
-        if ((s[p] != u'S' && s[p] != u's') || (p > 0 && isWordChar(s[p - 1])))
+        if ((s[p] != u'S' && s[p] != u's') || (p > 0 && Ecma::isWordChar(s[p - 1])))
             continue;
         const qsizetype season = runOf(s, p + 1, isDigit);
         if (season < 1 || season > 2)
@@ -190,7 +174,7 @@ qsizetype episodeStart(QStringView s)
         if (episode < 1 || episode > 3)
             continue;
         const qsizetype after = e + 1 + episode;
-        if (after == s.size() || !isWordChar(s[after]))
+        if (after == s.size() || !Ecma::isWordChar(s[after]))
             return p;
     }
     return -1;
@@ -210,42 +194,58 @@ qsizetype bracketedYear(QStringView s)
 qsizetype endingYear(QStringView s)
 {
     qsizetype e = s.size();
-    while (e > 0 && (s[e - 1] == u')' || s[e - 1] == u']' || s[e - 1] == u'.' || isEcmaSpace(s[e - 1].unicode())))
+    while (e > 0 && (s[e - 1] == u')' || s[e - 1] == u']' || s[e - 1] == u'.' || Ecma::isSpace(s[e - 1].unicode())))
         --e;
     if (e < 5 || !isYear(s.sliced(e - 4, 4)))
         return -1;
     const QChar mark = s[e - 5];
-    const bool opens = mark == u'(' || mark == u'[' || mark == u'-' || mark == u'.' || isEcmaSpace(mark.unicode());
+    const bool opens = mark == u'(' || mark == u'[' || mark == u'-' || mark == u'.' || Ecma::isSpace(mark.unicode());
     return opens ? e - 5 : -1;
 }
 
-// False only when the tag pattern cannot match: no word starts with what a tag starts with (as
-// ASCII letters compare without case; a text that reads plainly holds no other letter they match).
-bool mayHoldTag(QStringView s)
+// The tag pattern's words, in its order, for texts that read plainly.
+const WordAlternatives &tagWords()
 {
-    static constexpr std::string_view kStarts[] = {
-        "4K", "UHD", "FHD", "HD", "SD", "HEVC", "H2", "H.2", "X26", "1080P", "720P", "2160P", "480P", "DV",
-        "DOLBY", "ATMOS", "MULTI", "SUBBED", "DUBBED", "VO", "VF", "NF", "AMZN", "WEB", "BLURAY", "BRRIP", "CAM",
-        "TS", "EXTENDED", "DIRECTOR", "UNRATED", "REMASTERED", "IMAX", "3D"};
-    const auto upper = [](QChar c) {
-        const char16_t u = c.unicode();
-        return u >= 'a' && u <= 'z' ? char16_t(u - ('a' - 'A')) : u;
-    };
+    using W = WordAlternatives;
+    static const W words({u"4K", u"UHD", u"FHD", u"HD", u"SD", u"HEVC", u"H?.265", u"H?.264", u"X264", u"X265", u"1080P",
+                          u"720P", u"2160P", u"480P", u"HDR10?+", u"HDR", u"DV", u"DOLBY*VISION", u"ATMOS", u"MULTI~SUB",
+                          u"MULTI~AUDIO", u"SUBBED", u"DUBBED", u"VOSTFR", u"VO", u"VF", u"NF", u"AMZN", u"WEB~DL",
+                          u"WEBRIP", u"BLURAY", u"BRRIP", u"DVDRIP", u"CAM", u"HDCAM", u"TS", u"EXTENDED#CUT", u"EXTENDED",
+                          u"DIRECTOR%#CUT", u"UNRATED", u"REMASTERED", u"IMAX", u"3D"},
+                         W::Letters::anyCase);
+    return words;
+}
+
+// Every match of the tag pattern replaced by a space, as the pattern does on a text that reads
+// plainly: a tag word, with the bracket before it and the one after it when there is one.
+void replaceTags(QString &s)
+{
+    const WordAlternatives &words = tagWords();
+    QString out;
+    bool replaced = false;
+    qsizetype copied = 0;
     for (qsizetype p = 0; p < s.size(); ++p) {
-        if (!isWordChar(s[p]) || (p > 0 && isWordChar(s[p - 1])))
+        qsizetype end = -1;
+        if ((s[p] == u'[' || s[p] == u'(') && Ecma::isWordBoundary(s, p + 1))
+            end = words.matchAt(s, p + 1);
+        if (end < 0 && Ecma::isWordBoundary(s, p))
+            end = words.matchAt(s, p);
+        if (end < 0)
             continue;
-        const char16_t first = upper(s[p]);
-        for (const std::string_view start : kStarts) {
-            if (char16_t(start[0]) != first || s.size() - p < qsizetype(start.size()))
-                continue;
-            qsizetype k = 1;
-            while (k < qsizetype(start.size()) && upper(s[p + k]) == char16_t(start[k]))
-                ++k;
-            if (k == qsizetype(start.size()))
-                return true;
-        }
+        if (end < s.size() && (s[end] == u']' || s[end] == u')'))
+            ++end;
+        if (!replaced)
+            out.reserve(s.size());
+        replaced = true;
+        out += QStringView(s).sliced(copied, p - copied);
+        out += u' ';
+        copied = end;
+        p = end - 1;
     }
-    return false;
+    if (!replaced)
+        return;
+    out += QStringView(s).sliced(copied);
+    s = std::move(out);
 }
 
 // The text with every run of two or more \s as one space.
@@ -254,7 +254,7 @@ void joinSpaces(QString &s)
     qsizetype out = 0;
     QChar *data = nullptr;
     for (qsizetype i = 0; i < s.size();) {
-        const qsizetype run = runOf(s, i, [](QChar c) { return isEcmaSpace(c.unicode()); });
+        const qsizetype run = runOf(s, i, [](QChar c) { return Ecma::isSpace(c.unicode()); });
         if (run >= 2) {
             if (!data)
                 data = s.data();
@@ -316,8 +316,10 @@ CleanTitle cleanTitle(const QString &text)
         }
     }
 
-    if (!plain || mayHoldTag(s))
+    if (!plain)
         s.replace(re.tags, QStringLiteral(" "));
+    else
+        replaceTags(s);
     if (marks.bracket)
         s.replace(re.brackets, QStringLiteral(" "));
 
