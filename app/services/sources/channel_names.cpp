@@ -1,7 +1,9 @@
 #include "services/sources/channel_names.h"
 
+#include "platform/ecma_chars.h"
 #include "platform/ecma_regex.h"
 #include "platform/word_runs.h"
+#include "services/sources/word_alternatives.h"
 
 #include <algorithm>
 #include <string_view>
@@ -41,6 +43,122 @@ bool keptChar(QChar c)
     return (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'+' || u == u'&';
 }
 
+// The quality words pattern's words, in its order.
+const WordAlternatives &qualityWords()
+{
+    static const WordAlternatives words({u"fuhd", u"fhd", u"uhd", u"hd", u"sd", u"4k", u"8k", u"uhd", u"hevc", u"h?.265",
+                                         u"h?.264", u"1080p", u"1080i", u"1080", u"720p", u"2160p", u"50? fps", u"60? fps",
+                                         u"raw", u"backup", u"alt", u"vip", u"plus", u"multi", u"low", u"hq", u"lq"},
+                                        WordAlternatives::Letters::exact);
+    return words;
+}
+
+// The patterns below read a text as the engine does when it holds no surrogate: the engine
+// counts a pair as one character and refuses a lone one.
+bool hasSurrogate(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); });
+}
+
+qsizetype skipSpaces(QStringView s, qsizetype i)
+{
+    while (i < s.size() && Ecma::isSpace(s[i].unicode()))
+        ++i;
+    return i;
+}
+
+// Where the prefix pattern's match ends, or -1.
+qsizetype prefixEnd(QStringView s)
+{
+    const qsizetype i = skipSpaces(s, 0);
+    if (i >= s.size())
+        return -1;
+    if (s[i] == u'[' || s[i] == u'|') {
+        const QChar close = s[i] == u'[' ? QChar(u']') : QChar(u'|');
+        qsizetype n = 0;
+        while (n < 6 && i + 1 + n < s.size() && s[i + 1 + n] != close)
+            ++n;
+        if (n == 0 || i + 1 + n >= s.size() || s[i + 1 + n] != close)
+            return -1;
+        return skipSpaces(s, i + 2 + n);
+    }
+    qsizetype letters = 0;
+    while (letters < 3 && i + letters < s.size() && s[i + letters] >= u'a' && s[i + letters] <= u'z')
+        ++letters;
+    if (letters < 2)
+        return -1;
+    const qsizetype marks = skipSpaces(s, i + letters);
+    qsizetype end = marks;
+    while (end < s.size() && (s[end] == u':' || s[end] == u'|' || s[end] == u'-'))
+        ++end;
+    return end == marks ? -1 : skipSpaces(s, end);
+}
+
+// Where the bracketed pattern's match at s[at] ends, or -1.
+qsizetype bracketedEnd(QStringView s, qsizetype at)
+{
+    if (s[at] != u'(' && s[at] != u'[')
+        return -1;
+    const qsizetype word = skipSpaces(s, at + 1);
+    for (const std::u16string_view mark : {u"fuhd", u"fhd", u"uhd", u"hd", u"sd", u"4k", u"backup", u"raw"}) {
+        if (!s.sliced(word).startsWith(QStringView(mark)))
+            continue;
+        const qsizetype close = skipSpaces(s, word + qsizetype(mark.size()));
+        return close < s.size() && (s[close] == u')' || s[close] == u']') ? close + 1 : -1;
+    }
+    return -1;
+}
+
+// Every match of the bracketed pattern replaced by a space.
+void replaceBracketed(QString &text)
+{
+    QString out;
+    bool replaced = false;
+    qsizetype copied = 0;
+    for (qsizetype p = 0; p < text.size(); ++p) {
+        const qsizetype end = bracketedEnd(text, p);
+        if (end < 0)
+            continue;
+        replaced = true;
+        out += QStringView(text).sliced(copied, p - copied);
+        out += u' ';
+        copied = end;
+        p = end - 1;
+    }
+    if (!replaced)
+        return;
+    out += QStringView(text).sliced(copied);
+    text = std::move(out);
+}
+
+// joinWordRuns() of the text with the quality words pattern's matches replaced by a space.
+QString joinRunsWithoutQualityWords(QStringView text)
+{
+    const WordAlternatives &words = qualityWords();
+    QString out;
+    out.reserve(text.size());
+    bool gap = false;
+    for (qsizetype i = 0; i < text.size();) {
+        if (Ecma::isWordBoundary(text, i)) {
+            if (const qsizetype end = words.matchAt(text, i); end >= 0) {
+                gap = true;
+                i = end;
+                continue;
+            }
+        }
+        const QChar c = text[i++];
+        if (keptChar(c)) {
+            if (gap && !out.isEmpty())
+                out += u' ';
+            out += c;
+            gap = false;
+        } else {
+            gap = true;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 namespace ChannelNames {
@@ -64,17 +182,25 @@ QString baseName(const QString &name)
 {
     const NamePatterns &p = NamePatterns::here();
     QString text = name.toLower();
+    // Most texts hold no surrogate: the patterns' matches are then found by hand.
+    const bool byHand = !hasSurrogate(text);
     // A pattern runs only on a name holding a character it needs: most names have no
     // superscripts, brackets or prefix, and a replace costs far more than a look at the text.
     if (hasAnyOf(text, u"ᴴᴰᶠᵁᴿᴬᵂˢ"))
         text.replace(p.superscripts, QStringLiteral(" "));
-    if (hasAnyOf(text, u"(["))
-        text.replace(p.bracketed, QStringLiteral(" "));
+    if (hasAnyOf(text, u"([")) {
+        if (byHand)
+            replaceBracketed(text);
+        else
+            text.replace(p.bracketed, QStringLiteral(" "));
+    }
     // The prefix is anchored at the start, so a pass removes at most one, and a pass that finds
     // none leaves the same text for the next.
     for (int i = 0; i < 2 && hasAnyOf(text, u"[|:-"); ++i) {
         qsizetype end = -1;
-        {
+        if (byHand) {
+            end = prefixEnd(text);
+        } else {
             // The match holds a copy of the text: let it go before the text is cut.
             const QRegularExpressionMatch prefix = p.prefix.match(text);
             if (prefix.hasMatch())
@@ -84,6 +210,8 @@ QString baseName(const QString &name)
             break;
         text.remove(0, end);
     }
+    if (byHand)
+        return joinRunsWithoutQualityWords(text);
     text.replace(p.qualityWords, QStringLiteral(" "));
     return joinWordRuns(text, keptChar, QLatin1Char(' '));
 }
