@@ -65,6 +65,16 @@ private Q_SLOTS:
         QTest::newRow("tab before a tag") << "Film\tHD" << "Film" << "";
         QTest::newRow("no-break spaces") << "Film\u00A0\u00A0Night" << "Film Night" << "";
         QTest::newRow("long s") << "Film \u017FD" << "Film \u017FD" << "";
+        // Where the tag words stop.
+        QTest::newRow("plus after a tag before a space") << "Film HDR10+ Night" << "Film + Night" << "";
+        QTest::newRow("plus after a tag before a word") << "Film HDR10+x" << "Film x" << "";
+        QTest::newRow("tag with its brackets") << "Film (1080p) Night" << "Film Night" << "";
+        QTest::newRow("tags back to back in brackets") << "Film [HD][4K]" << "Film" << "";
+        QTest::newRow("codecs with and without the dot") << "Film H.265 x264" << "Film" << "";
+        QTest::newRow("tags spread over spaces") << "Film Dolby  Vision Multi Sub" << "Film" << "";
+        QTest::newRow("cut after a director's mark") << "Film Director's  Cut" << "Film" << "";
+        QTest::newRow("extended without a cut") << "Film Extended Edition" << "Film Edition" << "";
+        QTest::newRow("tags inside words") << "Film HDCAMx TSx 1080p60" << "Film HDCAMx TSx 1080p60" << "";
     }
 
     void clean()
