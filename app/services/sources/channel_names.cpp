@@ -30,12 +30,37 @@ struct NamePatterns
     }
 };
 
+constexpr char16_t kSuperscripts[] = u"ᴴᴰᶠᵁᴿᴬᵂˢ";
+
 bool hasAnyOf(QStringView text, std::u16string_view chars)
 {
     return std::any_of(text.begin(), text.end(), [chars](QChar c) {
         return std::find(chars.begin(), chars.end(), c.unicode()) != chars.end();
     });
 }
+
+// What a lower-cased name holds that the steps of baseName() need, found in one pass.
+struct NameMarks
+{
+    bool superscript = false;
+    bool bracket = false;    // ( or [
+    bool prefixMark = false; // [ | : or -, one of which every prefix holds
+    bool surrogate = false;
+
+    explicit NameMarks(QStringView text)
+    {
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < 0x80) {
+                bracket = bracket || u == u'(' || u == u'[';
+                prefixMark = prefixMark || u == u'[' || u == u'|' || u == u':' || u == u'-';
+            } else {
+                surrogate = surrogate || c.isSurrogate();
+                superscript = superscript || std::u16string_view(kSuperscripts).find(u) != std::u16string_view::npos;
+            }
+        }
+    }
+};
 
 bool keptChar(QChar c)
 {
@@ -51,13 +76,6 @@ const WordAlternatives &qualityWords()
                                          u"raw", u"backup", u"alt", u"vip", u"plus", u"multi", u"low", u"hq", u"lq"},
                                         WordAlternatives::Letters::exact);
     return words;
-}
-
-// The patterns below read a text as the engine does when it holds no surrogate: the engine
-// counts a pair as one character and refuses a lone one.
-bool hasSurrogate(QStringView text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); });
 }
 
 qsizetype skipSpaces(QStringView s, qsizetype i)
@@ -182,13 +200,15 @@ QString baseName(const QString &name)
 {
     const NamePatterns &p = NamePatterns::here();
     QString text = name.toLower();
-    // Most texts hold no surrogate: the patterns' matches are then found by hand.
-    const bool byHand = !hasSurrogate(text);
     // A pattern runs only on a name holding a character it needs: most names have no
     // superscripts, brackets or prefix, and a replace costs far more than a look at the text.
-    if (hasAnyOf(text, u"ᴴᴰᶠᵁᴿᴬᵂˢ"))
+    const NameMarks marks(text);
+    // The engine counts a surrogate pair as one character and refuses a lone surrogate; in
+    // other texts the patterns' matches are found by hand.
+    const bool byHand = !marks.surrogate;
+    if (marks.superscript)
         text.replace(p.superscripts, QStringLiteral(" "));
-    if (hasAnyOf(text, u"([")) {
+    if (marks.bracket) {
         if (byHand)
             replaceBracketed(text);
         else
@@ -196,7 +216,7 @@ QString baseName(const QString &name)
     }
     // The prefix is anchored at the start, so a pass removes at most one, and a pass that finds
     // none leaves the same text for the next.
-    for (int i = 0; i < 2 && hasAnyOf(text, u"[|:-"); ++i) {
+    for (int i = 0; i < 2 && (i == 0 ? marks.prefixMark : hasAnyOf(text, u"[|:-")); ++i) {
         qsizetype end = -1;
         if (byHand) {
             end = prefixEnd(text);
