@@ -10,26 +10,6 @@
 
 namespace {
 
-bool isAsciiOnly(const QString &text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-void foldAscii(QString &out, const QString &text)
-{
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u >= 'A' && u <= 'Z')
-            out.append(QChar(u + ('a' - 'A')));
-        else if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == ' ')
-            out.append(c);
-    }
-}
-
 // Letters that lower-case and decompose to themselves although readers take them for a base
 // letter with a stroke or a ligature.
 const char *spelledAs(char16_t u)
@@ -93,11 +73,15 @@ void foldUnicode(QString &out, const QString &text)
 
 // Lower-casing and decomposing go character by character, and the marks that reordering could
 // move are dropped: without surrogates, a text folds as its characters do one by one, and each
-// character outside ASCII is folded once per thread.
-void foldByCharacter(QString &out, const QString &text)
+// character outside ASCII is folded once per thread. Where out stands when the character at
+// mark is reached goes to *marked.
+void foldByCharacter(QString &out, QStringView text, qsizetype mark = -1, qsizetype *marked = nullptr)
 {
-    thread_local QHash<char16_t, QString> folded;
-    for (const QChar c : text) {
+    QHash<char16_t, QString> *folded = nullptr;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (i == mark)
+            *marked = out.size();
+        const QChar c = text[i];
         const char16_t u = c.unicode();
         if (u < 0x80) {
             if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == ' ')
@@ -106,29 +90,56 @@ void foldByCharacter(QString &out, const QString &text)
                 out.append(QChar(u + ('a' - 'A')));
             continue;
         }
-        auto it = folded.constFind(u);
-        if (it == folded.cend()) {
+        if (!folded) {
+            thread_local QHash<char16_t, QString> cache;
+            folded = &cache;
+        }
+        auto it = folded->constFind(u);
+        if (it == folded->cend()) {
             QString one;
             foldUnicode(one, QString(c));
-            it = folded.insert(u, one);
+            it = folded->insert(u, one);
         }
         out.append(*it);
     }
+    if (text.size() == mark)
+        *marked = out.size();
 }
 
-bool hasSurrogate(const QString &text)
+bool hasSurrogate(QStringView text)
 {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); });
 }
 
 void foldInto(QString &out, const QString &text)
 {
-    if (isAsciiOnly(text))
-        foldAscii(out, text);
-    else if (!hasSurrogate(text))
+    if (!hasSurrogate(text))
         foldByCharacter(out, text);
     else
         foldUnicode(out, text);
+}
+
+// The search text of a name whose clean title is title, without its "\n". A title that stands
+// in a name without surrogates folds as that part of the name does, and is not folded again.
+void appendSearchText(QString &out, const QString &title, const QString &name)
+{
+    const qsizetype at = hasSurrogate(name) ? -1 : name.indexOf(title);
+    if (at < 0) {
+        foldInto(out, title);
+        out += u'|';
+        foldInto(out, name);
+        return;
+    }
+    thread_local QString folded;
+    folded.resize(0);
+    qsizetype start = 0;
+    qsizetype end = 0;
+    foldByCharacter(folded, QStringView(name).first(at + title.size()), at, &start);
+    end = folded.size();
+    foldByCharacter(folded, QStringView(name).sliced(at + title.size()));
+    out += QStringView(folded).sliced(start, end - start);
+    out += u'|';
+    out += folded;
 }
 
 } // namespace
@@ -145,9 +156,7 @@ QString TitleForms::searchText(const QString &name)
 {
     QString out;
     out.reserve(2 * name.size() + 1);
-    foldInto(out, cleanTitle(name).title);
-    out += u'|';
-    foldInto(out, name);
+    appendSearchText(out, cleanTitle(name).title, name);
     return out;
 }
 
@@ -164,9 +173,7 @@ TitleForms::TitleForms(const QList<MediaItem> &items, qsizetype from, qsizetype 
     for (qsizetype i = from; i < to; ++i) {
         const QString &name = items.at(i).name();
         CleanTitle clean = cleanTitle(name);
-        foldInto(m_texts, clean.title);
-        m_texts += u'|';
-        foldInto(m_texts, name);
+        appendSearchText(m_texts, clean.title, name);
         m_texts += u'\n';
         m_starts << m_texts.size();
         m_clean << std::move(clean);
