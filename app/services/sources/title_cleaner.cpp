@@ -45,20 +45,31 @@ struct Marks
     bool bar = false;        // | or the bullet
     bool closer = false;     // ] ) | : or - (every prefix form ends in one of them)
     bool doubleSpace = false;
+    // Whether the patterns read the text as the steps below do: the engine refuses broken
+    // UTF-16, '.' stops at line breaks, and a caseless "s" or "k" also matches a few letters
+    // outside ASCII.
+    bool plain = true;
 
     explicit Marks(const QString &text)
     {
         bool lastSpace = false;
         for (const QChar c : text) {
             const char16_t u = c.unicode();
-            const bool space = c.isSpace() || u == 0xFEFF;
+            const bool space = Ecma::isSpace(u);
             doubleSpace = doubleSpace || (space && lastSpace);
             lastSpace = space;
-            digit = digit || (u >= '0' && u <= '9');
-            openParen = openParen || u == '(';
-            bracket = bracket || u == '[' || u == '{';
-            bar = bar || u == '|' || u == 0x2022;
-            closer = closer || u == ']' || u == ')' || u == '|' || u == ':' || u == '-';
+            if (u < 0x80) {
+                digit = digit || (u >= '0' && u <= '9');
+                openParen = openParen || u == '(';
+                bracket = bracket || u == '[' || u == '{';
+                bar = bar || u == '|';
+                closer = closer || u == ']' || u == ')' || u == '|' || u == ':' || u == '-';
+                plain = plain && u != '\n' && u != '\r' && u != 0x0B && u != 0x0C;
+            } else {
+                bar = bar || u == 0x2022;
+                plain = plain && !c.isSurrogate() && u != 0x85 && u != 0x2028 && u != 0x2029 && u != 0x017F
+                    && u != 0x212A;
+            }
         }
     }
 };
@@ -94,19 +105,6 @@ qsizetype runOf(QStringView s, qsizetype i, bool (*member)(QChar))
     while (j < s.size() && member(s[j]))
         ++j;
     return j - i;
-}
-
-// Texts the patterns below read as the engine does: the engine refuses broken UTF-16, '.'
-// stops at line breaks, and a caseless "s" or "k" also matches a few letters outside ASCII.
-bool readsPlainly(QStringView s)
-{
-    for (const QChar c : s) {
-        const char16_t u = c.unicode();
-        if (c.isSurrogate() || u == '\n' || u == '\r' || u == 0x0B || u == 0x0C || u == 0x85 || u == 0x2028
-            || u == 0x2029 || u == 0x017F || u == 0x212A)
-            return false;
-    }
-    return true;
 }
 
 // Where the prefix pattern's match ends, or -1; the same match as the pattern.
@@ -254,7 +252,9 @@ void joinSpaces(QString &s)
     qsizetype out = 0;
     QChar *data = nullptr;
     for (qsizetype i = 0; i < s.size();) {
-        const qsizetype run = runOf(s, i, [](QChar c) { return Ecma::isSpace(c.unicode()); });
+        qsizetype run = 0;
+        while (i + run < s.size() && Ecma::isSpace(s[i + run].unicode()))
+            ++run;
         if (run >= 2) {
             if (!data)
                 data = s.data();
@@ -288,7 +288,7 @@ CleanTitle cleanTitle(const QString &text)
     s = s.trimmed();
     const Marks marks(s);
     // Most names read plainly: the steps below then find what each pattern would without it.
-    const bool plain = readsPlainly(s);
+    const bool plain = marks.plain;
     if (marks.closer) {
         if (!plain) {
             replaceFirst(s, re.prefix, QString());
