@@ -68,6 +68,24 @@ bool keptChar(QChar c)
     return (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'+' || u == u'&';
 }
 
+// The name as QString::toLower() gives it, which lower-cases character by character as
+// QChar::toLower() does but for U+0130 (two characters) and surrogates, left to it.
+QString lowered(const QString &name)
+{
+    QString out(name.size(), Qt::Uninitialized);
+    QChar *to = out.data();
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u < 0x80)
+            *to++ = u >= u'A' && u <= u'Z' ? QChar(char16_t(u + (u'a' - u'A'))) : c;
+        else if (u == 0x0130 || c.isSurrogate())
+            return name.toLower();
+        else
+            *to++ = c.toLower();
+    }
+    return out;
+}
+
 // The quality words pattern's words, in its order.
 const WordAlternatives &qualityWords()
 {
@@ -199,7 +217,7 @@ int quality(const QString &name)
 QString baseName(const QString &name)
 {
     const NamePatterns &p = NamePatterns::here();
-    QString text = name.toLower();
+    QString text = lowered(name);
     // A pattern runs only on a name holding a character it needs: most names have no
     // superscripts, brackets or prefix, and a replace costs far more than a look at the text.
     const NameMarks marks(text);
