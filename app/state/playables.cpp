@@ -269,7 +269,7 @@ Playables::DuplicateMap Playables::buildDuplicates(const QList<MediaItem> &chann
     // Most keys belong to one channel only: a key is looked up once, and gets a list only when
     // a second channel has it.
     QHash<QString, qsizetype> firstWith; // one more than the first channel with the key
-    firstWith.reserve(channels.size() * 2);
+    firstWith.reserve(channels.size());
     DuplicateMap map;
     const auto add = [&](const QString &key, qsizetype n) {
         qsizetype &first = firstWith[key];
