@@ -66,6 +66,26 @@ private Q_SLOTS:
         QCOMPARE(TitleForms::fold(text), folded);
     }
 
+    // The clean title folded, "|", the name folded, whether the title stands in the name or not.
+    void searchTexts_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("title inside the name") << "FR | Cinéma Télé HD" << "cinema tele|fr  cinema tele hd";
+        QTest::newRow("title with spaces joined") << "Film  HD  Night" << "film night|film  hd  night";
+        QTest::newRow("year taken out") << "Straße (2019)" << "strasse|strasse 2019";
+        QTest::newRow("name with a surrogate pair") << "\U0001F4FA Ciné HD" << " cine| cine hd";
+        QTest::newRow("blank") << "   " << "|   ";
+        QTest::newRow("only a tag") << "HD" << "hd|hd";
+    }
+    void searchTexts()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QCOMPARE(TitleForms::searchText(name), text);
+        QCOMPARE(TitleForms(QList<MediaItem>{testItem(MediaKind::movie, QStringLiteral("1"), name)}).searchTexts(), text + u'\n');
+    }
+
     void tooShortQueriesBuildNothing_data()
     {
         QTest::addColumn<QString>("query");
