@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QChar>
+#include <QString>
 #include <QStringView>
 
 // The characters \s, \w and \b stand for in the patterns of ecma_regex.h, for code that finds by
@@ -32,6 +33,40 @@ inline bool isWordBoundary(QStringView s, qsizetype i)
     const bool before = i > 0 && isWordChar(s[i - 1]);
     const bool after = i < s.size() && isWordChar(s[i]);
     return before != after;
+}
+
+// Where the run of \s from s[i] ends.
+inline qsizetype skipSpaces(QStringView s, qsizetype i)
+{
+    while (i < s.size() && isSpace(s[i].unicode()))
+        ++i;
+    return i;
+}
+
+// Every match replaced by one space, the matches found left to right as a global replace finds
+// them: matchEnd(text, p) gives where the match starting at p ends, or -1 when none starts there.
+template <typename MatchEnd>
+void replaceEachWithSpace(QString &text, MatchEnd matchEnd)
+{
+    QString out;
+    bool replaced = false;
+    qsizetype copied = 0;
+    for (qsizetype p = 0; p < text.size(); ++p) {
+        const qsizetype end = matchEnd(QStringView(text), p);
+        if (end < 0)
+            continue;
+        if (!replaced)
+            out.reserve(text.size());
+        replaced = true;
+        out += QStringView(text).sliced(copied, p - copied);
+        out += u' ';
+        copied = end;
+        p = end - 1;
+    }
+    if (!replaced)
+        return;
+    out += QStringView(text).sliced(copied);
+    text = std::move(out);
 }
 
 } // namespace Ecma

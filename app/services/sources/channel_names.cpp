@@ -96,17 +96,10 @@ const WordAlternatives &qualityWords()
     return words;
 }
 
-qsizetype skipSpaces(QStringView s, qsizetype i)
-{
-    while (i < s.size() && Ecma::isSpace(s[i].unicode()))
-        ++i;
-    return i;
-}
-
 // Where the prefix pattern's match ends, or -1.
 qsizetype prefixEnd(QStringView s)
 {
-    const qsizetype i = skipSpaces(s, 0);
+    const qsizetype i = Ecma::skipSpaces(s, 0);
     if (i >= s.size())
         return -1;
     if (s[i] == u'[' || s[i] == u'|') {
@@ -116,18 +109,18 @@ qsizetype prefixEnd(QStringView s)
             ++n;
         if (n == 0 || i + 1 + n >= s.size() || s[i + 1 + n] != close)
             return -1;
-        return skipSpaces(s, i + 2 + n);
+        return Ecma::skipSpaces(s, i + 2 + n);
     }
     qsizetype letters = 0;
     while (letters < 3 && i + letters < s.size() && s[i + letters] >= u'a' && s[i + letters] <= u'z')
         ++letters;
     if (letters < 2)
         return -1;
-    const qsizetype marks = skipSpaces(s, i + letters);
+    const qsizetype marks = Ecma::skipSpaces(s, i + letters);
     qsizetype end = marks;
     while (end < s.size() && (s[end] == u':' || s[end] == u'|' || s[end] == u'-'))
         ++end;
-    return end == marks ? -1 : skipSpaces(s, end);
+    return end == marks ? -1 : Ecma::skipSpaces(s, end);
 }
 
 // Where the bracketed pattern's match at s[at] ends, or -1.
@@ -135,36 +128,14 @@ qsizetype bracketedEnd(QStringView s, qsizetype at)
 {
     if (s[at] != u'(' && s[at] != u'[')
         return -1;
-    const qsizetype word = skipSpaces(s, at + 1);
+    const qsizetype word = Ecma::skipSpaces(s, at + 1);
     for (const std::u16string_view mark : {u"fuhd", u"fhd", u"uhd", u"hd", u"sd", u"4k", u"backup", u"raw"}) {
         if (!s.sliced(word).startsWith(QStringView(mark)))
             continue;
-        const qsizetype close = skipSpaces(s, word + qsizetype(mark.size()));
+        const qsizetype close = Ecma::skipSpaces(s, word + qsizetype(mark.size()));
         return close < s.size() && (s[close] == u')' || s[close] == u']') ? close + 1 : -1;
     }
     return -1;
-}
-
-// Every match of the bracketed pattern replaced by a space.
-void replaceBracketed(QString &text)
-{
-    QString out;
-    bool replaced = false;
-    qsizetype copied = 0;
-    for (qsizetype p = 0; p < text.size(); ++p) {
-        const qsizetype end = bracketedEnd(text, p);
-        if (end < 0)
-            continue;
-        replaced = true;
-        out += QStringView(text).sliced(copied, p - copied);
-        out += u' ';
-        copied = end;
-        p = end - 1;
-    }
-    if (!replaced)
-        return;
-    out += QStringView(text).sliced(copied);
-    text = std::move(out);
 }
 
 // joinWordRuns() of the text with the quality words pattern's matches replaced by a space.
@@ -228,7 +199,7 @@ QString baseName(const QString &name)
         text.replace(p.superscripts, QStringLiteral(" "));
     if (marks.bracket) {
         if (byHand)
-            replaceBracketed(text);
+            Ecma::replaceEachWithSpace(text, bracketedEnd);
         else
             text.replace(p.bracketed, QStringLiteral(" "));
     }

@@ -93,12 +93,6 @@ bool isYear(QStringView four)
     return value >= 1920 && value <= 2049;
 }
 
-qsizetype skipSpaces(QStringView s, qsizetype i)
-{
-    while (i < s.size() && Ecma::isSpace(s[i].unicode()))
-        ++i;
-    return i;
-}
 qsizetype runOf(QStringView s, qsizetype i, bool (*member)(QChar))
 {
     qsizetype j = i;
@@ -114,7 +108,7 @@ qsizetype prefixEnd(QStringView s)
     const auto bracketed = [&s](qsizetype i) -> qsizetype {
         if (i < s.size() && (s[i] == u'[' || s[i] == u'(' || s[i] == u'|'))
             ++i;
-        i = skipSpaces(s, i);
+        i = Ecma::skipSpaces(s, i);
         qsizetype n = runOf(s, i, isUpper);
         if (n < 2 || n > 4)
             return -1;
@@ -125,12 +119,12 @@ qsizetype prefixEnd(QStringView s)
                 return -1;
             i += 1 + n;
         }
-        i = skipSpaces(s, i);
+        i = Ecma::skipSpaces(s, i);
         if (i >= s.size() || !(s[i] == u']' || s[i] == u')' || s[i] == u'|' || s[i] == u':'))
             return -1;
-        i = skipSpaces(s, i + 1);
+        i = Ecma::skipSpaces(s, i + 1);
         if (i < s.size() && s[i] == u'-')
-            i = skipSpaces(s, i + 1);
+            i = Ecma::skipSpaces(s, i + 1);
         return i;
     };
     const auto dashed = [&s](qsizetype i) -> qsizetype {
@@ -138,14 +132,14 @@ qsizetype prefixEnd(QStringView s)
         if (n < 2 || n > 3)
             return -1;
         i += n;
-        const qsizetype dash = skipSpaces(s, i);
+        const qsizetype dash = Ecma::skipSpaces(s, i);
         if (dash == i || dash >= s.size() || s[dash] != u'-')
             return -1;
-        const qsizetype after = skipSpaces(s, dash + 1);
+        const qsizetype after = Ecma::skipSpaces(s, dash + 1);
         return after == dash + 1 ? -1 : after;
     };
     qsizetype end = -1;
-    qsizetype i = skipSpaces(s, 0);
+    qsizetype i = Ecma::skipSpaces(s, 0);
     for (;;) {
         qsizetype next = bracketed(i);
         if (next < 0)
@@ -165,7 +159,7 @@ qsizetype episodeStart(QStringView s)
         const qsizetype season = runOf(s, p + 1, isDigit);
         if (season < 1 || season > 2)
             continue;
-        const qsizetype e = skipSpaces(s, p + 1 + season);
+        const qsizetype e = Ecma::skipSpaces(s, p + 1 + season);
         if (e >= s.size() || (s[e] != u'E' && s[e] != u'e'))
             continue;
         const qsizetype episode = runOf(s, e + 1, isDigit);
@@ -218,32 +212,16 @@ const WordAlternatives &tagWords()
 // plainly: a tag word, with the bracket before it and the one after it when there is one.
 void replaceTags(QString &s)
 {
-    const WordAlternatives &words = tagWords();
-    QString out;
-    bool replaced = false;
-    qsizetype copied = 0;
-    for (qsizetype p = 0; p < s.size(); ++p) {
+    Ecma::replaceEachWithSpace(s, [&words = tagWords()](QStringView text, qsizetype p) -> qsizetype {
         qsizetype end = -1;
-        if ((s[p] == u'[' || s[p] == u'(') && Ecma::isWordBoundary(s, p + 1))
-            end = words.matchAt(s, p + 1);
-        if (end < 0 && Ecma::isWordBoundary(s, p))
-            end = words.matchAt(s, p);
-        if (end < 0)
-            continue;
-        if (end < s.size() && (s[end] == u']' || s[end] == u')'))
+        if ((text[p] == u'[' || text[p] == u'(') && Ecma::isWordBoundary(text, p + 1))
+            end = words.matchAt(text, p + 1);
+        if (end < 0 && Ecma::isWordBoundary(text, p))
+            end = words.matchAt(text, p);
+        if (end >= 0 && end < text.size() && (text[end] == u']' || text[end] == u')'))
             ++end;
-        if (!replaced)
-            out.reserve(s.size());
-        replaced = true;
-        out += QStringView(s).sliced(copied, p - copied);
-        out += u' ';
-        copied = end;
-        p = end - 1;
-    }
-    if (!replaced)
-        return;
-    out += QStringView(s).sliced(copied);
-    s = std::move(out);
+        return end;
+    });
 }
 
 // The text with every run of two or more \s as one space.
