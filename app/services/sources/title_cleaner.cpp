@@ -263,7 +263,7 @@ CleanTitle cleanTitle(const QString &text)
     const CleanerPatterns &re = cleanerPatterns();
     QString s = text;
     s.replace(u'_', u' ');
-    s = s.trimmed();
+    s = std::move(s).trimmed();
     const Marks marks(s);
     // Most names read plainly: the steps below then find what each pattern would without it.
     const bool plain = marks.plain;
@@ -325,7 +325,7 @@ CleanTitle cleanTitle(const QString &text)
         else
             s.replace(re.spaces, QStringLiteral(" "));
     }
-    s = s.trimmed();
+    s = std::move(s).trimmed();
     const auto edge = [](QChar c) { return c == u'-' || c == u':' || c == QChar(0xFEFF); };
     if (!s.isEmpty() && (edge(s.front()) || edge(s.back())))
         s.remove(re.edgePunct);
