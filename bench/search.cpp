@@ -1,7 +1,8 @@
 // luro-bench-search: a catalogue of 150,000 channels, 40,000 films and 10,000 series with names
 // in several scripts is applied to the state object, its three search indexes are built, and
 // 200 typed queries of one to six characters are searched over all three kinds. Prints one JSON
-// line {"items", "apply_ms", "index_ms", "query_p50_ms", "query_p99_ms"}.
+// line {"items", "apply_ms", "index_ms", "query_p50_ms", "query_p99_ms"}. With --digest, a SHA-256
+// of every query's result keys, in order, goes to stderr.
 //
 // Uses a temporary home folder; the state's delayed work (index after 12 s, guide after 8 s) is
 // held back so that only what is measured runs.
@@ -18,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -187,7 +189,7 @@ int main(int argc, char **argv)
         const double clean = double(t.nsecsElapsed()) / 20000e3;
         t.restart();
         for (int i = 0; i < 20000; ++i)
-            n += TitleSearchIndex::fold(live.at(i).name()).size();
+            n += TitleForms::fold(live.at(i).name()).size();
         const double fold = double(t.nsecsElapsed()) / 20000e3;
         std::fprintf(stderr, "per name: clean %.2f us, fold %.2f us (%lld)\n", clean, fold, qlonglong(n));
     }
@@ -212,18 +214,26 @@ int main(int argc, char **argv)
         const double cpuBefore = cpuMs();
         elapsed.restart();
         state.search().prepare(kinds);
+        // Sleeps until the next event: a wait that spins would take the processor from the workers.
         while (!std::all_of(kinds.begin(), kinds.end(), [&](MediaKind kind) { return state.search().hasIndex(kind); }))
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         const double indexMs = double(elapsed.nsecsElapsed()) / 1e6;
         std::fprintf(stderr, "index build: %.0f ms of CPU on all threads\n", cpuMs() - cpuBefore);
 
         std::vector<double> queryMs;
         qsizetype found = 0;
+        QCryptographicHash digest(QCryptographicHash::Sha256);
         for (const QString &query : queries) {
             elapsed.restart();
-            found += runToEnd(state.search().find(query, kinds)).size();
+            const QList<MediaItem> results = runToEnd(state.search().find(query, kinds));
             queryMs.push_back(double(elapsed.nsecsElapsed()) / 1e6);
+            found += results.size();
+            digest.addData(query.toUtf8() + '\n');
+            for (const MediaItem &item : results)
+                digest.addData(item.key().toUtf8() + '\n');
         }
+        if (app.arguments().contains(QStringLiteral("--digest")))
+            std::fprintf(stderr, "digest %s\n", digest.result().toHex().constData());
         std::fprintf(stderr, "%lld results over %lld queries; slowest query %.2f ms\n", qlonglong(found),
                      qlonglong(queries.size()), *std::max_element(queryMs.begin(), queryMs.end()));
 

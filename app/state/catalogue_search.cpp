@@ -5,12 +5,10 @@
 #include "state/catalogues.h"
 #include "state/live_lists.h"
 
-#include "platform/background.h"
 #include "platform/detach.h"
 #include "services/settings/settings_store.h"
 #include "platform/timers.h"
 
-#include <vector>
 
 CatalogueSearch::CatalogueSearch(AppState &state) : m_state(state) {}
 
@@ -30,7 +28,7 @@ void CatalogueSearch::clear()
 
 QCoro::Task<QList<MediaItem>> CatalogueSearch::find(QString query, QList<MediaKind> kinds, int perKind)
 {
-    const QString folded = TitleSearchIndex::fold(query);
+    const QString folded = TitleForms::fold(query);
     QList<MediaItem> found;
     if (folded.size() < 2)
         co_return found;
@@ -79,30 +77,16 @@ QCoro::Task<void> CatalogueSearch::indexLater(MediaKind kind, quint64 version)
     }
 }
 
-QCoro::Task<QList<TitleSearchIndex::Piece>> CatalogueSearch::searchTexts(QList<MediaItem> items)
+QCoro::Task<std::shared_ptr<const TitleForms>> CatalogueSearch::formsFor(MediaKind kind, quint64 version,
+                                                                        QList<MediaItem> items)
 {
-    // Large lists are cut into pieces made side by side on the background workers.
-    constexpr qsizetype kPiece = 8192;
-    std::vector<QCoro::Task<TitleSearchIndex::Piece>> pieces;
-    for (qsizetype from = 0; from < items.size(); from += kPiece) {
-        const qsizetype to = std::min(items.size(), from + kPiece);
-        pieces.push_back(runInBackground([items, from, to] { return TitleSearchIndex::searchTexts(items, from, to); }));
+    if (version == m_state.catalogues().catalogVersion(kind)) {
+        auto shared = m_state.catalogues().titleForms(kind);
+        co_return co_await std::move(shared);
     }
-    QList<TitleSearchIndex::Piece> texts;
-    texts.reserve(qsizetype(pieces.size()));
-    std::exception_ptr failure;
-    for (QCoro::Task<TitleSearchIndex::Piece> &piece : pieces) {
-        try {
-            TitleSearchIndex::Piece part = co_await std::move(piece);
-            texts << std::move(part);
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return texts;
+    auto making = TitleForms::make(std::move(items));
+    TitleForms made = co_await std::move(making);
+    co_return std::make_shared<const TitleForms>(std::move(made));
 }
 
 QCoro::Task<CatalogueSearch::SearchIndexPtr> CatalogueSearch::indexFor(MediaKind kind)
@@ -132,10 +116,10 @@ QCoro::Task<void> CatalogueSearch::buildIndex(MediaKind kind, quint64 version, Q
     const CancelToken alive = m_state.life();
     try {
         for (;;) {
-            auto texts = searchTexts(items);
-            const QList<TitleSearchIndex::Piece> made = co_await std::move(texts);
+            auto making = formsFor(kind, version, items);
+            std::shared_ptr<const TitleForms> forms = co_await std::move(making);
             alive.throwIfCancelled();
-            auto index = std::make_shared<const TitleSearchIndex>(items, made);
+            auto index = std::make_shared<const TitleSearchIndex>(items, std::move(forms));
             const auto [nowVersion, nowItems] = m_state.catalogues().searchList(kind);
             if (nowVersion == version) {
                 m_searchIndex.insert(kind, SearchIndexEntry{version, index});

@@ -59,8 +59,9 @@ private:
     };
 
     QCoro::Task<SearchIndexPtr> indexFor(MediaKind kind);
-    // The search texts of the items' names, made on background workers.
-    static QCoro::Task<QList<TitleSearchIndex::Piece>> searchTexts(QList<MediaItem> items);
+    // The title forms of the kind's search list of that version: the catalogue's own when the
+    // list is the whole catalogue, else made for the list on the workers.
+    QCoro::Task<std::shared_ptr<const TitleForms>> formsFor(MediaKind kind, quint64 version, QList<MediaItem> items);
     QCoro::Task<void> buildIndex(MediaKind kind, quint64 version, QList<MediaItem> items, quint64 id,
                                  SharedOutcome<SearchIndexPtr> outcome);
 

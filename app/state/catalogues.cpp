@@ -75,13 +75,13 @@ int parsedYear(const MediaItem &item)
     return yearFrom(item, [&item] { return cleanTitle(item.name()).year; });
 }
 
-// The clean title of every item, in list order: all the title cleaning the sort keys do.
-std::vector<CleanTitle> cleanTitlesOf(const QList<MediaItem> &items)
+// The clean title of every item, in list order, as the catalogue's title forms hold them.
+std::vector<CleanTitle> cleanTitlesOf(const QList<MediaItem> &items, const TitleForms &forms)
 {
     std::vector<CleanTitle> titles;
     titles.reserve(size_t(items.size()));
-    for (const MediaItem &item : items)
-        titles.push_back(cleanTitle(item.name()));
+    for (qsizetype i = 0; i < items.size(); ++i)
+        titles.push_back(i < forms.size() ? forms.clean(i) : cleanTitle(items.at(i).name()));
     return titles;
 }
 
@@ -439,6 +439,7 @@ void Catalogues::clearKind(MediaKind kind)
     m_state.search().forget(kind);
     m_itemsByKey.remove(kind); // upcoming films are kept apart and stay
     m_catalogVersion.remove(kind);
+    m_titleForms.remove(kind);
     if (kind == MediaKind::live)
         m_kidsLive.reset();
 }
@@ -456,6 +457,7 @@ void Catalogues::clearAll()
     m_itemsByKey.clear();
     m_upcomingByKey.clear();
     m_catalogVersion.clear();
+    m_titleForms.clear();
     m_kidsLive.reset();
     m_upcomingAt.reset();
 }
@@ -836,9 +838,9 @@ int Catalogues::yearOf(const MediaItem &item)
 
 // ---- Prepared on a worker --------------------------------------------------------------------
 
-Catalogues::SortKeys Catalogues::makeSortKeys(const QList<MediaItem> &items)
+Catalogues::SortKeys Catalogues::makeSortKeys(const QList<MediaItem> &items, const TitleForms &forms)
 {
-    const std::vector<CleanTitle> clean = cleanTitlesOf(items);
+    const std::vector<CleanTitle> clean = cleanTitlesOf(items, forms);
     const size_t count = size_t(items.size());
     SortKeys keys;
     // Each position reads the keys of the last item with its key.
@@ -885,7 +887,15 @@ const Catalogues::SortKeys &Catalogues::sortKeys(MediaKind kind)
     SortKeys &keys = m_sortKeys[kind];
     const quint64 version = catalogVersion(kind);
     if (keys.version != version) {
-        keys = makeSortKeys(m_items.value(kind));
+        const QList<MediaItem> items = m_items.value(kind);
+        TitleFormsEntry &entry = m_titleForms[kind];
+        if (entry.version != version || !entry.forms) {
+            // Wanted before the workers made them: made here, and shared from now on.
+            entry.version = version;
+            entry.forms = std::make_shared<const TitleForms>(items);
+            entry.outcome.succeed(entry.forms);
+        }
+        keys = makeSortKeys(items, *entry.forms);
         keys.version = version;
     }
     return keys;
@@ -893,26 +903,70 @@ const Catalogues::SortKeys &Catalogues::sortKeys(MediaKind kind)
 
 void Catalogues::prepareLists(MediaKind kind, quint64 version)
 {
-    detach(prepareListsLater(kind, version, m_items.value(kind)), QStringLiteral("List keys"));
+    if (kind == MediaKind::live)
+        detach(prepareListsLater(kind, version, m_items.value(kind)), QStringLiteral("Duplicate channels"));
+    startTitleForms(kind, version);
+}
+
+void Catalogues::startTitleForms(MediaKind kind, quint64 version)
+{
+    TitleFormsEntry &entry = m_titleForms[kind];
+    if (entry.version == version)
+        return;
+    entry = TitleFormsEntry{version, {}, nullptr};
+    detach(makeTitleForms(kind, version, m_items.value(kind), entry.outcome), QStringLiteral("Title forms"));
+}
+
+QCoro::Task<void> Catalogues::makeTitleForms(MediaKind kind, quint64 version, QList<MediaItem> items,
+                                             SharedOutcome<TitleFormsPtr> outcome)
+{
+    const CancelToken alive = m_state.life();
+    try {
+        auto making = TitleForms::make(items);
+        TitleForms made = co_await std::move(making);
+        const auto forms = std::make_shared<const TitleForms>(std::move(made));
+        // Films and series get their sort keys from the forms before anyone else reads them.
+        std::optional<SortKeys> keys;
+        if (kind != MediaKind::live) {
+            auto keying = runInBackground([items, forms] { return makeSortKeys(items, *forms); });
+            keys = co_await std::move(keying);
+        }
+        if (!alive.cancelled()) {
+            const auto entry = m_titleForms.find(kind);
+            if (entry != m_titleForms.end() && entry->version == version && !entry->forms)
+                entry->forms = forms;
+            if (keys && catalogVersion(kind) == version && m_sortKeys.value(kind).version != version) {
+                keys->version = version;
+                m_sortKeys.insert(kind, std::move(*keys));
+            }
+        }
+        outcome.succeed(forms);
+    } catch (...) {
+        outcome.fail(std::current_exception());
+    }
+}
+
+QCoro::Task<Catalogues::TitleFormsPtr> Catalogues::titleForms(MediaKind kind)
+{
+    const quint64 version = catalogVersion(kind);
+    if (version == 0)
+        co_return TitleFormsPtr();
+    startTitleForms(kind, version);
+    const TitleFormsEntry &entry = m_titleForms[kind];
+    if (entry.forms)
+        co_return entry.forms;
+    auto wait = entry.outcome.wait();
+    co_return co_await std::move(wait);
 }
 
 QCoro::Task<void> Catalogues::prepareListsLater(MediaKind kind, quint64 version, QList<MediaItem> items)
 {
     const CancelToken alive = m_state.life();
-    if (kind == MediaKind::live) {
-        auto build = runInBackground([items] { return Playables::buildDuplicates(items); });
-        Playables::DuplicateMap map = co_await std::move(build);
-        if (alive.cancelled() || catalogVersion(kind) != version)
-            co_return;
-        m_state.playables().offerDuplicates(std::move(map));
-        co_return;
-    }
-    auto build = runInBackground([items] { return makeSortKeys(items); });
-    SortKeys keys = co_await std::move(build);
+    auto build = runInBackground([items] { return Playables::buildDuplicates(items); });
+    Playables::DuplicateMap map = co_await std::move(build);
     if (alive.cancelled() || catalogVersion(kind) != version)
         co_return;
-    keys.version = version;
-    m_sortKeys.insert(kind, std::move(keys));
+    m_state.playables().offerDuplicates(std::move(map));
 }
 
 const Catalogues::KidsLiveEntry &Catalogues::kidsLive()

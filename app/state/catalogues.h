@@ -6,6 +6,8 @@
 #include "services/settings/text_set.h"
 #include "services/sources/catalog_provider.h"
 #include "services/sources/catalog_views.h"
+#include "services/sources/title_forms.h"
+#include "platform/async_wait.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -109,6 +111,10 @@ public:
     const KidsLiveEntry &kidsLive();
     // The list a search of the kind covers (its version and items).
     QPair<quint64, QList<MediaItem>> searchList(MediaKind kind);
+    using TitleFormsPtr = std::shared_ptr<const TitleForms>;
+    // The title forms of the kind's unfiltered items (catalogVersion(kind)), made once per
+    // catalogue on the workers from when it arrives; none when the kind has no catalogue.
+    QCoro::Task<TitleFormsPtr> titleForms(MediaKind kind);
 
     // ---- Upcoming films ----
     QCoro::Task<void> ensureUpcoming();
@@ -151,6 +157,12 @@ private:
         std::vector<qint32> positions; // of result's items in the unfiltered list
         quint64 version = 0; // of result
     };
+    struct TitleFormsEntry
+    {
+        quint64 version = 0; // of the list they are made for
+        SharedOutcome<TitleFormsPtr> outcome;
+        TitleFormsPtr forms; // once made
+    };
     // The film order keys of one catalogue list, by position in it, and the whole list in each
     // order as long as no metadata rating applies. Items with the same key share the keys of the
     // last of them.
@@ -179,7 +191,7 @@ private:
     bool kidsVod(MediaKind kind) const;
     void writeCache(MediaKind kind, const CatalogProvider &source, const QList<Category> &categories,
                     const QList<MediaItem> &items) const;
-    static SortKeys makeSortKeys(const QList<MediaItem> &items);
+    static SortKeys makeSortKeys(const QList<MediaItem> &items, const TitleForms &forms);
     // The positions in the kind's unfiltered items of what sortedVod() orders (the shown list,
     // or its category), in list order.
     std::vector<qint32> shownPositions(MediaKind kind, const QList<MediaItem> &shown,
@@ -191,7 +203,12 @@ private:
     std::optional<QHash<qint32, double>> metadataRatings(MediaKind kind, const SortKeys &keys) const;
     // The position of the item with the id in the kind's unfiltered items (of equal ids the last).
     std::optional<qsizetype> positionOf(MediaKind kind, QStringView id) const;
-    // Starts the duplicate map and the sort keys of a new catalogue on a worker.
+    // Starts the title forms of the kind's catalogue of that version on the workers, unless started.
+    void startTitleForms(MediaKind kind, quint64 version);
+    QCoro::Task<void> makeTitleForms(MediaKind kind, quint64 version, QList<MediaItem> items,
+                                     SharedOutcome<TitleFormsPtr> outcome);
+    // Starts the duplicate map of new channels and the title forms of a new catalogue (with the
+    // sort keys of films and series) on the workers.
     void prepareLists(MediaKind kind, quint64 version);
     QCoro::Task<void> prepareListsLater(MediaKind kind, quint64 version, QList<MediaItem> items);
     const SortKeys &sortKeys(MediaKind kind);
@@ -214,6 +231,7 @@ private:
     QHash<MediaKind, QPair<QString, QList<MediaItem>>> m_recentlyAddedCache;
     QHash<MediaKind, QHash<QString, int>> m_yearCache; // per kind, by item key
     QHash<MediaKind, SortKeys> m_sortKeys;
+    QHash<MediaKind, TitleFormsEntry> m_titleForms;
     // Versions of the item lists (see catalogVersion); never reused.
     QHash<MediaKind, quint64> m_catalogVersion;
     quint64 m_versions = 0;

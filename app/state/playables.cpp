@@ -266,29 +266,30 @@ QString Playables::channelBaseName(const QString &name)
 
 Playables::DuplicateMap Playables::buildDuplicates(const QList<MediaItem> &channels)
 {
-    // The keys of every channel first: most keys belong to one channel only, and only the
-    // others get a list.
-    std::vector<std::pair<QString, qsizetype>> keyed;
-    keyed.reserve(size_t(channels.size()) * 2);
-    QHash<QString, int> uses;
-    uses.reserve(channels.size() * 2);
-    const auto add = [&](QString key, qsizetype n) {
-        ++uses[key];
-        keyed.emplace_back(std::move(key), n);
+    // Most keys belong to one channel only: a key is looked up once, and gets a list only when
+    // a second channel has it.
+    QHash<QString, qsizetype> firstWith; // one more than the first channel with the key
+    firstWith.reserve(channels.size());
+    DuplicateMap map;
+    const auto add = [&](const QString &key, qsizetype n) {
+        qsizetype &first = firstWith[key];
+        if (first == 0) {
+            first = n + 1;
+            return;
+        }
+        QList<MediaItem> &copies = map[key];
+        if (copies.isEmpty())
+            copies.append(channels[first - 1]);
+        copies.append(channels[n]);
     };
     for (qsizetype n = 0; n < channels.size(); ++n) {
         const MediaItem &channel = channels[n];
-        QString base = ChannelNames::baseName(channel.name());
+        const QString base = ChannelNames::baseName(channel.name());
         if (base.size() > 1)
-            add(std::move(base), n);
+            add(base, n);
         const std::optional<QString> guideId = channel.epgChannelId();
         if (guideId && !guideId->isEmpty())
             add(QStringLiteral("epg:") + guideId->toLower(), n);
-    }
-    DuplicateMap map;
-    for (const auto &[key, n] : keyed) {
-        if (uses.value(key) >= 2)
-            map[key].append(channels[n]);
     }
     return map;
 }

@@ -45,6 +45,36 @@ private Q_SLOTS:
         QTest::newRow("braces and bullet") << "Alien {Director's Cut} \u2022 4K" << "Alien" << "";
         QTest::newRow("empty parentheses") << "Up () [Multi-Sub]" << "Up" << "";
         QTest::newRow("blank") << "   " << "" << "";
+        // Where the prefix, episode and year rules stop.
+        QTest::newRow("region after the language") << "EN-US | Film Night" << "Film Night" << "";
+        QTest::newRow("five capitals are no prefix") << "ABCDE: Film" << "ABCDE: Film" << "";
+        QTest::newRow("dash without a space after") << "UK -Film" << "UK -Film" << "";
+        QTest::newRow("prefix without a space") << "UK:Film" << "Film" << "";
+        QTest::newRow("two dashed prefixes") << "UK - DE - Film" << "Film" << "";
+        QTest::newRow("byte order mark before the prefix") << "\uFEFFUK: Film" << "Film" << "";
+        QTest::newRow("spaced episode marker") << "Film s01 e02 part" << "Film" << "";
+        QTest::newRow("three-digit season") << "Film S123E4" << "Film S123E4" << "";
+        QTest::newRow("four-digit episode") << "Film S1E1234" << "Film S1E1234" << "";
+        QTest::newRow("episode marker inside a word") << "Film S01E02x" << "Film S01E02x" << "";
+        QTest::newRow("episode marker after a line break") << "Film\nS01E02" << "Film" << "";
+        QTest::newRow("bracketed year inside") << "Film (2019) extra" << "Film extra" << "2019";
+        QTest::newRow("year between dots") << "Film.2019." << "Film" << "2019";
+        QTest::newRow("year before a closing bracket") << "Film-1999 ]" << "Film" << "1999";
+        QTest::newRow("unclosed bracket before the year") << "Film (1999" << "Film" << "1999";
+        QTest::newRow("words starting like tags") << "Hdtv Show" << "Hdtv Show" << "";
+        QTest::newRow("tab before a tag") << "Film\tHD" << "Film" << "";
+        QTest::newRow("no-break spaces") << "Film\u00A0\u00A0Night" << "Film Night" << "";
+        QTest::newRow("long s") << "Film \u017FD" << "Film \u017FD" << "";
+        // Where the tag words stop.
+        QTest::newRow("plus after a tag before a space") << "Film HDR10+ Night" << "Film + Night" << "";
+        QTest::newRow("plus after a tag before a word") << "Film HDR10+x" << "Film x" << "";
+        QTest::newRow("tag with its brackets") << "Film (1080p) Night" << "Film Night" << "";
+        QTest::newRow("tags back to back in brackets") << "Film [HD][4K]" << "Film" << "";
+        QTest::newRow("codecs with and without the dot") << "Film H.265 x264" << "Film" << "";
+        QTest::newRow("tags spread over spaces") << "Film Dolby  Vision Multi Sub" << "Film" << "";
+        QTest::newRow("cut after a director's mark") << "Film Director's  Cut" << "Film" << "";
+        QTest::newRow("extended without a cut") << "Film Extended Edition" << "Film Edition" << "";
+        QTest::newRow("tags inside words") << "Film HDCAMx TSx 1080p60" << "Film HDCAMx TSx 1080p60" << "";
     }
 
     void clean()

@@ -97,6 +97,18 @@ private Q_SLOTS:
         QTest::newRow("codec and frame rate") << "Eurosport 1 HEVC 50fps" << "eurosport 1";
         QTest::newRow("plus and ampersand kept") << "Canal+ Sport & More" << "canal+ sport & more";
         QTest::newRow("only marks") << "HD" << "";
+        QTest::newRow("spaced bracketed mark") << "Sky ( fhd ) One" << "sky one";
+        QTest::newRow("unclosed bracket") << "Sky (hd One" << "sky one";
+        QTest::newRow("six characters in brackets") << "[abcdef] Sky" << "sky";
+        QTest::newRow("seven characters in brackets") << "[abcdefg] Sky" << "abcdefg sky";
+        QTest::newRow("seven characters in bars") << "|abcdefg| Sky" << "abcdefg sky";
+        QTest::newRow("three letters and dashes") << "abc-- Sky" << "sky";
+        QTest::newRow("four letters are no prefix") << "abcd: Sky" << "abcd sky";
+        QTest::newRow("frame rates with and without the space") << "Sky 50 fps 60fps" << "sky";
+        QTest::newRow("interlaced and a longer word") << "Sky 1080i 1080px" << "sky 1080px";
+        QTest::newRow("codecs with and without the dot") << "Sky h.265 h264" << "sky";
+        QTest::newRow("marks inside words") << "Skyhd hdx" << "skyhd hdx";
+        QTest::newRow("prefix after a character outside the plane") << "\U0001F4FA UK: Sky HD" << "uk sky";
     }
     void baseName()
     {

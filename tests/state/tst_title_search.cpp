@@ -63,7 +63,27 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QString, folded);
-        QCOMPARE(TitleSearchIndex::fold(text), folded);
+        QCOMPARE(TitleForms::fold(text), folded);
+    }
+
+    // The clean title folded, "|", the name folded, whether the title stands in the name or not.
+    void searchTexts_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("title inside the name") << "FR | Cinéma Télé HD" << "cinema tele|fr  cinema tele hd";
+        QTest::newRow("title with spaces joined") << "Film  HD  Night" << "film night|film  hd  night";
+        QTest::newRow("year taken out") << "Straße (2019)" << "strasse|strasse 2019";
+        QTest::newRow("name with a surrogate pair") << "\U0001F4FA Ciné HD" << " cine| cine hd";
+        QTest::newRow("blank") << "   " << "|   ";
+        QTest::newRow("only a tag") << "HD" << "hd|hd";
+    }
+    void searchTexts()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QCOMPARE(TitleForms::searchText(name), text);
+        QCOMPARE(TitleForms(QList<MediaItem>{testItem(MediaKind::movie, QStringLiteral("1"), name)}).searchTexts(), text + u'\n');
     }
 
     void tooShortQueriesBuildNothing_data()
@@ -122,6 +142,31 @@ private Q_SLOTS:
                                  QStringLiteral("Москва 24"), QStringLiteral("Άλφα Κόσμος"),
                                  QStringLiteral("الجَزيرة الإخبارية")}));
         QCOMPARE(searchFor(rig, query, MediaKind::movie), QStringList{expected});
+    }
+
+    // A catalogue's title forms are made once, from when it arrives: the film sort keys come from
+    // them, and a new catalogue gets new ones.
+    void titleFormsAreMadeOncePerCatalogue()
+    {
+        StateRig rig;
+        const QList<MediaItem> list = films({QStringLiteral("UK: The Matrix (1999)"), QStringLiteral("Café Society")});
+        rig->catalogues().applyCatalog(MediaKind::movie, {}, list);
+        const auto first = StateRig::run(rig->catalogues().titleForms(MediaKind::movie));
+        QVERIFY(first.ok() && *first.value);
+        const TitleForms &forms = **first.value;
+        QCOMPARE(forms.size(), 2);
+        QCOMPARE(forms.clean(0).title, QStringLiteral("The Matrix"));
+        QCOMPARE(forms.clean(0).year, std::optional<QString>(QStringLiteral("1999")));
+        QCOMPARE(forms.searchTexts(), QStringLiteral("the matrix|uk the matrix 1999\ncafe society|cafe society\n"));
+        QVERIFY(rig->catalogues().sortKeysReady(MediaKind::movie));
+        const auto again = StateRig::run(rig->catalogues().titleForms(MediaKind::movie));
+        QVERIFY(again.ok() && *again.value == *first.value);
+
+        rig->catalogues().applyCatalog(MediaKind::movie, {}, films({QStringLiteral("Heat 1995")}));
+        const auto next = StateRig::run(rig->catalogues().titleForms(MediaKind::movie));
+        QVERIFY(next.ok() && *next.value != *first.value);
+        QCOMPARE((*next.value)->clean(0).title, QStringLiteral("Heat"));
+        QCOMPARE(searchFor(rig, QStringLiteral("heat"), MediaKind::movie), QStringList{QStringLiteral("Heat 1995")});
     }
 
     void kindsInTheOrderAsked()
