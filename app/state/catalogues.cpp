@@ -620,7 +620,7 @@ void Catalogues::sortVod(QList<MediaItem> &items, VodSort sort)
         sortByKey<double>(
             items,
             [this](const MediaItem &item) {
-                if (const std::optional<TmdbInfo> info = m_state.metadata().peek(item); info && info->rating)
+                if (const TmdbInfoPtr info = m_state.metadata().peek(item); info && info->rating)
                     return *info->rating;
                 return item.rating().value_or(0.0);
             },
