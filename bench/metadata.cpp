@@ -11,7 +11,10 @@
 //   write_ui_block_ms: the longest UI block while the store with 500 more records writes back,
 //   max_in_flight:     most lookups running at once while 600 items are watched on the fake,
 //   max_waiting:       most requests waiting meanwhile,
-//   peak_mb:           the process's peak resident memory.
+//   peak_mb:           the peak resident memory of this process: the program's state, the
+//                      service with the store, its notifiers and records, and the bench's own
+//                      item lists. The store file is written beforehand by a child process
+//                      (the same program with --fill-store), whose memory is not counted.
 #include "source_load.h"
 #include "support/fake_tmdb_server.h"
 
@@ -27,6 +30,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <QCoro/QCoroTask>
@@ -44,6 +48,7 @@ constexpr int kFilms = 50'000;
 constexpr int kSeries = 10'000;
 constexpr int kSaved = 500;
 constexpr int kWatched = 600;
+constexpr const char *kFillStore = "--fill-store";
 
 double ms(const QElapsedTimer &t)
 {
@@ -87,10 +92,22 @@ QCoro::Task<void> fillStore()
     co_await std::move(flush);
 }
 
+// The store file written by a child process, so that the figures count the service only.
+bool fillStoreApart()
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kFillStore)});
+    return child.waitForFinished(-1) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+}
+
 QCoro::Task<void> run()
 {
-    auto fill = fillStore();
-    co_await std::move(fill);
+    if (!fillStoreApart()) {
+        std::fprintf(stderr, "the store could not be written\n");
+        QCoreApplication::exit(1);
+        co_return;
+    }
 
     FakeTmdbServer server;
     const ManualClock clock(QDateTime::currentDateTime());
@@ -189,6 +206,19 @@ QCoro::Task<void> run()
 
 int main(int argc, char **argv)
 {
+    // The child of fillStoreApart(): the data folder is the parent's.
+    if (argc > 1 && qstrcmp(argv[1], kFillStore) == 0) {
+        QCoreApplication app(argc, argv);
+        std::optional<QCoro::Task<void>> task;
+        QTimer::singleShot(0, &app, [&task] {
+            task.emplace([]() -> QCoro::Task<void> {
+                auto fill = fillStore();
+                co_await std::move(fill);
+                QCoreApplication::quit();
+            }());
+        });
+        return QCoreApplication::exec();
+    }
     // The store folder lies in the data folder; keep the bench's files out of the user's.
     QTemporaryDir data;
     if (!data.isValid())

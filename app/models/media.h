@@ -251,6 +251,16 @@ struct TmdbInfo
     static TmdbInfo fromJson(const QJsonValue &json);
 };
 
+// A record as the metadata service hands it out: one immutable record shared by every holder,
+// so a copy costs one reference count. Null: no record.
+using TmdbInfoPtr = std::shared_ptr<const TmdbInfo>;
+
+// A copy of the record, none for null.
+inline std::optional<TmdbInfo> valueOf(const TmdbInfoPtr &info)
+{
+    return info ? std::optional<TmdbInfo>(*info) : std::nullopt;
+}
+
 // The process-wide 24-hour switch of hhmm (on until the boot sets it from the settings).
 void setUse24HourClock(bool on);
 bool use24HourClock();

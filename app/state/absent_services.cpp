@@ -6,12 +6,9 @@ QCoro::Task<void> AbsentMetadata::init(std::shared_ptr<TmdbClient> client)
     co_return;
 }
 
-std::optional<TmdbInfo> AbsentMetadata::peek(const MediaItem &item) const
+TmdbInfoPtr AbsentMetadata::peek(const MediaItem &item) const
 {
-    const auto it = m_known.constFind(item.key());
-    if (it == m_known.cend())
-        return std::nullopt;
-    return *it;
+    return m_known.value(item.key());
 }
 
 std::shared_ptr<MetadataNotifier> AbsentMetadata::watch(const MediaItem &item)
@@ -25,12 +22,12 @@ std::shared_ptr<MetadataNotifier> AbsentMetadata::watch(const MediaItem &item)
 
 QCoro::Task<std::optional<TmdbInfo>> AbsentMetadata::resolve(MediaItem item)
 {
-    co_return peek(item);
+    co_return valueOf(peek(item));
 }
 
 QCoro::Task<std::optional<TmdbInfo>> AbsentMetadata::full(MediaItem item)
 {
-    co_return peek(item);
+    co_return valueOf(peek(item));
 }
 
 QCoro::Task<TmdbClient::Season> AbsentMetadata::seasonDetails(qint64, int)
@@ -46,24 +43,25 @@ QCoro::Task<std::optional<TmdbInfo>> AbsentMetadata::rematch(MediaItem, QString,
 bool AbsentMetadata::forEachRating(const std::function<void(const QString &key, double rating)> &visit) const
 {
     for (auto it = m_known.cbegin(); it != m_known.cend(); ++it) {
-        if (it->rating)
-            visit(it.key(), *it->rating);
+        if ((*it)->rating)
+            visit(it.key(), *(*it)->rating);
     }
     return true;
 }
 
 void AbsentMetadata::save(const MediaItem &item, const TmdbInfo &info)
 {
-    m_known.insert(item.key(), info);
+    const auto record = std::make_shared<const TmdbInfo>(info);
+    m_known.insert(item.key(), record);
     if (const auto it = m_notifiers.constFind(item.key()); it != m_notifiers.cend())
-        (*it)->setValue(info);
+        (*it)->setValue(record);
 }
 
 QCoro::Task<void> AbsentMetadata::clear()
 {
     m_known.clear();
     for (const std::shared_ptr<MetadataNotifier> &notifier : std::exchange(m_notifiers, {}))
-        notifier->setValue(std::nullopt);
+        notifier->setValue(nullptr);
     co_return;
 }
 

@@ -22,7 +22,7 @@ public:
     std::shared_ptr<TmdbClient> client() const override { return m_client; }
     void setClient(std::shared_ptr<TmdbClient> client) override { m_client = std::move(client); }
     bool enabled() const override { return false; }
-    std::optional<TmdbInfo> peek(const MediaItem &item) const override;
+    TmdbInfoPtr peek(const MediaItem &item) const override;
     std::shared_ptr<MetadataNotifier> watch(const MediaItem &item) override;
     QCoro::Task<std::optional<TmdbInfo>> resolve(MediaItem item) override;
     QCoro::Task<std::optional<TmdbInfo>> full(MediaItem item) override;
@@ -34,7 +34,7 @@ public:
 
 private:
     std::shared_ptr<TmdbClient> m_client;
-    QHash<QString, TmdbInfo> m_known;
+    QHash<QString, TmdbInfoPtr> m_known;
     QHash<QString, std::shared_ptr<MetadataNotifier>> m_notifiers;
 };
 

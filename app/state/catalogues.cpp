@@ -768,7 +768,7 @@ void Catalogues::sortVod(MediaKind kind, std::vector<qint32> &positions, VodSort
             }
             // Until the keys are made, or when the service cannot list its ratings, each item
             // is looked up.
-            const std::optional<TmdbInfo> info = metadata.peek(items.at(position));
+            const TmdbInfoPtr info = metadata.peek(items.at(position));
             return info ? info->rating : std::nullopt;
         };
         sortByRating(positions, [&](qint32 position) {

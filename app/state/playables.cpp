@@ -26,7 +26,7 @@ namespace {
 
 const QString kNoPlayLink = QStringLiteral("The provider did not return a play link.");
 
-QString imageOf(const std::shared_ptr<TmdbClient> &client, const std::optional<TmdbInfo> &info,
+QString imageOf(const std::shared_ptr<TmdbClient> &client, const TmdbInfoPtr &info,
                 const QString &size, bool backdrop)
 {
     if (!client || !info)
@@ -120,7 +120,7 @@ QCoro::Task<QPair<QList<Playable>, int>> Playables::resolveLivePlaylist(QList<Me
 
 Playable Playables::moviePlayable(const MediaItem &film) const
 {
-    const std::optional<TmdbInfo> info = m_state.metadata().peek(film);
+    const TmdbInfoPtr info = m_state.metadata().peek(film);
     const std::shared_ptr<TmdbClient> client = m_state.metadata().client();
     const std::shared_ptr<CatalogProvider> source = m_state.sources().vod();
     QString url = source ? source->movieUrl(film) : QString();
@@ -140,7 +140,7 @@ Playable Playables::moviePlayable(const MediaItem &film) const
 
 Playable Playables::episodePlayable(const MediaItem &series, const Episode &episode) const
 {
-    const std::optional<TmdbInfo> info = m_state.metadata().peek(series);
+    const TmdbInfoPtr info = m_state.metadata().peek(series);
     const std::shared_ptr<TmdbClient> client = m_state.metadata().client();
     const std::shared_ptr<CatalogProvider> source = m_state.sources().vod();
     QString url = source ? source->episodeUrl(episode) : QString();

@@ -17,11 +17,11 @@ class MetadataNotifier final : public QObject
 {
     Q_OBJECT
 public:
-    explicit MetadataNotifier(std::optional<TmdbInfo> value = std::nullopt) : m_value(std::move(value)) {}
+    explicit MetadataNotifier(TmdbInfoPtr value = nullptr) : m_value(std::move(value)) {}
 
-    const std::optional<TmdbInfo> &value() const { return m_value; }
+    const TmdbInfoPtr &value() const { return m_value; }
     // Tells the listeners on every call.
-    void setValue(std::optional<TmdbInfo> value)
+    void setValue(TmdbInfoPtr value)
     {
         m_value = std::move(value);
         Q_EMIT changed();
@@ -31,7 +31,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    std::optional<TmdbInfo> m_value;
+    TmdbInfoPtr m_value;
 };
 
 // Film and series metadata from The Movie Database, one record per item key, kept in the store
@@ -49,8 +49,8 @@ public:
     virtual void setClient(std::shared_ptr<TmdbClient> client) = 0;
     // Whether lookups can run: a client with a credential is attached.
     virtual bool enabled() const = 0;
-    // What is known of the item already; starts no lookup.
-    virtual std::optional<TmdbInfo> peek(const MediaItem &item) const = 0;
+    // What is known of the item already (null: nothing); starts no lookup.
+    virtual TmdbInfoPtr peek(const MediaItem &item) const = 0;
     // The item's notifier; queues a lookup when it holds no record. Cheap to call on every
     // rebuild of a view.
     virtual std::shared_ptr<MetadataNotifier> watch(const MediaItem &item) = 0;

@@ -34,18 +34,18 @@ bool TmdbMetadataService::enabled() const
     return m_client && m_client->isConfigured();
 }
 
-std::optional<TmdbInfo> TmdbMetadataService::cached(const QString &key) const
+TmdbInfoPtr TmdbMetadataService::cached(const QString &key) const
 {
     const QJsonValue entry = m_store.get(key);
     if (!entry.isObject())
-        return std::nullopt;
+        return nullptr;
     const QJsonObject object = entry.toObject();
     if (object.contains(kMiss))
-        return std::nullopt;
+        return nullptr;
     try {
-        return TmdbInfo::fromJson(object);
+        return std::make_shared<const TmdbInfo>(TmdbInfo::fromJson(object));
     } catch (const RecordFormatError &) {
-        return std::nullopt;
+        return nullptr;
     }
 }
 
@@ -58,25 +58,27 @@ bool TmdbMetadataService::recentMiss(const QString &key) const
     return at == std::floor(at) && double(m_clock.nowMs()) - at < double(kMissMs);
 }
 
-std::optional<TmdbInfo> TmdbMetadataService::peek(const MediaItem &item) const
+TmdbInfoPtr TmdbMetadataService::peek(const MediaItem &item) const
 {
-    const QString key = item.key();
-    const auto it = m_notifiers.constFind(key);
-    if (it != m_notifiers.cend() && (*it)->value())
-        return (*it)->value();
-    std::optional<TmdbInfo> known = cached(key);
-    if (known && it == m_notifiers.cend())
-        m_notifiers.insert(key, std::make_shared<MetadataNotifier>(known));
+    ItemRef ref = refOf(item);
+    const auto it = m_slots.constFind(ref);
+    if (it != m_slots.cend() && it->value)
+        return it->value;
+    TmdbInfoPtr known = cached(item.key());
+    if (known && it == m_slots.cend())
+        m_slots.insert(std::move(ref), Slot{.value = known});
     return known;
 }
 
 std::shared_ptr<MetadataNotifier> TmdbMetadataService::watch(const MediaItem &item)
 {
-    const QString key = item.key();
-    auto it = m_notifiers.find(key);
-    if (it == m_notifiers.end())
-        it = m_notifiers.insert(key, std::make_shared<MetadataNotifier>(cached(key)));
-    std::shared_ptr<MetadataNotifier> notifier = *it;
+    ItemRef ref = refOf(item);
+    auto it = m_slots.find(ref);
+    if (it == m_slots.end())
+        it = m_slots.insert(std::move(ref), Slot{.value = cached(item.key())});
+    if (!it->notifier)
+        it->notifier = std::make_shared<MetadataNotifier>(it->value);
+    std::shared_ptr<MetadataNotifier> notifier = it->notifier;
     if (!notifier->value())
         request(item);
     return notifier;
@@ -164,16 +166,15 @@ QCoro::Task<void> TmdbMetadataService::lookup(MediaItem item)
 
 QCoro::Task<std::optional<TmdbInfo>> TmdbMetadataService::resolve(MediaItem item)
 {
-    if (std::optional<TmdbInfo> known = peek(item))
-        co_return known;
+    if (const TmdbInfoPtr known = peek(item))
+        co_return *known;
     const CancelToken alive = m_life.token();
-    const QString key = item.key();
-    if (!m_notifiers.contains(key))
-        m_notifiers.insert(key, std::make_shared<MetadataNotifier>());
+    if (ItemRef ref = refOf(item); !m_slots.contains(ref))
+        m_slots.insert(std::move(ref), Slot());
     auto look = lookup(item);
     co_await std::move(look);
     alive.throwIfCancelled();
-    co_return peek(item);
+    co_return valueOf(peek(item));
 }
 
 QCoro::Task<std::optional<TmdbInfo>> TmdbMetadataService::full(MediaItem item)
@@ -234,12 +235,11 @@ QCoro::Task<std::optional<TmdbInfo>> TmdbMetadataService::rematch(MediaItem item
 
 void TmdbMetadataService::save(const MediaItem &item, const TmdbInfo &info)
 {
-    const QString key = item.key();
-    m_store.put(key, info.toJson());
-    auto it = m_notifiers.find(key);
-    if (it == m_notifiers.end())
-        it = m_notifiers.insert(key, std::make_shared<MetadataNotifier>());
-    (*it)->setValue(info);
+    m_store.put(item.key(), info.toJson());
+    Slot &slot = m_slots[refOf(item)];
+    slot.value = std::make_shared<const TmdbInfo>(info);
+    if (slot.notifier)
+        slot.notifier->setValue(slot.value);
 }
 
 QCoro::Task<void> TmdbMetadataService::clear()
@@ -248,7 +248,9 @@ QCoro::Task<void> TmdbMetadataService::clear()
     auto empty = m_store.clear();
     co_await std::move(empty);
     alive.throwIfCancelled();
-    const QHash<QString, std::shared_ptr<MetadataNotifier>> notifiers = std::exchange(m_notifiers, {});
-    for (const std::shared_ptr<MetadataNotifier> &notifier : notifiers)
-        notifier->setValue(std::nullopt);
+    const QHash<ItemRef, Slot> dropped = std::exchange(m_slots, {});
+    for (const Slot &slot : dropped) {
+        if (slot.notifier)
+            slot.notifier->setValue(nullptr);
+    }
 }

@@ -35,7 +35,7 @@ public:
     std::shared_ptr<TmdbClient> client() const override { return m_client; }
     void setClient(std::shared_ptr<TmdbClient> client) override { m_client = std::move(client); }
     bool enabled() const override;
-    std::optional<TmdbInfo> peek(const MediaItem &item) const override;
+    TmdbInfoPtr peek(const MediaItem &item) const override;
     std::shared_ptr<MetadataNotifier> watch(const MediaItem &item) override;
     QCoro::Task<std::optional<TmdbInfo>> resolve(MediaItem item) override;
     QCoro::Task<std::optional<TmdbInfo>> full(MediaItem item) override;
@@ -53,7 +53,27 @@ public:
     KvStore &store() { return m_store; }
 
 private:
-    std::optional<TmdbInfo> cached(const QString &key) const;
+    // What the notifiers are found by: the kind and id that the item key is made of, so that a
+    // peek finds its notifier without making the key text.
+    struct ItemRef
+    {
+        MediaKind kind;
+        QString id;
+
+        friend bool operator==(const ItemRef &, const ItemRef &) = default;
+        friend size_t qHash(const ItemRef &ref, size_t seed = 0) { return qHashMulti(seed, int(ref.kind), ref.id); }
+    };
+    static ItemRef refOf(const MediaItem &item) { return ItemRef{item.kind(), item.id()}; }
+
+    // An item's record as known here and, from its first watch() on, its notifier, which
+    // holds the same record. peek() reads the record without the notifier.
+    struct Slot
+    {
+        TmdbInfoPtr value{};
+        std::shared_ptr<MetadataNotifier> notifier{};
+    };
+
+    TmdbInfoPtr cached(const QString &key) const;
     bool recentMiss(const QString &key) const;
     void request(const MediaItem &item);
     void pump();
@@ -63,7 +83,7 @@ private:
     const Clock &m_clock;
     std::shared_ptr<TmdbClient> m_client;
     KvStore m_store;
-    mutable QHash<QString, std::shared_ptr<MetadataNotifier>> m_notifiers;
+    mutable QHash<ItemRef, Slot> m_slots;
     QSet<QString> m_pending;
     std::deque<MediaItem> m_queue; // oldest at the front
     int m_active = 0;
