@@ -440,12 +440,14 @@ class TestAccountsKeyring : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
+    // Skipped function by function: a skip in initTestCase would leave QtTest skipping every
+    // class that runs after this one in the same program.
+    void init()
     {
         if (!qEnvironmentVariableIsSet("LURO_SECRET_SERVICE"))
             QSKIP("No Secret Service for this run: run the tests through scripts/test.sh.");
+        TestEnv::freshHome();
     }
-    void init() { TestEnv::freshHome(); }
 
     void signInAndOutRound()
     {
