@@ -14,6 +14,7 @@
 #include "state/app_state.h"
 #include "state/catalogue_search.h"
 #include "state/catalogues.h"
+#include "state/playables.h"
 #include "state/title_search.h"
 #include "services/sources/title_cleaner.h"
 
@@ -219,6 +220,10 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         const double indexMs = double(elapsed.nsecsElapsed()) / 1e6;
         std::fprintf(stderr, "index build: %.0f ms of CPU on all threads\n", cpuMs() - cpuBefore);
+        // The duplicate channel map follows the indexes on the workers: the queries are timed
+        // without it.
+        while (!state.playables().duplicatesReady())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 
         std::vector<double> queryMs;
         qsizetype found = 0;

@@ -11,6 +11,8 @@ namespace Ecma {
 // ECMAScript white space and line terminators: \s.
 constexpr bool isSpace(char16_t u)
 {
+    if (u < 0x80)
+        return u == 0x20 || (u >= 0x09 && u <= 0x0D);
     switch (u) {
     case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0: case 0x1680:
     case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:

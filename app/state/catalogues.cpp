@@ -903,9 +903,9 @@ const Catalogues::SortKeys &Catalogues::sortKeys(MediaKind kind)
 
 void Catalogues::prepareLists(MediaKind kind, quint64 version)
 {
+    startTitleForms(kind, version);
     if (kind == MediaKind::live)
         detach(prepareListsLater(kind, version, m_items.value(kind)), QStringLiteral("Duplicate channels"));
-    startTitleForms(kind, version);
 }
 
 void Catalogues::startTitleForms(MediaKind kind, quint64 version)
@@ -959,9 +959,34 @@ QCoro::Task<Catalogues::TitleFormsPtr> Catalogues::titleForms(MediaKind kind)
     co_return co_await std::move(wait);
 }
 
+QCoro::Task<void> Catalogues::titleFormsMade()
+{
+    const CancelToken alive = m_state.life();
+    for (;;) {
+        const auto making = std::find_if(m_titleForms.cbegin(), m_titleForms.cend(),
+                                         [](const TitleFormsEntry &entry) { return !entry.outcome.done(); });
+        if (making == m_titleForms.cend())
+            co_return;
+        auto wait = making->outcome.wait();
+        try {
+            co_await std::move(wait);
+        } catch (...) {
+            // Failed or given up: not being made any more.
+        }
+        if (alive.cancelled())
+            co_return;
+    }
+}
+
 QCoro::Task<void> Catalogues::prepareListsLater(MediaKind kind, quint64 version, QList<MediaItem> items)
 {
     const CancelToken alive = m_state.life();
+    // Searches wait for the title forms and only the backup lookup for the map, which it can
+    // make itself: the map does not take the workers from the forms.
+    auto forms = titleFormsMade();
+    co_await std::move(forms);
+    if (alive.cancelled() || catalogVersion(kind) != version)
+        co_return;
     auto build = runInBackground([items] { return Playables::buildDuplicates(items); });
     Playables::DuplicateMap map = co_await std::move(build);
     if (alive.cancelled() || catalogVersion(kind) != version)

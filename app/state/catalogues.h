@@ -207,9 +207,11 @@ private:
     void startTitleForms(MediaKind kind, quint64 version);
     QCoro::Task<void> makeTitleForms(MediaKind kind, quint64 version, QList<MediaItem> items,
                                      SharedOutcome<TitleFormsPtr> outcome);
-    // Starts the duplicate map of new channels and the title forms of a new catalogue (with the
-    // sort keys of films and series) on the workers.
+    // Starts the title forms of a new catalogue (with the sort keys of films and series) on the
+    // workers, and for new channels their duplicate map once no title forms are being made.
     void prepareLists(MediaKind kind, quint64 version);
+    // Ends when no kind's title forms are being made.
+    QCoro::Task<void> titleFormsMade();
     QCoro::Task<void> prepareListsLater(MediaKind kind, quint64 version, QList<MediaItem> items);
     const SortKeys &sortKeys(MediaKind kind);
     qint64 ratingMinute(VodSort sort) const;

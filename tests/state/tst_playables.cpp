@@ -295,13 +295,28 @@ private Q_SLOTS:
                            channel(QStringLiteral("5"), QStringLiteral("B"), QStringLiteral("g1"), QStringLiteral("BBC1.uk")),
                            channel(QStringLiteral("6"), QStringLiteral("B HD"), QStringLiteral("g1"), QStringLiteral("bbc1.UK")),
                            channel(QStringLiteral("7"), QStringLiteral("ITV"))});
-        QTRY_VERIFY(rig->playables().duplicatesReady()); // made on a worker when the catalogue arrives
+        QTRY_VERIFY(rig->playables().duplicatesReady()); // made on a worker after the title forms
         QCOMPARE(namesOf(rig->playables().backupsFor(channel(QStringLiteral("1"), QStringLiteral("UK: BBC One")))),
                  (QStringList{QStringLiteral("BBC One FHD"), QStringLiteral("UK: BBC One 4K"), QStringLiteral("BBC One SD")}));
         // A one-letter base name is no key: its copy is found only through the guide id.
         QCOMPARE(namesOf(rig->playables().backupsFor(channel(QStringLiteral("5"), QStringLiteral("B"), QStringLiteral("g1"), QStringLiteral("BBC1.uk")))),
                  QStringList{QStringLiteral("B HD")});
         QVERIFY(rig->playables().backupsFor(channel(QStringLiteral("7"), QStringLiteral("ITV"))).isEmpty());
+    }
+
+    // Channels that replace others before their map is made get the map of the new channels.
+    void backupsOfNewChannels()
+    {
+        StateRig rig;
+        rig->catalogues().applyCatalog(MediaKind::live, {},
+                                       {channel(QStringLiteral("1"), QStringLiteral("News")),
+                                        channel(QStringLiteral("2"), QStringLiteral("News HD"))});
+        rig->catalogues().applyCatalog(MediaKind::live, {},
+                                       {channel(QStringLiteral("1"), QStringLiteral("News")),
+                                        channel(QStringLiteral("3"), QStringLiteral("News FHD"))});
+        QTRY_VERIFY(rig->playables().duplicatesReady());
+        QCOMPARE(namesOf(rig->playables().backupsFor(channel(QStringLiteral("1"), QStringLiteral("News")))),
+                 QStringList{QStringLiteral("News FHD")});
     }
 
     // Failover never leaves the Kids set nor reaches a locked group's channel.

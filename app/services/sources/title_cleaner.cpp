@@ -298,7 +298,9 @@ CleanTitle cleanTitle(const QString &text)
         s.replace(re.tags, QStringLiteral(" "));
     else
         replaceTags(s);
-    if (marks.bracket)
+    // The steps above may have taken away what a pattern below needs: a name's mark prefix
+    // often holds its only bracket or bar, and a year its only parenthesis.
+    if (marks.bracket && (s.contains(u'[') || s.contains(u'{')))
         s.replace(re.brackets, QStringLiteral(" "));
 
     if (!year && marks.digit) {
@@ -314,9 +316,9 @@ CleanTitle cleanTitle(const QString &text)
         }
     }
 
-    if (marks.bar)
+    if (marks.bar && (s.contains(u'|') || s.contains(QChar(0x2022))))
         s.replace(re.bars, QStringLiteral(" "));
-    if (marks.openParen)
+    if (marks.openParen && s.contains(u'('))
         s.replace(re.emptyParens, QStringLiteral(" "));
     // Removals above leave spaces behind; only a text untouched so far can skip this one.
     if (marks.doubleSpace || s.size() != text.size() || marks.closer || marks.bar) {
