@@ -57,6 +57,8 @@ class FirstStartJourney : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // The Live TV previews release their engines after the page has gone; their ends run here.
+    void cleanupTestCase() { MediaFixtures::finishReleases(); }
     void throughTheRoot_data()
     {
         QTest::addColumn<QSize>("window");
@@ -152,7 +154,7 @@ private Q_SLOTS:
         // Live TV opens at once in the saved view; nothing has focus on the new page, and the first
         // arrow key gives it.
         QTRY_COMPARE(shell->index(), liveAt);
-        QVERIFY(!focused());
+        QVERIFY2(!focused(), focusChain());
         press(Qt::Key_Down);
         QVERIFY(focused() && shell->isAncestorOf(focused()));
         LiveCascadeView *view = nullptr;

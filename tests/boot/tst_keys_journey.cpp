@@ -167,6 +167,8 @@ class KeysOnlyJourney : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // The Live TV previews release their engines after the page has gone; their ends run here.
+    void cleanupTestCase() { MediaFixtures::finishReleases(); }
     void firstPath_data()
     {
         QTest::addColumn<QSize>("size");

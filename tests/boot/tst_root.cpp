@@ -1,5 +1,6 @@
 #include "root_rig.h"
 
+#include "support/media_fixtures.h"
 #include "support/screenshots.h"
 #include "support/test_registry.h"
 
@@ -169,6 +170,8 @@ class RootPages : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // The Live TV previews release their engines after the page has gone; their ends run here.
+    void cleanupTestCase() { MediaFixtures::finishReleases(); }
     void pageByPhase_data()
     {
         QTest::addColumn<Seed>("seed");
@@ -292,6 +295,8 @@ class RootKeys : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // The Live TV previews release their engines after the page has gone; their ends run here.
+    void cleanupTestCase() { MediaFixtures::finishReleases(); }
     void escapePopsWhatThePageAllows()
     {
         RootRig rig;
@@ -513,6 +518,8 @@ class RootPlaceholderKeys : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // The Live TV previews release their engines after the page has gone; their ends run here.
+    void cleanupTestCase() { MediaFixtures::finishReleases(); }
     void homeLeadsOutWithArrowsOkAndBack()
     {
         // As in the program: an arrow key while nothing has focus focuses the first control.
@@ -585,6 +592,8 @@ class RootScreenshots : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // The Live TV previews release their engines after the page has gone; their ends run here.
+    void cleanupTestCase() { MediaFixtures::finishReleases(); }
     void shots_data()
     {
         QTest::addColumn<Seed>("seed");
