@@ -258,11 +258,9 @@ QCoro::Task<void> Catalogues::ensureLoaded(MediaKind kind, bool force)
             co_return;
         if (!demo)
             writeCache(kind, *source, fetched.categories, fetched.items);
-        auto looking = lookupOf(fetched.items);
-        CatalogLookup lookup = co_await std::move(looking);
-        if (alive.cancelled() || !isCurrent(kind, source.get()))
+        auto applying = applyFetched(kind, source, std::move(fetched));
+        if (!co_await std::move(applying))
             co_return;
-        applyCatalog(kind, std::move(fetched.categories), std::move(fetched.items), std::move(lookup));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -339,6 +337,17 @@ QCoro::Task<void> Catalogues::refreshLater(MediaKind kind, std::shared_ptr<Catal
     co_await std::move(refresh);
 }
 
+QCoro::Task<bool> Catalogues::applyFetched(MediaKind kind, std::shared_ptr<CatalogProvider> source, Fetched fetched)
+{
+    const CancelToken alive = m_state.life();
+    auto looking = lookupOf(fetched.items);
+    CatalogLookup lookup = co_await std::move(looking);
+    if (alive.cancelled() || !isCurrent(kind, source.get()))
+        co_return false;
+    applyCatalog(kind, std::move(fetched.categories), std::move(fetched.items), std::move(lookup));
+    co_return true;
+}
+
 QCoro::Task<void> Catalogues::refreshInBackground(MediaKind kind, std::shared_ptr<CatalogProvider> source)
 {
     const CancelToken alive = m_state.life();
@@ -354,12 +363,9 @@ QCoro::Task<void> Catalogues::refreshInBackground(MediaKind kind, std::shared_pt
         if (alive.cancelled() || !isCurrent(kind, source.get()) || fetched.items.isEmpty())
             co_return;
         writeCache(kind, *source, fetched.categories, fetched.items);
-        auto looking = lookupOf(fetched.items);
-        CatalogLookup lookup = co_await std::move(looking);
-        if (alive.cancelled() || !isCurrent(kind, source.get()))
-            co_return;
-        applyCatalog(kind, std::move(fetched.categories), std::move(fetched.items), std::move(lookup));
-        notify(kind);
+        auto applying = applyFetched(kind, source, std::move(fetched));
+        if (co_await std::move(applying))
+            notify(kind);
     } catch (...) {
         // A quiet refresh: the cached copy stays.
     }

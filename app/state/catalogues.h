@@ -183,6 +183,9 @@ private:
     void notify(MediaKind kind);
     quint64 nextVersion() { return ++m_versions; }
     QCoro::Task<Fetched> fetchWithRetry(MediaKind kind, std::shared_ptr<CatalogProvider> source, int attempts = 3);
+    // Makes the lookup of fetched items on a worker and applies them; false, applying nothing,
+    // when the state went or the source is no longer the kind's meanwhile.
+    QCoro::Task<bool> applyFetched(MediaKind kind, std::shared_ptr<CatalogProvider> source, Fetched fetched);
     QCoro::Task<void> refreshInBackground(MediaKind kind, std::shared_ptr<CatalogProvider> source);
     QCoro::Task<void> refreshLater(MediaKind kind, std::shared_ptr<CatalogProvider> source);
     bool isCurrent(MediaKind kind, const CatalogProvider *source) const;

@@ -36,6 +36,16 @@ bool isMark(QChar::Category category)
         || category == QChar::Mark_Enclosing;
 }
 
+// An ASCII character as searches compare it: letters lower-cased, digits and the space kept,
+// anything else dropped.
+void appendFoldedAscii(QString &out, char16_t u)
+{
+    if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == ' ')
+        out.append(QChar(u));
+    else if (u >= 'A' && u <= 'Z')
+        out.append(QChar(char16_t(u + ('a' - 'A'))));
+}
+
 void foldUnicode(QString &out, const QString &text)
 {
     const QString decomposed = text.toLower().normalized(QString::NormalizationForm_KD);
@@ -43,10 +53,7 @@ void foldUnicode(QString &out, const QString &text)
         const QChar c = decomposed.at(i);
         const char16_t u = c.unicode();
         if (u < 0x80) {
-            if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == ' ')
-                out.append(c);
-            else if (u >= 'A' && u <= 'Z')
-                out.append(QChar(u + ('a' - 'A')));
+            appendFoldedAscii(out, u);
             continue;
         }
         if (c.isHighSurrogate() && i + 1 < decomposed.size() && decomposed.at(i + 1).isLowSurrogate()) {
@@ -84,10 +91,7 @@ void foldByCharacter(QString &out, QStringView text, qsizetype mark = -1, qsizet
         const QChar c = text[i];
         const char16_t u = c.unicode();
         if (u < 0x80) {
-            if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == ' ')
-                out.append(c);
-            else if (u >= 'A' && u <= 'Z')
-                out.append(QChar(u + ('a' - 'A')));
+            appendFoldedAscii(out, u);
             continue;
         }
         if (!folded) {
