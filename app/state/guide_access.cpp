@@ -143,3 +143,9 @@ QCoro::Task<bool> GuideAccess::dropGuideCorrectionIfMended()
     co_await std::move(drop);
     co_return true;
 }
+
+QList<GuideHit> GuideAccess::topPicks()
+{
+    // Filled in with the picks' inputs by the top-picks work; nothing until then.
+    return {};
+}

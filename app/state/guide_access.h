@@ -11,6 +11,7 @@
 
 class AppState;
 class ListingNotifier;
+struct GuideHit;
 
 // What the screens ask of the programme guide through the state: the full-guide load of the live
 // source, the programme on now, the guide time correction with its offer, and the spoiler switch.
@@ -34,6 +35,10 @@ public:
     // The largest catch-up days of the loaded live channels with catch-up (0 without any);
     // worked out once per live catalogue.
     int guideCatchupDays();
+    // The full guide's top picks for the current profile: the region in force, the Top picks
+    // settings, the favourite and the ten most recent channels. At once; the guide index
+    // notifies when a recomputed list is in place.
+    QList<GuideHit> topPicks();
     // The programme on now on the channel, or none; and the notifier of its listing.
     std::optional<EpgProgramme> programmeNow(const MediaItem &channel) const;
     ListingNotifier *watchListing(const MediaItem &channel);

@@ -6,12 +6,14 @@
 #include "services/guide/guide_index_map.h"
 #include "services/guide/guide_smarts.h"
 #include "services/guide/xmltv_download.h"
+#include "services/settings/text_set.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QRegularExpression>
 #include <QString>
 
 #include <chrono>
@@ -48,15 +50,24 @@ private:
 
 // One programme found by a guide query, with its channel, the guide correction in force when it
 // was found and its sport kind's name. Its start and end are the record's times plus the offset.
+// The on-now, future and past views read the clock each time they are asked. A plain value.
 struct GuideHit
 {
     MediaItem channel;
-    GProg prog;
+    GProg prog; // after result hiding
     std::chrono::minutes offset{0};
     std::optional<QString> sport;
+    const Clock *clock = nullptr; // the clock the views read; none: the system's
 
     QDateTime start() const;
     QDateTime end() const;
+    bool isNow() const;
+    bool isFuture() const;
+    bool isPast() const;
+    // The programme reads as a live event.
+    bool isLive() const;
+    // Title, description and the shown times; no catch-up.
+    EpgProgramme programme() const;
 };
 
 // The full programme guide of the active live source from six hours back to thirty hours
@@ -124,6 +135,22 @@ public:
     const std::optional<QString> &error() const { return m_error; }
     CatalogProvider *provider() const { return m_provider.get(); }
 
+    // ---- Queries ----
+    // The top picks of tonight: the cached list (at most 16) at once; a recomputation starts in
+    // the background when the inputs changed or the list is over five minutes old, and changed()
+    // follows once its list is in place.
+    QList<GuideHit> topPicks(const QRegularExpression &bigMatch, const QString &regionSport,
+                             const TextSet &categories, const TextSet &channels, const TextSet &favourites,
+                             const QStringList &ownWords, const QStringList &interests, const TextSet &recent,
+                             const QString &source);
+    // The sport of the next fourteen hours: the cached list at once (empty before the first);
+    // recomputed in the background when the guide changed or the list is over a minute old.
+    QList<GuideHit> sport();
+    // Whether a sport list is held (computed since the last classification or clear).
+    bool sportComputed() const { return m_sportHits.has_value(); }
+    // At most 60 programmes whose titles hold every word of two letters or more of the query.
+    QCoro::Task<QList<GuideHit>> searchAsync(QString query);
+
     std::chrono::minutes offset() const { return m_offset; }
     // Applies at once to every time handed out; nothing is reloaded.
     void setOffset(std::chrono::minutes offset);
@@ -168,4 +195,14 @@ private:
     std::chrono::minutes m_offset{0};
     std::shared_ptr<CatalogProvider> m_provider;
     std::vector<std::shared_ptr<QTimer>> m_settleWaiters;
+
+    // The query caches.
+    QList<GuideHit> m_picks;
+    QString m_picksKey;
+    qint64 m_picksAt = 0;
+    bool m_picksBusy = false;
+    std::optional<QList<GuideHit>> m_sportHits;
+    qint64 m_sportComputedAt = 0;
+    GProgList m_sportProgs;
+    bool m_sportBusy = false;
 };
