@@ -93,7 +93,7 @@ QWidget *guide(QWidget *parent, ShellServices &services, std::function<void()> o
         return services.openPlayer(context, std::move(playlist));
     };
     guideServices.askPin = [](QWidget *context) { return askPin(context); };
-    return new LiveGuide(AppScope::of(parent), std::move(guideServices), std::move(onPickView), basic, parent);
+    return new LiveGuide(AppScope::read(parent), std::move(guideServices), std::move(onPickView), basic, parent);
 }
 
 QWidget *columns(QWidget *parent, ShellServices &services, std::optional<QString> group, bool)
