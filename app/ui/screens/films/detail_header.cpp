@@ -82,6 +82,8 @@ DetailHeader::DetailHeader(bool wide, QWidget *actions, QWidget *parent) : QWidg
     m_column->addWidget(m_seriesGap);
     m_seriesGap->hide();
 
+    m_taglineGap = gap(Ui::u(12), this);
+    m_column->addWidget(m_taglineGap);
     m_tagline = textLabel(Layout::textFont(15), N3::muted(), this);
     m_tagline->setObjectName(QStringLiteral("detail-tagline"));
     QFont italic = m_tagline->font();
@@ -134,10 +136,9 @@ void DetailHeader::show(const DetailHeaderContent &content)
 
     const bool tagline = content.tagline && !content.tagline->isEmpty();
     m_tagline->setVisible(tagline);
+    m_taglineGap->setVisible(tagline);
     if (tagline)
         m_tagline->setText(Luro::tr(*content.tagline));
-    // The tagline's 12u gap above it lies in the series gap's place when there is no panel.
-    m_tagline->setContentsMargins(0, tagline ? qRound(Ui::u(12)) : 0, 0, 0);
 
     m_overview->setText(spaced(content.overview, 150));
     m_resume->setVisible(content.resume.has_value());

@@ -58,6 +58,7 @@ private:
     QWidget *m_seriesGap;
     QWidget *m_series = nullptr;
     std::optional<CascadeInformation> m_shownSeries;
+    QWidget *m_taglineGap;
     QLabel *m_tagline;
     QLabel *m_overview;
     QWidget *m_resumeGap;
