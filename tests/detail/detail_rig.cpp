@@ -3,6 +3,7 @@
 #include "support/screenshots.h"
 #include "support/fake_services.h"
 
+#include "services/metadata/metadata_service.h"
 #include "services/settings/settings_store.h"
 #include "services/sources/xtream_provider.h"
 #include "services/storage/library_store.h"
@@ -28,7 +29,7 @@ void DetailHost::pushDetail(MediaItem item, FadeRoute)
     details << item.key();
 }
 
-DetailRig::DetailRig(bool withKey, QSize window) : kit(FormFactor::desktop, QSizeF(window))
+DetailRig::DetailRig(bool withKey, QSize window, FormFactor form) : kit(form, QSizeF(window))
 {
     platform.registerService(PlatformServices::Slot::LinkLauncher, links);
     AppStateParts parts;
@@ -46,6 +47,8 @@ DetailRig::DetailRig(bool withKey, QSize window) : kit(FormFactor::desktop, QSiz
     if (withKey)
         awaitTask(state->settings().signIns().setTmdbOverride(kKey));
     awaitTask(state->movieDatabase().initTmdb());
+    // The stores live in the process's data folder: each rig starts from empty ones.
+    awaitTask(state->metadata().clear());
     awaitTask(state->library().init());
     awaitTask(state->library().clear());
     state->sources().setVodSource(std::make_shared<XtreamProvider>(

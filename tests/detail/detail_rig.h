@@ -82,7 +82,7 @@ struct DetailRig
     DetailHost *host = nullptr;
     Navigator *nav = nullptr;
 
-    explicit DetailRig(bool withKey = true, QSize window = QSize(1280, 720));
+    explicit DetailRig(bool withKey = true, QSize window = QSize(1280, 720), FormFactor form = FormFactor::desktop);
     ~DetailRig();
 
     // The series reply of the panel for every series.

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -248,13 +249,47 @@ private Q_SLOTS:
 
         // A match: the new record on the page.
         rig.tmdb.setMode(FakeTmdbServer::Mode::Normal);
-        ask(QStringLiteral("The Matrix"), QStringLiteral(" "), true);
+        ask(QStringLiteral("The Matrix"), QStringLiteral("1999 "), true);
         QVERIFY(rig.waitFor([&] { return page->info() != nullptr; }));
         QCOMPARE(page->info()->id, 603);
         QCOMPARE(rig.tmdb.requests().last().path.startsWith("/3/movie/603"), true);
-        QVERIFY(!rig.tmdb.requests()[rig.tmdb.requests().size() - 2].query.hasQueryItem(QStringLiteral("year")));
+        QCOMPARE(rig.tmdb.requests()[rig.tmdb.requests().size() - 2].query.queryItemValue(QStringLiteral("year")),
+                 QStringLiteral("1999"));
         QCOMPARE(rig.host->messages.size(), 1);
         QVERIFY(page->header()->titleLabel()->text().contains(QStringLiteral("The Matrix")));
+    }
+
+    void fixArtworkByKeys()
+    {
+        DetailRig rig(true, QSize(1280, 720), FormFactor::tv);
+        QPointer<DetailScreen> page = rig.open(film("5", "NL: Dark Matrix (1999)"));
+        QVERIFY(rig.waitFor([&] { return !page->loading(); }));
+        QVERIFY(!page->info());
+        DetailButton *fix = page->findChild<DetailButton *>(QStringLiteral("detail-fix-artwork"));
+        QVERIFY(rig.waitFor([&] { return QApplication::focusWidget() == page->playButton(); }));
+        while (QApplication::focusWidget() != fix) {
+            QWidget *before = QApplication::focusWidget();
+            press(Qt::Key_Right);
+            QVERIFY(QApplication::focusWidget() != before);
+        }
+        press(Qt::Key_Return);
+        QVERIFY(rig.waitFor([] { return QApplication::focusWidget()->objectName() == QStringLiteral("fix-title"); }));
+        press(Qt::Key_Return); // opens the field for typing
+        QVERIFY(rig.waitFor([] { return qobject_cast<QLineEdit *>(QApplication::focusWidget()) != nullptr; }));
+        qobject_cast<QLineEdit *>(QApplication::focusWidget())->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("The Matrix"));
+        rig.shot(QStringLiteral("detail-fix-artwork-tv"));
+        for (int i = 0; i < 4 && !qobject_cast<DetailButton *>(QApplication::focusWidget()); ++i) {
+            press(Qt::Key_Down);
+            rig.settle();
+        }
+        if (QApplication::focusWidget()->objectName() != QStringLiteral("fix-search"))
+            press(Qt::Key_Right);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("fix-search"));
+        press(Qt::Key_Return);
+        QVERIFY(rig.waitFor([&] { return page->info() != nullptr; }));
+        QCOMPARE(page->info()->id, 603);
+        QVERIFY(rig.waitFor([&] { return QApplication::focusWidget() == fix; }));
     }
 
     void backCloses()
