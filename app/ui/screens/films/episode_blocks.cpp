@@ -246,11 +246,31 @@ EpisodeColumn::EpisodeColumn(QScrollArea *page, qreal gutter, bool compact, QWid
     connect(page->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { build(); });
 }
 
+namespace {
+
+// Whether two lists of rows take the same heights: the same texts in the same order.
+bool sameTexts(const QList<EpisodeRow> &a, const QList<EpisodeRow> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const Episode &x = a[i].episode;
+        const Episode &y = b[i].episode;
+        if (x.number != y.number || x.title != y.title || x.overview != y.overview || x.durationSecs != y.durationSecs)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void EpisodeColumn::setRows(QList<EpisodeRow> rows, std::function<void(int)> play)
 {
+    const bool remeasure = !sameTexts(m_rows, rows) || m_tops.empty();
     m_rows = std::move(rows);
     m_play = std::move(play);
-    measure();
+    if (remeasure)
+        measure();
     // The tiles keep their places and show the rows there now (the focus stays where it is);
     // those past the end go back to the pool.
     for (auto it = m_built.begin(); it != m_built.end();) {
