@@ -116,6 +116,22 @@ private Q_SLOTS:
         QTest::newRow("1920x1080") << 1920 << 1080;
     }
 
+    void narrowScreen()
+    {
+        DetailRig rig(true, QSize(800, 600));
+        QPointer<DetailScreen> page = rig.open(matrix());
+        QVERIFY(rig.waitFor([&] { return !page->loading(); }));
+        QVERIFY(page->info());
+        QVERIFY(page->factsCard()->isHidden()); // never beside a narrow header, even with a record
+        QVERIFY(page->backdrop()->url().endsWith(QStringLiteral("/w780/matrixb.jpg")));
+        QCOMPARE(page->backdrop()->height(), qRound(800 * 0.62));
+        // Scrolling moves the backdrop up by half the offset and fades it.
+        page->scroll()->verticalScrollBar()->setValue(100);
+        QCOMPARE(page->backdrop()->y(), -50);
+        QCOMPARE(page->backdrop()->visibility(), 1 - 100.0 / (800 * 0.62));
+        rig.shot(QStringLiteral("detail-film-800x600-scrolled"));
+    }
+
     void trailerAndMyList()
     {
         DetailRig rig;
