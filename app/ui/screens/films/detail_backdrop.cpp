@@ -6,6 +6,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <algorithm>
+
 class DetailBackdrop::Shade final : public QWidget
 {
 public:

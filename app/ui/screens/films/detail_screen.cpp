@@ -36,6 +36,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // The round back button's face: an arrow on translucent black.

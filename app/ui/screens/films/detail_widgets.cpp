@@ -8,8 +8,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <QtMath>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 // ---- FlowBox ---------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QtMath>
 #include <QVBoxLayout>
 
 #include <algorithm>
