@@ -1026,3 +1026,15 @@ QPair<quint64, QList<MediaItem>> Catalogues::searchList(MediaKind kind)
     const quint64 version = kidsVod(kind) ? m_kidsVodCache.value(kind).version : catalogVersion(kind);
     return {version, items};
 }
+
+// ---- Episodes --------------------------------------------------------------------------------
+
+QCoro::Task<QList<Episode>> Catalogues::episodes(MediaItem series)
+{
+    const std::shared_ptr<CatalogProvider> source = m_state.sources().vod();
+    if (!source)
+        throw StateError(Luro::tr(QStringLiteral("No film and series source is set up.")));
+    auto read = source->episodes(series);
+    QList<Episode> list = co_await std::move(read);
+    co_return list;
+}

@@ -116,6 +116,11 @@ public:
     // catalogue on the workers from when it arrives; none when the kind has no catalogue.
     QCoro::Task<TitleFormsPtr> titleForms(MediaKind kind);
 
+    // ---- Episodes ----
+    // The series' episodes from the film-and-series source, in its order. Throws StateError
+    // without such a source; the source's failures reach the caller.
+    QCoro::Task<QList<Episode>> episodes(MediaItem series);
+
     // ---- Upcoming films ----
     QCoro::Task<void> ensureUpcoming();
     const QList<MediaItem> &upcoming() const { return m_upcoming; }

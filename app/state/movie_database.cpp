@@ -63,3 +63,35 @@ QCoro::Task<void> MovieDatabase::setTmdbToken(QString text)
     Q_EMIT clientChanged();
     m_state.notifyListeners();
 }
+
+bool MovieDatabase::enabled() const
+{
+    return m_state.metadata().enabled();
+}
+
+TmdbInfoPtr MovieDatabase::peek(const MediaItem &item) const
+{
+    return m_state.metadata().peek(item);
+}
+
+QCoro::Task<std::optional<TmdbInfo>> MovieDatabase::full(MediaItem item)
+{
+    return m_state.metadata().full(std::move(item));
+}
+
+QCoro::Task<TmdbClient::Season> MovieDatabase::seasonDetails(qint64 seriesId, int seasonNumber)
+{
+    return m_state.metadata().seasonDetails(seriesId, seasonNumber);
+}
+
+QCoro::Task<std::optional<TmdbInfo>> MovieDatabase::rematch(MediaItem item, QString title, std::optional<QString> year)
+{
+    return m_state.metadata().rematch(std::move(item), std::move(title), std::move(year));
+}
+
+std::optional<QString> MovieDatabase::image(const std::optional<QString> &path, const QString &size) const
+{
+    if (const std::shared_ptr<TmdbClient> client = m_state.metadata().client())
+        return client->image(path, size);
+    return TmdbClient::img(path, size);
+}

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "models/media.h"
+#include "services/metadata/tmdb_client.h"
+
 #include <QObject>
 #include <QString>
 
@@ -10,8 +13,6 @@
 
 class AppState;
 struct AppStateParts;
-class TmdbClient;
-struct TmdbClientOptions;
 
 // The movie-database client of the state: made from the key in the secure entry "tmdb" at boot
 // and again whenever the user stores a key, shared by the metadata service, the examples source,
@@ -41,6 +42,21 @@ public:
     // Stores the key the user typed (an empty text deletes it), builds the client again and
     // hands it to the metadata service.
     QCoro::Task<void> setTmdbToken(QString text);
+
+    // ---- The metadata service as the screens ask it ----
+    // Whether lookups can run.
+    bool enabled() const;
+    // The item's known record (null: none); starts no lookup.
+    TmdbInfoPtr peek(const MediaItem &item) const;
+    // The item's record with full details; none without a match or without lookups.
+    QCoro::Task<std::optional<TmdbInfo>> full(MediaItem item);
+    // One season's episodes by number; empty on any failure or without lookups.
+    QCoro::Task<TmdbClient::Season> seasonDetails(qint64 seriesId, int seasonNumber);
+    // A search with the user's title and year whose match becomes the item's record; none
+    // without a match. Request failures reach the caller.
+    QCoro::Task<std::optional<TmdbInfo>> rematch(MediaItem item, QString title, std::optional<QString> year);
+    // The address of a picture path in a size on the service's image host; none without a path.
+    std::optional<QString> image(const std::optional<QString> &path, const QString &size) const;
 
 Q_SIGNALS:
     // Another client (or none) is in use.

@@ -12,7 +12,10 @@
 #include "state/live_lists.h"
 #include "ui/kit/theme/n3.h"
 
-Viewers::Viewers(AppState &state) : m_state(state) {}
+Viewers::Viewers(AppState &state) : m_state(state)
+{
+    connect(&state.library(), &LibraryStore::changed, this, &Viewers::libraryChanged);
+}
 
 Viewers::~Viewers() = default;
 
@@ -176,6 +179,32 @@ void Viewers::saveResumePoint(const ResumeEntry &entry)
 std::optional<ResumeEntry> Viewers::resumePoint(const QString &key) const
 {
     return m_state.library().resume(key);
+}
+
+std::optional<qsizetype> Viewers::latestEpisode(const QString &seriesKey, const QList<Episode> &episodes) const
+{
+    std::optional<qsizetype> chosen;
+    qint64 newest = 0;
+    for (qsizetype i = 0; i < episodes.size(); ++i) {
+        const std::optional<ResumeEntry> entry = resumePoint(episodeResumeKey(seriesKey, episodes[i].id));
+        if (entry && entry->updatedMs > newest) {
+            newest = entry->updatedMs;
+            chosen = i;
+        }
+    }
+    return chosen;
+}
+
+bool Viewers::inMyList(const QString &key) const
+{
+    return m_state.library().inMyList(key);
+}
+
+void Viewers::toggleMyList(const QString &key)
+{
+    m_state.library().toggleMyList(key);
+    // As with favourites: the library's own notice arms the automatic backup.
+    Q_EMIT m_state.changed();
 }
 
 void Viewers::markPlayed(const WatchHistoryEntry &entry)

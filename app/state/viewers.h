@@ -53,6 +53,12 @@ public:
     // ---- The current profile's library ----
     void saveResumePoint(const ResumeEntry &entry);
     std::optional<ResumeEntry> resumePoint(const QString &key) const;
+    // The episode of the list whose resume point was updated last (of equal times the earlier
+    // in the list); none when no episode has a point with a time above 0.
+    std::optional<qsizetype> latestEpisode(const QString &seriesKey, const QList<Episode> &episodes) const;
+    bool inMyList(const QString &key) const;
+    // Adds the key with the current time, or takes it off.
+    void toggleMyList(const QString &key);
     void markPlayed(const WatchHistoryEntry &entry);
     // Writes the current profile's library at once.
     QCoro::Task<void> flushLibrary();
@@ -65,6 +71,9 @@ Q_SIGNALS:
     void profilesChanged();
     // A favourite channel was added or removed.
     void favouritesChanged();
+    // Anything of the current profile's library changed: resume points, My List, history,
+    // favourites, or the whole library with a profile switch.
+    void libraryChanged();
 
 private:
     void notify();

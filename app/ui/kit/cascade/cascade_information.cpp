@@ -44,7 +44,8 @@ QList<QRectF> CascadeInformationPanel::chipRects(qreal width) const
     qreal x = 0;
     qreal y = 0;
     for (const QString &label : m_labels) {
-        const qreal w = std::min(width, metrics.horizontalAdvance(label) + 2 * padX);
+        // Whole pixels for the text, as the painter's integer metrics cut it.
+        const qreal w = std::min(width, qCeil(metrics.horizontalAdvance(label)) + 1 + 2 * padX);
         if (x > 0 && x + w > width) {
             x = 0;
             y += h + Ui::u(6);

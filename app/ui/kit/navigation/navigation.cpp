@@ -7,7 +7,7 @@
 #include "state/app_state.h"
 #include "state/catalogues.h"
 #include "state/playables.h"
-#include "state/sources.h"
+#include "state/viewers.h"
 #include "ui/kit/navigation/page_host.h"
 
 #include <QPointer>
@@ -125,38 +125,30 @@ QCoro::Task<std::optional<PlayPlan>> planPlayNow(AppState &state, MediaItem item
 {
     if (item.kind() == MediaKind::movie) {
         PlayPlan plan{0, {state.playables().moviePlayable(item)}, std::nullopt};
-        if (const std::optional<ResumeEntry> entry = state.library().resume(item.key()))
+        if (const std::optional<ResumeEntry> entry = state.viewers().resumePoint(item.key()))
             plan.startAt = resumeRewind(entry->positionMs);
         co_return plan;
     }
     if (item.kind() != MediaKind::series)
         co_return std::nullopt;
-    const std::shared_ptr<CatalogProvider> source = state.sources().vod();
-    if (!source)
-        co_return std::nullopt;
     QList<Episode> episodes;
     try {
-        auto read = source->episodes(item);
+        auto read = state.catalogues().episodes(item);
         episodes = co_await std::move(read);
     } catch (...) {
         co_return std::nullopt;
     }
     if (episodes.isEmpty())
         co_return std::nullopt;
-    int chosen = 0;
-    std::optional<ResumeEntry> newest;
-    for (qsizetype i = 0; i < episodes.size(); ++i) {
-        const std::optional<ResumeEntry> entry = state.library().resume(episodeResumeKey(item.key(), episodes[i].id));
-        if (entry && entry->updatedMs > 0 && (!newest || entry->updatedMs > newest->updatedMs)) {
-            newest = entry;
-            chosen = int(i);
-        }
-    }
-    PlayPlan plan{chosen, {}, std::nullopt};
+    const std::optional<qsizetype> latest = state.viewers().latestEpisode(item.key(), episodes);
+    PlayPlan plan{int(latest.value_or(0)), {}, std::nullopt};
     for (const Episode &episode : std::as_const(episodes))
         plan.playlist << state.playables().episodePlayable(item, episode);
-    if (newest)
-        plan.startAt = resumeRewind(newest->positionMs);
+    if (latest) {
+        const std::optional<ResumeEntry> entry =
+            state.viewers().resumePoint(episodeResumeKey(item.key(), episodes[*latest].id));
+        plan.startAt = resumeRewind(entry->positionMs);
+    }
     co_return plan;
 }
 
@@ -198,13 +190,11 @@ QCoro::Task<void> openResume(QWidget *context, ResumeEntry entry)
     if (item->kind() == MediaKind::series && entry.key.startsWith(QLatin1String("ep:"))) {
         const QString episodeId = entry.key.mid(entry.key.lastIndexOf(QLatin1Char(':')) + 1);
         QList<Episode> episodes;
-        if (const std::shared_ptr<CatalogProvider> source = state.sources().vod()) {
-            try {
-                auto read = source->episodes(*item);
-                episodes = co_await std::move(read);
-            } catch (...) {
-                episodes.clear();
-            }
+        try {
+            auto read = state.catalogues().episodes(*item);
+            episodes = co_await std::move(read);
+        } catch (...) {
+            episodes.clear();
         }
         for (qsizetype i = 0; i < episodes.size(); ++i) {
             if (episodes[i].id != episodeId)

@@ -12,6 +12,7 @@
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/icon_glyph.h"
+#include "ui/kit/widgets/spinner.h"
 #include "ui/kit/widgets/pending_page.h"
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/screens/live/live_view_picker.h"
@@ -31,25 +32,6 @@
 namespace {
 
 const char *const kFailedPrefix = "Exception: ";
-
-class Spinner final : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal side = Ui::u(40);
-        const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
-        p.setPen(QPen(N3::line(), Ui::u(4)));
-        p.drawEllipse(box);
-        p.setPen(QPen(N3::accent(), Ui::u(4), Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(box, 90 * 16, -100 * 16);
-    }
-};
 
 class CloudOff final : public QWidget
 {

@@ -9,6 +9,7 @@
 #include "state/viewers.h"
 #include "ui/kit/widgets/pending_page.h"
 #include "ui/kit/widgets/tv_focus.h"
+#include "ui/screens/films/detail_screen.h"
 #include "ui/screens/live/tv_guide_key.h"
 #include "ui/screens/screen_registry.h"
 #include "ui/screens/sign_in/sign_in_services.h"
@@ -97,5 +98,9 @@ RootScreens programRootScreens(ShellServices &shell, SignInServices &signIn)
     screens.linkHost = nothing;
     screens.guideKey = [](QWidget *content) { return new TvGuideKey(content, content->parentWidget()); };
     screens.pages.message = [&signIn](QWidget *host, QString text) { signIn.showSnack(host, text); };
+    screens.pages.detail = [](QWidget *host, MediaItem item) {
+        if (auto *pages = qobject_cast<PlayerPageHost *>(host))
+            DetailScreen::open(pages->navigator(), std::move(item));
+    };
     return screens;
 }
