@@ -158,7 +158,7 @@ private Q_SLOTS:
                 ++placeholders;
             }
         }
-        QCOMPARE(placeholders, mode == QLatin1String("vod") ? 5 : 4);
+        QCOMPARE(placeholders, mode == QLatin1String("vod") ? 5 : 3);
     }
 
     void backAsksThePagesFirst()
@@ -205,7 +205,7 @@ private Q_SLOTS:
     }
 
     // Back from a rail button at the film home switches the list; the gone button's label goes
-    // with it, and Home's placeholder takes the focus.
+    // with it, and Home takes the focus.
     void modeSwitchLeavesNoLabelBehind()
     {
         ShellRig rig(FormFactor::tv, QSizeF(1280, 720));
@@ -217,7 +217,7 @@ private Q_SLOTS:
         QTRY_VERIFY(rig.shell->rail()->bubble()->isVisible());
         rig.pressBack();
         QCOMPARE(rig.shell->mode(), QStringLiteral("live"));
-        QTRY_COMPARE(QApplication::focusWidget(), rig.shell->pageAt(0));
+        QTRY_VERIFY(QApplication::focusWidget() && rig.shell->pageAt(0)->isAncestorOf(QApplication::focusWidget()));
         QVERIFY(!rig.shell->rail()->bubble()->isVisible());
     }
 
