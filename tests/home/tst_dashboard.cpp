@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QScrollArea>
+#include <QTimer>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -165,6 +166,13 @@ private Q_SLOTS:
         rig.settle();
         QCOMPARE(rig.state().sources().accountInfo()->status, QStringLiteral("Active"));
         QCOMPARE(home->tileData().first().subtitle, QStringLiteral("6 channels"));
+        // Every 20 seconds a rebuild, nothing else.
+        QVERIFY(home->refreshTimer()->isActive());
+        QCOMPARE(home->refreshTimer()->interval(), 20'000);
+        const int builds = home->builds();
+        home->refreshTimer()->setInterval(1);
+        QTRY_VERIFY(home->builds() > builds);
+        QCOMPARE(source->asked, 1);
 
         HomeRig bare;
         DashboardScreen *empty = bare.open();

@@ -1,7 +1,6 @@
 #include "ui/screens/home/dashboard_screen.h"
 
 #include "platform/detach.h"
-#include "platform/timers.h"
 #include "services/guide/guide_index.h"
 #include "services/settings/settings_store.h"
 #include "services/storage/library_store.h"
@@ -67,8 +66,11 @@ protected:
 } // namespace
 
 DashboardScreen::DashboardScreen(ShellServices &services, DashboardCallbacks callbacks, QWidget *parent)
-    : QWidget(parent), m_services(services), m_callbacks(std::move(callbacks)), m_column(new QVBoxLayout(this))
+    : QWidget(parent), m_services(services), m_callbacks(std::move(callbacks)), m_refreshTimer(new QTimer(this)),
+      m_column(new QVBoxLayout(this))
 {
+    m_refreshTimer->setInterval(kRefreshEvery);
+    connect(m_refreshTimer, &QTimer::timeout, this, &DashboardScreen::refresh);
     setObjectName(QStringLiteral("home-dashboard"));
     // Not a scope of its own: Left from the first column reaches the shell's rail. While the page
     // holds the focus itself (no tile shown), the first arrow key finds a control by geometry.
@@ -143,7 +145,7 @@ void DashboardScreen::startOnce()
     AppState *st = state();
     if (!st)
         return;
-    detach(refreshEvery(), QStringLiteral("Home refresh"));
+    m_refreshTimer->start();
     detach(loadLive(), QStringLiteral("Home catalogue"));
     QPointer<DashboardScreen> self = this;
     detach(st->sources().refreshAccountInfo([self] { return self && self->isVisible(); }),
@@ -164,18 +166,6 @@ QCoro::Task<void> DashboardScreen::loadLive()
         auto guide = st->guideAccess().ensureGuide();
         co_await std::move(guide);
     } catch (...) {
-    }
-}
-
-QCoro::Task<void> DashboardScreen::refreshEvery()
-{
-    QPointer<DashboardScreen> self = this;
-    QPointer<AppState> st = state();
-    while (self && st) {
-        auto waiting = st->timers().sleep(std::chrono::duration_cast<std::chrono::milliseconds>(kRefreshEvery));
-        co_await std::move(waiting);
-        if (self && self->isVisible())
-            self->refresh();
     }
 }
 

@@ -16,6 +16,7 @@
 class AppState;
 class DashGridView;
 class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 class ShellServices;
 
@@ -59,6 +60,8 @@ public:
     int fitPasses() const { return m_fitPasses; }
     // The tiles of the last build, slot 0 first.
     const QList<DashTileData> &tileData() const { return m_tileData; }
+    // The 20-second rebuild, started after the first frame.
+    QTimer *refreshTimer() const { return m_refreshTimer; }
 
     // What activating a tile does (tests run actions through it as the tiles do).
     void run(const DashAction &action);
@@ -82,7 +85,6 @@ private:
     void askLoadWhileIdle();
     void startOnce();
     QCoro::Task<void> loadLive();
-    QCoro::Task<void> refreshEvery();
     QCoro::Task<void> playChannel(QList<MediaItem> channels, int index);
     void editSlot(int slot);
 
@@ -99,6 +101,7 @@ private:
     HomeFit m_fit;
     DashLiveFacts m_live;
     QList<DashTileData> m_tileData;
+    QTimer *m_refreshTimer;
 
     QString m_layout;
     QVBoxLayout *m_column;

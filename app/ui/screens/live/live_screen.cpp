@@ -14,7 +14,7 @@
 #include "ui/kit/widgets/icon_glyph.h"
 #include "ui/kit/widgets/pending_page.h"
 #include "ui/kit/widgets/tv_focus.h"
-#include "ui/screens/live/live_view_picker.h"
+#include "ui/screens/home/view_picker.h"
 #include "ui/screens/live/live_views.h"
 #include "ui/screens/live/shared/live_overlay.h"
 #include "ui/screens/shell/live_request.h"
