@@ -94,13 +94,15 @@ void DashLiveFacts::update(AppState &state)
     if (m_made && channels.constData() == m_channels.constData() && channels.size() == m_channels.size())
         return;
     m_made = true;
-    m_keys.clear();
+    m_ids.clear();
     m_groupCounts.clear();
-    m_keys.reserve(channels.size());
+    m_catchup = 0;
+    m_ids.reserve(channels.size());
     for (const MediaItem &c : std::as_const(channels)) {
-        m_keys.insert(c.key());
-        if (c.categoryId())
-            ++m_groupCounts[*c.categoryId()];
+        m_ids.insert(c.id());
+        if (const std::optional<QString> group = c.categoryId())
+            ++m_groupCounts[*group];
+        m_catchup += c.hasCatchup() ? 1 : 0;
     }
     m_channels = std::move(channels);
 }
@@ -139,8 +141,7 @@ DashTileData slotTile(AppState &state, const DashLiveFacts &live, const QString 
                                    : Luro::tr(QStringLiteral("{0} on now"), {sportOnNow}),
                     simple(Kind::sport));
     if (value == QLatin1String("catchup"))
-        return tile(QStringLiteral("Catch-up"), "history",
-                    channelsOrNothing(state, state.liveLists().catchupChannels().size()),
+        return tile(QStringLiteral("Catch-up"), "history", channelsOrNothing(state, live.catchupCount()),
                     openLive(QStringLiteral("list"), QStringLiteral("catchup")));
     if (value == QLatin1String("fav"))
         return tile(QStringLiteral("Favourites"), "star",

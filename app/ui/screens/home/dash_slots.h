@@ -47,13 +47,19 @@ public:
     void update(AppState &state);
 
     const QList<MediaItem> &channels() const { return m_channels; }
-    const QSet<QString> &keys() const { return m_keys; }
+    // Whether a channel is one of them, by its key.
+    bool contains(const MediaItem &channel) const
+    {
+        return channel.kind() == MediaKind::live && m_ids.contains(channel.id());
+    }
     int countIn(const QString &groupId) const { return m_groupCounts.value(groupId); }
+    qsizetype catchupCount() const { return m_catchup; }
 
 private:
     QList<MediaItem> m_channels;
-    QSet<QString> m_keys;
+    QSet<QString> m_ids; // every channel is live: the id stands for the key
     QHash<QString, int> m_groupCounts;
+    qsizetype m_catchup = 0;
     bool m_made = false;
 };
 

@@ -257,7 +257,7 @@ void DashboardScreen::content()
     m_live.update(st);
     int sportOnNow = 0;
     for (const GuideHit &hit : st.guide().sport()) {
-        if (m_live.keys().contains(hit.channel.key()) && hit.isNow())
+        if (hit.isNow() && m_live.contains(hit.channel))
             ++sportOnNow;
     }
 
