@@ -98,19 +98,6 @@ std::shared_ptr<HomeSource> makeSource(const QString &guide, const QList<MediaIt
     return source;
 }
 
-template<typename T>
-void runUntilDone(QCoro::Task<T> task)
-{
-    bool done = false;
-    auto wrap = [](QCoro::Task<T> inner, bool *flag) -> QCoro::Task<void> {
-        co_await std::move(inner);
-        *flag = true;
-    };
-    QCoro::Task<void> running = wrap(std::move(task), &done);
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
 struct Figures
 {
     double openMs = 0;
