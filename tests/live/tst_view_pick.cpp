@@ -182,13 +182,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("choice");
         QTest::addColumn<QString>("key");    // the channel view made
         QTest::addColumn<QString>("liveView");
-        QTest::newRow("Zodovad") << false << "big" << false << "simple-view" << "cascade" << "cascade1" << "big";
+        QTest::newRow("Zodovad") << false << "big" << false << "view-button" << "cascade" << "cascade1" << "big";
         QTest::newRow("Big buttons") << true << "" << false << "view-button" << "big" << "s1-big-false" << "big";
-        QTest::newRow("Now and Next") << false << "cards" << false << "simple-view" << "list" << "s1-list-false" << "list";
+        QTest::newRow("Now and Next") << false << "cards" << false << "view-button" << "list" << "s1-list-false" << "list";
         QTest::newRow("On now") << false << "guide" << false << "guide-view" << "cards" << "s1-cards-false" << "cards";
         QTest::newRow("Showcase") << true << "" << false << "view-button" << "showcase" << "s1-showcase-false"
                                   << "showcase";
-        QTest::newRow("Columns") << false << "list" << true << "live-header-view" << "columns" << "l1-columns-true"
+        QTest::newRow("Columns") << false << "list" << true << "view-button" << "columns" << "l1-columns-true"
                                  << "columns";
         QTest::newRow("TV Guide") << true << "" << false << "view-button" << "guide" << "g1-false" << "guide";
     }

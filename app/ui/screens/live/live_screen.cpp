@@ -358,20 +358,10 @@ QWidget *LiveScreen::makeHeader()
     });
     row->addWidget(guide);
 
-    // The shared view button belongs to the home screens; this one opens the same choice.
-    auto *view = new QPushButton(narrow ? QString() : Luro::tr(QStringLiteral("View")));
-    if (narrow) {
-        view->setText(QStringLiteral("view_module"));
-        view->setFont(IconGlyphs::font(Ui::u(24)));
-    }
-    view->setObjectName(QStringLiteral("live-header-view"));
-    view->setStyleSheet(liveButtonSheet(false));
-    view->setFocusPolicy(Qt::StrongFocus);
-    connect(view, &QPushButton::clicked, this, [self] {
+    row->addWidget(new ViewButton([self] {
         if (self)
             self->pickView();
-    });
-    row->addWidget(view);
+    }, narrow));
 
     auto *settings = iconButton(QStringLiteral("settings"), QStringLiteral("Settings"), N3::text());
     settings->setObjectName(QStringLiteral("live-header-settings"));
