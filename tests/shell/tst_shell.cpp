@@ -3,7 +3,9 @@
 #include "support/screenshots.h"
 #include "support/test_registry.h"
 
+#include "platform/platform_services.h"
 #include "services/settings/settings_store.h"
+#include "services/updates/app_launcher.h"
 #include "ui/kit/widgets/look_icon.h"
 #include "ui/kit/widgets/overlay_dialog.h"
 #include "ui/kit/widgets/pending_page.h"
@@ -44,6 +46,19 @@ QString pageName(Shell *shell, int position)
 }
 
 } // namespace
+
+// A link launcher that notes what it is asked to open.
+class NotedLinks final : public LinkLauncher
+{
+public:
+    QList<QUrl> opened;
+    QString name() const override { return QStringLiteral("Noted links"); }
+    bool openUrl(const QUrl &url) override
+    {
+        opened << url;
+        return true;
+    }
+};
 
 class ShellFrame : public QObject
 {
@@ -202,6 +217,32 @@ private Q_SLOTS:
         rig.settle();
         QCOMPARE(rig.services.vodLogins, 1);
         QCOMPARE(rig.shell->mode(), QStringLiteral("live"));
+    }
+
+    // Only Netflix opens (its web page, through the link launcher); any other app, or a page the
+    // launcher cannot open, brings the dialog that says it isn't installed.
+    void outsideApps()
+    {
+        ServiceRegistry registry;
+        auto links = std::make_shared<NotedLinks>();
+        registry.registerService(PlatformServices::Slot::LinkLauncher, links);
+        ShellRig rig(FormFactor::desktop, QSizeF(1280, 720));
+        rig.open();
+        KitTest::activate(rig.scope.get());
+        awaitTask(rig.shell->openApp(ExternalApp{"Netflix", {"com.netflix.mediaclient"}, std::nullopt}));
+        QCOMPARE(links->opened, QList<QUrl>{AppLauncher::netflixPage()});
+        QVERIFY(!rig.nav->findChild<OverlayDialog *>("app-missing"));
+
+        auto asking = rig.shell->openApp(appFromPackage("org.other"));
+        rig.settle();
+        auto *dialog = rig.nav->findChild<OverlayDialog *>("app-missing");
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QLabel *>("dialog-title")->text(), QStringLiteral("org.other isn't installed"));
+        QCOMPARE(dialog->findChild<QLabel *>("dialog-text")->text(),
+                 QStringLiteral("org.other can only be opened on Android devices."));
+        dialog->findChild<QPushButton *>("app-missing-ok")->click();
+        QVERIFY(awaitTask(std::move(asking)).ok());
+        QCOMPARE(links->opened.size(), 1);
     }
 
     // Back from a rail button at the film home switches the list; the gone button's label goes
