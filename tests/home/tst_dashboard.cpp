@@ -174,6 +174,15 @@ private Q_SLOTS:
         QTRY_VERIFY(home->builds() > builds);
         QCOMPARE(source->asked, 1);
 
+        // Nothing added yet: the account strip's place goes, the tiles stay.
+        HomeRig fresh;
+        QVERIFY(awaitTask(fresh.state().sources().activateEmpty()).ok());
+        QVERIFY(fresh.ok(fresh.state().settings().browse().setDashboardLayout("grid")));
+        DashboardScreen *nothing = fresh.open();
+        QCOMPARE(nothing->header()->height(), 16);
+        QVERIFY(nothing->grid()->isVisible());
+        QCOMPARE(nothing->tileData().first().subtitle, QStringLiteral("Nothing here yet"));
+
         HomeRig bare;
         DashboardScreen *empty = bare.open();
         QCOMPARE(bare.state().catalogues().stateOf(MediaKind::live), LoadState::idle);
