@@ -9,7 +9,7 @@ packages=(
   build-essential cmake ninja-build ccache mold pkg-config git
   clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
-  qt6-httpserver-dev qt6-websockets-dev
+  qt6-httpserver-dev qt6-websockets-dev qt6-image-formats-plugins
   qcoro-qt6-dev qtkeychain-qt6-dev
   libmpv-dev ffmpeg
   libssl-dev zlib1g-dev libzxing-dev

@@ -73,6 +73,25 @@ void Sources::notify()
     m_state.notifyListeners();
 }
 
+QCoro::Task<void> Sources::refreshAccountInfo(std::function<bool()> wanted)
+{
+    const std::shared_ptr<CatalogProvider> source = m_provider;
+    if (!source)
+        co_return;
+    const CancelToken alive = m_state.life();
+    std::optional<AccountInfo> info;
+    try {
+        auto asking = source->account();
+        info = co_await std::move(asking);
+    } catch (...) {
+        co_return;
+    }
+    if (alive.cancelled() || !info || m_provider != source || (wanted && !wanted()))
+        co_return;
+    m_accountInfo = std::move(info);
+    notify();
+}
+
 // ---- Derived values ------------------------------------------------------------------------
 
 bool Sources::examplesOrEmpty() const

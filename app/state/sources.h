@@ -84,6 +84,10 @@ public:
     // Sets the stored description of the main source (none for the examples and the empty one).
     void setConfig(std::optional<ProviderConfig> config) { m_config = std::move(config); }
     void setAccountInfo(std::optional<AccountInfo> info) { m_accountInfo = std::move(info); }
+    // Asks the main source for its account and, when it answers and `wanted` still holds, stores
+    // the answer and notifies; an answer that arrives after another source became the main one
+    // is dropped. Errors are swallowed.
+    QCoro::Task<void> refreshAccountInfo(std::function<bool()> wanted);
     // The end of a sign-out: the sources and their catalogues forgotten, the phase loggedOut (no
     // notice).
     void leaveSources();

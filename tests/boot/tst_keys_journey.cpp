@@ -314,9 +314,9 @@ private Q_SLOTS:
             : QStringLiteral("view-button");
         QVERIFY2(moveFocusTo(viewButton, Qt::Key_Up, 6) || moveFocusTo(viewButton, Qt::Key_Right, 12), focusChain());
         press(Qt::Key_Return);
-        QTRY_VERIFY2(focusIn(QStringLiteral("live-view-picker")), focusChain());
-        QVERIFY2(moveFocusTo(QStringLiteral("live-view-big"), Qt::Key_Down, 8)
-                     || moveFocusTo(QStringLiteral("live-view-big"), Qt::Key_Up, 8),
+        QTRY_VERIFY2(focusIn(QStringLiteral("choice-dialog")), focusChain());
+        QVERIFY2(moveFocusTo(QStringLiteral("choice-big"), Qt::Key_Down, 8)
+                     || moveFocusTo(QStringLiteral("choice-big"), Qt::Key_Up, 8),
                  focusChain());
         shoot(w, name("10-picker"));
         press(Qt::Key_Return);

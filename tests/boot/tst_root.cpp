@@ -17,6 +17,9 @@
 #include "ui/kit/widgets/overlay_dialog.h"
 #include "ui/kit/widgets/pending_page.h"
 #include "ui/kit/widgets/tv_focus.h"
+#include "ui/screens/home/dash_grid_view.h"
+#include "ui/screens/home/dash_tile.h"
+#include "ui/screens/home/dashboard_screen.h"
 #include "ui/screens/root/app_root.h"
 #include "ui/screens/root/boot_failed_page.h"
 #include "ui/screens/root/option_info.h"
@@ -511,8 +514,8 @@ private Q_SLOTS:
 };
 LURO_TEST(RootKeys)
 
-// The shell's placeholder pages, driven with the remote's keys alone as the program is: the
-// placeholder shown takes the focus, Left reaches the side rail, Up and Down walk it, OK opens a
+// The shell's pages, Home and the placeholders, driven with the remote's keys alone as the program is: the
+// page shown takes the focus, Left reaches the side rail, Up and Down walk it, OK opens a
 // destination and Back walks home, then arms the exit.
 class RootPlaceholderKeys : public QObject
 {
@@ -528,10 +531,14 @@ private Q_SLOTS:
         RootRig rig;
         Shell *shell = openExamplesShell(rig);
         QVERIFY(shell);
-        auto *home = qobject_cast<PendingPage *>(shell->pageAt(0));
+        auto *home = qobject_cast<DashboardScreen *>(shell->pageAt(0));
         QVERIFY(home);
-        // At start the placeholder has the focus before any key.
-        QTRY_COMPARE(QApplication::focusWidget(), home);
+        const auto focusAtHome = [home] {
+            QWidget *focus = QApplication::focusWidget();
+            return focus && (focus == home || home->isAncestorOf(focus));
+        };
+        // At start Home has the focus before any key.
+        QTRY_VERIFY2(focusAtHome(), qPrintable(focusName()));
 
         // Left reaches a button of the rail; Up and Down walk its buttons, one at a time.
         remoteKey(Qt::Key_Left);
@@ -552,14 +559,14 @@ private Q_SLOTS:
         QCOMPARE(shell->index(), 1);
         QTRY_VERIFY2(QApplication::focusWidget() && shell->pageAt(1)->isAncestorOf(QApplication::focusWidget()),
                      qPrintable(focusName()));
-        // Back goes home, where the placeholder takes the focus again.
+        // Back goes home, where Home takes the focus again.
         remoteKey(Qt::Key_Escape);
         QCOMPARE(shell->index(), 0);
-        QTRY_COMPARE(QApplication::focusWidget(), home);
+        QTRY_VERIFY2(focusAtHome(), qPrintable(focusName()));
 
         // Into the Live TV channels and Left out of its categories: home again, the focus with it.
         remoteKey(Qt::Key_Left);
-        QVERIFY(railFocusTo(QStringLiteral("Live TV"), Qt::Key_Up));
+        QVERIFY(railFocusTo(QStringLiteral("Live TV"), Qt::Key_Up) || railFocusTo(QStringLiteral("Live TV"), Qt::Key_Down));
         remoteKey(Qt::Key_Return);
         QWidget *live = shell->pageAt(1);
         QTRY_VERIFY(live->findChild<QWidget *>(QStringLiteral("cascade-master-background")));
@@ -568,18 +575,18 @@ private Q_SLOTS:
         for (int i = 0; i < 4 && shell->index() != 0; ++i)
             remoteKey(Qt::Key_Left);
         QCOMPARE(shell->index(), 0);
-        QTRY_COMPARE(QApplication::focusWidget(), home);
+        QTRY_VERIFY2(focusAtHome(), qPrintable(focusName()));
 
         // Sport's placeholder takes the focus when opened; Back from it goes home, and Back at
         // Home arms the exit.
         remoteKey(Qt::Key_Left);
-        QVERIFY(railFocusTo(QStringLiteral("Sport"), Qt::Key_Up));
+        QVERIFY(railFocusTo(QStringLiteral("Sport"), Qt::Key_Up) || railFocusTo(QStringLiteral("Sport"), Qt::Key_Down));
         remoteKey(Qt::Key_Return);
         QCOMPARE(shell->index(), 2);
         QTRY_COMPARE(QApplication::focusWidget(), shell->pageAt(2));
         remoteKey(Qt::Key_Escape);
         QCOMPARE(shell->index(), 0);
-        QTRY_COMPARE(QApplication::focusWidget(), home);
+        QTRY_VERIFY2(focusAtHome(), qPrintable(focusName()));
         remoteKey(Qt::Key_Escape);
         QVERIFY(shell->exitArmed());
         QCOMPARE(rig.root->navigator()->depth(), 1);
@@ -633,7 +640,9 @@ private Q_SLOTS:
             return shot.pixelColor((w->mapTo(rig.scope.get(), point.toPoint()) * dpr));
         };
         QVERIFY(Screenshots::near(shot.pixelColor(4, 4), N3::bg(), 6));
-        QVERIFY(Screenshots::near(shot.pixelColor(shot.width() - 4, shot.height() - 4), N3::bg(), 6));
+        // Home lies on its own backdrop; every other page on the theme's background.
+        if (root.appRoot()->page() != RootPage::shell)
+            QVERIFY(Screenshots::near(shot.pixelColor(shot.width() - 4, shot.height() - 4), N3::bg(), 6));
         switch (root.appRoot()->page()) {
         case RootPage::bootFailed: {
             auto *failed = qobject_cast<BootFailedPage *>(rig.page());
@@ -664,13 +673,14 @@ private Q_SLOTS:
             break;
         }
         case RootPage::shell: {
-            // Home's placeholder: its title drawn in the text colour at the top left, beside the rail.
+            // Home beside the rail: its first tile's label drawn in the text colour at the tile's foot.
             auto *shell = qobject_cast<Shell *>(rig.page());
-            auto *home = qobject_cast<PendingPage *>(shell->pageAt(0));
-            QCOMPARE(home->title(), QStringLiteral("Home"));
+            auto *home = qobject_cast<DashboardScreen *>(shell->pageAt(0));
+            QVERIFY(home);
             QVERIFY(shell->railShown());
-            const QRect heading(home->mapTo(rig.scope.get(), QPoint(qRound(Ui::u(40)), qRound(Ui::u(36)))),
-                                QSize(qRound(Ui::u(90)), qRound(Ui::u(34))));
+            QWidget *tile = home->grid()->tiles().first();
+            const QRect heading(tile->mapTo(rig.scope.get(), QPoint(qRound(Ui::u(13)), tile->height() / 2)),
+                                QSize(tile->width() / 2, tile->height() / 2 - qRound(Ui::u(13))));
             bool drawn = false;
             for (int y = heading.top(); y <= heading.bottom() && !drawn; ++y) {
                 for (int x = heading.left(); x <= heading.right() && !drawn; ++x)

@@ -231,23 +231,23 @@ private Q_SLOTS:
 
         page->pickView();
         rig.settle();
-        QTRY_VERIFY(rig.nav->findChild<QPushButton *>(QStringLiteral("live-view-cascade")));
-        rig.nav->findChild<QPushButton *>(QStringLiteral("live-view-cascade"))->click();
+        QTRY_VERIFY(rig.nav->findChild<QPushButton *>(QStringLiteral("choice-cascade")));
+        rig.nav->findChild<QPushButton *>(QStringLiteral("choice-cascade"))->click();
         QTRY_COMPARE(page->viewKey(), QStringLiteral("cascade0"));
         QVERIFY(!page->guide());
         QPointer<QWidget> kept = page->channelView();
 
         page->pickView();
         rig.settle();
-        QTRY_VERIFY(rig.nav->findChild<QPushButton *>(QStringLiteral("live-view-cascade")));
-        rig.nav->findChild<QPushButton *>(QStringLiteral("live-view-cascade"))->click();
+        QTRY_VERIFY(rig.nav->findChild<QPushButton *>(QStringLiteral("choice-cascade")));
+        rig.nav->findChild<QPushButton *>(QStringLiteral("choice-cascade"))->click();
         rig.settle();
         QVERIFY(kept);
 
         page->pickView();
         rig.settle();
-        QTRY_VERIFY(rig.nav->findChild<QPushButton *>(QStringLiteral("live-view-big")));
-        rig.nav->findChild<QPushButton *>(QStringLiteral("live-view-big"))->click();
+        QTRY_VERIFY(rig.nav->findChild<QPushButton *>(QStringLiteral("choice-big")));
+        rig.nav->findChild<QPushButton *>(QStringLiteral("choice-big"))->click();
         QTRY_COMPARE(page->viewKey(), QStringLiteral("s0-big-false"));
         QCOMPARE(rig.state->settings().browse().liveView(), QStringLiteral("big"));
         QVERIFY(!rig.state->settings().browse().liveCascade());

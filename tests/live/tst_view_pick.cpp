@@ -94,7 +94,7 @@ struct PickRig
         settle();
     }
 
-    QWidget *picker() const { return scope->findChild<QWidget *>(QStringLiteral("live-view-picker")); }
+    QWidget *picker() const { return scope->findChild<QWidget *>(QStringLiteral("choice-dialog")); }
 };
 
 bool focusWithin(const QString &name)
@@ -154,7 +154,7 @@ bool openPicker(PickRig &rig, const QString &viewButton)
 // Moves the picker's focus onto the choice with the arrow keys, down first.
 bool focusChoice(PickRig &rig, const QString &id)
 {
-    const QString name = QStringLiteral("live-view-") + id;
+    const QString name = QStringLiteral("choice-") + id;
     for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up}) {
         for (int i = 0; i < 8 && !focusWithin(name); ++i)
             rig.press(key);
@@ -182,13 +182,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("choice");
         QTest::addColumn<QString>("key");    // the channel view made
         QTest::addColumn<QString>("liveView");
-        QTest::newRow("Zodovad") << false << "big" << false << "simple-view" << "cascade" << "cascade1" << "big";
+        QTest::newRow("Zodovad") << false << "big" << false << "view-button" << "cascade" << "cascade1" << "big";
         QTest::newRow("Big buttons") << true << "" << false << "view-button" << "big" << "s1-big-false" << "big";
-        QTest::newRow("Now and Next") << false << "cards" << false << "simple-view" << "list" << "s1-list-false" << "list";
+        QTest::newRow("Now and Next") << false << "cards" << false << "view-button" << "list" << "s1-list-false" << "list";
         QTest::newRow("On now") << false << "guide" << false << "guide-view" << "cards" << "s1-cards-false" << "cards";
         QTest::newRow("Showcase") << true << "" << false << "view-button" << "showcase" << "s1-showcase-false"
                                   << "showcase";
-        QTest::newRow("Columns") << false << "list" << true << "live-header-view" << "columns" << "l1-columns-true"
+        QTest::newRow("Columns") << false << "list" << true << "view-button" << "columns" << "l1-columns-true"
                                  << "columns";
         QTest::newRow("TV Guide") << true << "" << false << "view-button" << "guide" << "g1-false" << "guide";
     }
@@ -290,10 +290,10 @@ private Q_SLOTS:
         QStringList ids;
         const QList<QPushButton *> buttons = rig.picker()->findChildren<QPushButton *>();
         for (QPushButton *b : buttons)
-            ids << b->objectName().mid(int(qstrlen("live-view-")));
+            ids << b->objectName().mid(int(qstrlen("choice-")));
         QCOMPARE(ids, offered);
-        QVERIFY2(focusWithin(QStringLiteral("live-view-") + marked), focusPath());
-        QCOMPARE(rig.picker()->findChild<QLabel *>(QStringLiteral("live-view-title"))->text(), QStringLiteral("Choose view"));
+        QVERIFY2(focusWithin(QStringLiteral("choice-") + marked), focusPath());
+        QCOMPARE(rig.picker()->findChild<QLabel *>(QStringLiteral("choice-title"))->text(), QStringLiteral("Choose view"));
 
         rig.press(Qt::Key_Down);
         rig.press(Qt::Key_Escape);
@@ -319,7 +319,7 @@ private Q_SLOTS:
         QTest::qWait(300); // focus animations
         rig.settle();
         const QImage shot = rig.scope->grab().toImage();
-        shot.save(Screenshots::dir() + QStringLiteral("/live-view-picker-") + QString::fromLatin1(QTest::currentDataTag())
+        shot.save(Screenshots::dir() + QStringLiteral("/choice-dialog-") + QString::fromLatin1(QTest::currentDataTag())
                   + QStringLiteral(".png"));
         QCOMPARE(shot.size(), window);
         // Every choice lies whole inside the window, on the panel.
@@ -330,10 +330,14 @@ private Q_SLOTS:
             QVERIFY2(QRect(QPoint(0, 0), window).contains(box), qPrintable(b->objectName()));
             QVERIFY(b->isVisible());
         }
-        // The marked choice is filled in the accent colour.
-        QPushButton *marked = rig.picker()->findChild<QPushButton *>(QStringLiteral("live-view-cascade"));
+        // The marked choice is tinted with the accent colour, the others are not.
+        QPushButton *marked = rig.picker()->findChild<QPushButton *>(QStringLiteral("choice-cascade"));
+        QPushButton *other = rig.picker()->findChild<QPushButton *>(QStringLiteral("choice-guide"));
+        QVERIFY(marked->property("selected").toBool() && !other->property("selected").toBool());
         const QPoint inMarked = marked->mapTo(rig.scope.get(), QPoint(marked->width() - 12, marked->height() / 2));
-        QVERIFY2(Screenshots::near(shot.pixelColor(inMarked), N3::accent(), 24), qPrintable(shot.pixelColor(inMarked).name()));
+        const QPoint inOther = other->mapTo(rig.scope.get(), QPoint(other->width() - 12, other->height() / 2));
+        QVERIFY2(shot.pixelColor(inMarked).green() > shot.pixelColor(inOther).green() + 10,
+                 qPrintable(shot.pixelColor(inMarked).name() + QLatin1Char(' ') + shot.pixelColor(inOther).name()));
         rig.press(Qt::Key_Escape);
         QTRY_VERIFY(!rig.picker());
     }

@@ -359,7 +359,7 @@ private Q_SLOTS:
         LiveSimpleView *view = openSimple(rig, SimpleLook::big, QStringLiteral("big"), false);
         FocusTile *chip = view->groupRow()->chip(QStringLiteral("big"));
         auto *guide = view->findChild<QWidget *>(QStringLiteral("simple-guide"));
-        auto *pick = view->findChild<QWidget *>(QStringLiteral("simple-view"));
+        auto *pick = view->findChild<QWidget *>(QStringLiteral("view-button"));
         QVERIFY(chip && guide && pick);
         chip->setFocus();
         QTest::keyClick(chip, Qt::Key_Up);

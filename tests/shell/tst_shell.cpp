@@ -3,7 +3,9 @@
 #include "support/screenshots.h"
 #include "support/test_registry.h"
 
+#include "platform/platform_services.h"
 #include "services/settings/settings_store.h"
+#include "services/updates/app_launcher.h"
 #include "ui/kit/widgets/look_icon.h"
 #include "ui/kit/widgets/overlay_dialog.h"
 #include "ui/kit/widgets/pending_page.h"
@@ -44,6 +46,19 @@ QString pageName(Shell *shell, int position)
 }
 
 } // namespace
+
+// A link launcher that notes what it is asked to open.
+class NotedLinks final : public LinkLauncher
+{
+public:
+    QList<QUrl> opened;
+    QString name() const override { return QStringLiteral("Noted links"); }
+    bool openUrl(const QUrl &url) override
+    {
+        opened << url;
+        return true;
+    }
+};
 
 class ShellFrame : public QObject
 {
@@ -158,7 +173,7 @@ private Q_SLOTS:
                 ++placeholders;
             }
         }
-        QCOMPARE(placeholders, mode == QLatin1String("vod") ? 5 : 4);
+        QCOMPARE(placeholders, mode == QLatin1String("vod") ? 5 : 3);
     }
 
     void backAsksThePagesFirst()
@@ -204,8 +219,34 @@ private Q_SLOTS:
         QCOMPARE(rig.shell->mode(), QStringLiteral("live"));
     }
 
+    // Only Netflix opens (its web page, through the link launcher); any other app, or a page the
+    // launcher cannot open, brings the dialog that says it isn't installed.
+    void outsideApps()
+    {
+        ServiceRegistry registry;
+        auto links = std::make_shared<NotedLinks>();
+        registry.registerService(PlatformServices::Slot::LinkLauncher, links);
+        ShellRig rig(FormFactor::desktop, QSizeF(1280, 720));
+        rig.open();
+        KitTest::activate(rig.scope.get());
+        awaitTask(rig.shell->openApp(ExternalApp{"Netflix", {"com.netflix.mediaclient"}, std::nullopt}));
+        QCOMPARE(links->opened, QList<QUrl>{AppLauncher::netflixPage()});
+        QVERIFY(!rig.nav->findChild<OverlayDialog *>("app-missing"));
+
+        auto asking = rig.shell->openApp(appFromPackage("org.other"));
+        rig.settle();
+        auto *dialog = rig.nav->findChild<OverlayDialog *>("app-missing");
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QLabel *>("dialog-title")->text(), QStringLiteral("org.other isn't installed"));
+        QCOMPARE(dialog->findChild<QLabel *>("dialog-text")->text(),
+                 QStringLiteral("org.other can only be opened on Android devices."));
+        dialog->findChild<QPushButton *>("app-missing-ok")->click();
+        QVERIFY(awaitTask(std::move(asking)).ok());
+        QCOMPARE(links->opened.size(), 1);
+    }
+
     // Back from a rail button at the film home switches the list; the gone button's label goes
-    // with it, and Home's placeholder takes the focus.
+    // with it, and Home takes the focus.
     void modeSwitchLeavesNoLabelBehind()
     {
         ShellRig rig(FormFactor::tv, QSizeF(1280, 720));
@@ -217,7 +258,7 @@ private Q_SLOTS:
         QTRY_VERIFY(rig.shell->rail()->bubble()->isVisible());
         rig.pressBack();
         QCOMPARE(rig.shell->mode(), QStringLiteral("live"));
-        QTRY_COMPARE(QApplication::focusWidget(), rig.shell->pageAt(0));
+        QTRY_VERIFY(QApplication::focusWidget() && rig.shell->pageAt(0)->isAncestorOf(QApplication::focusWidget()));
         QVERIFY(!rig.shell->rail()->bubble()->isVisible());
     }
 

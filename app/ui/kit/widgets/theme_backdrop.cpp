@@ -213,6 +213,10 @@ void StillBackdrop::paintBackdrop(QPainter &p, QSizeF size) const
     }
     if (const auto *colour = std::get_if<QColor>(&m_scrim)) {
         p.fillRect(box, *colour);
+    } else if (const auto *diagonal = std::get_if<Diagonal>(&m_scrim)) {
+        QLinearGradient g(box.topLeft(), box.bottomRight());
+        g.setStops(diagonal->stops);
+        p.fillRect(box, g);
     } else {
         QLinearGradient g(box.topLeft(), box.bottomLeft());
         g.setStops(std::get<QGradientStops>(m_scrim));

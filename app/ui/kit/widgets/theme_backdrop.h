@@ -75,7 +75,12 @@ class StillBackdrop final : public BackdropLayer
 {
     Q_OBJECT
 public:
-    using Scrim = std::variant<QColor, QGradientStops>; // a gradient runs top to bottom
+    // A gradient from the top left corner to the bottom right one.
+    struct Diagonal
+    {
+        QGradientStops stops;
+    };
+    using Scrim = std::variant<QColor, QGradientStops, Diagonal>; // plain stops run top to bottom
 
     StillBackdrop(QString assetPath, Qt::Alignment alignment, Scrim scrim, QWidget *parent = nullptr);
     // The widget to place: the backdrop reaching into the TV-safe margin.

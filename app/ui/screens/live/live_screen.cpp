@@ -15,7 +15,7 @@
 #include "ui/kit/widgets/spinner.h"
 #include "ui/kit/widgets/pending_page.h"
 #include "ui/kit/widgets/tv_focus.h"
-#include "ui/screens/live/live_view_picker.h"
+#include "ui/screens/home/view_picker.h"
 #include "ui/screens/live/live_views.h"
 #include "ui/screens/live/shared/live_overlay.h"
 #include "ui/screens/shell/live_request.h"
@@ -340,20 +340,10 @@ QWidget *LiveScreen::makeHeader()
     });
     row->addWidget(guide);
 
-    // The shared view button belongs to the home screens; this one opens the same choice.
-    auto *view = new QPushButton(narrow ? QString() : Luro::tr(QStringLiteral("View")));
-    if (narrow) {
-        view->setText(QStringLiteral("view_module"));
-        view->setFont(IconGlyphs::font(Ui::u(24)));
-    }
-    view->setObjectName(QStringLiteral("live-header-view"));
-    view->setStyleSheet(liveButtonSheet(false));
-    view->setFocusPolicy(Qt::StrongFocus);
-    connect(view, &QPushButton::clicked, this, [self] {
+    row->addWidget(new ViewButton([self] {
         if (self)
             self->pickView();
-    });
-    row->addWidget(view);
+    }, narrow));
 
     auto *settings = iconButton(QStringLiteral("settings"), QStringLiteral("Settings"), N3::text());
     settings->setObjectName(QStringLiteral("live-header-settings"));

@@ -92,6 +92,15 @@ QCoro::Task<void> ProgramShellServices::startKidsMode(QWidget *)
     co_return;
 }
 
+QCoro::Task<void> ProgramShellServices::openMultiview(QWidget *context, QList<MediaItem>)
+{
+    Navigator *nav = Navigator::of(context);
+    if (!nav)
+        co_return;
+    auto pushing = nav->push(new PendingPage(QStringLiteral("Multiview")));
+    co_await std::move(pushing);
+}
+
 QCoro::Task<bool> ProgramShellServices::confirmExitKids(QWidget *)
 {
     co_return true;

@@ -13,6 +13,7 @@
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/guide_time_offer.h"
+#include "ui/kit/widgets/overlay_dialog.h"
 #include "ui/kit/widgets/theme_backdrop.h"
 #include "ui/kit/widgets/tv_keys.h"
 #include "ui/screens/shell/back_rules.h"
@@ -126,6 +127,10 @@ ShellPageOps Shell::pageOps()
     ops.openLive = [self](QString view, std::optional<QString> group) { if (self) self->openLive(view, group); };
     ops.browse = [self](MediaKind kind) { if (self) self->browseFromHome(kind); };
     ops.switchMode = [self](QString mode) { if (self) self->switchMode(mode); };
+    ops.openApp = [self](ExternalApp app) { if (self) detach(self->openApp(std::move(app)), QStringLiteral("Outside app")); };
+    ops.showSettings = [self] { if (self) self->select(int(self->m_dests.size()) - 1); };
+    ops.showSport = [self] { if (self) self->selectLabel(QStringLiteral("Sport")); };
+    ops.showSearch = [self] { if (self) self->selectLabel(QStringLiteral("Search")); };
     return ops;
 }
 
@@ -365,6 +370,28 @@ void Shell::browseFromHome(MediaKind kind)
     if (!touchForm() && m_mode != QLatin1String("vod"))
         switchMode(QStringLiteral("vod"));
     select(destinationIndex(m_dests, kind == MediaKind::series ? QStringLiteral("Series") : QStringLiteral("Movies")));
+}
+
+void Shell::selectLabel(const QString &label)
+{
+    const int position = destinationIndex(m_dests, label);
+    if (position >= 0)
+        select(position);
+}
+
+QCoro::Task<void> Shell::openApp(ExternalApp app)
+{
+    const LaunchResult result = AppLauncher::open(app);
+    if (result == LaunchResult::opened || result == LaunchResult::sentToStore || !isVisible())
+        co_return;
+    const QString text = result == LaunchResult::unsupported
+                           ? Luro::tr(QStringLiteral("{0} can only be opened on Android devices."), {app.name})
+                           : Luro::tr(QStringLiteral("Install {0} on this device, then try again."), {app.name});
+    auto asking = OverlayDialog::ask(this, Luro::tr(QStringLiteral("{0} isn't installed"), {app.name}), text,
+                                     {DialogChoice{QStringLiteral("ok"), Luro::tr(QStringLiteral("OK")),
+                                                   QStringLiteral("app-missing-ok"), true, true}},
+                                     QStringLiteral("app-missing"));
+    co_await std::move(asking);
 }
 
 void Shell::openLive(const QString &view, std::optional<QString> group)

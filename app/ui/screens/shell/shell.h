@@ -53,6 +53,10 @@ public:
     void switchMode(const QString &mode);
     void openLive(const QString &view, std::optional<QString> group);
     void browseFromHome(MediaKind kind);
+    // Starts the outside app; unless it opened, a dialog says it is not installed.
+    QCoro::Task<void> openApp(ExternalApp app);
+    // Selects the first destination with the label, when there is one.
+    void selectLabel(const QString &label);
     // The Back rules at the root.
     void back();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/media.h"
+#include "services/updates/app_launcher.h"
 #include "ui/screens/shell/destinations.h"
 
 #include <QCoro/QCoroTask>
@@ -20,6 +21,10 @@ struct ShellPageOps
     std::function<void(QString view, std::optional<QString> group)> openLive;
     std::function<void(MediaKind kind)> browse;
     std::function<void(QString mode)> switchMode;
+    std::function<void(ExternalApp app)> openApp;
+    std::function<void()> showSettings;
+    std::function<void()> showSport;
+    std::function<void()> showSearch;
 };
 
 // A playlist to open: the playables and the start position.
@@ -58,6 +63,8 @@ public:
     // The film-and-series set-up; true when a film source was set up.
     virtual QCoro::Task<bool> vodLogin(QWidget *context) = 0;
     virtual QCoro::Task<void> startKidsMode(QWidget *context) = 0;
+    // The Multiview page over the channels, with the fade route.
+    virtual QCoro::Task<void> openMultiview(QWidget *context, QList<MediaItem> channels) = 0;
     virtual QCoro::Task<bool> confirmExitKids(QWidget *context) = 0;
     virtual QCoro::Task<void> openRemote(QWidget *context) = 0;
     // The pages' answers to Back.

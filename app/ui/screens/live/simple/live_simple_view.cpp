@@ -13,6 +13,7 @@
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/focus_tile.h"
 #include "ui/kit/widgets/tv_focus.h"
+#include "ui/screens/home/view_picker.h"
 #include "ui/screens/live/shared/ask_pin.h"
 #include "ui/screens/live/shared/channel_area.h"
 #include "ui/screens/live/shared/channels_empty.h"
@@ -141,14 +142,10 @@ QWidget *LiveSimpleView::makeHeader()
     guide->setMaximumWidth(qRound(Ui::u(230)));
     row->addWidget(guide);
     row->addSpacing(qRound(Ui::u(12)));
-    auto *view = new QPushButton(narrow ? QStringLiteral("\u25a6") : Luro::tr(QStringLiteral("View")));
-    view->setObjectName(QStringLiteral("simple-view"));
-    view->setStyleSheet(liveButtonSheet(false));
-    view->setFocusPolicy(Qt::StrongFocus);
-    connect(view, &QPushButton::clicked, this, [self] {
+    auto *view = new ViewButton([self] {
         if (self && self->m_actions.pickView)
             self->m_actions.pickView();
-    });
+    }, narrow);
     row->addWidget(view);
     guide->installEventFilter(this);
     view->installEventFilter(this);

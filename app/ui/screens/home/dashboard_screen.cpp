@@ -1,0 +1,368 @@
+#include "ui/screens/home/dashboard_screen.h"
+
+#include "platform/detach.h"
+#include "services/guide/guide_index.h"
+#include "services/settings/settings_store.h"
+#include "services/storage/library_store.h"
+#include "state/accounts.h"
+#include "state/app_scope.h"
+#include "state/app_state.h"
+#include "state/catalogues.h"
+#include "state/guide_access.h"
+#include "state/live_lists.h"
+#include "state/sources.h"
+#include "ui/kit/navigation/navigator.h"
+#include "ui/kit/theme/layout.h"
+#include "ui/kit/theme/n3.h"
+#include "ui/kit/ui_scale.h"
+#include "ui/kit/widgets/theme_backdrop.h"
+#include "ui/kit/widgets/tv_focus.h"
+#include "ui/screens/home/dash_grid_view.h"
+#include "ui/screens/home/dash_tile.h"
+#include "ui/screens/live/shared/watch_channels.h"
+#include "ui/screens/shell/shell_services.h"
+
+#include <QApplication>
+#include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+Qt::Alignment pictureAlignment(const QString &layout)
+{
+    if (layout == QLatin1String("split"))
+        return Qt::AlignVCenter | Qt::AlignRight;
+    if (layout == QLatin1String("classic"))
+        return Qt::AlignTop | Qt::AlignHCenter;
+    return Qt::AlignCenter;
+}
+
+StillBackdrop::Diagonal homeScrim()
+{
+    return {{{0, QColor(4, 7, 13, 150)}, {0.48, QColor(4, 7, 13, 105)}, {1, QColor(4, 7, 13, 190)}}};
+}
+
+// The surface of one layout: the backdrop and the list over it, both filling it.
+class HomeSurface final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QList<QWidget *> layers;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        for (QWidget *layer : std::as_const(layers))
+            layer->setGeometry(rect());
+    }
+};
+
+} // namespace
+
+DashboardScreen::DashboardScreen(ShellServices &services, DashboardCallbacks callbacks, QWidget *parent)
+    : QWidget(parent), m_services(services), m_callbacks(std::move(callbacks)), m_refreshTimer(new QTimer(this)),
+      m_column(new QVBoxLayout(this))
+{
+    m_refreshTimer->setInterval(kRefreshEvery);
+    connect(m_refreshTimer, &QTimer::timeout, this, &DashboardScreen::refresh);
+    setObjectName(QStringLiteral("home-dashboard"));
+    // Not a scope of its own: Left from the first column reaches the shell's rail. While the page
+    // holds the focus itself (no tile shown), the first arrow key finds a control by geometry.
+    setFocusPolicy(Qt::StrongFocus);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+}
+
+DashboardScreen::~DashboardScreen() = default;
+
+AppState *DashboardScreen::state()
+{
+    if (!m_state) {
+        try {
+            m_state = &AppScope::of(this);
+        } catch (const NoAppScopeError &) {
+            return nullptr;
+        }
+        connect(&m_state->library(), &LibraryStore::changed, this, &DashboardScreen::refresh);
+        connect(&m_state->guide(), &GuideIndex::changed, this, &DashboardScreen::refresh);
+    }
+    return m_state;
+}
+
+void DashboardScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refresh();
+    focusLater();
+    if (!m_started) {
+        m_started = true;
+        QPointer<DashboardScreen> self = this;
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                self->startOnce();
+        });
+    }
+}
+
+void DashboardScreen::focusLater()
+{
+    // After the tiles' own first focus, which they take on the turn they are shown.
+    QPointer<DashboardScreen> self = this;
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->isVisible())
+            return;
+        if (const Navigator *nav = Navigator::of(self); nav && !nav->isTop(self))
+            return;
+        QWidget *focus = QApplication::focusWidget();
+        if (focus && focus != self && self->isAncestorOf(focus))
+            return;
+        QWidget *last = self->m_surface ? self->m_surface->focusWidget() : nullptr;
+        if (!last || !TvFocusPolicy::canTakeFocus(last))
+            last = self->m_grid && self->m_grid->isVisible() ? self->m_grid->tiles().first() : nullptr;
+        if (last && TvFocusPolicy::canTakeFocus(last))
+            last->setFocus(Qt::OtherFocusReason);
+        else
+            self->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void DashboardScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_surface && Layout::compact(this) != m_builtCompact)
+        refresh();
+    scheduleMeasure();
+}
+
+void DashboardScreen::startOnce()
+{
+    AppState *st = state();
+    if (!st)
+        return;
+    m_refreshTimer->start();
+    detach(loadLive(), QStringLiteral("Home catalogue"));
+    QPointer<DashboardScreen> self = this;
+    detach(st->sources().refreshAccountInfo([self] { return self && self->isVisible(); }),
+           QStringLiteral("Home account status"));
+    detach(st->accounts().checkLiveExtras(), QStringLiteral("Home TV accounts"));
+}
+
+QCoro::Task<void> DashboardScreen::loadLive()
+{
+    QPointer<AppState> st = state();
+    if (!st)
+        co_return;
+    try {
+        auto loading = st->catalogues().ensureLoaded(MediaKind::live);
+        co_await std::move(loading);
+        if (!st)
+            co_return;
+        auto guide = st->guideAccess().ensureGuide();
+        co_await std::move(guide);
+    } catch (...) {
+    }
+}
+
+void DashboardScreen::askLoadWhileIdle()
+{
+    AppState *st = state();
+    if (!st || m_loadPending || !st->sources().live() || st->catalogues().stateOf(MediaKind::live) != LoadState::idle)
+        return;
+    m_loadPending = true;
+    QPointer<DashboardScreen> self = this;
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        self->m_loadPending = false;
+        if (self->isVisible())
+            detach(self->loadLive(), QStringLiteral("Home catalogue"));
+    });
+}
+
+void DashboardScreen::refresh()
+{
+    if (m_building || !isVisible())
+        return;
+    if (!state())
+        return;
+    m_building = true;
+    askLoadWhileIdle();
+    content();
+    ++m_builds;
+    m_building = false;
+}
+
+void DashboardScreen::makeSurface(const QString &layout)
+{
+    if (m_surface)
+        delete m_surface;
+    m_layout = layout;
+    auto *surface = new HomeSurface(this);
+    surface->setObjectName(QStringLiteral("cascade-home-") + layout);
+    const QString asset = N3::glassy() ? QStringLiteral("assets/look/glass/backdrop.webp")
+                                       : QStringLiteral("assets/cascade/cascade-home-background.jpg");
+    auto *backdrop = new StillBackdrop(asset, pictureAlignment(layout), homeScrim(), surface);
+    backdrop->setObjectName(QStringLiteral("cascade-home-background"));
+
+    m_list = new QScrollArea(surface);
+    m_list->setObjectName(QStringLiteral("home-list"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setWidgetResizable(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    m_list->viewport()->setAutoFillBackground(false);
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("home-list-body"));
+    m_listColumn = new QVBoxLayout(body);
+    m_listColumn->setSpacing(0);
+
+    // The header block keeps the places of the header, the down warning and the account strip
+    // with their gaps.
+    m_header = new QWidget(body);
+    m_header->setObjectName(QStringLiteral("home-header"));
+    m_listColumn->addWidget(m_header);
+
+    m_grid = new DashGridView([this](const DashAction &a) { run(a); }, [this](int slot) { editSlot(slot); });
+    m_mainSlot = new TvGroup(m_grid, body);
+    m_mainSlot->setObjectName(QStringLiteral("home-main"));
+    m_listColumn->addWidget(m_mainSlot);
+    m_showcase = new QWidget(body);
+    m_showcase->setObjectName(QStringLiteral("dash-showcase"));
+    m_showcase->hide();
+    m_listColumn->addWidget(m_showcase);
+    m_listColumn->addStretch(1);
+    m_list->setWidget(body);
+    body->setAutoFillBackground(false); // the backdrop shows through the list
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &DashboardScreen::scheduleMeasure);
+
+    surface->layers = {backdrop->placed(), m_list};
+    m_surface = surface;
+    m_column->addWidget(surface);
+    surface->show();
+}
+
+void DashboardScreen::content()
+{
+    AppState &st = *m_state;
+    const bool compact = Layout::compact(this);
+    const double gutter = Layout::gutter(this);
+    m_live.update(st);
+    int sportOnNow = 0;
+    for (const GuideHit &hit : st.guide().sport()) {
+        if (hit.isNow() && m_live.contains(hit.channel))
+            ++sportOnNow;
+    }
+
+    const QString layout = st.settings().browse().dashboardLayout();
+    if (!m_surface || layout != m_layout)
+        makeSurface(layout);
+
+    const QStringList slotValues = st.settings().browse().dashSlots();
+    m_tileData.clear();
+    for (int i = 0; i < slotValues.size(); ++i)
+        m_tileData << slotTile(st, m_live, slotValues[i], i, sportOnNow);
+
+    const bool pictures = HomeLayouts::showsPictures(layout, compact);
+    double headerHeight = Ui::u(16);
+    if (!st.liveLists().liveDown().isEmpty())
+        headerHeight += Ui::u(16);
+    if (!pictures && !st.catalogues().nothingAddedYet())
+        headerHeight += Ui::u(22);
+    m_header->setFixedHeight(int(std::round(headerHeight)));
+
+    m_builtCompact = compact;
+    if (pictures) {
+        m_mainSlot->hide();
+        m_showcase->setFixedHeight(int(std::round(m_fit.fitHeight.value_or(2 * DashGrid::tileHeight(false)))));
+        m_showcase->show();
+    } else {
+        m_showcase->hide();
+        m_grid->setTiles(m_tileData, layout, compact, m_fit.fitHeight);
+        m_mainSlot->show();
+    }
+    m_listColumn->setContentsMargins(int(std::round(gutter)), int(std::round(Ui::u(compact ? 12 : 20))),
+                                     int(std::round(gutter)), int(std::round(Ui::u(40))));
+    scheduleMeasure();
+}
+
+void DashboardScreen::scheduleMeasure()
+{
+    if (m_measurePending || !m_surface)
+        return;
+    m_measurePending = true;
+    QPointer<DashboardScreen> self = this;
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        self->m_measurePending = false;
+        self->measureFit();
+    });
+}
+
+void DashboardScreen::measureFit()
+{
+    if (!isVisible() || !m_list || !m_header || !m_header->isVisible())
+        return;
+    if (QLayout *l = m_list->widget() ? m_list->widget()->layout() : nullptr)
+        l->activate();
+    HomeFitBoxes boxes;
+    boxes.scroll = m_list->verticalScrollBar() ? m_list->verticalScrollBar()->value() : 0;
+    boxes.visibleHeight = m_list->viewport()->height();
+    boxes.headerTop = m_header->mapTo(m_list->viewport(), QPoint(0, 0)).y();
+    boxes.headerHeight = m_header->height();
+    const std::optional<HomeFit> next = measureHomeFit(boxes, m_fit, Ui::scale());
+    if (!next)
+        return;
+    m_fit = *next;
+    ++m_fitPasses;
+    refresh();
+}
+
+void DashboardScreen::run(const DashAction &action)
+{
+    using Kind = DashAction::Kind;
+    auto call = [](const std::function<void()> &f) {
+        if (f)
+            f();
+    };
+    switch (action.kind) {
+    case Kind::openLive:
+        if (m_callbacks.onOpenLive)
+            m_callbacks.onOpenLive(action.view, action.group);
+        break;
+    case Kind::sport: call(m_callbacks.onSport); break;
+    case Kind::moviesAndShows: call(m_callbacks.onMoviesAndShows); break;
+    case Kind::search: call(m_callbacks.onSearch); break;
+    case Kind::settings: call(m_callbacks.onSettings); break;
+    case Kind::openApp:
+        if (m_callbacks.onOpenApp && action.app)
+            m_callbacks.onOpenApp(*action.app);
+        break;
+    case Kind::multiview: detach(m_services.openMultiview(this, action.channels), QStringLiteral("Multiview")); break;
+    case Kind::kids: detach(m_services.startKidsMode(this), QStringLiteral("Kids mode")); break;
+    case Kind::playChannel: detach(playChannel(action.channels, action.index), QStringLiteral("Home channel")); break;
+    case Kind::changeSlot: editSlot(action.index); break;
+    }
+}
+
+QCoro::Task<void> DashboardScreen::playChannel(QList<MediaItem> channels, int index)
+{
+    AppState *st = state();
+    if (!st)
+        co_return;
+    auto watching = watchChannels(this, *st, m_services, std::move(channels), index);
+    co_await std::move(watching);
+}
+
+// Changing and editing a slot are the shortcut picker's; until it is built they do nothing.
+void DashboardScreen::editSlot(int)
+{
+}

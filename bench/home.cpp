@@ -1,0 +1,267 @@
+// luro-bench-home [--now EPOCH] [--runs N] FILE
+//
+// The home screen offscreen at 1920x1080 in the tile layout over a large account: 200,000
+// channels in 5,000 groups, 50,000 films, 10,000 series and the full guide FILE (made by
+// bench/make_guide.py, served on a loopback server and loaded as the player loads it, on a clock
+// at --now, default 1700222400), with four "group:" shortcuts among the twelve. Prints one JSON
+// line, each figure the median of N runs (default 3):
+//   open_ms:         the screen made and shown until its first paint,
+//   notify_p99_ms:   the rebuild and repaint after a change of the state (99th percentile of 50),
+//   key_move_p99_ms: one arrow key between the tiles and the repaint (99th percentile of 200),
+//   fit_passes:      the measurements that changed the fit until it settled.
+// The layout value is printed with them.
+#include "bench_catalog.h"
+#include "guide_file.h"
+
+#include "platform/clock.h"
+#include "platform/secure/memory_secure_store.h"
+#include "services/guide/guide_index.h"
+#include "services/settings/settings_store.h"
+#include "state/app_scope.h"
+#include "state/app_state.h"
+#include "state/catalogues.h"
+#include "state/guide_access.h"
+#include "state/sources.h"
+#include "ui/kit/navigation/navigator.h"
+#include "ui/screens/home/dashboard_screen.h"
+#include "ui/screens/root/program_shell_services.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr int kChannels = 200'000;
+constexpr int kGroups = 5'000;
+constexpr int kFilms = 50'000;
+constexpr int kSeries = 10'000;
+
+using BenchCatalog::msOf;
+using BenchCatalog::percentile;
+
+// The live channels, the films and series, and the guide's address.
+class HomeSource final : public LiveTestSource
+{
+public:
+    explicit HomeSource(QString guide) : LiveTestSource(QStringLiteral("bench-home")), m_guide(std::move(guide)) {}
+    QList<Category> vodGroups;
+    QList<MediaItem> films;
+    QList<MediaItem> series;
+
+    std::optional<QString> xmltvUrl() const override { return m_guide; }
+    QCoro::Task<QList<Category>> categories(MediaKind kind) override
+    {
+        co_return kind == MediaKind::live ? groups : vodGroups;
+    }
+    QCoro::Task<QList<MediaItem>> items(MediaKind kind) override
+    {
+        co_return kind == MediaKind::live ? channels : kind == MediaKind::movie ? films : series;
+    }
+
+private:
+    QString m_guide;
+};
+
+std::shared_ptr<HomeSource> makeSource(const QString &guide, const QList<MediaItem> &guideChannels)
+{
+    auto source = std::make_shared<HomeSource>(guide);
+    for (int g = 0; g < kGroups; ++g)
+        source->groups.append(Category{QString::number(g), QStringLiteral("UK| Group %1").arg(g), MediaKind::live});
+    source->channels.reserve(kChannels);
+    for (int n = 0; n < kChannels; ++n) {
+        MediaItem::Fields f{.id = QString::number(n),
+                            .kind = MediaKind::live,
+                            .name = QStringLiteral("UK: Channel %1 HD").arg(n),
+                            .categoryId = QString::number(n % kGroups),
+                            .hasCatchup = n % 7 == 0};
+        if (n < guideChannels.size())
+            f.epgChannelId = guideChannels[n].epgChannelId();
+        source->channels.append(MediaItem(std::move(f)));
+    }
+    for (int g = 0; g < 100; ++g)
+        source->vodGroups.append(Category{QString::number(g), QStringLiteral("Films %1").arg(g), MediaKind::movie});
+    for (int n = 0; n < kFilms; ++n)
+        source->films.append(MediaItem({.id = QString::number(n), .kind = MediaKind::movie,
+                                        .name = QStringLiteral("Film %1 (2019)").arg(n), .categoryId = QString::number(n % 100)}));
+    for (int n = 0; n < kSeries; ++n)
+        source->series.append(MediaItem({.id = QString::number(n), .kind = MediaKind::series,
+                                         .name = QStringLiteral("Series %1").arg(n), .categoryId = QString::number(n % 100)}));
+    return source;
+}
+
+struct Figures
+{
+    double openMs = 0;
+    double notifyP99 = 0;
+    double keyP99 = 0;
+    int fitPasses = 0;
+};
+
+// One run: a new screen over the loaded state.
+Figures runOnce(AppState &state, AppScope &scope, QWidget *root, ProgramShellServices &services)
+{
+    Figures out;
+    DashboardScreen *home = nullptr;
+    out.openMs = msOf([&] {
+        home = new DashboardScreen(services, DashboardCallbacks{}, root);
+        root->layout()->addWidget(home);
+        home->show();
+        QApplication::processEvents();
+        scope.repaint();
+    });
+    for (int i = 0, passes = -1; i < 20 && passes != home->fitPasses(); ++i) {
+        passes = home->fitPasses();
+        for (int k = 0; k < 5; ++k)
+            QApplication::processEvents();
+    }
+    out.fitPasses = home->fitPasses();
+
+    std::vector<double> notifies;
+    for (int i = 0; i < 50; ++i)
+        notifies.push_back(msOf([&] {
+            state.notifyListeners();
+            QApplication::processEvents();
+            scope.repaint();
+        }));
+    out.notifyP99 = percentile(notifies, 0.99);
+
+    // A snake through the 6 × 2 tiles.
+    std::vector<int> keys;
+    for (int c = 0, h = 1, r = 0; keys.size() < 200;) {
+        if (c + h >= 0 && c + h < 6) {
+            keys.push_back(h > 0 ? Qt::Key_Right : Qt::Key_Left);
+            c += h;
+        } else {
+            keys.push_back(r == 0 ? Qt::Key_Down : Qt::Key_Up);
+            r = 1 - r;
+            h = -h;
+        }
+    }
+    std::vector<double> moves;
+    for (int key : keys) {
+        QElapsedTimer t;
+        t.start();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+        QApplication::processEvents();
+        moves.push_back(double(t.nsecsElapsed()) / 1e6);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &release);
+    }
+    out.keyP99 = percentile(moves, 0.99);
+    delete home;
+    QApplication::processEvents();
+    return out;
+}
+
+QCoro::Task<void> run(QString home, QString file, qint64 now, int runs)
+{
+    int exitCode = 1;
+    try {
+        const QList<MediaItem> guideChannels = GuideFile::channelsOf(file);
+        GuideFile::FileServer server(file);
+        ManualClock clock(QDateTime::fromSecsSinceEpoch(now));
+        AppStateParts parts;
+        parts.secure = std::make_shared<MemorySecureStore>();
+        parts.preferencesPath = home + QStringLiteral("/preferences.json");
+        parts.clock = &clock;
+        AppState state(std::move(parts));
+        auto init = state.settings().init();
+        co_await std::move(init);
+        auto source = makeSource(QStringLiteral("http://127.0.0.1:%1/guide.xml").arg(server.port()), guideChannels);
+        auto activating = state.sources().activate(source, false);
+        co_await std::move(activating);
+        for (MediaKind kind : {MediaKind::live, MediaKind::movie, MediaKind::series}) {
+            auto loading = state.catalogues().ensureLoaded(kind);
+            co_await std::move(loading);
+        }
+        auto guide = state.guideAccess().ensureGuide();
+        co_await std::move(guide);
+        const qsizetype programmes = state.guide().progs().size();
+        if (programmes == 0)
+            throw std::runtime_error("no programmes in the guide's window");
+        auto layout = state.settings().browse().setDashboardLayout(QStringLiteral("grid"));
+        co_await std::move(layout);
+        const QStringList slotValues{QStringLiteral("live"),     QStringLiteral("guide"),      QStringLiteral("group:10"),
+                                     QStringLiteral("sport"),    QStringLiteral("group:777"),  QStringLiteral("fav"),
+                                     QStringLiteral("movies"),   QStringLiteral("group:2500"), QStringLiteral("catchup"),
+                                     QStringLiteral("group:4999"), QStringLiteral("search"),   QStringLiteral("settings")};
+        auto storing = state.settings().browse().setDashSlots(slotValues);
+        co_await std::move(storing);
+        std::fprintf(stderr, "%lld programmes in the window\n", qint64(programmes));
+
+        ProgramShellServices services;
+        AppScope scope(state);
+        scope.resize(1920, 1080);
+        auto *nav = new Navigator(&scope);
+        scope.layout()->addWidget(nav);
+        auto *root = new QWidget;
+        auto *column = new QVBoxLayout(root);
+        column->setContentsMargins(0, 0, 0, 0);
+        nav->setRoot(root);
+        scope.show();
+        QApplication::processEvents();
+
+        std::vector<double> open, notify, key;
+        std::vector<double> passes;
+        for (int i = 0; i < runs; ++i) {
+            const Figures f = runOnce(state, scope, root, services);
+            open.push_back(f.openMs);
+            notify.push_back(f.notifyP99);
+            key.push_back(f.keyP99);
+            passes.push_back(f.fitPasses);
+            std::fprintf(stderr, "run %d: open %.1f ms, notify p99 %.2f ms, key p99 %.2f ms, %d fit passes\n", i + 1,
+                         f.openMs, f.notifyP99, f.keyP99, f.fitPasses);
+        }
+        std::printf("{\"layout\":\"%s\",\"open_ms\":%.1f,\"notify_p99_ms\":%.2f,\"key_move_p99_ms\":%.2f,\"fit_passes\":%d}\n",
+                    "grid", BenchCatalog::median(open), BenchCatalog::median(notify), BenchCatalog::median(key),
+                    int(BenchCatalog::median(passes)));
+        exitCode = 0;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "luro-bench-home: %s\n", e.what());
+    }
+    QCoreApplication::exit(exitCode);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    BenchCatalog::FullHdScreen screen;
+    qint64 now = 1'700'222'400;
+    QString file;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--now" && i + 1 < argc)
+            now = QByteArray(argv[++i]).toLongLong();
+        else if (arg == "--runs" && i + 1 < argc)
+            ++i;
+        else
+            file = QString::fromLocal8Bit(arg);
+    }
+    if (file.isEmpty()) {
+        std::fprintf(stderr, "usage: luro-bench-home [--now EPOCH] [--runs N] FILE\n");
+        return 2;
+    }
+    const int runs = BenchCatalog::runsArgument(argc, argv, 3);
+    std::optional<QCoro::Task<void>> task;
+    QTimer::singleShot(0, &app, [&] { task.emplace(run(home.path(), file, now, runs)); });
+    return QApplication::exec();
+}
