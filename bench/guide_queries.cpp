@@ -5,8 +5,8 @@
 // FILE is bench/make_guide.py --channels 10000 --days 2 (about 350,000 programmes in the index's
 // window, all kept: the download's programme cap is raised), served on loopback; the catalogue is its 10,000 channels followed by 190,000 more
 // without programmes (200,000 channels, as a large panel has). In UTC, on a clock standing at
-// --now (default 1699992000, 20:00 on the guide's first evening), the index loads the guide and
-// then answers, with the event loop running:
+// --now (default 1699992000, 20:00 on the guide's first evening), the index loads the guide,
+// writes its cache file and then answers, with the event loop running:
 //   picks_ms:         top picks with the "GB" region's inputs, 20 favourite and 10 recent channels,
 //                     from the question to the notice that the list is in place,
 //   sport_ms:         the sport list, the same way,
@@ -22,9 +22,12 @@
 
 #include "platform/clock.h"
 #include "services/guide/guide_index.h"
+#include "services/guide/guide_index_cache.h"
+#include "services/storage/kv_backend_io.h"
 #include "services/region.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -124,6 +127,10 @@ int main(int argc, char **argv)
     runUntilDone(index.ensure(source, channels));
     if (index.progs().isEmpty())
         fail(qPrintable(u"no programmes in the window: "_qs + index.error().value_or(QString())));
+    // The load's cache write runs on after it: the questions are timed once it is done.
+    const QString cachePath = storeFilePath(GuideCache::cacheName(source->cacheId()));
+    while (!QFileInfo::exists(cachePath))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 
     const Region &region = Region::of(u"GB"_qs);
     TextSet favourites, recent;
