@@ -561,8 +561,11 @@ QCoro::Task<std::optional<QList<GuideHit>>> GuideIndex::computeSport()
 
 QCoro::Task<std::shared_ptr<const GuideTitles>> GuideIndex::currentTitles()
 {
-    if (m_titles && m_titlesList == m_listId)
-        co_return m_titles;
+    if (m_titles && m_titlesList == m_listId) {
+        // co_return of a non-const lvalue moves it out (QCoro's return_value): hand out a copy.
+        std::shared_ptr<const GuideTitles> held = m_titles;
+        co_return held;
+    }
     QPointer<GuideIndex> self(this);
     const quint64 listId = m_listId;
     auto job = [list = m_progs] { return GuideTitles::build(list); };
