@@ -2,7 +2,6 @@
 
 #include "platform/background.h"
 #include "services/guide/guide_index_cache.h"
-#include "services/guide/guide_titles.h"
 #include "services/guide/time_limit.h"
 #include "services/sources/catalog_provider.h"
 #include "services/sources/xtream_provider.h"
@@ -75,7 +74,6 @@ struct GuideAnalysis
 {
     std::optional<GuideClassification> classes;
     std::shared_ptr<const GuideBuckets> buckets;
-    std::shared_ptr<const GuideTitles> titles;
     GuideLocalTimes times;
     qint64 timesShift = 0; // the correction, in seconds, the times were made for
 };
@@ -97,7 +95,6 @@ GuideAnalysis analysed(const GProgList &list, const GuideNames &names, bool clas
     if (classify)
         out.classes = classifyGuide(list, names);
     out.buckets = GuideBuckets::build(list);
-    out.titles = GuideTitles::build(list);
     out.times = GuideLocalTimes::of(list, shift);
     out.timesShift = shift;
     return out;
@@ -426,6 +423,7 @@ void GuideIndex::replaceProgs(GProgList list)
 {
     m_progs = std::move(list);
     ++m_listId;
+    m_titles.reset();
 }
 
 void GuideIndex::adoptAnalysis(const GProgList &list, GuideAnalysis analysis)
@@ -436,10 +434,6 @@ void GuideIndex::adoptAnalysis(const GProgList &list, GuideAnalysis analysis)
         adopt(std::move(*analysis.classes));
     if (analysis.buckets)
         m_buckets = std::move(analysis.buckets);
-    if (analysis.titles) {
-        m_titles = std::move(analysis.titles);
-        m_titlesList = m_listId;
-    }
     if (analysis.timesShift == shiftSecs())
         m_localTimes = std::move(analysis.times);
 }
@@ -520,7 +514,6 @@ void GuideIndex::clear()
     ++m_revision;
     m_map.clear();
     m_buckets.reset();
-    m_titles.reset();
     m_picks.clear();
     m_picksKey.clear();
     m_sportHits.reset();

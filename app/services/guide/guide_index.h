@@ -202,8 +202,8 @@ private:
     GuideHit hitOf(const MediaItem &channel, const GProg &prog, std::optional<QString> sport) const;
     // A walk started on list `list` with classification `revision` must end.
     bool walkStale(quint64 list, quint64 revision) const { return m_listId != list || m_revision != revision; }
-    // The lower-cased titles of the current list, made on a worker when the analysis has not
-    // brought them yet; none when the list was replaced meanwhile.
+    // The lower-cased titles of the current list, made on a worker the first time they are
+    // asked for; none when the list was replaced meanwhile.
     QCoro::Task<std::shared_ptr<const GuideTitles>> currentTitles();
     QCoro::Task<void> runPicks(GuidePicksAsk ask);
     QCoro::Task<std::optional<QList<GuideHit>>> computePicks(GuidePicksAsk ask);

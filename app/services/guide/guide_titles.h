@@ -9,8 +9,8 @@
 #include <memory>
 
 // The titles of one programme list lower-cased, each distinct lower-cased title once: what guide
-// search and the sport list compare titles by. Made once per list (on the worker that analyses
-// it). A plain value, never changed after it is made; any thread.
+// search and the sport list compare titles by. Made once per list, on a worker, when one of them
+// first needs it. A plain value, never changed after it is made; any thread.
 struct GuideTitles
 {
     QStringList lowered;    // every distinct lower-cased title, in order of first use
