@@ -21,18 +21,15 @@
 // offsets from UTC).
 
 #include "guide_digest.h"
-#include "guide_file.h"
+#include "guide_load.h"
 
 #include "models/media.h"
 #include "platform/clock.h"
 #include "services/guide/guide_index.h"
 #include "services/guide/guide_index_cache.h"
-#include "services/guide/gzip_stream_inflater.h"
-#include "services/sources/catalog_provider.h"
 #include "services/storage/kv_backend_io.h"
 
 #include <QCoreApplication>
-#include <QCoro/QCoroTask>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
@@ -41,93 +38,20 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 
 namespace {
 
-[[noreturn]] void fail(const char *message)
-{
-    std::fprintf(stderr, "luro-bench-guide: %s\n", message);
-    std::exit(2);
-}
-
-// A live source with nothing but a guide address.
-class GuideOnlySource final : public CatalogProvider
-{
-public:
-    explicit GuideOnlySource(QString url) : m_url(std::move(url)) {}
-    QString label() const override { return QStringLiteral("Bench"); }
-    std::optional<QString> xmltvUrl() const override { return m_url; }
-    QCoro::Task<std::optional<AccountInfo>> account() override { co_return std::nullopt; }
-    QCoro::Task<QList<Category>> categories(MediaKind) override { co_return {}; }
-    QCoro::Task<QList<MediaItem>> items(MediaKind) override { co_return {}; }
-    QCoro::Task<QList<Episode>> episodes(MediaItem) override { co_return {}; }
-    QString liveUrl(const MediaItem &) const override { return {}; }
-    QString movieUrl(const MediaItem &) const override { return {}; }
-    QString episodeUrl(const Episode &) const override { return {}; }
-
-private:
-    QString m_url;
-};
-
-// The longest gap between two turns of the event loop while it runs.
-class StallMeter
-{
-public:
-    StallMeter()
-    {
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_worst = std::max(m_worst, now - m_last);
-            m_last = now;
-        });
-    }
-    void start()
-    {
-        m_clock.start();
-        m_last = 0;
-        m_timer.start();
-    }
-    void stop() { m_timer.stop(); }
-    double worstMs() const { return m_worst / 1e6; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_worst = 0;
-};
-
-template<typename T>
-void runUntilDone(QCoro::Task<T> task)
-{
-    bool done = false;
-    auto wrap = [](QCoro::Task<T> inner, bool *flag) -> QCoro::Task<void> {
-        co_await std::move(inner);
-        *flag = true;
-    };
-    QCoro::Task<void> running = wrap(std::move(task), &done);
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
+using namespace GuideBench;
 
 // The instant and its offset from UTC.
 QString localTime(const QDateTime &t)
 {
     return QString::number(t.toMSecsSinceEpoch()) + u'/' + QString::number(t.offsetFromUtc());
-}
-
-double percentile(QList<double> values, double share)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(std::min<qsizetype>(values.size() - 1, qsizetype(share * values.size())));
 }
 
 } // namespace
@@ -141,38 +65,15 @@ int main(int argc, char **argv)
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
     QCoreApplication app(argc, argv);
 
-    QStringList args = app.arguments().mid(1);
-    qint64 now = 1'700'222'400;
-    QString file;
-    bool digest = false;
-    while (!args.isEmpty()) {
-        const QString a = args.takeFirst();
-        bool ok = true;
-        if (a == u"--digest")
-            digest = true;
-        else if (a == u"--now" && !args.isEmpty())
-            now = args.takeFirst().toLongLong(&ok);
-        else if (file.isEmpty() && !a.startsWith(u"--"))
-            file = a;
-        else
-            ok = false;
-        if (!ok)
-            fail("usage: luro-bench-guide [--now EPOCH] [--digest] FILE");
-    }
-    if (file.isEmpty())
-        fail("usage: luro-bench-guide [--now EPOCH] [--digest] FILE");
+    const Arguments arguments = argumentsOf(app.arguments().mid(1), 1'700'222'400);
+    const qint64 now = arguments.now;
+    const QString &file = arguments.file;
+    const bool digest = arguments.digest;
 
-    QList<MediaItem> channels;
-    std::unique_ptr<GuideFile::FileServer> serving;
-    try {
-        channels = GuideFile::channelsOf(file);
-        serving = std::make_unique<GuideFile::FileServer>(file);
-    } catch (const std::exception &e) {
-        fail(e.what());
-    }
+    const QList<MediaItem> channels = channelsOf(file);
     if (channels.isEmpty())
         fail("the guide names no channels");
-    GuideFile::FileServer &server = *serving;
+    FileServer server(file);
     auto source = std::make_shared<GuideOnlySource>(QStringLiteral("http://127.0.0.1:%1/guide.xml").arg(server.port()));
     ManualClock clock(QDateTime::fromSecsSinceEpoch(now));
     StallMeter stalls;

@@ -11,7 +11,7 @@
 //   fit_passes:      the measurements that changed the fit until it settled.
 // The layout value is printed with them.
 #include "bench_catalog.h"
-#include "guide_file.h"
+#include "guide_load.h"
 
 #include "platform/clock.h"
 #include "platform/secure/memory_secure_store.h"
@@ -167,8 +167,8 @@ QCoro::Task<void> run(QString home, QString file, qint64 now, int runs)
 {
     int exitCode = 1;
     try {
-        const QList<MediaItem> guideChannels = GuideFile::channelsOf(file);
-        GuideFile::FileServer server(file);
+        const QList<MediaItem> guideChannels = GuideBench::channelsOf(file);
+        GuideBench::FileServer server(file);
         ManualClock clock(QDateTime::fromSecsSinceEpoch(now));
         AppStateParts parts;
         parts.secure = std::make_shared<MemorySecureStore>();

@@ -279,7 +279,7 @@ QCoro::Task<void> GuideIndex::ensure(std::shared_ptr<CatalogProvider> source, QL
     m_loading = true;
     m_error.reset();
     if (!same) {
-        m_progs = {};
+        replaceProgs({});
         m_sportKinds.clear();
         m_pickScores.clear();
         m_sportIdx.clear();
@@ -321,7 +321,7 @@ QCoro::Task<void> GuideIndex::load(std::shared_ptr<CatalogProvider> source, QLis
                 co_return;
             // A cache without programmes counts as none, so that it never stands in for a download.
             if (cached && !cached->progs.isEmpty()) {
-                m_progs = std::move(cached->progs);
+                replaceProgs(std::move(cached->progs));
                 m_loadedAt = QDateTime::fromMSecsSinceEpoch(cached->atMs);
                 adoptAnalysis(m_progs, std::move(cached->analysis));
                 emit changed();
@@ -377,7 +377,7 @@ QCoro::Task<void> GuideIndex::load(std::shared_ptr<CatalogProvider> source, QLis
 
 QCoro::Task<void> GuideIndex::takeList(GProgList list, std::optional<GuideClassification> classes)
 {
-    m_progs = list;
+    replaceProgs(list);
     const bool classified = classes && classes->sportKinds.size() == list.size()
         && classes->pickScores.size() == list.size();
     if (classified) {
@@ -415,6 +415,15 @@ void GuideIndex::adopt(GuideClassification classes)
             m_sportIdx.append(i);
     }
     ++m_revision;
+    m_picksKey.clear();
+    m_sportHits.reset();
+}
+
+void GuideIndex::replaceProgs(GProgList list)
+{
+    m_progs = std::move(list);
+    ++m_listId;
+    m_titles.reset();
 }
 
 void GuideIndex::adoptAnalysis(const GProgList &list, GuideAnalysis analysis)
@@ -498,13 +507,16 @@ std::optional<QList<EpgProgramme>> GuideIndex::listingsFor(const MediaItem &chan
 
 void GuideIndex::clear()
 {
-    m_progs = {};
+    replaceProgs({});
     m_sportKinds.clear();
     m_pickScores.clear();
     m_sportIdx.clear();
     ++m_revision;
     m_map.clear();
     m_buckets.reset();
+    m_picks.clear();
+    m_picksKey.clear();
+    m_sportHits.reset();
     m_localTimes = {};
     m_loadedAt.reset();
     m_provider.reset();

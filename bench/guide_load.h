@@ -1,11 +1,17 @@
+// What the full-guide benchmarks share: the guide file served on loopback from a thread of its
+// own, a live source with nothing but that guide address, the catalogue named by the file's
+// <channel> elements, the longest stall of the event loop and a percentile. Header only.
 #pragma once
-// What the benchmarks over a guide file share: a loopback server of the file and the channels it
-// names. Header only; failures throw std::runtime_error.
+
 #include "models/media.h"
 #include "services/guide/gzip_stream_inflater.h"
+#include "services/sources/catalog_provider.h"
 
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QFile>
-#include <QString>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,10 +20,51 @@
 
 #include <algorithm>
 #include <atomic>
-#include <stdexcept>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
-namespace GuideFile {
+namespace GuideBench {
+
+[[noreturn]] inline void fail(const char *message)
+{
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, message);
+    std::exit(2);
+}
+
+// The arguments every full-guide benchmark takes: [--now EPOCH] [--digest] FILE.
+struct Arguments
+{
+    qint64 now = 0;
+    QString file;
+    bool digest = false;
+};
+
+// Fails with the usage line on anything else.
+inline Arguments argumentsOf(QStringList args, qint64 defaultNow)
+{
+    Arguments out;
+    out.now = defaultNow;
+    const QByteArray usage = QByteArray("usage: ") + program_invocation_short_name + " [--now EPOCH] [--digest] FILE";
+    while (!args.isEmpty()) {
+        const QString a = args.takeFirst();
+        bool ok = true;
+        if (a == u"--digest")
+            out.digest = true;
+        else if (a == u"--now" && !args.isEmpty())
+            out.now = args.takeFirst().toLongLong(&ok);
+        else if (out.file.isEmpty() && !a.startsWith(u"--"))
+            out.file = a;
+        else
+            ok = false;
+        if (!ok)
+            fail(usage.constData());
+    }
+    if (out.file.isEmpty())
+        fail(usage.constData());
+    return out;
+}
 
 // Serves one file to every request on 127.0.0.1 from a thread of its own, streamed from disk, so
 // that neither the event loop nor the memory figure carries the server.
@@ -34,7 +81,7 @@ public:
         socklen_t length = sizeof address;
         if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
             || ::listen(m_listener, 4) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-            throw std::runtime_error("cannot listen on 127.0.0.1");
+            fail("cannot listen on 127.0.0.1");
         m_port = ntohs(address.sin_port);
         m_thread = std::thread([this] { serve(); });
     }
@@ -81,6 +128,25 @@ private:
     std::thread m_thread;
 };
 
+// A live source with nothing but a guide address.
+class GuideOnlySource final : public CatalogProvider
+{
+public:
+    explicit GuideOnlySource(QString url) : m_url(std::move(url)) {}
+    QString label() const override { return QStringLiteral("Bench"); }
+    std::optional<QString> xmltvUrl() const override { return m_url; }
+    QCoro::Task<std::optional<AccountInfo>> account() override { co_return std::nullopt; }
+    QCoro::Task<QList<Category>> categories(MediaKind) override { co_return {}; }
+    QCoro::Task<QList<MediaItem>> items(MediaKind) override { co_return {}; }
+    QCoro::Task<QList<Episode>> episodes(MediaItem) override { co_return {}; }
+    QString liveUrl(const MediaItem &) const override { return {}; }
+    QString movieUrl(const MediaItem &) const override { return {}; }
+    QString episodeUrl(const Episode &) const override { return {}; }
+
+private:
+    QString m_url;
+};
+
 inline QString attribute(const QString &element, QStringView name)
 {
     const QString key = name.toString() + QStringLiteral("=\"");
@@ -96,7 +162,7 @@ inline QList<MediaItem> channelsOf(const QString &path)
 {
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot open the guide file");
+        fail("cannot open the guide file");
     QByteArray plain;
     const QByteArray first = in.read(256 * 1024);
     if (GzipStreamInflater::looksLikeGzip(first)) {
@@ -126,4 +192,57 @@ inline QList<MediaItem> channelsOf(const QString &path)
     return channels;
 }
 
-} // namespace GuideFile
+// The longest gap between two turns of the event loop while it runs.
+class StallMeter
+{
+public:
+    StallMeter()
+    {
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_worst = std::max(m_worst, now - m_last);
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    // The time since the last turn counts too: work that ends a stretch stalls as much.
+    void stop()
+    {
+        m_worst = std::max(m_worst, m_clock.nsecsElapsed() - m_last);
+        m_timer.stop();
+    }
+    double worstMs() const { return m_worst / 1e6; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_worst = 0;
+};
+
+template<typename T>
+void runUntilDone(QCoro::Task<T> task)
+{
+    bool done = false;
+    auto wrap = [](QCoro::Task<T> inner, bool *flag) -> QCoro::Task<void> {
+        co_await std::move(inner);
+        *flag = true;
+    };
+    QCoro::Task<void> running = wrap(std::move(task), &done);
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+inline double percentile(QList<double> values, double share)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(std::min<qsizetype>(values.size() - 1, qsizetype(share * values.size())));
+}
+
+} // namespace GuideBench
