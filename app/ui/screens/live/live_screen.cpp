@@ -11,8 +11,10 @@
 #include "ui/kit/navigation/navigator.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
+#include "ui/kit/widgets/icon_button.h"
 #include "ui/kit/widgets/icon_glyph.h"
 #include "ui/kit/widgets/pending_page.h"
+#include "ui/kit/widgets/spinner.h"
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/screens/live/live_view_picker.h"
 #include "ui/screens/live/live_views.h"
@@ -32,25 +34,6 @@ namespace {
 
 const char *const kFailedPrefix = "Exception: ";
 
-class Spinner final : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal side = Ui::u(40);
-        const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
-        p.setPen(QPen(N3::line(), Ui::u(4)));
-        p.drawEllipse(box);
-        p.setPen(QPen(N3::accent(), Ui::u(4), Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(box, 90 * 16, -100 * 16);
-    }
-};
-
 class CloudOff final : public QWidget
 {
 public:
@@ -64,18 +47,6 @@ protected:
         IconGlyphs::paint(p, QRectF(rect()), Glyph{QStringLiteral("cloud_off"), GlyphStyle::rounded}, N3::muted());
     }
 };
-
-QPushButton *iconButton(const QString &glyph, const QString &tip, const QColor &colour)
-{
-    auto *b = new QPushButton(glyph);
-    b->setFont(IconGlyphs::font(Ui::u(24)));
-    b->setToolTip(Luro::tr(tip));
-    b->setFocusPolicy(Qt::StrongFocus);
-    b->setStyleSheet(QStringLiteral("QPushButton{background:transparent;color:%1;border:1px solid transparent;"
-                                    "border-radius:20px;padding:6px;}QPushButton:focus{border:3px solid %2;}")
-                         .arg(colour.name(), N3::accent().name()));
-    return b;
-}
 
 QString flag(bool on)
 {
@@ -327,7 +298,7 @@ QWidget *LiveScreen::makeHeader()
     const bool narrow = Ui::screen().width() < 600 * Ui::scale();
 
     QPointer<LiveScreen> self = this;
-    auto *back = iconButton(QStringLiteral("arrow_back"), QStringLiteral("Back"), N3::text());
+    auto *back = makeIconButton(QStringLiteral("arrow_back"), QStringLiteral("Back"), N3::text());
     back->setObjectName(QStringLiteral("live-header-back"));
     connect(back, &QPushButton::clicked, this, [self] {
         if (self && self->m_onBack)
@@ -345,7 +316,7 @@ QWidget *LiveScreen::makeHeader()
 
     QPushButton *guide = nullptr;
     if (narrow) {
-        guide = iconButton(QStringLiteral("grid_view"), QStringLiteral("TV Guide"), N3::accent());
+        guide = makeIconButton(QStringLiteral("grid_view"), QStringLiteral("TV Guide"), N3::accent());
     } else {
         guide = new QPushButton(Luro::tr(QStringLiteral("TV Guide")));
         guide->setStyleSheet(liveButtonSheet(false));
@@ -373,7 +344,7 @@ QWidget *LiveScreen::makeHeader()
     });
     row->addWidget(view);
 
-    auto *settings = iconButton(QStringLiteral("settings"), QStringLiteral("Settings"), N3::text());
+    auto *settings = makeIconButton(QStringLiteral("settings"), QStringLiteral("Settings"), N3::text());
     settings->setObjectName(QStringLiteral("live-header-settings"));
     connect(settings, &QPushButton::clicked, this, [self] {
         if (!self)
