@@ -37,6 +37,7 @@ const ScreenRegistry &programScreens()
         registerSignInScreens(made);
         registerShellScreens(made);
         registerLiveScreens(made);
+        registerSportScreens(made);
         return made;
     }();
     return screens;

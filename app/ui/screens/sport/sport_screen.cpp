@@ -1,0 +1,469 @@
+#include "ui/screens/sport/sport_screen.h"
+
+#include "i18n.h"
+#include "platform/detach.h"
+#include "services/guide/guide_index.h"
+#include "services/player_budget.h"
+#include "services/settings/settings_store.h"
+#include "state/app_scope.h"
+#include "state/app_state.h"
+#include "state/catalogues.h"
+#include "state/guide_access.h"
+#include "state/live_lists.h"
+#include "state/reminders.h"
+#include "ui/kit/navigation/navigator.h"
+#include "ui/kit/theme/layout.h"
+#include "ui/kit/theme/n3.h"
+#include "ui/kit/ui_scale.h"
+#include "ui/kit/widgets/chip.h"
+#include "ui/kit/widgets/focus_tile.h"
+#include "ui/kit/widgets/icon_button.h"
+#include "ui/kit/widgets/icon_glyph.h"
+#include "ui/kit/widgets/spinner.h"
+#include "ui/kit/widgets/tv_focus.h"
+#include "ui/kit/widgets/wrap_layout.h"
+#include "ui/screens/live/shared/guide_hit_tile.h"
+#include "ui/screens/live/shared/live_notice.h"
+#include "ui/screens/sign_in/add_source_offer.h"
+#include "ui/screens/sign_in/sign_in_services.h"
+#include "ui/screens/sport/multiview_stand_in.h"
+#include "ui/screens/sport/my_teams_dialog.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSportDot = QStringLiteral("  \u00b7  ");
+
+// The identity of a hit on screen: its channel, start and title.
+QString hitIdentity(const GuideHit &hit)
+{
+    return hit.channel.key() + u'|' + QString::number(hit.prog.start) + u'|' + hit.prog.title;
+}
+
+QLabel *mutedLine(const QString &text, const QString &key, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(key);
+    label->setWordWrap(true);
+    label->setFont(Layout::textFont(15, 500));
+    label->setStyleSheet(QStringLiteral("color:%1;").arg(N3::muted().name()));
+    return label;
+}
+
+std::function<bool(const MediaItem &)> keptAwayIn(AppState &st)
+{
+    QPointer<AppState> state = &st;
+    return [state](const MediaItem &channel) { return state && state->liveLists().channelKeptAway(channel); };
+}
+
+} // namespace
+
+SportScreen::SportScreen(QWidget *parent)
+    : QWidget(parent), m_timer(new QTimer(this)), m_scroll(new QScrollArea), m_controls(new QWidget),
+      m_content(new QWidget)
+{
+    setObjectName(QStringLiteral("sport"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll->setObjectName(QStringLiteral("sport-scroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    // The scroll area would take the arrow keys for scrolling before they reach the page.
+    m_scroll->installEventFilter(new TvFocusPolicy(m_scroll));
+    outer->addWidget(new TvGroup(m_scroll, this));
+
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("sport-page"));
+    page->setAutoFillBackground(false);
+    m_column = new QVBoxLayout(page);
+    const int gutter = qRound(Layout::gutterAt(Ui::designWidth()));
+    m_column->setContentsMargins(gutter, qRound(Ui::u(16) + Ui::tvSafe().top()), gutter, qRound(Ui::u(24)));
+    m_column->setSpacing(qRound(Ui::u(12)));
+    m_column->addWidget(makeHeader());
+    m_column->addWidget(mutedLine(Luro::tr(QStringLiteral("Matches, races and fights found in your TV guide. OK on one "
+                                                          "that's on now to watch, or on a later one to get a reminder.")),
+                                  QStringLiteral("sport-intro"), page));
+
+    m_controls->setObjectName(QStringLiteral("sport-controls"));
+    m_controlRow = new WrapLayout(qRound(Ui::u(8)), qRound(Ui::u(8)), m_controls);
+    m_column->addWidget(new TvGroup(m_controls, page));
+
+    m_content->setObjectName(QStringLiteral("sport-content"));
+    m_contentColumn = new QVBoxLayout(m_content);
+    m_contentColumn->setContentsMargins(0, qRound(Ui::u(8)), 0, 0);
+    m_contentColumn->setSpacing(qRound(Ui::u(8)));
+    m_column->addWidget(m_content, 1);
+    m_scroll->setWidget(page);
+    FocusTile::markHost(m_scroll->viewport());
+
+    m_timer->setObjectName(QStringLiteral("sport-timer"));
+    m_timer->setInterval(kRefreshEvery);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        ++m_ticks;
+        refresh();
+    });
+    m_timer->start();
+
+    // After the first frame, when the page lies under the state's scope.
+    QTimer::singleShot(0, this, [this] {
+        if (AppState *st = state()) {
+            connect(&st->guide(), &GuideIndex::changed, this, &SportScreen::refresh);
+            detach(firstLoads(), QStringLiteral("Loading the sport"));
+        }
+        refresh();
+    });
+}
+
+SportScreen::~SportScreen()
+{
+    // The offer goes before the sign-in services it was made with.
+    clearContent();
+}
+
+AppState *SportScreen::state()
+{
+    if (!m_state) {
+        try {
+            m_state = &AppScope::of(this);
+        } catch (const NoAppScopeError &) {
+            return nullptr;
+        }
+    }
+    return m_state.data();
+}
+
+QList<GuideHitTile *> SportScreen::tiles() const
+{
+    return m_tiles;
+}
+
+QCoro::Task<void> SportScreen::firstLoads()
+{
+    QPointer<SportScreen> self = this;
+    QPointer<AppState> st = state();
+    if (!st)
+        co_return;
+    auto live = st->catalogues().ensureLoaded(MediaKind::live);
+    co_await std::move(live);
+    if (!self || !st)
+        co_return;
+    auto guide = st->guideAccess().ensureGuide();
+    co_await std::move(guide);
+}
+
+QWidget *SportScreen::makeHeader()
+{
+    auto *header = new QWidget;
+    header->setObjectName(QStringLiteral("sport-header"));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(qRound(Ui::u(10)));
+    auto *icon = new QLabel(QStringLiteral("sports_soccer"));
+    icon->setObjectName(QStringLiteral("sport-header-icon"));
+    icon->setFont(IconGlyphs::font(Ui::u(30)));
+    icon->setStyleSheet(QStringLiteral("color:%1;").arg(N3::accent().name()));
+    row->addWidget(icon);
+    auto *title = new QLabel(Luro::tr(QStringLiteral("Sport")));
+    title->setObjectName(QStringLiteral("sport-title"));
+    title->setFont(Layout::textFont(30, 900));
+    title->setStyleSheet(QStringLiteral("color:%1;").arg(N3::text().name()));
+    row->addWidget(title);
+    m_headerSpinner = new Spinner(16);
+    m_headerSpinner->setObjectName(QStringLiteral("sport-spinner"));
+    m_headerSpinner->hide();
+    row->addWidget(m_headerSpinner);
+    row->addStretch(1);
+    m_refresh = makeIconButton(QStringLiteral("refresh"), QStringLiteral("Refresh guide"), N3::text());
+    m_refresh->setObjectName(QStringLiteral("sport-refresh"));
+    connect(m_refresh, &QPushButton::clicked, this, [this] {
+        if (AppState *st = state())
+            detach(st->guideAccess().ensureGuide(true), QStringLiteral("Refreshing the guide"));
+    });
+    row->addWidget(m_refresh);
+    return new TvGroup(header);
+}
+
+void SportScreen::refresh()
+{
+    AppState *st = state();
+    if (!st || m_building)
+        return;
+    m_building = true;
+    const GuideIndex &guide = st->guide();
+    const TextSet teams = st->settings().guide().myTeams();
+    m_listing = SportListing::of(st->guide().sport(), m_filters, teams, keptAwayIn(*st));
+    m_filters.sport = m_listing.sport;
+
+    m_headerSpinner->setVisible(guide.loading() && guide.loadedAt().has_value());
+    m_refresh->setEnabled(!guide.loading());
+    buildControls(teams);
+    buildContent(*st);
+    m_building = false;
+}
+
+void SportScreen::buildControls(const TextSet &teams)
+{
+    const QString shown = m_listing.chips.join(u'|');
+    if (!m_matchDay) {
+        m_matchDay = makeChip(QStringLiteral("sport-match-day"), Luro::tr(QStringLiteral("Match day")),
+                              QStringLiteral("grid_view"), false,
+                              [this] { detach(matchDay(), QStringLiteral("Match day")); }, m_controls,
+                              ChipFace::Kind::tonal);
+        m_liveOnly = makeChip(QStringLiteral("sport-live-only"), Luro::tr(QStringLiteral("Live events only")), QString(),
+                              false, [this] {
+                                  m_filters.liveOnly = !m_filters.liveOnly;
+                                  refresh();
+                              }, m_controls, ChipFace::Kind::toggle);
+        m_myTeams = makeChip(QStringLiteral("sport-my-teams"), Luro::tr(QStringLiteral("My teams")), QString(), false,
+                             [this] {
+                                 m_filters.myTeams = !m_filters.myTeams;
+                                 refresh();
+                             }, m_controls, ChipFace::Kind::toggle);
+        for (FocusTile *control : {m_matchDay, m_liveOnly, m_myTeams})
+            m_controlRow->addWidget(control);
+    }
+    chipFaceOf(m_liveOnly)->setSelected(m_filters.liveOnly);
+    chipFaceOf(m_myTeams)->setSelected(m_filters.myTeams);
+    m_myTeams->setEnabled(!teams.isEmpty());
+    chipFaceOf(m_myTeams)->update();
+
+    const QString teamsLabel =
+        Luro::tr(teams.isEmpty() ? QStringLiteral("Choose my teams") : QStringLiteral("Change my teams"));
+    if (!m_teams || chipFaceOf(m_teams)->label() != teamsLabel || shown != m_chipsShown) {
+        QWidget *focus = QApplication::focusWidget();
+        const QString focusedKey =
+            focus && m_controls->isAncestorOf(focus) && focus != m_matchDay && focus != m_liveOnly && focus != m_myTeams
+                ? focus->objectName()
+                : QString();
+        delete m_teams;
+        qDeleteAll(m_chips);
+        m_chips.clear();
+        m_teams = makeChip(QStringLiteral("sport-teams"), teamsLabel, QStringLiteral("edit"), false,
+                           [this] { detach(chooseTeams(), QStringLiteral("Choosing my teams")); }, m_controls);
+        m_controlRow->addWidget(m_teams);
+        for (const QString &name : std::as_const(m_listing.chips)) {
+            const bool all = name == SportFilters::allSports();
+            FocusTile *chip = makeChip(QStringLiteral("sport-chip-") + name, Luro::tr(name),
+                                       all ? QString() : sportIcon(name), false, [this, name] {
+                                           m_filters.sport = name;
+                                           refresh();
+                                       }, m_controls);
+            m_controlRow->addWidget(chip);
+            m_chips << chip;
+        }
+        m_chipsShown = shown;
+        for (QWidget *control : m_controls->findChildren<FocusTile *>()) {
+            if (!focusedKey.isEmpty() && control->objectName() == focusedKey)
+                control->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    for (FocusTile *chip : std::as_const(m_chips))
+        chipFaceOf(chip)->setSelected(chip->objectName() == QStringLiteral("sport-chip-") + m_listing.sport);
+}
+
+QString SportScreen::contentSignature(AppState &st) const
+{
+    const GuideIndex &guide = st.guide();
+    QString signature = QString::number(m_ticks) + u'#';
+    if (!m_listing.shown.isEmpty()) {
+        for (const QList<GuideHit> *section : {&m_listing.onNow, &m_listing.comingUp}) {
+            signature += u'[';
+            for (const GuideHit &hit : *section) {
+                signature += hitIdentity(hit);
+                if (hit.isFuture() && st.reminders().hasReminder(hit.channel, hitProgramme(hit)))
+                    signature += QStringLiteral("|bell");
+                signature += u';';
+            }
+        }
+        return signature;
+    }
+    signature += QStringLiteral("%1|%2|%3|%4|%5|%6")
+                     .arg(guide.loading())
+                     .arg(guide.loadedAt().has_value())
+                     .arg(guide.sportComputed())
+                     .arg(guide.error().value_or(QString()))
+                     .arg(st.catalogues().nothingAddedYet())
+                     .arg(m_filters.sport + (m_filters.liveOnly ? QStringLiteral("|live") : QString()));
+    return signature;
+}
+
+void SportScreen::clearContent()
+{
+    m_tiles.clear();
+    while (QLayoutItem *item = m_contentColumn->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+}
+
+void SportScreen::buildContent(AppState &st)
+{
+    const QString signature = contentSignature(st);
+    if (signature == m_contentShown)
+        return;
+    m_contentShown = signature;
+
+    QWidget *focus = QApplication::focusWidget();
+    const bool focusInContent = focus && m_content->isAncestorOf(focus);
+    QString focusedHit;
+    if (const auto *tile = focusInContent ? qobject_cast<GuideHitTile *>(focus) : nullptr)
+        focusedHit = hitIdentity(tile->hit());
+    // Nothing is left holding the focus while the old content goes.
+    if (focusInContent)
+        m_content->setFocus(Qt::OtherFocusReason);
+    clearContent();
+
+    const GuideIndex &guide = st.guide();
+    if (m_listing.shown.isEmpty() && guide.loadedAt() && !guide.sportComputed()) {
+        auto *spinner = new Spinner(40, m_content);
+        spinner->setObjectName(QStringLiteral("sport-loading"));
+        spinner->setMinimumHeight(qRound(Ui::u(160)));
+        m_contentColumn->addWidget(spinner);
+    } else if (m_listing.shown.isEmpty() && st.catalogues().nothingAddedYet()) {
+        if (!m_signIn)
+            m_signIn = std::make_unique<ProgramSignInServices>();
+        auto *offer = new AddSourceOffer(*m_signIn, AddSourceOffer::Options{}, m_content);
+        offer->setObjectName(QStringLiteral("sport-add-source"));
+        m_contentColumn->addWidget(offer);
+    } else if (!m_listing.shown.isEmpty()) {
+        bool first = !m_tilesFocused && (!focus || focus == this || isAncestorOf(focus)) && focusedHit.isEmpty()
+                     && !focusInContent;
+        // Without a tile to go back to, the first one takes the focus the content had.
+        if (focusInContent && focusedHit.isEmpty())
+            first = true;
+        addSection(QStringLiteral("now"), Luro::tr(QStringLiteral("On now")), m_listing.onNow,
+                   Luro::tr(QStringLiteral("Nothing on right now")), first);
+        addSection(QStringLiteral("later"), Luro::tr(QStringLiteral("Coming up")), m_listing.comingUp,
+                   Luro::tr(QStringLiteral("Nothing more today")), first);
+    } else {
+        const bool filtered = m_filters.sport != SportFilters::allSports() || m_filters.liveOnly;
+        m_contentColumn->addWidget(new GuideStatus(
+            guide,
+            filtered ? QStringLiteral("Nothing matching right now \u2014 try another filter.")
+                     : QStringLiteral("No sport found in the guide for the rest of today."),
+            m_content));
+    }
+    m_contentColumn->addStretch(1);
+
+    if (!focusedHit.isEmpty()) {
+        GuideHitTile *again = nullptr;
+        for (GuideHitTile *tile : std::as_const(m_tiles)) {
+            if (hitIdentity(tile->hit()) == focusedHit) {
+                again = tile;
+                break;
+            }
+        }
+        if (!again && !m_tiles.isEmpty())
+            again = m_tiles.first();
+        if (again)
+            again->setFocus(Qt::OtherFocusReason);
+        else
+            m_matchDay->setFocus(Qt::OtherFocusReason);
+    } else if (focusInContent && m_tiles.isEmpty()) {
+        m_matchDay->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void SportScreen::addSection(const QString &key, const QString &title, const QList<GuideHit> &hits,
+                             const QString &emptyText, bool &firstTile)
+{
+    auto *heading = new QLabel(title + kSportDot + QString::number(hits.size()), m_content);
+    heading->setObjectName(QStringLiteral("sport-heading-") + key);
+    heading->setFont(Layout::textFont(17, 800));
+    heading->setStyleSheet(QStringLiteral("color:%1;").arg(N3::accent().name()));
+    m_contentColumn->addWidget(heading);
+    if (hits.isEmpty()) {
+        m_contentColumn->addWidget(mutedLine(emptyText, QStringLiteral("sport-nothing-") + key, m_content));
+        return;
+    }
+    for (const GuideHit &hit : hits) {
+        auto *tile = new GuideHitTile(
+            hit, [this, hit] { detach(actOn(hit), QStringLiteral("Sport hit")); }, firstTile, true, m_content);
+        if (firstTile)
+            m_tilesFocused = true;
+        firstTile = false;
+        m_contentColumn->addWidget(tile);
+        m_tiles << tile;
+    }
+}
+
+QCoro::Task<void> SportScreen::actOn(GuideHit hit)
+{
+    QPointer<SportScreen> self = this;
+    std::optional<QList<MediaItem>> zapList;
+    if (hit.isNow())
+        zapList = m_listing.zapList;
+    auto acting = actOnHit(this, std::move(hit), std::move(zapList));
+    co_await std::move(acting);
+    if (self)
+        self->refresh();
+}
+
+QCoro::Task<void> SportScreen::matchDay()
+{
+    QPointer<SportScreen> self = this;
+    QPointer<AppState> st = state();
+    if (!st)
+        co_return;
+    const QList<MediaItem> channels = matchDayChannels(st->guide().sport(), st->settings().guide().myTeams(),
+                                                       PlayerBudget{}.multiviewMaxTiles, keptAwayIn(*st));
+    if (channels.size() < 2) {
+        showLiveNotice(this, Luro::tr(QStringLiteral("Match day needs at least two live matches.")));
+        co_return;
+    }
+    auto spoilers = st->guideAccess().setNoSpoilers(true);
+    co_await std::move(spoilers);
+    if (!self)
+        co_return;
+    Navigator *nav = Navigator::of(self);
+    if (!nav)
+        co_return;
+    auto pushing = nav->push(new MultiviewStandIn(channels));
+    co_await std::move(pushing);
+}
+
+QCoro::Task<void> SportScreen::chooseTeams()
+{
+    QPointer<SportScreen> self = this;
+    QPointer<AppState> st = state();
+    if (!st)
+        co_return;
+    auto asking = MyTeamsDialog::ask(this, teamNamesIn(st->guide().sport()), st->settings().guide().myTeams());
+    const std::optional<TextSet> chosen = co_await std::move(asking);
+    if (!chosen || !st)
+        co_return;
+    auto saving = st->settings().guide().setMyTeams(*chosen);
+    co_await std::move(saving);
+    if (self)
+        self->refresh();
+}
+
+void SportScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    QPointer<SportScreen> self = this;
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->isVisible())
+            return;
+        if (const Navigator *nav = Navigator::of(self); nav && !nav->isTop(self))
+            return;
+        if (QWidget *focus = QApplication::focusWidget(); focus && focus != self && self->isAncestorOf(focus))
+            return;
+        QWidget *target = self->m_tiles.isEmpty() ? static_cast<QWidget *>(self->m_matchDay) : self->m_tiles.first();
+        if (target) {
+            if (target != self->m_matchDay)
+                self->m_tilesFocused = true;
+            target->setFocus(Qt::OtherFocusReason);
+        }
+    });
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "ui/screens/sport/sport_listing.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class AppState;
+class FocusTile;
+class GuideHitTile;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QTimer;
+class QVBoxLayout;
+class SignInServices;
+class Spinner;
+class WrapLayout;
+
+// The Sport destination: the sport the full guide lists for the next hours, on now and coming
+// up, filtered by sport, by live events and by the followed teams. OK on a match on now plays it
+// (zapping through the others on now), on a later one sets or removes its reminder. Match day
+// opens every live match at once; "Choose my teams" picks the followed teams. It rebuilds when
+// the state or the guide notifies and once a minute, keeping what still stands (and the focus).
+// It must be placed under an AppScope before its first frame. UI thread only.
+class SportScreen final : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kRefreshEvery{60'000};
+
+    explicit SportScreen(QWidget *parent = nullptr);
+    ~SportScreen() override;
+
+    const SportFilters &filters() const { return m_filters; }
+    const SportListing &listing() const { return m_listing; }
+    QTimer *timer() const { return m_timer; }
+    // The hit tiles shown, on now first.
+    QList<GuideHitTile *> tiles() const;
+
+    // Match day and the teams dialog, as their controls run them.
+    QCoro::Task<void> matchDay();
+    QCoro::Task<void> chooseTeams();
+
+public Q_SLOTS:
+    void refresh();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    enum class Body { none, loading, addSource, sections, status };
+
+    AppState *state();
+    QWidget *makeHeader();
+    void buildControls(const TextSet &teams);
+    void buildContent(AppState &st);
+    void clearContent();
+    void addSection(const QString &key, const QString &title, const QList<GuideHit> &hits, const QString &emptyText,
+                    bool &firstTile);
+    QString contentSignature(AppState &st) const;
+    QCoro::Task<void> actOn(GuideHit hit);
+    QCoro::Task<void> firstLoads();
+
+    QPointer<AppState> m_state;
+    SportFilters m_filters;
+    SportListing m_listing;
+    QTimer *m_timer;
+    bool m_building = false;
+    bool m_tilesFocused = false;
+    quint64 m_ticks = 0;
+
+    QScrollArea *m_scroll;
+    QVBoxLayout *m_column;
+    Spinner *m_headerSpinner = nullptr;
+    QPushButton *m_refresh = nullptr;
+    QWidget *m_controls;
+    WrapLayout *m_controlRow;
+    FocusTile *m_matchDay = nullptr;
+    FocusTile *m_liveOnly = nullptr;
+    FocusTile *m_myTeams = nullptr;
+    FocusTile *m_teams = nullptr;
+    QList<FocusTile *> m_chips;
+    QString m_chipsShown;
+    QWidget *m_content;
+    QVBoxLayout *m_contentColumn;
+    QString m_contentShown;
+    QList<GuideHitTile *> m_tiles;
+    std::unique_ptr<SignInServices> m_signIn;
+};
