@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -78,6 +79,7 @@ SportScreen::SportScreen(QWidget *parent)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    m_scroll->viewport()->setAutoFillBackground(false);
     // The scroll area would take the arrow keys for scrolling before they reach the page.
     m_scroll->installEventFilter(new TvFocusPolicy(m_scroll));
     outer->addWidget(new TvGroup(m_scroll, this));
@@ -105,6 +107,7 @@ SportScreen::SportScreen(QWidget *parent)
     m_column->addWidget(m_content, 1);
     m_scroll->setWidget(page);
     FocusTile::markHost(m_scroll->viewport());
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { growIfNear(); });
 
     m_timer->setObjectName(QStringLiteral("sport-timer"));
     m_timer->setInterval(kRefreshEvery);
@@ -271,35 +274,42 @@ void SportScreen::buildControls(const TextSet &teams)
         chipFaceOf(chip)->setSelected(chip->objectName() == QStringLiteral("sport-chip-") + m_listing.sport);
 }
 
-QString SportScreen::contentSignature(AppState &st) const
+quint64 SportScreen::contentSignature(AppState &st) const
 {
     const GuideIndex &guide = st.guide();
-    QString signature = QString::number(m_ticks) + u'#';
+    size_t seed = qHash(m_ticks);
+    const auto mix = [&seed](const auto &value) { seed = qHashMulti(seed, value); };
     if (!m_listing.shown.isEmpty()) {
         for (const QList<GuideHit> *section : {&m_listing.onNow, &m_listing.comingUp}) {
-            signature += u'[';
+            mix(section->size());
             for (const GuideHit &hit : *section) {
-                signature += hitIdentity(hit);
-                if (hit.isFuture() && st.reminders().hasReminder(hit.channel, hitProgramme(hit)))
-                    signature += QStringLiteral("|bell");
-                signature += u';';
+                mix(hit.channel.key());
+                mix(hit.prog.start);
+                mix(hit.prog.title);
             }
         }
-        return signature;
+        // The bells of the tiles built so far.
+        for (const GuideHitTile *tile : m_tiles) {
+            const GuideHit &hit = tile->hit();
+            mix(hit.isFuture() && st.reminders().hasReminder(hit.channel, hitProgramme(hit)));
+        }
+        return seed;
     }
-    signature += QStringLiteral("%1|%2|%3|%4|%5|%6")
-                     .arg(guide.loading())
-                     .arg(guide.loadedAt().has_value())
-                     .arg(guide.sportComputed())
-                     .arg(guide.error().value_or(QString()))
-                     .arg(st.catalogues().nothingAddedYet())
-                     .arg(m_filters.sport + (m_filters.liveOnly ? QStringLiteral("|live") : QString()));
-    return signature;
+    mix(guide.loading());
+    mix(guide.loadedAt().has_value());
+    mix(guide.sportComputed());
+    mix(guide.error().value_or(QString()));
+    mix(st.catalogues().nothingAddedYet());
+    mix(m_filters.sport);
+    mix(m_filters.liveOnly);
+    return seed | 1; // never the signature of the sections
 }
 
 void SportScreen::clearContent()
 {
     m_tiles.clear();
+    m_entries.clear();
+    m_built = 0;
     while (QLayoutItem *item = m_contentColumn->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -308,7 +318,7 @@ void SportScreen::clearContent()
 
 void SportScreen::buildContent(AppState &st)
 {
-    const QString signature = contentSignature(st);
+    const quint64 signature = contentSignature(st);
     if (signature == m_contentShown)
         return;
     m_contentShown = signature;
@@ -318,6 +328,7 @@ void SportScreen::buildContent(AppState &st)
     QString focusedHit;
     if (const auto *tile = focusInContent ? qobject_cast<GuideHitTile *>(focus) : nullptr)
         focusedHit = hitIdentity(tile->hit());
+    const int wasBuilt = m_built;
     // Nothing is left holding the focus while the old content goes.
     if (focusInContent)
         m_content->setFocus(Qt::OtherFocusReason);
@@ -336,15 +347,20 @@ void SportScreen::buildContent(AppState &st)
         offer->setObjectName(QStringLiteral("sport-add-source"));
         m_contentColumn->addWidget(offer);
     } else if (!m_listing.shown.isEmpty()) {
-        bool first = !m_tilesFocused && (!focus || focus == this || isAncestorOf(focus)) && focusedHit.isEmpty()
-                     && !focusInContent;
-        // Without a tile to go back to, the first one takes the focus the content had.
-        if (focusInContent && focusedHit.isEmpty())
-            first = true;
-        addSection(QStringLiteral("now"), Luro::tr(QStringLiteral("On now")), m_listing.onNow,
-                   Luro::tr(QStringLiteral("Nothing on right now")), first);
-        addSection(QStringLiteral("later"), Luro::tr(QStringLiteral("Coming up")), m_listing.comingUp,
-                   Luro::tr(QStringLiteral("Nothing more today")), first);
+        for (int section = 0; section < 2; ++section) {
+            const QList<GuideHit> &hits = section == 0 ? m_listing.onNow : m_listing.comingUp;
+            m_entries << Entry{Entry::Kind::heading, section};
+            if (hits.isEmpty())
+                m_entries << Entry{Entry::Kind::empty, section};
+            for (int i = 0; i < hits.size(); ++i)
+                m_entries << Entry{Entry::Kind::tile, section, i};
+        }
+        // The first tile takes the focus the first time tiles come, or when the focus was in
+        // the content with no tile to go back to.
+        const bool focusFirst = (!m_tilesFocused && focusedHit.isEmpty() && (!focus || focus == this || isAncestorOf(focus)))
+                                || (focusInContent && focusedHit.isEmpty());
+        m_contentColumn->addStretch(1);
+        growSections(std::max(wasBuilt, int(kGrowBy)), focusFirst);
     } else {
         const bool filtered = m_filters.sport != SportFilters::allSports() || m_filters.liveOnly;
         m_contentColumn->addWidget(new GuideStatus(
@@ -353,7 +369,8 @@ void SportScreen::buildContent(AppState &st)
                      : QStringLiteral("No sport found in the guide for the rest of today."),
             m_content));
     }
-    m_contentColumn->addStretch(1);
+    if (m_entries.isEmpty())
+        m_contentColumn->addStretch(1);
 
     if (!focusedHit.isEmpty()) {
         GuideHitTile *again = nullptr;
@@ -374,27 +391,59 @@ void SportScreen::buildContent(AppState &st)
     }
 }
 
-void SportScreen::addSection(const QString &key, const QString &title, const QList<GuideHit> &hits,
-                             const QString &emptyText, bool &firstTile)
+void SportScreen::growSections(int upTo, bool focusFirst)
 {
-    auto *heading = new QLabel(title + kSportDot + QString::number(hits.size()), m_content);
-    heading->setObjectName(QStringLiteral("sport-heading-") + key);
-    heading->setFont(Layout::textFont(17, 800));
-    heading->setStyleSheet(QStringLiteral("color:%1;").arg(N3::accent().name()));
-    m_contentColumn->addWidget(heading);
-    if (hits.isEmpty()) {
-        m_contentColumn->addWidget(mutedLine(emptyText, QStringLiteral("sport-nothing-") + key, m_content));
+    const int end = std::min(upTo, int(m_entries.size()));
+    for (; m_built < end; ++m_built) {
+        const Entry &entry = m_entries[m_built];
+        // Before the closing stretch.
+        m_contentColumn->insertWidget(m_contentColumn->count() - 1, makeEntry(entry, focusFirst && m_tiles.isEmpty()));
+    }
+}
+
+void SportScreen::growIfNear()
+{
+    if (m_building || m_built >= m_entries.size())
         return;
+    const QWidget *focus = QApplication::focusWidget();
+    const auto *tile = qobject_cast<const GuideHitTile *>(focus);
+    const bool focusNearEnd = tile && m_tiles.indexOf(const_cast<GuideHitTile *>(tile)) >= m_tiles.size() - 8;
+    const QScrollBar *bar = m_scroll->verticalScrollBar();
+    const bool scrolledNearEnd = bar->value() >= bar->maximum() - m_scroll->viewport()->height();
+    if (focusNearEnd || scrolledNearEnd)
+        growSections(m_built + kGrowBy, false);
+}
+
+QWidget *SportScreen::makeEntry(const Entry &entry, bool focusFirst)
+{
+    const QString key = entry.section == 0 ? QStringLiteral("now") : QStringLiteral("later");
+    const QList<GuideHit> &hits = entry.section == 0 ? m_listing.onNow : m_listing.comingUp;
+    switch (entry.kind) {
+    case Entry::Kind::heading: {
+        const QString title = Luro::tr(entry.section == 0 ? QStringLiteral("On now") : QStringLiteral("Coming up"));
+        auto *heading = new QLabel(title + kSportDot + QString::number(hits.size()), m_content);
+        heading->setObjectName(QStringLiteral("sport-heading-") + key);
+        heading->setFont(Layout::textFont(17, 800));
+        heading->setStyleSheet(QStringLiteral("color:%1;").arg(N3::accent().name()));
+        return heading;
     }
-    for (const GuideHit &hit : hits) {
-        auto *tile = new GuideHitTile(
-            hit, [this, hit] { detach(actOn(hit), QStringLiteral("Sport hit")); }, firstTile, true, m_content);
-        if (firstTile)
-            m_tilesFocused = true;
-        firstTile = false;
-        m_contentColumn->addWidget(tile);
-        m_tiles << tile;
+    case Entry::Kind::empty:
+        return mutedLine(Luro::tr(entry.section == 0 ? QStringLiteral("Nothing on right now")
+                                                     : QStringLiteral("Nothing more today")),
+                         QStringLiteral("sport-nothing-") + key, m_content);
+    case Entry::Kind::tile: break;
     }
+    const GuideHit &hit = hits[entry.hit];
+    auto *tile = new GuideHitTile(
+        hit, [this, hit] { detach(actOn(hit), QStringLiteral("Sport hit")); }, focusFirst, true, m_content);
+    tile->setOnFocus([this](bool in) {
+        if (in)
+            growIfNear();
+    });
+    if (focusFirst)
+        m_tilesFocused = true;
+    m_tiles << tile;
+    return tile;
 }
 
 QCoro::Task<void> SportScreen::actOn(GuideHit hit)

@@ -31,6 +31,8 @@ class SportScreen final : public QWidget
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kRefreshEvery{60'000};
+    // Entries of the sections built at first and at each step after.
+    static constexpr int kGrowBy = 24;
 
     explicit SportScreen(QWidget *parent = nullptr);
     ~SportScreen() override;
@@ -38,7 +40,7 @@ public:
     const SportFilters &filters() const { return m_filters; }
     const SportListing &listing() const { return m_listing; }
     QTimer *timer() const { return m_timer; }
-    // The hit tiles shown, on now first.
+    // The hit tiles built so far, on now first.
     QList<GuideHitTile *> tiles() const;
 
     // Match day and the teams dialog, as their controls run them.
@@ -52,16 +54,25 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    enum class Body { none, loading, addSource, sections, status };
+    // One line of the sections: a heading, the muted line of an empty section, or a hit's tile.
+    struct Entry
+    {
+        enum class Kind { heading, empty, tile } kind;
+        int section; // 0 on now, 1 coming up
+        int hit = -1;
+    };
 
     AppState *state();
     QWidget *makeHeader();
     void buildControls(const TextSet &teams);
     void buildContent(AppState &st);
     void clearContent();
-    void addSection(const QString &key, const QString &title, const QList<GuideHit> &hits, const QString &emptyText,
-                    bool &firstTile);
-    QString contentSignature(AppState &st) const;
+    // Builds the next entries of the sections, up to `upTo` in all; the tiles are built as the
+    // focus or the scrolling comes near the last one, so a long list costs what is seen.
+    void growSections(int upTo, bool focusFirst);
+    void growIfNear();
+    QWidget *makeEntry(const Entry &entry, bool focusFirst);
+    quint64 contentSignature(AppState &st) const;
     QCoro::Task<void> actOn(GuideHit hit);
     QCoro::Task<void> firstLoads();
 
@@ -87,7 +98,9 @@ private:
     QString m_chipsShown;
     QWidget *m_content;
     QVBoxLayout *m_contentColumn;
-    QString m_contentShown;
+    quint64 m_contentShown = 0;
+    QList<Entry> m_entries;
+    int m_built = 0;
     QList<GuideHitTile *> m_tiles;
     std::unique_ptr<SignInServices> m_signIn;
 };
