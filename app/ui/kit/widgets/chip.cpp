@@ -31,7 +31,10 @@ void ChipFace::setSelected(bool selected)
     if (selected == m_selected)
         return;
     m_selected = selected;
+    // The tick of an on/off chip widens it: the tile's slot follows the face.
     updateGeometry();
+    if (FocusTile *tile = FocusTile::tileOf(this))
+        tile->updateGeometry();
     update();
 }
 

@@ -86,7 +86,6 @@ SportScreen::SportScreen(QWidget *parent)
 
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("sport-page"));
-    page->setAutoFillBackground(false);
     m_column = new QVBoxLayout(page);
     const int gutter = qRound(Layout::gutterAt(Ui::designWidth()));
     m_column->setContentsMargins(gutter, qRound(Ui::u(16) + Ui::tvSafe().top()), gutter, qRound(Ui::u(24)));
@@ -106,6 +105,8 @@ SportScreen::SportScreen(QWidget *parent)
     m_contentColumn->setSpacing(qRound(Ui::u(8)));
     m_column->addWidget(m_content, 1);
     m_scroll->setWidget(page);
+    // The shell's backdrop shows through; setWidget turned the page's own fill on.
+    page->setAutoFillBackground(false);
     FocusTile::markHost(m_scroll->viewport());
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { growIfNear(); });
 
