@@ -336,6 +336,26 @@ private Q_SLOTS:
         rig.settle();
     }
 
+    // A long list is built as the focus comes near its end, and every tile is reached by Down.
+    void longList()
+    {
+        QList<GuideLine> guide;
+        for (int i = 0; i < 42; ++i)
+            guide << GuideLine{QStringLiteral("s%1").arg(i % 6 + 1), 10 + (i / 6) * 30, 30,
+                               QStringLiteral("Home %1 v Away %1").arg(i)};
+        SportRig rig;
+        rig.load(guide);
+        SportScreen *screen = rig.open();
+        QCOMPARE(textOf(screen, "sport-heading-later"), QStringLiteral("Coming up  \u00b7  42"));
+        QVERIFY(screen->tiles().size() < 42);
+        for (int i = 1; i < 42; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            rig.settle();
+        }
+        QCOMPARE(screen->tiles().size(), 42);
+        QCOMPARE(QApplication::focusWidget(), screen->tiles().last());
+    }
+
     // Match day that ends after the screen has gone pushes nothing.
     void goneMeanwhile()
     {
