@@ -8,7 +8,9 @@
 #include "services/guide/epg_service.h"
 #include "services/guide/epg_service_clock.h"
 #include "services/guide/guide_index.h"
+#include "services/region.h"
 #include "services/settings/settings_store.h"
+#include "services/storage/library_store.h"
 #include "services/sources/empty_provider.h"
 #include "state/app_state.h"
 #include "state/live_lists.h"
@@ -146,6 +148,16 @@ QCoro::Task<bool> GuideAccess::dropGuideCorrectionIfMended()
 
 QList<GuideHit> GuideAccess::topPicks()
 {
-    // Filled in with the picks' inputs by the top-picks work; nothing until then.
-    return {};
+    const SettingsStore &settings = m_state.settings();
+    const LookPreferences &looks = settings.looks();
+    const GuidePreferences &guidePrefs = settings.guide();
+    const Region &region = looks.regionInfo();
+    // The region's own group words count only once a region is stored.
+    const QStringList ownWords = looks.region() ? region.ownWords : QStringList();
+    const LibraryStore &library = m_state.library();
+    const TextSet favourites = TextSet::fromList(library.favouriteChannels());
+    const TextSet recent = TextSet::fromList(library.recentChannelsFor(false).mid(0, kPicksRecentChannels));
+    return m_state.guide().topPicks(region.bigMatch, region.sport, guidePrefs.picksCategories(),
+                                    guidePrefs.picksChannels(), favourites, ownWords, guidePrefs.picksInterests(),
+                                    recent, guidePrefs.picksSource());
 }

@@ -24,6 +24,8 @@ class GuideAccess final : public QObject
 public:
     // The pause between the live catalogue arriving and the full-guide load.
     static constexpr std::chrono::milliseconds kGuideDelay{8'000};
+    // How many of the most recent channels top picks weigh.
+    static constexpr qsizetype kPicksRecentChannels = 10;
 
     explicit GuideAccess(AppState &state);
     ~GuideAccess() override;

@@ -2,6 +2,7 @@
 
 #include "platform/background.h"
 #include "services/guide/guide_index_cache.h"
+#include "services/guide/guide_titles.h"
 #include "services/guide/time_limit.h"
 #include "services/sources/catalog_provider.h"
 #include "services/sources/xtream_provider.h"
@@ -74,6 +75,7 @@ struct GuideAnalysis
 {
     std::optional<GuideClassification> classes;
     std::shared_ptr<const GuideBuckets> buckets;
+    std::shared_ptr<const GuideTitles> titles;
     GuideLocalTimes times;
     qint64 timesShift = 0; // the correction, in seconds, the times were made for
 };
@@ -95,6 +97,7 @@ GuideAnalysis analysed(const GProgList &list, const GuideNames &names, bool clas
     if (classify)
         out.classes = classifyGuide(list, names);
     out.buckets = GuideBuckets::build(list);
+    out.titles = GuideTitles::build(list);
     out.times = GuideLocalTimes::of(list, shift);
     out.timesShift = shift;
     return out;
@@ -279,7 +282,7 @@ QCoro::Task<void> GuideIndex::ensure(std::shared_ptr<CatalogProvider> source, QL
     m_loading = true;
     m_error.reset();
     if (!same) {
-        m_progs = {};
+        replaceProgs({});
         m_sportKinds.clear();
         m_pickScores.clear();
         m_sportIdx.clear();
@@ -321,7 +324,7 @@ QCoro::Task<void> GuideIndex::load(std::shared_ptr<CatalogProvider> source, QLis
                 co_return;
             // A cache without programmes counts as none, so that it never stands in for a download.
             if (cached && !cached->progs.isEmpty()) {
-                m_progs = std::move(cached->progs);
+                replaceProgs(std::move(cached->progs));
                 m_loadedAt = QDateTime::fromMSecsSinceEpoch(cached->atMs);
                 adoptAnalysis(m_progs, std::move(cached->analysis));
                 emit changed();
@@ -377,7 +380,7 @@ QCoro::Task<void> GuideIndex::load(std::shared_ptr<CatalogProvider> source, QLis
 
 QCoro::Task<void> GuideIndex::takeList(GProgList list, std::optional<GuideClassification> classes)
 {
-    m_progs = list;
+    replaceProgs(list);
     const bool classified = classes && classes->sportKinds.size() == list.size()
         && classes->pickScores.size() == list.size();
     if (classified) {
@@ -415,6 +418,14 @@ void GuideIndex::adopt(GuideClassification classes)
             m_sportIdx.append(i);
     }
     ++m_revision;
+    m_picksKey.clear();
+    m_sportHits.reset();
+}
+
+void GuideIndex::replaceProgs(GProgList list)
+{
+    m_progs = std::move(list);
+    ++m_listId;
 }
 
 void GuideIndex::adoptAnalysis(const GProgList &list, GuideAnalysis analysis)
@@ -425,6 +436,10 @@ void GuideIndex::adoptAnalysis(const GProgList &list, GuideAnalysis analysis)
         adopt(std::move(*analysis.classes));
     if (analysis.buckets)
         m_buckets = std::move(analysis.buckets);
+    if (analysis.titles) {
+        m_titles = std::move(analysis.titles);
+        m_titlesList = m_listId;
+    }
     if (analysis.timesShift == shiftSecs())
         m_localTimes = std::move(analysis.times);
 }
@@ -498,13 +513,17 @@ std::optional<QList<EpgProgramme>> GuideIndex::listingsFor(const MediaItem &chan
 
 void GuideIndex::clear()
 {
-    m_progs = {};
+    replaceProgs({});
     m_sportKinds.clear();
     m_pickScores.clear();
     m_sportIdx.clear();
     ++m_revision;
     m_map.clear();
     m_buckets.reset();
+    m_titles.reset();
+    m_picks.clear();
+    m_picksKey.clear();
+    m_sportHits.reset();
     m_localTimes = {};
     m_loadedAt.reset();
     m_provider.reset();

@@ -26,6 +26,8 @@ class CatalogProvider;
 class QTimer;
 struct GuideBuckets;
 struct GuideAnalysis;
+struct GuideTitles;
+struct GuidePicksAsk;
 
 // The time caps of a full-guide load; tests shorten them.
 struct GuideIndexLimits
@@ -136,6 +138,14 @@ public:
     CatalogProvider *provider() const { return m_provider.get(); }
 
     // ---- Queries ----
+    static constexpr int kMaxPicks = 16;
+    static constexpr int kMaxSearchHits = 60;
+    static constexpr qint64 kPicksReuseMs = 300'000;
+    static constexpr qint64 kSportReuseMs = 60'000;
+    static constexpr qint64 kSportAheadSecs = 50'400; // 14 hours
+    static constexpr qsizetype kWalkStride = 4'000;   // programmes between two yields of a walk
+    static constexpr qsizetype kSportStride = 1'500;  // sport rows between two yields
+
     // The top picks of tonight: the cached list (at most 16) at once; a recomputation starts in
     // the background when the inputs changed or the list is over five minutes old, and changed()
     // follows once its list is in place.
@@ -150,6 +160,15 @@ public:
     bool sportComputed() const { return m_sportHits.has_value(); }
     // At most 60 programmes whose titles hold every word of two letters or more of the query.
     QCoro::Task<QList<GuideHit>> searchAsync(QString query);
+    // A top-picks or a sport computation is under way.
+    bool picksBusy() const { return m_picksBusy; }
+    bool sportBusy() const { return m_sportBusy; }
+
+    // The sport kind's name of the programme at `pos`, or none (also past the classification).
+    std::optional<QString> sportAt(qsizetype pos) const;
+    // The position in `interests` of the first interest the programme at `pos` on `channel`
+    // meets (its sport kind by name, else a genre word's pattern), or -1.
+    int interestIndex(qsizetype pos, const MediaItem &channel, const QStringList &interests) const;
 
     std::chrono::minutes offset() const { return m_offset; }
     // Applies at once to every time handed out; nothing is reloaded.
@@ -176,12 +195,27 @@ private:
     bool unsettled() const { return m_loading && !m_loadedAt; }
     void wakeSettled();
     qint64 shiftSecs() const { return qint64(m_offset.count()) * 60; }
+    // Every new programme list goes through here: its id tells it from every list before it.
+    void replaceProgs(GProgList list);
+    // The current time less the correction, in whole seconds.
+    qint64 guideNow() const;
+    GuideHit hitOf(const MediaItem &channel, const GProg &prog, std::optional<QString> sport) const;
+    // A walk started on list `list` with classification `revision` must end.
+    bool walkStale(quint64 list, quint64 revision) const { return m_listId != list || m_revision != revision; }
+    // The lower-cased titles of the current list, made on a worker when the analysis has not
+    // brought them yet; none when the list was replaced meanwhile.
+    QCoro::Task<std::shared_ptr<const GuideTitles>> currentTitles();
+    QCoro::Task<void> runPicks(GuidePicksAsk ask);
+    QCoro::Task<std::optional<QList<GuideHit>>> computePicks(GuidePicksAsk ask);
+    QCoro::Task<void> runSport();
+    QCoro::Task<std::optional<QList<GuideHit>>> computeSport();
 
     std::function<bool()> m_allowBadHomeCertificates;
     const Clock &m_clock;
     Limits m_limits;
 
     GProgList m_progs;
+    quint64 m_listId = 0; // raised with every replacement of m_progs
     QList<quint8> m_sportKinds;
     QList<qint16> m_pickScores;
     QList<qsizetype> m_sportIdx;
@@ -189,6 +223,8 @@ private:
     GuideChannelMap m_map;
     std::shared_ptr<const GuideBuckets> m_buckets; // built from m_progs, or from an older list
     GuideLocalTimes m_localTimes; // the handed-out times under the current correction
+    std::shared_ptr<const GuideTitles> m_titles;
+    quint64 m_titlesList = 0; // the list id m_titles was made for
     std::optional<QDateTime> m_loadedAt;
     bool m_loading = false;
     std::optional<QString> m_error;
@@ -203,6 +239,6 @@ private:
     bool m_picksBusy = false;
     std::optional<QList<GuideHit>> m_sportHits;
     qint64 m_sportComputedAt = 0;
-    GProgList m_sportProgs;
+    quint64 m_sportProgs = 0; // the list id that answer was computed from
     bool m_sportBusy = false;
 };
