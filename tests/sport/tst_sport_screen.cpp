@@ -150,7 +150,9 @@ private Q_SLOTS:
         rig.load({{"s1", -59, 60, "Arsenal v Chelsea"}});
         SportScreen *screen = rig.open();
         QCOMPARE(textOf(screen, "sport-heading-now"), QStringLiteral("On now  \u00b7  1"));
-        rig.advance(30s);
+        // Seen before the list of the new minute is in.
+        rig.live.clock.advance(61s);
+        screen->refresh();
         QCOMPARE(textOf(screen, "sport-heading-now"), QStringLiteral("On now  \u00b7  0"));
         QCOMPARE(textOf(screen, "sport-heading-later"), QStringLiteral("Coming up  \u00b7  0"));
         QCOMPARE(textOf(screen, "sport-nothing-now"), QStringLiteral("Nothing on right now"));

@@ -410,7 +410,7 @@ void SportScreen::growIfNear()
     const auto *tile = qobject_cast<const GuideHitTile *>(focus);
     const bool focusNearEnd = tile && m_tiles.indexOf(const_cast<GuideHitTile *>(tile)) >= m_tiles.size() - 8;
     const QScrollBar *bar = m_scroll->verticalScrollBar();
-    const bool scrolledNearEnd = bar->value() >= bar->maximum() - m_scroll->viewport()->height();
+    const bool scrolledNearEnd = bar->value() > 0 && bar->value() >= bar->maximum() - m_scroll->viewport()->height();
     if (focusNearEnd || scrolledNearEnd)
         growSections(m_built + kGrowBy, false);
 }
@@ -507,8 +507,11 @@ void SportScreen::showEvent(QShowEvent *event)
             return;
         if (const Navigator *nav = Navigator::of(self); nav && !nav->isTop(self))
             return;
-        if (QWidget *focus = QApplication::focusWidget(); focus && focus != self && self->isAncestorOf(focus))
+        // After the first showing, a focus the user moved inside the page stays where it is.
+        if (QWidget *focus = QApplication::focusWidget();
+            self->m_shownBefore && focus && focus != self && self->isAncestorOf(focus))
             return;
+        self->m_shownBefore = true;
         QWidget *target = self->m_tiles.isEmpty() ? static_cast<QWidget *>(self->m_matchDay) : self->m_tiles.first();
         if (target) {
             if (target != self->m_matchDay)

@@ -82,6 +82,7 @@ private:
     QTimer *m_timer;
     bool m_building = false;
     bool m_tilesFocused = false;
+    bool m_shownBefore = false;
     quint64 m_ticks = 0;
 
     QScrollArea *m_scroll;
