@@ -66,10 +66,13 @@ QList<GuideLine> matchesOn(const QStringList &channels)
     return lines;
 }
 
-// Runs Match day and answers the channels it opened (none when it showed its notice).
+// Presses OK on Match day and answers the channels it opened (none when it showed its
+// notice); the focus is back on Match day after the page has closed.
 QStringList runMatchDay(SportRig &rig)
 {
-    detach(rig.screen->matchDay(), QStringLiteral("test"));
+    FocusTile *matchDay = rig.screen->findChild<FocusTile *>("sport-match-day");
+    matchDay->setFocus();
+    QTest::keyClick(matchDay, Qt::Key_Return);
     rig.settle();
     QStringList opened;
     if (auto *page = qobject_cast<MultiviewStandIn *>(rig.live.nav->top())) {
@@ -77,6 +80,8 @@ QStringList runMatchDay(SportRig &rig)
         rig.live.nav->pop();
         rig.settle();
     }
+    if (QApplication::focusWidget() != matchDay)
+        return {QStringLiteral("focus left Match day for ") + (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("none"))};
     return opened;
 }
 

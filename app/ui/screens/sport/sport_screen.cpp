@@ -507,16 +507,23 @@ void SportScreen::showEvent(QShowEvent *event)
             return;
         if (const Navigator *nav = Navigator::of(self); nav && !nav->isTop(self))
             return;
-        // After the first showing, a focus the user moved inside the page stays where it is.
-        if (QWidget *focus = QApplication::focusWidget();
-            self->m_shownBefore && focus && focus != self && self->isAncestorOf(focus))
-            return;
-        self->m_shownBefore = true;
+        // Shown again (a page above it closed): back to the control focused when it went, not
+        // where the window's focus chain put the focus meanwhile.
         QWidget *target = self->m_tiles.isEmpty() ? static_cast<QWidget *>(self->m_matchDay) : self->m_tiles.first();
-        if (target) {
-            if (target != self->m_matchDay)
+        if (self->m_focusAtHide && TvFocusPolicy::canTakeFocus(self->m_focusAtHide))
+            target = self->m_focusAtHide;
+        self->m_focusAtHide = nullptr;
+        if (target && QApplication::focusWidget() != target) {
+            if (qobject_cast<GuideHitTile *>(target))
                 self->m_tilesFocused = true;
             target->setFocus(Qt::OtherFocusReason);
         }
     });
+}
+
+void SportScreen::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    QWidget *last = focusWidget();
+    m_focusAtHide = last && last != this ? last : nullptr;
 }

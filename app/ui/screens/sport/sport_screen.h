@@ -52,6 +52,7 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     // One line of the sections: a heading, the muted line of an empty section, or a hit's tile.
@@ -82,7 +83,7 @@ private:
     QTimer *m_timer;
     bool m_building = false;
     bool m_tilesFocused = false;
-    bool m_shownBefore = false;
+    QPointer<QWidget> m_focusAtHide;
     quint64 m_ticks = 0;
 
     QScrollArea *m_scroll;
