@@ -307,6 +307,9 @@ QCoro::Task<std::optional<QList<GuideHit>>> GuideIndex::computePicks(GuidePicksA
     const qint64 windowEnd = to.toSecsSinceEpoch() - shift;
     const qint64 nowMs = now.toMSecsSinceEpoch();
 
+    // The channel map as it stands: the walk's pointers into it hold while the index's map is
+    // replaced.
+    const QHash<QString, MediaItem> map = m_map.channels();
     const InterestList interests(ask.interests);
     const qsizetype interestCount = ask.interests.size();
     const int footballAt = int(ask.interests.indexOf(QStringLiteral("Football")));
@@ -316,15 +319,15 @@ QCoro::Task<std::optional<QList<GuideHit>>> GuideIndex::computePicks(GuidePicksA
     struct ChannelPart
     {
         const QString *reference = nullptr;
-        std::optional<MediaItem> channel; // none: not mapped or not among the chosen
+        const MediaItem *channel = nullptr; // none: not mapped or not among the chosen
         int points = 0;
     } last;
     const auto channelPart = [&](const GProg &prog) -> const ChannelPart & {
         if (last.reference && *last.reference == prog.channel)
             return last;
-        last = ChannelPart{&prog.channel, std::nullopt, 0};
-        const auto it = m_map.channels().constFind(prog.channel);
-        if (it == m_map.channels().cend())
+        last = ChannelPart{&prog.channel, nullptr, 0};
+        const auto it = map.constFind(prog.channel);
+        if (it == map.cend())
             return last;
         const MediaItem &channel = *it;
         if (ask.source == QLatin1String("categories")
@@ -333,7 +336,7 @@ QCoro::Task<std::optional<QList<GuideHit>>> GuideIndex::computePicks(GuidePicksA
         const QString key = channel.key();
         if (ask.source == QLatin1String("channels") && !ask.channels.contains(key))
             return last;
-        last.channel = channel;
+        last.channel = &channel;
         if (ask.favourites.contains(key))
             last.points += 3;
         if (ask.recent.contains(key))
@@ -348,12 +351,11 @@ QCoro::Task<std::optional<QList<GuideHit>>> GuideIndex::computePicks(GuidePicksA
         qsizetype pos;
         int weight;
         bool now;
-        MediaItem channel;
+        const MediaItem *channel;
     };
     std::vector<Candidate> candidates;
     for (qsizetype i = 0; i < list.size(); ++i) {
         if (i % kWalkStride == kWalkStride - 1) {
-            last = ChannelPart{};
             QCoro::Task<void> pause = giveWay();
             co_await std::move(pause);
             if (!self || walkStale(listId, revision))
@@ -382,29 +384,34 @@ QCoro::Task<std::optional<QList<GuideHit>>> GuideIndex::computePicks(GuidePicksA
             weight += 3;
         if (weight < 3)
             continue;
-        candidates.push_back({i, weight, onAt(prog, shift, nowMs), *part.channel});
+        candidates.push_back({i, weight, onAt(prog, shift, nowMs), part.channel});
     }
 
-    std::stable_sort(candidates.begin(), candidates.end(), [&list](const Candidate &a, const Candidate &b) {
+    // On now first, then by weight, then by start, equal ones in guide order. Only the head of
+    // that order is wanted: the candidates are taken off a heap one by one, in the order, until
+    // 16 distinct titles are found. Result hiding leaves the order alone, so only the hits that
+    // may be kept are made.
+    const auto after = [&list](const Candidate &a, const Candidate &b) {
         if (a.now != b.now)
-            return a.now;
+            return b.now;
         if (a.weight != b.weight)
-            return a.weight > b.weight;
-        return list.at(a.pos).start < list.at(b.pos).start;
-    });
-    // Result hiding leaves the order alone, so only the hits that may be kept are made.
+            return a.weight < b.weight;
+        const qint64 aStart = list.at(a.pos).start, bStart = list.at(b.pos).start;
+        return aStart != bStart ? aStart > bStart : a.pos > b.pos;
+    };
+    std::make_heap(candidates.begin(), candidates.end(), after);
     QList<GuideHit> picks;
     QSet<QString> titles;
-    for (const Candidate &candidate : candidates) {
-        GuideHit hit = hitOf(candidate.channel, list.at(candidate.pos),
+    for (auto end = candidates.end(); end != candidates.begin() && picks.size() < kMaxPicks; --end) {
+        std::pop_heap(candidates.begin(), end, after);
+        const Candidate &candidate = *(end - 1);
+        GuideHit hit = hitOf(*candidate.channel, list.at(candidate.pos),
                              kindName(candidate.pos < kinds.size() ? kinds.at(candidate.pos) : 0));
         QString title = hit.prog.title.toLower();
         if (titles.contains(title))
             continue;
         titles.insert(std::move(title));
         picks.append(std::move(hit));
-        if (picks.size() == kMaxPicks)
-            break;
     }
     co_return picks;
 }
@@ -460,11 +467,13 @@ QCoro::Task<std::optional<QList<GuideHit>>> GuideIndex::computeSport()
     const qint64 nowSecs = guideNow();
     const qint64 windowEnd = nowSecs + kSportAheadSecs;
 
+    const QHash<QString, MediaItem> map = m_map.channels();
+
     struct Entry
     {
         qsizetype pos;
         quint8 kind;
-        MediaItem channel;
+        const MediaItem *channel;
     };
     std::vector<Entry> entries;
     QHash<QString, qsizetype> byEvent; // lower-cased title "@" start, to the entry's place
@@ -482,45 +491,69 @@ QCoro::Task<std::optional<QList<GuideHit>>> GuideIndex::computeSport()
         const quint8 kind = pos < kinds.size() ? kinds.at(pos) : 0;
         if (!kindName(kind))
             continue;
-        const auto it = m_map.channels().constFind(prog.channel);
-        if (it == m_map.channels().cend())
+        const auto it = map.constFind(prog.channel);
+        if (it == map.cend())
             continue;
         const QString event = (titles ? titles->of(pos) : prog.title.toLower()) + u'@' + QString::number(prog.start);
         const auto held = byEvent.constFind(event);
         if (held == byEvent.cend()) {
             byEvent.insert(event, qsizetype(entries.size()));
-            entries.push_back({pos, kind, *it});
-        } else if (entries[*held].channel.name().size() > it->name().size()) {
-            entries[*held] = Entry{pos, kind, *it};
+            entries.push_back({pos, kind, &*it});
+        } else if (entries[*held].channel->name().size() > it->name().size()) {
+            entries[*held] = Entry{pos, kind, &*it};
         }
     }
 
+    // Result hiding and the live test read every title: both go as many at a time as the walk
+    // takes rows, and so do the hits, made in their final order.
+    const qint64 shift = shiftSecs();
     const qint64 nowMs = m_clock.nowMs();
     struct Placed
     {
-        GuideHit hit;
         bool now;
         bool live;
+        qint64 start;
+        qsizetype at; // in entries and hidden
     };
-    std::vector<Placed> placed;
-    placed.reserve(entries.size());
+    std::vector<GProg> hidden;
+    hidden.reserve(entries.size());
+    std::vector<Placed> order;
+    order.reserve(entries.size());
+    const auto pause = [&](size_t done) -> QCoro::Task<bool> {
+        if (done % kSportStride == kSportStride - 1) {
+            QCoro::Task<void> turn = giveWay();
+            co_await std::move(turn);
+            co_return self && !walkStale(listId, revision);
+        }
+        co_return true;
+    };
     for (const Entry &entry : entries) {
-        GuideHit hit = hitOf(entry.channel, list.at(entry.pos), kindName(entry.kind));
-        const bool now = onAt(hit.prog, shiftSecs(), nowMs);
-        const bool live = hit.isLive();
-        placed.push_back({std::move(hit), now, live});
+        QCoro::Task<bool> pausing = pause(hidden.size());
+        if (!co_await std::move(pausing))
+            co_return std::nullopt;
+        GProg prog = NoSpoilers::prog(list.at(entry.pos), entry.channel->name());
+        const bool live = GuideSmarts::isLiveEvent(prog);
+        order.push_back({onAt(prog, shift, nowMs), live, prog.start, qsizetype(hidden.size())});
+        hidden.push_back(std::move(prog));
     }
-    std::stable_sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) {
+    // On now first, then live events, then by start; equal ones in their first place.
+    std::sort(order.begin(), order.end(), [](const Placed &a, const Placed &b) {
         if (a.now != b.now)
             return a.now;
         if (a.live != b.live)
             return a.live;
-        return a.hit.prog.start < b.hit.prog.start;
+        return a.start != b.start ? a.start < b.start : a.at < b.at;
     });
     QList<GuideHit> hits;
-    hits.reserve(qsizetype(placed.size()));
-    for (Placed &p : placed)
-        hits.append(std::move(p.hit));
+    hits.reserve(qsizetype(order.size()));
+    for (const Placed &p : order) {
+        QCoro::Task<bool> pausing = pause(size_t(hits.size()));
+        if (!co_await std::move(pausing))
+            co_return std::nullopt;
+        const Entry &entry = entries[size_t(p.at)];
+        hits.append(
+            GuideHit{*entry.channel, std::move(hidden[size_t(p.at)]), m_offset, kindName(entry.kind), &m_clock});
+    }
     co_return hits;
 }
 
