@@ -58,6 +58,22 @@ QLabel *mutedLine(const QString &text, const QString &key, QWidget *parent)
     return label;
 }
 
+// The sections' column: its entries lie at fixed places, so that one more built entry moves
+// nothing else; a new width is handed on.
+class EntryColumn final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    std::function<void()> onResize;
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        if (onResize)
+            onResize();
+    }
+};
+
 std::function<bool(const MediaItem &)> keptAwayIn(AppState &st)
 {
     QPointer<AppState> state = &st;
@@ -107,7 +123,9 @@ SportScreen::SportScreen(QWidget *parent)
     m_scroll->setWidget(page);
     // The shell's backdrop shows through; setWidget turned the page's own fill on.
     page->setAutoFillBackground(false);
-    FocusTile::markHost(m_scroll->viewport());
+    // The tiles' skins lie on the page and move with it: a scroll moves one widget, not one skin
+    // per tile built.
+    FocusTile::markHost(page);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { growIfNear(); });
 
     m_timer->setObjectName(QStringLiteral("sport-timer"));
@@ -310,6 +328,9 @@ void SportScreen::clearContent()
 {
     m_tiles.clear();
     m_entries.clear();
+    m_entryTops.clear();
+    m_entryWidgets.clear();
+    m_sections = nullptr;
     m_built = 0;
     while (QLayoutItem *item = m_contentColumn->takeAt(0)) {
         delete item->widget();
@@ -356,12 +377,14 @@ void SportScreen::buildContent(AppState &st)
             for (int i = 0; i < hits.size(); ++i)
                 m_entries << Entry{Entry::Kind::tile, section, i};
         }
+        placeEntries();
         // The first tile takes the focus the first time tiles come, or when the focus was in
         // the content with no tile to go back to.
         const bool focusFirst = (!m_tilesFocused && focusedHit.isEmpty() && (!focus || focus == this || isAncestorOf(focus)))
                                 || (focusInContent && focusedHit.isEmpty());
+        m_contentColumn->addWidget(m_sections);
         m_contentColumn->addStretch(1);
-        growSections(std::max(wasBuilt, int(kGrowBy)), focusFirst);
+        growSections(std::max(wasBuilt, entriesAbove(2 * std::max(m_scroll->viewport()->height(), 720))), focusFirst);
     } else {
         const bool filtered = m_filters.sport != SportFilters::allSports() || m_filters.liveOnly;
         m_contentColumn->addWidget(new GuideStatus(
@@ -392,27 +415,57 @@ void SportScreen::buildContent(AppState &st)
     }
 }
 
+void SportScreen::placeEntries()
+{
+    auto *column = new EntryColumn(m_content);
+    column->setObjectName(QStringLiteral("sport-sections"));
+    column->onResize = [this] {
+        for (int i = 0; i < m_built; ++i) {
+            if (QWidget *w = m_entryWidgets.value(i))
+                w->setGeometry(0, m_entryTops[i], m_sections->width(), m_entryTops[i + 1] - m_entryTops[i] - m_gap);
+        }
+    };
+    m_sections = column;
+    m_gap = qRound(Ui::u(8));
+    const int heading = QFontMetrics(Layout::textFont(17, 800)).height() + m_gap;
+    const int empty = QFontMetrics(Layout::textFont(15, 500)).height();
+    const int tile = qRound(Ui::u(64));
+    m_entryTops = {0};
+    for (const Entry &entry : std::as_const(m_entries)) {
+        const int height = entry.kind == Entry::Kind::heading ? heading : entry.kind == Entry::Kind::empty ? empty : tile;
+        m_entryTops << m_entryTops.last() + height + m_gap;
+    }
+    m_sections->setFixedHeight(m_entryTops.last());
+}
+
+int SportScreen::entriesAbove(int y) const
+{
+    const auto at = std::lower_bound(m_entryTops.cbegin(), m_entryTops.cend() - 1, y);
+    return int(at - m_entryTops.cbegin());
+}
+
 void SportScreen::growSections(int upTo, bool focusFirst)
 {
     const int end = std::min(upTo, int(m_entries.size()));
     for (; m_built < end; ++m_built) {
-        const Entry &entry = m_entries[m_built];
-        // Before the closing stretch.
-        m_contentColumn->insertWidget(m_contentColumn->count() - 1, makeEntry(entry, focusFirst && m_tiles.isEmpty()));
+        QWidget *w = makeEntry(m_entries[m_built], focusFirst && m_tiles.isEmpty());
+        w->setGeometry(0, m_entryTops[m_built], m_sections->width(),
+                       m_entryTops[m_built + 1] - m_entryTops[m_built] - m_gap);
+        w->show();
+        m_entryWidgets << w;
     }
 }
 
 void SportScreen::growIfNear()
 {
-    if (m_building || m_built >= m_entries.size())
+    if (m_building || !m_sections || m_built >= m_entries.size())
         return;
-    const QWidget *focus = QApplication::focusWidget();
-    const auto *tile = qobject_cast<const GuideHitTile *>(focus);
-    const bool focusNearEnd = tile && m_tiles.indexOf(const_cast<GuideHitTile *>(tile)) >= m_tiles.size() - 8;
-    const QScrollBar *bar = m_scroll->verticalScrollBar();
-    const bool scrolledNearEnd = bar->value() > 0 && bar->value() >= bar->maximum() - m_scroll->viewport()->height();
-    if (focusNearEnd || scrolledNearEnd)
-        growSections(m_built + kGrowBy, false);
+    // What lies within a screen below the view (or below the focused tile) is built.
+    const int view = m_scroll->viewport()->height();
+    int reach = m_scroll->verticalScrollBar()->value() + 2 * view - m_sections->mapTo(m_scroll->widget(), QPoint()).y();
+    if (auto *tile = qobject_cast<GuideHitTile *>(QApplication::focusWidget()); tile && tile->parentWidget() == m_sections)
+        reach = std::max(reach, tile->geometry().bottom() + view);
+    growSections(entriesAbove(reach), false);
 }
 
 QWidget *SportScreen::makeEntry(const Entry &entry, bool focusFirst)
@@ -422,7 +475,7 @@ QWidget *SportScreen::makeEntry(const Entry &entry, bool focusFirst)
     switch (entry.kind) {
     case Entry::Kind::heading: {
         const QString title = Luro::tr(entry.section == 0 ? QStringLiteral("On now") : QStringLiteral("Coming up"));
-        auto *heading = new QLabel(title + kSportDot + QString::number(hits.size()), m_content);
+        auto *heading = new QLabel(title + kSportDot + QString::number(hits.size()), m_sections);
         heading->setObjectName(QStringLiteral("sport-heading-") + key);
         heading->setFont(Layout::textFont(17, 800));
         heading->setStyleSheet(QStringLiteral("color:%1;").arg(N3::accent().name()));
@@ -431,12 +484,12 @@ QWidget *SportScreen::makeEntry(const Entry &entry, bool focusFirst)
     case Entry::Kind::empty:
         return mutedLine(Luro::tr(entry.section == 0 ? QStringLiteral("Nothing on right now")
                                                      : QStringLiteral("Nothing more today")),
-                         QStringLiteral("sport-nothing-") + key, m_content);
+                         QStringLiteral("sport-nothing-") + key, m_sections);
     case Entry::Kind::tile: break;
     }
     const GuideHit &hit = hits[entry.hit];
     auto *tile = new GuideHitTile(
-        hit, [this, hit] { detach(actOn(hit), QStringLiteral("Sport hit")); }, focusFirst, true, m_content);
+        hit, [this, hit] { detach(actOn(hit), QStringLiteral("Sport hit")); }, focusFirst, true, m_sections);
     tile->setOnFocus([this](bool in) {
         if (in)
             growIfNear();

@@ -31,8 +31,6 @@ class SportScreen final : public QWidget
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kRefreshEvery{60'000};
-    // Entries of the sections built at first and at each step after.
-    static constexpr int kGrowBy = 24;
 
     explicit SportScreen(QWidget *parent = nullptr);
     ~SportScreen() override;
@@ -68,8 +66,12 @@ private:
     void buildControls(const TextSet &teams);
     void buildContent(AppState &st);
     void clearContent();
-    // Builds the next entries of the sections, up to `upTo` in all; the tiles are built as the
-    // focus or the scrolling comes near the last one, so a long list costs what is seen.
+    // The sections' column and the place of every entry in it, built or not.
+    void placeEntries();
+    // How many entries start above y (in the column).
+    int entriesAbove(int y) const;
+    // Builds the next entries of the sections, up to `upTo` in all; they are built as the view
+    // or the focus comes near them, so a long list costs what is seen.
     void growSections(int upTo, bool focusFirst);
     void growIfNear();
     QWidget *makeEntry(const Entry &entry, bool focusFirst);
@@ -102,6 +104,10 @@ private:
     QVBoxLayout *m_contentColumn;
     quint64 m_contentShown = 0;
     QList<Entry> m_entries;
+    QList<int> m_entryTops; // one more than the entries: the column's height last
+    QList<QWidget *> m_entryWidgets;
+    QWidget *m_sections = nullptr;
+    int m_gap = 0;
     int m_built = 0;
     QList<GuideHitTile *> m_tiles;
     std::unique_ptr<SignInServices> m_signIn;
