@@ -65,26 +65,10 @@ int main(int argc, char **argv)
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
     QCoreApplication app(argc, argv);
 
-    QStringList args = app.arguments().mid(1);
-    qint64 now = 1'700'222'400;
-    QString file;
-    bool digest = false;
-    while (!args.isEmpty()) {
-        const QString a = args.takeFirst();
-        bool ok = true;
-        if (a == u"--digest")
-            digest = true;
-        else if (a == u"--now" && !args.isEmpty())
-            now = args.takeFirst().toLongLong(&ok);
-        else if (file.isEmpty() && !a.startsWith(u"--"))
-            file = a;
-        else
-            ok = false;
-        if (!ok)
-            fail("usage: luro-bench-guide [--now EPOCH] [--digest] FILE");
-    }
-    if (file.isEmpty())
-        fail("usage: luro-bench-guide [--now EPOCH] [--digest] FILE");
+    const Arguments arguments = argumentsOf(app.arguments().mid(1), 1'700'222'400);
+    const qint64 now = arguments.now;
+    const QString &file = arguments.file;
+    const bool digest = arguments.digest;
 
     const QList<MediaItem> channels = channelsOf(file);
     if (channels.isEmpty())

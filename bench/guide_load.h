@@ -33,6 +33,39 @@ namespace GuideBench {
     std::exit(2);
 }
 
+// The arguments every full-guide benchmark takes: [--now EPOCH] [--digest] FILE.
+struct Arguments
+{
+    qint64 now = 0;
+    QString file;
+    bool digest = false;
+};
+
+// Fails with the usage line on anything else.
+inline Arguments argumentsOf(QStringList args, qint64 defaultNow)
+{
+    Arguments out;
+    out.now = defaultNow;
+    const QByteArray usage = QByteArray("usage: ") + program_invocation_short_name + " [--now EPOCH] [--digest] FILE";
+    while (!args.isEmpty()) {
+        const QString a = args.takeFirst();
+        bool ok = true;
+        if (a == u"--digest")
+            out.digest = true;
+        else if (a == u"--now" && !args.isEmpty())
+            out.now = args.takeFirst().toLongLong(&ok);
+        else if (out.file.isEmpty() && !a.startsWith(u"--"))
+            out.file = a;
+        else
+            ok = false;
+        if (!ok)
+            fail(usage.constData());
+    }
+    if (out.file.isEmpty())
+        fail(usage.constData());
+    return out;
+}
+
 // Serves one file to every request on 127.0.0.1 from a thread of its own, streamed from disk, so
 // that neither the event loop nor the memory figure carries the server.
 class FileServer

@@ -3,10 +3,11 @@
 //   luro-bench-guide-queries [--now EPOCH] [--digest] FILE
 //
 // FILE is bench/make_guide.py --channels 10000 --days 2 (about 350,000 programmes in the index's
-// window, all kept: the download's programme cap is raised), served on loopback; the catalogue is its 10,000 channels followed by 190,000 more
-// without programmes (200,000 channels, as a large panel has). In UTC, on a clock standing at
-// --now (default 1699992000, 20:00 on the guide's first evening), the index loads the guide,
-// writes its cache file and then answers, with the event loop running:
+// window, all kept: the download's programme cap is raised), served on loopback; the catalogue
+// is its 10,000 channels followed by 190,000 more without programmes (200,000 channels, as a
+// large panel has). In UTC, on a clock standing at --now (default 1699992000, 20:00 on the
+// guide's first evening), the index loads the guide, writes its cache file and then answers,
+// with the event loop running:
 //   picks_ms:         top picks with the "GB" region's inputs, 20 favourite and 10 recent channels,
 //                     from the question to the notice that the list is in place,
 //   sport_ms:         the sport list, the same way,
@@ -179,26 +180,10 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    QStringList args = app.arguments().mid(1);
-    qint64 now = 1'699'992'000;
-    QString file;
-    bool digest = false;
-    while (!args.isEmpty()) {
-        const QString a = args.takeFirst();
-        bool ok = true;
-        if (a == u"--digest")
-            digest = true;
-        else if (a == u"--now" && !args.isEmpty())
-            now = args.takeFirst().toLongLong(&ok);
-        else if (file.isEmpty() && !a.startsWith(u"--"))
-            file = a;
-        else
-            ok = false;
-        if (!ok)
-            fail("usage: luro-bench-guide-queries [--now EPOCH] [--digest] FILE");
-    }
-    if (file.isEmpty())
-        fail("usage: luro-bench-guide-queries [--now EPOCH] [--digest] FILE");
+    const Arguments arguments = argumentsOf(app.arguments().mid(1), 1'699'992'000);
+    const qint64 now = arguments.now;
+    const QString &file = arguments.file;
+    const bool digest = arguments.digest;
 
     QList<MediaItem> channels = channelsOf(file);
     if (channels.isEmpty())

@@ -143,12 +143,14 @@ const QString kLocal = u"local"_qs;     // "Local TV": 30 minutes score 0, 60 mi
 const QString kMain = u"ssme"_qs;       // "Sky Sports Main Event"
 const QString kMainHd = u"ssmehd"_qs;   // "Sky Sports Main Event HD"
 const QString kArena = u"arena"_qs;     // "Sky Sports Arena"
+const QString kExtra = u"extra"_qs;     // "Sky Sports Extra", as long a name as the arena's
 
 QList<MediaItem> allChannels()
 {
     return {liveChannel(kMovies, u"Classic Movies"_qs, u"films"_qs), liveChannel(kBbc, u"BBC One"_qs, u"ent"_qs),
             liveChannel(kLocal, u"Local TV"_qs, u"ent"_qs), liveChannel(kMain, u"Sky Sports Main Event"_qs),
             liveChannel(kMainHd, u"Sky Sports Main Event HD"_qs), liveChannel(kArena, u"Sky Sports Arena"_qs),
+            liveChannel(kExtra, u"Sky Sports Extra"_qs),
             liveChannel(u"uk.bbc"_qs, u"UK: BBC One"_qs, u"ent"_qs)};
 }
 
@@ -434,7 +436,7 @@ private Q_SLOTS:
         // A new classification (the channel list changed, within six hours of the load) empties
         // the key.
         QList<MediaItem> more = allChannels();
-        more.append(liveChannel(u"extra"_qs, u"Extra"_qs));
+        more.append(liveChannel(u"added"_qs, u"Added"_qs));
         q.f.clock.set(local(0, 13));
         QVERIFY(q.f.ensure(q.source, more));
         q.ask(favourite);
@@ -473,6 +475,8 @@ private Q_SLOTS:
             {kArena, u"Inter v Milan"_qs, local(0, 20)},
             {kMain, u"Leeds v Hull"_qs, local(0, 20)},
             {kMain, u"Premier League Review"_qs, local(0, 18, 30)},
+            {kArena, u"Celtic v Rangers"_qs, local(0, 21)},
+            {kExtra, u"CELTIC V RANGERS"_qs, local(0, 21)},
             {kArena, u"Hull v Leeds"_qs, local(1, 8, 29)}, // starts as the fourteen hours end
             {kArena, u"Too Late v Early"_qs, local(1, 8, 45)},
             {kLocal, u"Gardening"_qs, local(0, 18)},
@@ -489,8 +493,11 @@ private Q_SLOTS:
         const QList<GuideHit> hits = q.f.index.sport();
         QVERIFY(q.f.index.sportComputed());
         QCOMPARE(hitTitles(hits), QStringList({u"Live: Darts"_qs, u"Premier League Review"_qs, u"Leeds v Hull"_qs,
-                                              u"Inter v Milan"_qs, u"Hull v Leeds"_qs, u"Premier League Review"_qs}));
+                                               u"Inter v Milan"_qs, u"Celtic v Rangers"_qs, u"Hull v Leeds"_qs,
+                                               u"Premier League Review"_qs}));
         QCOMPARE(hits.at(2).channel.name(), u"Sky Sports Main Event"_qs);
+        // Of two names as long, the first one seen keeps the event.
+        QCOMPARE(hits.at(4).channel.name(), u"Sky Sports Arena"_qs);
         QCOMPARE(hits.at(0).sport, std::optional(u"Darts & Snooker"_qs));
         QCOMPARE(hits.at(2).sport, std::optional(u"Football"_qs));
         QVERIFY(hits.at(0).isLive() && !hits.at(1).isLive());
@@ -507,7 +514,7 @@ private Q_SLOTS:
 
         // A new classification drops the list.
         QList<MediaItem> more = allChannels();
-        more.append(liveChannel(u"extra"_qs, u"Extra"_qs));
+        more.append(liveChannel(u"added"_qs, u"Added"_qs));
         q.f.clock.set(local(0, 13));
         QVERIFY(q.f.ensure(q.source, more));
         QVERIFY(!q.f.index.sportComputed());

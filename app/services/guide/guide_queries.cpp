@@ -463,7 +463,10 @@ QCoro::Task<std::optional<QList<GuideHit>>> GuideIndex::computeSport()
     const GProgList list = m_progs;
     const QList<qsizetype> rows = m_sportIdx;
     const QList<quint8> kinds = m_sportKinds;
-    const std::shared_ptr<const GuideTitles> titles = m_titlesList == m_listId ? m_titles : nullptr;
+    QCoro::Task<std::shared_ptr<const GuideTitles>> making = currentTitles();
+    const std::shared_ptr<const GuideTitles> titles = co_await std::move(making);
+    if (!self || !titles || walkStale(listId, revision))
+        co_return std::nullopt;
     const qint64 nowSecs = guideNow();
     const qint64 windowEnd = nowSecs + kSportAheadSecs;
 
@@ -476,7 +479,8 @@ QCoro::Task<std::optional<QList<GuideHit>>> GuideIndex::computeSport()
         const MediaItem *channel;
     };
     std::vector<Entry> entries;
-    QHash<QString, qsizetype> byEvent; // lower-cased title "@" start, to the entry's place
+    // The lower-cased title (by its place in the title table) and the start, to the entry's place.
+    QHash<std::pair<quint32, qint64>, qsizetype> byEvent;
     for (qsizetype e = 0; e < rows.size(); ++e) {
         if (e % kSportStride == kSportStride - 1) {
             QCoro::Task<void> pause = giveWay();
@@ -494,7 +498,7 @@ QCoro::Task<std::optional<QList<GuideHit>>> GuideIndex::computeSport()
         const auto it = map.constFind(prog.channel);
         if (it == map.cend())
             continue;
-        const QString event = (titles ? titles->of(pos) : prog.title.toLower()) + u'@' + QString::number(prog.start);
+        const std::pair<quint32, qint64> event{titles->ofProg.at(pos), prog.start};
         const auto held = byEvent.constFind(event);
         if (held == byEvent.cend()) {
             byEvent.insert(event, qsizetype(entries.size()));
@@ -561,8 +565,11 @@ QCoro::Task<std::optional<QList<GuideHit>>> GuideIndex::computeSport()
 
 QCoro::Task<std::shared_ptr<const GuideTitles>> GuideIndex::currentTitles()
 {
-    if (m_titles && m_titlesList == m_listId)
-        co_return m_titles;
+    if (m_titles && m_titlesList == m_listId) {
+        // co_return of a non-const lvalue moves it out (QCoro's return_value): hand out a copy.
+        std::shared_ptr<const GuideTitles> held = m_titles;
+        co_return held;
+    }
     QPointer<GuideIndex> self(this);
     const quint64 listId = m_listId;
     auto job = [list = m_progs] { return GuideTitles::build(list); };
