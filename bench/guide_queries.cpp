@@ -14,21 +14,36 @@
 //   search_p50_ms, search_p99_ms: 100 searches of one to three title words, question to answer,
 //   cached_answer_us: the slower of the medians of 1,000 cached top-picks and sport answers,
 //   longest_stall_ms: the longest the event loop went without a turn during all of these.
-// sport_page_ms and sport_key_move_p99_ms are the Sport screen's figures and print as null here.
+//   sport_page_ms:    the Sport screen over the sport list, offscreen at 1920x1080, from its making
+//                     to its first painted frame with the tiles (the state's own index, read from
+//                     the cache file the load wrote),
+//   sport_key_move_p99_ms: 200 arrow moves through its tiles (Down to the end, then back), each
+//                     timed as the key press, the focus move and the repaint it causes.
 //
 // --digest adds to stderr a SHA-256 of every answer (the picks, the sport list and each search's
 // hits with their channels, texts, times and kinds), to tell that a change left them as they were.
 
+#include "bench_catalog.h"
 #include "guide_load.h"
 
 #include "platform/clock.h"
+#include "platform/secure/memory_secure_store.h"
 #include "services/guide/guide_index.h"
 #include "services/guide/guide_index_cache.h"
+#include "services/settings/settings_store.h"
 #include "services/storage/kv_backend_io.h"
 #include "services/region.h"
+#include "state/absent_services.h"
+#include "state/app_scope.h"
+#include "state/app_state.h"
+#include "ui/screens/live/shared/guide_hit_tile.h"
+#include "ui/screens/sport/sport_screen.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLayout>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -78,6 +93,81 @@ double median(QList<double> values)
     return percentile(std::move(values), 0.5);
 }
 
+struct SportPageFigures
+{
+    double pageMs = 0;
+    double keyMoveP99Ms = 0;
+    double keyMoveMedianMs = 0;
+    qsizetype hits = 0;
+    qsizetype tiles = 0;
+};
+
+// The Sport screen of a state whose index reads the guide from the cache file of `source`.
+SportPageFigures sportPage(std::shared_ptr<CatalogProvider> source, const QList<MediaItem> &channels,
+                           const Clock &clock)
+{
+    const BenchCatalog::FullHdScreen screen;
+    QTemporaryDir home;
+    AppStateParts parts;
+    parts.secure = std::make_shared<MemorySecureStore>();
+    parts.preferencesPath = home.filePath(QStringLiteral("preferences.json"));
+    parts.clock = &clock;
+    parts.crashReporter = std::make_unique<AbsentCrashReporter>();
+    parts.metadata = std::make_unique<AbsentMetadata>();
+    AppState state(std::move(parts));
+    runUntilDone(state.settings().init());
+    GuideIndex &guide = state.guide();
+    runUntilDone(guide.ensure(std::move(source), channels));
+    guide.sport();
+    while (guide.sportBusy() || !guide.sportComputed())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+
+    SportPageFigures out;
+    out.hits = guide.sport().size();
+    AppScope scope(state);
+    scope.resize(1920, 1080);
+    scope.show();
+    QCoreApplication::processEvents();
+
+    QElapsedTimer timer;
+    timer.start();
+    auto *page = new SportScreen(&scope);
+    scope.layout()->addWidget(page);
+    page->show();
+    // The page builds on the turn after it is made and paints on the next.
+    while (page->tiles().isEmpty() && timer.elapsed() < 10'000)
+        QCoreApplication::processEvents();
+    scope.grab();
+    out.pageMs = timer.nsecsElapsed() / 1e6;
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    if (page->tiles().isEmpty())
+        return out;
+
+    page->tiles().first()->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+    QList<double> moves;
+    int key = Qt::Key_Down;
+    while (moves.size() < 200) {
+        QWidget *from = QApplication::focusWidget();
+        timer.restart();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(from, &press);
+        QCoreApplication::processEvents(); // the repaint of what changed
+        moves.append(timer.nsecsElapsed() / 1e6);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &release);
+        // At an end of the list, back the other way.
+        if (QApplication::focusWidget() == from || !qobject_cast<GuideHitTile *>(QApplication::focusWidget()))
+            key = key == Qt::Key_Down ? Qt::Key_Up : Qt::Key_Down;
+    }
+    out.keyMoveP99Ms = percentile(moves, 0.99);
+    out.keyMoveMedianMs = median(moves);
+    out.tiles = page->tiles().size();
+    delete page;
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -87,7 +177,8 @@ int main(int argc, char **argv)
     if (!data.isValid())
         fail("cannot make a temporary folder");
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
 
     const Arguments arguments = argumentsOf(app.arguments().mid(1), 1'699'992'000);
     const qint64 now = arguments.now;
@@ -188,19 +279,20 @@ int main(int argc, char **argv)
 
     const QList<GuideHit> picks = askPicks();
     const QList<GuideHit> sport = index.sport();
+    const SportPageFigures sportScreen = sportPage(source, channels, clock);
     std::fprintf(stderr,
                  "channels %lld, sport rows %lld, picks %lld, sport hits %lld, search hits %lld; cached picks "
                  "median %.1f us, sport %.1f us; longest stalls: picks %.1f ms, sport %.1f ms, search %.1f ms, "
-                 "cached answers %.1f ms\n",
+                 "cached answers %.1f ms; Sport screen over %lld hits, key move median %.2f ms, %lld tiles built after the moves\n",
                  qint64(channels.size()), qint64(index.sportIdx().size()), qint64(picks.size()), qint64(sport.size()),
                  qint64(found), median(picksCalls), median(sportCalls), picksStalls.worstMs(), sportStalls.worstMs(),
-                 searchStalls.worstMs(), cachedStalls.worstMs());
+                 searchStalls.worstMs(), cachedStalls.worstMs(), qint64(sportScreen.hits), sportScreen.keyMoveMedianMs, qint64(sportScreen.tiles));
     std::printf("{\"programmes\":%lld,\"picks_ms\":%.1f,\"sport_ms\":%.1f,\"search_p50_ms\":%.2f,"
-                "\"search_p99_ms\":%.2f,\"cached_answer_us\":%.2f,\"longest_stall_ms\":%.1f,\"sport_page_ms\":null,"
-                "\"sport_key_move_p99_ms\":null}\n",
+                "\"search_p99_ms\":%.2f,\"cached_answer_us\":%.2f,\"longest_stall_ms\":%.1f,\"sport_page_ms\":%.1f,"
+                "\"sport_key_move_p99_ms\":%.2f}\n",
                 qint64(index.progs().size()), picksMs, sportMs, median(searches), percentile(searches, 0.99),
                 std::max(median(picksCalls), median(sportCalls)),
-                stalls.worstMs());
+                stalls.worstMs(), sportScreen.pageMs, sportScreen.keyMoveP99Ms);
     if (digest) {
         addHits(answers, picks);
         addHits(answers, sport);

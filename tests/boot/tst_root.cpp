@@ -577,13 +577,13 @@ private Q_SLOTS:
         QCOMPARE(shell->index(), 0);
         QTRY_VERIFY2(focusAtHome(), qPrintable(focusName()));
 
-        // Sport's placeholder takes the focus when opened; Back from it goes home, and Back at
-        // Home arms the exit.
+        // The Sport page takes the focus when opened; Back from it goes home, and Back at Home
+        // arms the exit.
         remoteKey(Qt::Key_Left);
         QVERIFY(railFocusTo(QStringLiteral("Sport"), Qt::Key_Up) || railFocusTo(QStringLiteral("Sport"), Qt::Key_Down));
         remoteKey(Qt::Key_Return);
         QCOMPARE(shell->index(), 2);
-        QTRY_COMPARE(QApplication::focusWidget(), shell->pageAt(2));
+        QTRY_VERIFY2(shell->pageAt(2)->isAncestorOf(QApplication::focusWidget()), qPrintable(focusName()));
         remoteKey(Qt::Key_Escape);
         QCOMPARE(shell->index(), 0);
         QTRY_VERIFY2(focusAtHome(), qPrintable(focusName()));

@@ -41,8 +41,8 @@ std::shared_ptr<PortalSource> portal()
 
 QString pageName(Shell *shell, int position)
 {
-    auto *page = qobject_cast<PendingPage *>(shell->pageAt(position));
-    return page ? page->name() : QString();
+    const QWidget *page = shell->pageAt(position);
+    return page ? page->objectName() : QString();
 }
 
 } // namespace
@@ -126,7 +126,7 @@ private Q_SLOTS:
         ShellRig rig(FormFactor::desktop, QSizeF(1280, 720));
         rig.open();
         rig.shell->select(2);
-        QCOMPARE(pageName(rig.shell, 2), QStringLiteral("Sport"));
+        QCOMPARE(pageName(rig.shell, 2), QStringLiteral("sport"));
         rig.pressBack();
         QCOMPARE(rig.shell->index(), 0);
         rig.pressBack();

@@ -38,6 +38,7 @@ const ScreenRegistry &programScreens()
         registerShellScreens(made);
         registerLiveScreens(made);
         registerHomeScreens(made);
+        registerSportScreens(made);
         return made;
     }();
     return screens;

@@ -62,3 +62,4 @@ void registerSignInScreens(ScreenRegistry &screens);
 void registerShellScreens(ScreenRegistry &screens);
 void registerLiveScreens(ScreenRegistry &screens);
 void registerHomeScreens(ScreenRegistry &screens);
+void registerSportScreens(ScreenRegistry &screens);

@@ -5,14 +5,23 @@
 
 #include <QPainter>
 
+Spinner::Spinner(qreal side, QWidget *parent) : QWidget(parent), m_side(side) {}
+
+QSize Spinner::sizeHint() const
+{
+    const int side = qRound(Ui::u(m_side + m_side / 10));
+    return {side, side};
+}
+
 void Spinner::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal side = Ui::u(40);
+    const qreal side = Ui::u(m_side);
+    const qreal pen = Ui::u(m_side / 10);
     const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
-    p.setPen(QPen(N3::line(), Ui::u(4)));
+    p.setPen(QPen(N3::line(), pen));
     p.drawEllipse(box);
-    p.setPen(QPen(N3::accent(), Ui::u(4), Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(N3::accent(), pen, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(box, 90 * 16, -100 * 16);
 }

@@ -2,14 +2,18 @@
 
 #include <QWidget>
 
-// The loading mark of a page that waits: a ring with an accent arc, 40 across, centred in its
-// box. UI thread only.
+// A busy mark: a ring in the line colour with an accent arc, of `side` design units, centred in
+// the widget. UI thread only.
 class Spinner final : public QWidget
 {
-    Q_OBJECT
 public:
-    using QWidget::QWidget;
+    explicit Spinner(qreal side = 40, QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    qreal m_side;
 };

@@ -432,7 +432,7 @@ EpisodeBlocks::EpisodeBlocks(QScrollArea *page, qreal gutter, bool compact, QWid
     auto *spinBox = new QVBoxLayout(m_spinner);
     const int margin = qRound(Ui::u(40));
     spinBox->setContentsMargins(margin, margin, margin, margin);
-    auto *spinner = new Spinner(m_spinner);
+    auto *spinner = new Spinner(40, m_spinner);
     spinner->setObjectName(QStringLiteral("episodes-loading"));
     spinner->setFixedHeight(qRound(Ui::u(44)));
     spinBox->addWidget(spinner);

@@ -17,6 +17,7 @@
 #include "ui/kit/theme/layout.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
+#include "ui/kit/widgets/chip.h"
 #include "ui/kit/widgets/focus_tile.h"
 #include "ui/kit/widgets/icon_glyph.h"
 #include "ui/kit/widgets/tv_focus.h"
@@ -29,7 +30,6 @@
 #include "ui/screens/live/shared/preview_engine.h"
 
 #include <QApplication>
-#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -41,62 +41,6 @@
 #include <cmath>
 
 namespace {
-
-
-// The face of a toolbar button: an optional icon and a label on a pill, filled while selected.
-class ChipFace final : public QWidget
-{
-public:
-    ChipFace(QString label, QString icon, bool selected, QWidget *parent = nullptr)
-        : QWidget(parent), m_label(std::move(label)), m_icon(std::move(icon)), m_selected(selected)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    QSize sizeHint() const override
-    {
-        const QFontMetricsF metrics(GuidePaint::font(13.5, QFont::DemiBold));
-        const double icon = m_icon.isEmpty() ? 0 : Ui::u(18) + (m_label.isEmpty() ? 0 : Ui::u(6));
-        return QSize(int(std::ceil(metrics.horizontalAdvance(m_label) + icon + Ui::u(28))), int(Ui::u(34)));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const FocusTile *tile = FocusTile::tileOf(this);
-        const bool lit = tile && tile->isLit();
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_selected ? N3::accent() : (lit ? N3::surface2() : N3::surface()));
-        p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        const QColor ink = m_selected ? N3::onAccent() : N3::text();
-        double x = Ui::u(14);
-        if (!m_icon.isEmpty()) {
-            IconGlyphs::paint(p, QRectF(x, (height() - Ui::u(18)) / 2, Ui::u(18), Ui::u(18)), Glyph{m_icon}, ink);
-            x += Ui::u(18) + Ui::u(6);
-        }
-        p.setFont(GuidePaint::font(13.5, QFont::DemiBold));
-        p.setPen(ink);
-        p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, m_label);
-    }
-
-private:
-    QString m_label;
-    QString m_icon;
-    bool m_selected;
-};
-
-FocusTile *toolbarButton(const QString &key, const QString &label, const QString &icon, bool selected,
-                         std::function<void()> action, QWidget *parent)
-{
-    auto *tile = new FocusTile(parent);
-    tile->setObjectName(key);
-    tile->setContent(new ChipFace(label, icon, selected));
-    tile->setFocusedScale(1);
-    tile->setRadius(Ui::u(17));
-    tile->setOnTap(std::move(action));
-    return tile;
-}
 
 // The notices of the programme actions (kept out of the coroutines that show them).
 QString recordToFileNotice(const EpgProgramme &p, bool series)
@@ -194,10 +138,10 @@ LiveGuide::LiveGuide(AppState &state, GuideGridServices services, std::function<
     m_chipArea->setWidget(m_chipRow);
     FocusTile::markHost(m_chipArea->viewport());
     row->addWidget(m_chipArea, 1);
-    m_nowButton = toolbarButton(QStringLiteral("guide-now"), Luro::tr(QStringLiteral("Now")), QStringLiteral("schedule"),
+    m_nowButton = makeChip(QStringLiteral("guide-now"), Luro::tr(QStringLiteral("Now")), QStringLiteral("schedule"),
                                 false, [this] { jumpToNow(); }, nullptr);
     row->addWidget(m_nowButton);
-    m_viewButton = toolbarButton(QStringLiteral("guide-view"), Luro::tr(QStringLiteral("View")),
+    m_viewButton = makeChip(QStringLiteral("guide-view"), Luro::tr(QStringLiteral("View")),
                                  QStringLiteral("view_quilt"), false, [this] {
                                      if (m_onPickView)
                                          m_onPickView();
@@ -206,7 +150,7 @@ LiveGuide::LiveGuide(AppState &state, GuideGridServices services, std::function<
     m_toolbar = new TvGroup(m_toolbarRow, this);
     m_toolbar->setObjectName(QStringLiteral("guide-toolbar"));
 
-    m_cornerView = toolbarButton(QStringLiteral("guide-view-corner"), QString(), QStringLiteral("view_quilt"), false,
+    m_cornerView = makeChip(QStringLiteral("guide-view-corner"), QString(), QStringLiteral("view_quilt"), false,
                                  [this] {
                                      if (m_onPickView)
                                          m_onPickView();
@@ -319,7 +263,7 @@ void LiveGuide::rebuildChips()
     auto *layout = static_cast<QHBoxLayout *>(m_chipRow->layout());
     for (const Category &group : groups) {
         const QString id = group.id;
-        FocusTile *chip = toolbarButton(QStringLiteral("guide-chip-") + id, group.name, QString(), m_groupId == id,
+        FocusTile *chip = makeChip(QStringLiteral("guide-chip-") + id, group.name, QString(), m_groupId == id,
                                         [this, id] { detach(chooseGroup(id), QStringLiteral("Guide group")); }, nullptr);
         layout->insertWidget(layout->count() - 1, chip);
         m_chips << chip;

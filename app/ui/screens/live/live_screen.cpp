@@ -11,9 +11,11 @@
 #include "ui/kit/navigation/navigator.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
+#include "ui/kit/widgets/icon_button.h"
 #include "ui/kit/widgets/icon_glyph.h"
 #include "ui/kit/widgets/spinner.h"
 #include "ui/kit/widgets/pending_page.h"
+#include "ui/kit/widgets/spinner.h"
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/screens/home/view_picker.h"
 #include "ui/screens/live/live_views.h"
@@ -46,18 +48,6 @@ protected:
         IconGlyphs::paint(p, QRectF(rect()), Glyph{QStringLiteral("cloud_off"), GlyphStyle::rounded}, N3::muted());
     }
 };
-
-QPushButton *iconButton(const QString &glyph, const QString &tip, const QColor &colour)
-{
-    auto *b = new QPushButton(glyph);
-    b->setFont(IconGlyphs::font(Ui::u(24)));
-    b->setToolTip(Luro::tr(tip));
-    b->setFocusPolicy(Qt::StrongFocus);
-    b->setStyleSheet(QStringLiteral("QPushButton{background:transparent;color:%1;border:1px solid transparent;"
-                                    "border-radius:20px;padding:6px;}QPushButton:focus{border:3px solid %2;}")
-                         .arg(colour.name(), N3::accent().name()));
-    return b;
-}
 
 QString flag(bool on)
 {
@@ -309,7 +299,7 @@ QWidget *LiveScreen::makeHeader()
     const bool narrow = Ui::screen().width() < 600 * Ui::scale();
 
     QPointer<LiveScreen> self = this;
-    auto *back = iconButton(QStringLiteral("arrow_back"), QStringLiteral("Back"), N3::text());
+    auto *back = makeIconButton(QStringLiteral("arrow_back"), QStringLiteral("Back"), N3::text());
     back->setObjectName(QStringLiteral("live-header-back"));
     connect(back, &QPushButton::clicked, this, [self] {
         if (self && self->m_onBack)
@@ -327,7 +317,7 @@ QWidget *LiveScreen::makeHeader()
 
     QPushButton *guide = nullptr;
     if (narrow) {
-        guide = iconButton(QStringLiteral("grid_view"), QStringLiteral("TV Guide"), N3::accent());
+        guide = makeIconButton(QStringLiteral("grid_view"), QStringLiteral("TV Guide"), N3::accent());
     } else {
         guide = new QPushButton(Luro::tr(QStringLiteral("TV Guide")));
         guide->setStyleSheet(liveButtonSheet(false));
@@ -345,7 +335,7 @@ QWidget *LiveScreen::makeHeader()
             self->pickView();
     }, narrow));
 
-    auto *settings = iconButton(QStringLiteral("settings"), QStringLiteral("Settings"), N3::text());
+    auto *settings = makeIconButton(QStringLiteral("settings"), QStringLiteral("Settings"), N3::text());
     settings->setObjectName(QStringLiteral("live-header-settings"));
     connect(settings, &QPushButton::clicked, this, [self] {
         if (!self)

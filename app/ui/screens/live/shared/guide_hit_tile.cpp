@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLoggingCategory>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 
 namespace {
@@ -71,9 +72,18 @@ protected:
         const bool past = !now && !future;
         const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
         const QColor accent = N3::accent();
-        p.setPen(QPen(m_lit ? accent : N3::line(), m_lit ? 2 : 1));
-        p.setBrush(m_lit ? N3::mix(N3::surface(), accent, 0.14) : N3::surface());
-        p.drawRoundedRect(box, Ui::u(12), Ui::u(12));
+        // The edge is filled as a ring rather than stroked: a long list repaints many rows per
+        // scroll, and stroking a rounded box costs several times the fill.
+        const qreal edge = m_lit ? 2 : 1;
+        const qreal radius = Ui::u(12);
+        QPainterPath inner;
+        inner.addRoundedRect(box.adjusted(edge / 2, edge / 2, -edge / 2, -edge / 2), radius - edge / 2, radius - edge / 2);
+        QPainterPath ring;
+        ring.setFillRule(Qt::OddEvenFill);
+        ring.addRoundedRect(box.adjusted(-edge / 2, -edge / 2, edge / 2, edge / 2), radius + edge / 2, radius + edge / 2);
+        ring.addPath(inner);
+        p.fillPath(inner, m_lit ? N3::mix(N3::surface(), accent, 0.14) : N3::surface());
+        p.fillPath(ring, m_lit ? accent : N3::line());
 
         const qreal pad = Ui::u(12);
         p.setFont(Layout::textFont(14, 700));
