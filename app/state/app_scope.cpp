@@ -39,6 +39,15 @@ AppState &AppScope::of(QWidget *widget)
     return scope->m_state;
 }
 
+AppState *AppScope::tryOf(QWidget *widget)
+{
+    try {
+        return &of(widget);
+    } catch (const NoAppScopeError &) {
+        return nullptr;
+    }
+}
+
 AppState &AppScope::read(const QWidget *widget)
 {
     return nearest(widget)->m_state;

@@ -28,6 +28,8 @@ public:
     // every change of the state from now on (once per change, however often it asks). Throws
     // NoAppScopeError when there is no scope above it.
     static AppState &of(QWidget *widget);
+    // The same as of(), or null while no scope is above the widget (a page not yet placed).
+    static AppState *tryOf(QWidget *widget);
     // The same state without following its changes.
     static AppState &read(const QWidget *widget);
 

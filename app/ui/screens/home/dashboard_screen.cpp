@@ -84,11 +84,9 @@ DashboardScreen::~DashboardScreen() = default;
 AppState *DashboardScreen::state()
 {
     if (!m_state) {
-        try {
-            m_state = &AppScope::of(this);
-        } catch (const NoAppScopeError &) {
+        m_state = AppScope::tryOf(this);
+        if (!m_state)
             return nullptr;
-        }
         connect(&m_state->library(), &LibraryStore::changed, this, &DashboardScreen::refresh);
         connect(&m_state->guide(), &GuideIndex::changed, this, &DashboardScreen::refresh);
     }

@@ -121,11 +121,9 @@ LiveScreen::~LiveScreen() = default;
 AppState *LiveScreen::state()
 {
     if (!m_state) {
-        try {
-            m_state = &AppScope::of(this);
-        } catch (const NoAppScopeError &) {
+        m_state = AppScope::tryOf(this);
+        if (!m_state)
             return nullptr;
-        }
     }
     return m_state.data();
 }

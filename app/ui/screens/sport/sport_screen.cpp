@@ -155,11 +155,9 @@ SportScreen::~SportScreen()
 AppState *SportScreen::state()
 {
     if (!m_state) {
-        try {
-            m_state = &AppScope::of(this);
-        } catch (const NoAppScopeError &) {
+        m_state = AppScope::tryOf(this);
+        if (!m_state)
             return nullptr;
-        }
     }
     return m_state.data();
 }
