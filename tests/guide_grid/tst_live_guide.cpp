@@ -18,6 +18,7 @@
 #include "ui/screens/guide_grid/preview_tile.h"
 #include "ui/screens/guide_grid/programme_dialog.h"
 #include "ui/screens/guide_grid/programme_panel.h"
+#include "ui/screens/home/view_picker.h"
 #include "ui/screens/live/shared/guide_preview.h"
 
 #include <QGuiApplication>
@@ -691,10 +692,14 @@ private Q_SLOTS:
         rig.guide->grid()->setFocus();
         rig.guide->grid()->focusCell(1, GuideWindow::progId(QStringLiteral("live:2"), GuideRig::at(20, 0)));
         rig.settle();
-        // The small View button over the header shows in the compact layout only, its face too.
-        const auto *corner = rig.guide->findChild<FocusTile *>(QStringLiteral("guide-view-corner"));
-        QCOMPARE(corner->skin()->isVisible(), corner->isVisible());
-        QCOMPARE(corner->isVisible(), rig.guide->form() == GuideWindow::Form::compact);
+        // One View button: small over the header in the compact layout, else in the toolbar.
+        const QList<ViewButton *> views = rig.guide->findChildren<ViewButton *>(QStringLiteral("view-button"));
+        QCOMPARE(views.size(), 1);
+        const bool compact = rig.guide->form() == GuideWindow::Form::compact;
+        QVERIFY(views.first()->isVisible());
+        QCOMPARE(views.first()->skin()->isVisible(), true);
+        QCOMPARE(views.first()->compact(), compact);
+        QCOMPARE(rig.guide->findChild<QWidget *>(QStringLiteral("guide-toolbar"))->isAncestorOf(views.first()), !compact);
         const QImage shot = rig.window->grab().toImage();
         const QString file = Screenshots::dir() + QStringLiteral("/guide-grid-%1x%2.png").arg(size.width()).arg(size.height());
         QVERIFY(shot.save(file));
