@@ -716,6 +716,14 @@ private Q_SLOTS:
             const QColor lit = pixel(QPointF(gridAt.x() + cell.left() + 4, rowTop + cell.height() - 6));
             QVERIFY2(Screenshots::near(lit, N3::mix(N3::bg(), N3::accent(), 0.28), 30), qPrintable(lit.name()));
         }
+        // The View button's accent icon shows, over the preview in the compact layout too.
+        const QRect viewBox(views.first()->mapTo(rig.window.get(), QPoint(0, 0)), views.first()->size());
+        bool viewDrawn = false;
+        for (int y = viewBox.top(); y <= viewBox.bottom() && !viewDrawn; ++y) {
+            for (int x = viewBox.left(); x <= viewBox.right() && !viewDrawn; ++x)
+                viewDrawn = Screenshots::near(pixel(QPointF(x, y)), N3::accent(), 40);
+        }
+        QVERIFY(viewDrawn);
         const QColor bar = pixel(QPointF(gridAt.x() + 1, rowTop + grid->rowHeight() / 2.0));
         QVERIFY2(Screenshots::near(bar, N3::accent(), 40), qPrintable(bar.name()));
         // The preview tile is black around its badge.

@@ -311,7 +311,9 @@ void LiveGuide::layoutParts()
         if (corner) {
             const QSize size = m_viewButton->sizeHint();
             m_viewButton->setGeometry(m_header->width() - size.width() - int(Ui::u(6)), int(Ui::u(6)), size.width(), size.height());
-            m_viewButton->raise();
+            // Its face lies in the page with the preview's, which is raised again when the page
+            // moves: after that turn.
+            QTimer::singleShot(0, m_viewButton, [button = m_viewButton] { button->skin()->raise(); });
         }
         y += gap;
     }
