@@ -309,9 +309,7 @@ private Q_SLOTS:
 
         // The view's View button, then Big buttons in the picker: the choice is stored and the
         // new view holds the keys.
-        const QString viewButton = live->channelView()->findChild<QWidget *>(QStringLiteral("guide-view"))
-            ? QStringLiteral("guide-view")
-            : QStringLiteral("view-button");
+        const QString viewButton = QStringLiteral("view-button");
         QVERIFY2(moveFocusTo(viewButton, Qt::Key_Up, 6) || moveFocusTo(viewButton, Qt::Key_Right, 12), focusChain());
         press(Qt::Key_Return);
         QTRY_VERIFY2(focusIn(QStringLiteral("choice-dialog")), focusChain());

@@ -18,6 +18,7 @@
 #include "ui/screens/guide_grid/preview_tile.h"
 #include "ui/screens/guide_grid/programme_dialog.h"
 #include "ui/screens/guide_grid/programme_panel.h"
+#include "ui/screens/home/view_picker.h"
 #include "ui/screens/live/shared/guide_preview.h"
 
 #include <QGuiApplication>
@@ -691,10 +692,14 @@ private Q_SLOTS:
         rig.guide->grid()->setFocus();
         rig.guide->grid()->focusCell(1, GuideWindow::progId(QStringLiteral("live:2"), GuideRig::at(20, 0)));
         rig.settle();
-        // The small View button over the header shows in the compact layout only, its face too.
-        const auto *corner = rig.guide->findChild<FocusTile *>(QStringLiteral("guide-view-corner"));
-        QCOMPARE(corner->skin()->isVisible(), corner->isVisible());
-        QCOMPARE(corner->isVisible(), rig.guide->form() == GuideWindow::Form::compact);
+        // One View button: small over the header in the compact layout, else in the toolbar.
+        const QList<ViewButton *> views = rig.guide->findChildren<ViewButton *>(QStringLiteral("view-button"));
+        QCOMPARE(views.size(), 1);
+        const bool compact = rig.guide->form() == GuideWindow::Form::compact;
+        QVERIFY(views.first()->isVisible());
+        QCOMPARE(views.first()->skin()->isVisible(), true);
+        QCOMPARE(views.first()->compact(), compact);
+        QCOMPARE(rig.guide->findChild<QWidget *>(QStringLiteral("guide-toolbar"))->isAncestorOf(views.first()), !compact);
         const QImage shot = rig.window->grab().toImage();
         const QString file = Screenshots::dir() + QStringLiteral("/guide-grid-%1x%2.png").arg(size.width()).arg(size.height());
         QVERIFY(shot.save(file));
@@ -711,6 +716,14 @@ private Q_SLOTS:
             const QColor lit = pixel(QPointF(gridAt.x() + cell.left() + 4, rowTop + cell.height() - 6));
             QVERIFY2(Screenshots::near(lit, N3::mix(N3::bg(), N3::accent(), 0.28), 30), qPrintable(lit.name()));
         }
+        // The View button's accent icon shows, over the preview in the compact layout too.
+        const QRect viewBox(views.first()->mapTo(rig.window.get(), QPoint(0, 0)), views.first()->size());
+        bool viewDrawn = false;
+        for (int y = viewBox.top(); y <= viewBox.bottom() && !viewDrawn; ++y) {
+            for (int x = viewBox.left(); x <= viewBox.right() && !viewDrawn; ++x)
+                viewDrawn = Screenshots::near(pixel(QPointF(x, y)), N3::accent(), 40);
+        }
+        QVERIFY(viewDrawn);
         const QColor bar = pixel(QPointF(gridAt.x() + 1, rowTop + grid->rowHeight() / 2.0));
         QVERIFY2(Screenshots::near(bar, N3::accent(), 40), qPrintable(bar.name()));
         // The preview tile is black around its badge.

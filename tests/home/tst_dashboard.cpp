@@ -1,9 +1,14 @@
 #include "home_rig.h"
 
+#include "guide_index/fake_guide_source.h"
+#include "guide_index/guide_fixtures.h"
+#include "support/guide_hits.h"
 #include "support/screenshots.h"
 #include "support/test_registry.h"
 
+#include "services/guide/guide_index.h"
 #include "services/settings/settings_store.h"
+#include "services/storage/library_store.h"
 #include "state/catalogues.h"
 #include "state/sources.h"
 #include "ui/kit/theme/n3.h"
@@ -11,6 +16,7 @@
 #include "ui/screens/home/dash_tile.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
 #include <QTest>
@@ -204,6 +210,69 @@ private Q_SLOTS:
         rig.settle();
         const std::optional<AccountInfo> &info = rig.state().sources().accountInfo();
         QVERIFY(!info || info->status != QLatin1String("Old"));
+    }
+
+    // The layouts' inputs come from the full guide and the library, kept to the channels
+    // shown: a sport event and a pick on a channel that is not loaded are left out.
+    void inputsFromTheGuideAndLibrary()
+    {
+        HomeRig rig;
+        rig.live.activate(sampleGroups(), sampleChannels());
+        QVERIFY(rig.ok(rig.state().settings().browse().setDashSlots({"sport"})));
+        QVERIFY(rig.ok(rig.state().settings().browse().setDashboardLayout("grid")));
+        rig.state().library().toggleFavouriteChannel(QStringLiteral("live:1"));
+        rig.state().library().toggleFavouriteChannel(QStringLiteral("live:99"));
+        rig.state().library().markChannelWatched(QStringLiteral("live:3"));
+        DashboardScreen *home = rig.open();
+        QCOMPARE(home->tileData().first().subtitle, QStringLiteral("Matches & races today"));
+
+        // 22:13 on the rig's clock: picks come from the next three hours.
+        const qint64 now = rig.live.clock.now().toSecsSinceEpoch();
+        using GuideFixtures::programme;
+        auto guide = std::make_shared<FakeGuideSource>();
+        guide->guides.insert(QStringLiteral("1"), {programme(QStringLiteral("Late Debate"), now + 600, now + 4200)});
+        guide->guides.insert(QStringLiteral("2"), {programme(QStringLiteral("Leeds v Hull"), now - 600, now + 3000)});
+        guide->guides.insert(QStringLiteral("5"), {programme(QStringLiteral("Open Golf"), now + 3600, now + 7200)});
+        guide->guides.insert(QStringLiteral("99"), {programme(QStringLiteral("Celtic v Rangers"), now - 600, now + 3000),
+                                                    programme(QStringLiteral("Gone Debate"), now + 3000, now + 6600)});
+        QList<MediaItem> channels = sampleChannels();
+        channels << liveChannel("99", "Sky Sports Arena", "sport");
+        QVERIFY(awaitTask(rig.state().guide().ensure(guide, channels)).ok());
+        QTRY_VERIFY(!home->inputs().sport.isEmpty() && !home->inputs().picks.isEmpty()
+                    && !rig.state().guide().sportBusy() && !rig.state().guide().picksBusy());
+        rig.settle();
+
+        const HomeInputs &in = home->inputs();
+        QCOMPARE(hitTitles(in.sport), QStringList({"Leeds v Hull", "Open Golf"}));
+        QCOMPARE(in.sportOnNow, 1);
+        QCOMPARE(home->tileData().first().subtitle, QStringLiteral("1 on now"));
+        QVERIFY2(hitTitles(in.picks).contains(QStringLiteral("Late Debate")), qPrintable(hitTitles(in.picks).join(u',')));
+        for (const GuideHit &hit : in.picks)
+            QVERIFY(hit.channel.id() != QLatin1String("99"));
+        QCOMPARE(in.favouriteChannels.size(), 1);
+        QCOMPARE(in.favouriteChannels.first().id(), QStringLiteral("1"));
+        QCOMPARE(in.recentChannels.size(), 1);
+        QCOMPARE(in.recentChannels.first().id(), QStringLiteral("3"));
+        QVERIFY(in.catchupInProgress.isEmpty());
+    }
+
+    // The pathway and basic headers' profile control is bound by name and takes the focus.
+    void profileFocus()
+    {
+        HomeRig rig;
+        DashboardScreen *home = rig.open();
+        FocusSlot &slot = home->profileFocus();
+        QCOMPARE(slot.name(), QStringLiteral("basic-profile"));
+        QVERIFY(!slot.focus());
+        auto *control = new QPushButton(home->surface());
+        slot.bind(control);
+        control->show();
+        QCOMPARE(control->objectName(), QStringLiteral("basic-profile"));
+        QVERIFY(slot.focus());
+        QCOMPARE(focused(), control);
+        delete control;
+        QVERIFY(!slot.widget());
+        QVERIFY(!slot.focus());
     }
 
     // The stored value of a channel not loaded stays stored while its tile offers a shortcut.

@@ -178,26 +178,24 @@ private Q_SLOTS:
         QTest::addColumn<bool>("cascade");   // shown first: the Zodovad view
         QTest::addColumn<QString>("saved");  // else this saved view
         QTest::addColumn<bool>("basicHome"); // the basic home layout
-        QTest::addColumn<QString>("button"); // the View button of the view shown first
         QTest::addColumn<QString>("choice");
         QTest::addColumn<QString>("key");    // the channel view made
         QTest::addColumn<QString>("liveView");
-        QTest::newRow("Zodovad") << false << "big" << false << "view-button" << "cascade" << "cascade1" << "big";
-        QTest::newRow("Big buttons") << true << "" << false << "view-button" << "big" << "s1-big-false" << "big";
-        QTest::newRow("Now and Next") << false << "cards" << false << "view-button" << "list" << "s1-list-false" << "list";
-        QTest::newRow("On now") << false << "guide" << false << "guide-view" << "cards" << "s1-cards-false" << "cards";
-        QTest::newRow("Showcase") << true << "" << false << "view-button" << "showcase" << "s1-showcase-false"
+        QTest::newRow("Zodovad") << false << "big" << false << "cascade" << "cascade1" << "big";
+        QTest::newRow("Big buttons") << true << "" << false << "big" << "s1-big-false" << "big";
+        QTest::newRow("Now and Next") << false << "cards" << false << "list" << "s1-list-false" << "list";
+        QTest::newRow("On now") << false << "guide" << false << "cards" << "s1-cards-false" << "cards";
+        QTest::newRow("Showcase") << true << "" << false << "showcase" << "s1-showcase-false"
                                   << "showcase";
-        QTest::newRow("Columns") << false << "list" << true << "view-button" << "columns" << "l1-columns-true"
+        QTest::newRow("Columns") << false << "list" << true << "columns" << "l1-columns-true"
                                  << "columns";
-        QTest::newRow("TV Guide") << true << "" << false << "view-button" << "guide" << "g1-false" << "guide";
+        QTest::newRow("TV Guide") << true << "" << false << "guide" << "g1-false" << "guide";
     }
     void keysPickEveryView()
     {
         QFETCH(bool, cascade);
         QFETCH(QString, saved);
         QFETCH(bool, basicHome);
-        QFETCH(QString, button);
         QFETCH(QString, choice);
         QFETCH(QString, key);
         QFETCH(QString, liveView);
@@ -206,7 +204,7 @@ private Q_SLOTS:
         QVERIFY(page);
         const QString first = page->viewKey();
 
-        QVERIFY2(openPicker(rig, button), focusPath());
+        QVERIFY2(openPicker(rig, QStringLiteral("view-button")), focusPath());
         QVERIFY2(focusChoice(rig, choice), focusPath());
         rig.press(Qt::Key_Return);
         QTRY_COMPARE(page->viewKey(), key);

@@ -26,6 +26,7 @@
 #include "ui/screens/guide_grid/preview_tile.h"
 #include "ui/screens/guide_grid/programme_dialog.h"
 #include "ui/screens/guide_grid/programme_panel.h"
+#include "ui/screens/home/view_picker.h"
 #include "ui/screens/live/shared/guide_preview.h"
 #include "ui/screens/live/shared/preview_engine.h"
 
@@ -141,20 +142,8 @@ LiveGuide::LiveGuide(AppState &state, GuideGridServices services, std::function<
     m_nowButton = makeChip(QStringLiteral("guide-now"), Luro::tr(QStringLiteral("Now")), QStringLiteral("schedule"),
                                 false, [this] { jumpToNow(); }, nullptr);
     row->addWidget(m_nowButton);
-    m_viewButton = makeChip(QStringLiteral("guide-view"), Luro::tr(QStringLiteral("View")),
-                                 QStringLiteral("view_quilt"), false, [this] {
-                                     if (m_onPickView)
-                                         m_onPickView();
-                                 }, nullptr);
-    row->addWidget(m_viewButton);
     m_toolbar = new TvGroup(m_toolbarRow, this);
     m_toolbar->setObjectName(QStringLiteral("guide-toolbar"));
-
-    m_cornerView = makeChip(QStringLiteral("guide-view-corner"), QString(), QStringLiteral("view_quilt"), false,
-                                 [this] {
-                                     if (m_onPickView)
-                                         m_onPickView();
-                                 }, m_header);
 
     GuideGridView::Hooks hooks;
     hooks.onSelect = [this](const MediaItem &c, std::optional<EpgProgramme> p, bool block) { select(c, std::move(p), block); };
@@ -272,6 +261,23 @@ void LiveGuide::rebuildChips()
     }
 }
 
+void LiveGuide::placeViewButton(bool corner)
+{
+    if (m_viewButton && m_viewButton->compact() == corner)
+        return;
+    const bool hadFocus = m_viewButton && m_viewButton->hasFocus();
+    delete m_viewButton;
+    m_viewButton = new ViewButton([this] {
+        if (m_onPickView)
+            m_onPickView();
+    }, corner, corner ? m_header : nullptr);
+    if (!corner)
+        static_cast<QHBoxLayout *>(m_toolbarRow->layout())->addWidget(m_viewButton);
+    m_viewButton->show();
+    if (hadFocus)
+        m_viewButton->setFocus(Qt::OtherFocusReason);
+}
+
 void LiveGuide::layoutParts()
 {
     const int w = width();
@@ -301,15 +307,16 @@ void LiveGuide::layoutParts()
             y = tileH + gap + panelH;
         }
         const bool corner = f == GuideWindow::Form::compact;
-        m_cornerView->setVisible(corner);
+        placeViewButton(corner);
         if (corner) {
-            const QSize size = m_cornerView->sizeHint();
-            m_cornerView->setGeometry(m_header->width() - size.width() - int(Ui::u(6)), int(Ui::u(6)), size.width(), size.height());
-            m_cornerView->raise();
+            const QSize size = m_viewButton->sizeHint();
+            m_viewButton->setGeometry(m_header->width() - size.width() - int(Ui::u(6)), int(Ui::u(6)), size.width(), size.height());
+            // Its face lies in the page with the preview's, which is raised again when the page
+            // moves: after that turn.
+            QTimer::singleShot(0, m_viewButton, [button = m_viewButton] { button->skin()->raise(); });
         }
         y += gap;
     }
-    m_viewButton->setVisible(!m_basic && f != GuideWindow::Form::compact);
     const int toolbarH = int(Ui::u(44));
     m_toolbar->setGeometry(0, y, w, toolbarH);
     y += toolbarH + int(Ui::u(6));

@@ -27,6 +27,7 @@ class QLabel;
 class QScrollArea;
 class QTimer;
 class TvGroup;
+class ViewButton;
 
 // The timeline view of the Live TV page: the programmes of one channel group on a time axis,
 // with a preview of the selected channel and a panel with the selected programme above it, and
@@ -121,6 +122,8 @@ private:
     bool watchAgain(const MediaItem &channel, const EpgProgramme &programme) const;
     std::optional<int> numberOf(const MediaItem &channel) const;
     void startFirstPreview();
+    // Makes the View button anew when it moves between the toolbar and the header's corner.
+    void placeViewButton(bool corner);
 
     AppState &m_state;
     GuideGridServices m_services;
@@ -143,7 +146,6 @@ private:
     QWidget *m_header;
     FocusTile *m_previewTile;
     ProgrammePanel *m_panel;
-    FocusTile *m_cornerView = nullptr;
     TvGroup *m_toolbar;
     QWidget *m_toolbarRow;
     QScrollArea *m_chipArea;
@@ -151,7 +153,8 @@ private:
     QList<FocusTile *> m_chips;
     QString m_chipsShown; // the groups and selection the chips were made for
     FocusTile *m_nowButton;
-    FocusTile *m_viewButton = nullptr;
+    // Not in the basic form; in the toolbar, or in the compact form small over the header.
+    ViewButton *m_viewButton = nullptr;
     GuideGridView *m_grid;
     QLabel *m_emptyText;
     QWidget *m_offer = nullptr;

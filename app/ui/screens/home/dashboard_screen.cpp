@@ -253,11 +253,7 @@ void DashboardScreen::content()
     const bool compact = Layout::compact(this);
     const double gutter = Layout::gutter(this);
     m_live.update(st);
-    int sportOnNow = 0;
-    for (const GuideHit &hit : st.guide().sport()) {
-        if (hit.isNow() && m_live.contains(hit.channel))
-            ++sportOnNow;
-    }
+    m_inputs = HomeInputs::gather(st, m_live);
 
     const QString layout = st.settings().browse().dashboardLayout();
     if (!m_surface || layout != m_layout)
@@ -266,7 +262,7 @@ void DashboardScreen::content()
     const QStringList slotValues = st.settings().browse().dashSlots();
     m_tileData.clear();
     for (int i = 0; i < slotValues.size(); ++i)
-        m_tileData << slotTile(st, m_live, slotValues[i], i, sportOnNow);
+        m_tileData << slotTile(st, m_live, slotValues[i], i, m_inputs.sportOnNow);
 
     const bool pictures = HomeLayouts::showsPictures(layout, compact);
     double headerHeight = Ui::u(16);

@@ -3,7 +3,9 @@
 #include "models/media.h"
 #include "services/updates/app_launcher.h"
 #include "ui/screens/home/dash_slots.h"
+#include "ui/screens/home/focus_slot.h"
 #include "ui/screens/home/home_fit.h"
+#include "ui/screens/home/home_inputs.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -58,8 +60,12 @@ public:
     // Builds since the screen was made, and measurements that changed the fit.
     int builds() const { return m_builds; }
     int fitPasses() const { return m_fitPasses; }
+    // What the last build was made from.
+    const HomeInputs &inputs() const { return m_inputs; }
     // The tiles of the last build, slot 0 first.
     const QList<DashTileData> &tileData() const { return m_tileData; }
+    // The profile control of the pathway and basic headers ("basic-profile"), which bind it.
+    FocusSlot &profileFocus() { return m_profileFocus; }
     // The 20-second rebuild, started after the first frame.
     QTimer *refreshTimer() const { return m_refreshTimer; }
 
@@ -100,8 +106,10 @@ private:
     int m_fitPasses = 0;
     HomeFit m_fit;
     DashLiveFacts m_live;
+    HomeInputs m_inputs;
     QList<DashTileData> m_tileData;
     QTimer *m_refreshTimer;
+    FocusSlot m_profileFocus{QStringLiteral("basic-profile")};
 
     QString m_layout;
     QVBoxLayout *m_column;

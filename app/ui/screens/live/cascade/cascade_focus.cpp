@@ -10,6 +10,7 @@
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/kit/widgets/tv_keys.h"
 #include "ui/kit/widgets/virtual_list.h"
+#include "ui/screens/home/view_picker.h"
 #include "ui/screens/live/cascade/cascade_columns.h"
 #include "ui/screens/live/cascade/cascade_workspace_actions.h"
 #include "ui/screens/live/cascade/cascade_workspace_stack.h"
@@ -278,7 +279,7 @@ void CascadeFocus::perform(const CascadeSelection::Move &move)
     switch (move.kind) {
     case Kind::unused:
     case Kind::stay: break;
-    case Kind::viewButton: m_view.m_viewButton->tile()->setFocus(Qt::OtherFocusReason); break;
+    case Kind::viewButton: m_view.m_viewButton->setFocus(Qt::OtherFocusReason); break;
     case Kind::groupRow: focusGroupRow(move.index); break;
     case Kind::channelRow: focusChannelRow(move.index); break;
     case Kind::button: focusButton(move.index, move.column); break;

@@ -6,6 +6,7 @@
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/focus_tile.h"
 #include "ui/kit/widgets/icon_glyph.h"
+#include "ui/screens/home/view_picker.h"
 #include "ui/screens/live/cascade/cascade_frame.h"
 
 #include <QHBoxLayout>
@@ -78,10 +79,8 @@ CascadeHeader::CascadeHeader(Options options)
     setObjectName(QStringLiteral("cascade-header"));
     auto *row = new QHBoxLayout(this);
     const int gutter = options.gutter;
-    m_viewButton = new CascadeButton(Luro::tr(QStringLiteral("View")), QStringLiteral("tune"), CascadeButtonKind::quiet,
-                                     [pickView = options.pickView] { if (pickView) pickView(); });
-    m_viewButton->setObjectName(QStringLiteral("view-button"));
-    m_viewButton->tile()->setAccessibleName(QStringLiteral("Live Zodovad View button"));
+    const bool compact = options.narrow && options.compact;
+    m_viewButton = new ViewButton([pickView = options.pickView] { if (pickView) pickView(); }, compact);
     m_breadcrumb = new CascadeBreadcrumb;
     m_breadcrumb->setObjectName(QStringLiteral("cascade-breadcrumb"));
     if (!options.narrow) {
@@ -116,9 +115,6 @@ CascadeHeader::CascadeHeader(Options options)
     row->addSpacing(qRound(Ui::u(12)));
     row->addWidget(m_breadcrumb, 1);
     row->addSpacing(qRound(Ui::u(6)));
-    const bool compact = options.compact;
-    if (compact)
-        m_viewButton->setLabel(QString(), QStringLiteral("tune"));
     row->addWidget(m_viewButton);
     if (!Ui::isTv()) {
         auto *guide = new CascadeButton(compact ? QString() : Luro::tr(QStringLiteral("TV Guide")),

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-class CascadeButton;
+class ViewButton;
 
 // "Live TV", chevrons and the group (and channel): the last part is the current one.
 // UI thread only.
@@ -41,11 +41,11 @@ public:
 
     explicit CascadeHeader(Options options);
 
-    CascadeButton *viewButton() const { return m_viewButton; }
+    ViewButton *viewButton() const { return m_viewButton; }
     CascadeBreadcrumb *breadcrumb() const { return m_breadcrumb; }
 
 private:
-    CascadeButton *m_viewButton;
+    ViewButton *m_viewButton;
     CascadeBreadcrumb *m_breadcrumb;
 };
 

@@ -17,11 +17,11 @@
 
 class AppState;
 class CascadeBreadcrumb;
-class CascadeButton;
 class CascadeColumns;
 class CascadeFocus;
 class CascadeWorkspaceActions;
 class CascadeWorkspaceStack;
+class ViewButton;
 class ConnectorAnchors;
 class LiveWorkspace;
 class SignInServices;
@@ -85,7 +85,7 @@ public:
     VirtualList *channelList() const;
     LiveWorkspace *workspace() const;
     LivePreview *preview() const;
-    CascadeButton *viewButton() const { return m_viewButton; }
+    ViewButton *viewButton() const { return m_viewButton; }
     QWidget *addSourceButton() const;
     ConnectorAnchors *anchors() const { return m_anchors; }
     // The channel and group row extents in logical pixels (without the 8 between rows).
@@ -140,7 +140,7 @@ private:
     QWidget *m_header = nullptr;
     QWidget *m_steps = nullptr;
     QWidget *m_body = nullptr;
-    CascadeButton *m_viewButton = nullptr;
+    ViewButton *m_viewButton = nullptr;
     CascadeBreadcrumb *m_breadcrumb = nullptr;
     QWidget *m_backdrop = nullptr;
     CascadeColumns *m_columns = nullptr;
