@@ -63,7 +63,12 @@ struct GuideHit
 
     QDateTime start() const;
     QDateTime end() const;
+    // The same instants in milliseconds since 1970.
+    qint64 startMs() const;
+    qint64 endMs() const;
     bool isNow() const;
+    // On at that instant (milliseconds since 1970): for a list of hits read at one instant.
+    bool isNowAt(qint64 nowMs) const;
     bool isFuture() const;
     bool isPast() const;
     // The programme reads as a live event.

@@ -174,20 +174,45 @@ bool onAt(const GProg &prog, qint64 shiftSecs, qint64 nowMs)
 
 // ---- Hits ----------------------------------------------------------------------------------
 
+// The views compare whole milliseconds: a screen asks them of thousands of hits on a rebuild, and
+// making local date-times for that reads the time zone each time.
+namespace {
+
+qint64 nowMsOf(const Clock *clock)
+{
+    return (clock ? *clock : Clock::system()).nowMs();
+}
+
+} // namespace
+
+qint64 GuideHit::startMs() const
+{
+    return (prog.start + qint64(offset.count()) * 60) * 1000;
+}
+
+qint64 GuideHit::endMs() const
+{
+    return (prog.stop + qint64(offset.count()) * 60) * 1000;
+}
+
 bool GuideHit::isNow() const
 {
-    const QDateTime now = (clock ? *clock : Clock::system()).now();
-    return start() <= now && end() > now;
+    return isNowAt(nowMsOf(clock));
+}
+
+bool GuideHit::isNowAt(qint64 nowMs) const
+{
+    return startMs() <= nowMs && endMs() > nowMs;
 }
 
 bool GuideHit::isFuture() const
 {
-    return start() > (clock ? *clock : Clock::system()).now();
+    return startMs() > nowMsOf(clock);
 }
 
 bool GuideHit::isPast() const
 {
-    return end() <= (clock ? *clock : Clock::system()).now();
+    return endMs() <= nowMsOf(clock);
 }
 
 bool GuideHit::isLive() const
