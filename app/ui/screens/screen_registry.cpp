@@ -37,6 +37,7 @@ const ScreenRegistry &programScreens()
         registerSignInScreens(made);
         registerShellScreens(made);
         registerLiveScreens(made);
+        registerFilmScreens(made);
         return made;
     }();
     return screens;

@@ -61,3 +61,4 @@ void registerRootScreens(ScreenRegistry &screens);
 void registerSignInScreens(ScreenRegistry &screens);
 void registerShellScreens(ScreenRegistry &screens);
 void registerLiveScreens(ScreenRegistry &screens);
+void registerFilmScreens(ScreenRegistry &screens);
