@@ -77,9 +77,9 @@ ContinueCard::ContinueCard(ResumeEntry entry, qreal width, std::function<void()>
     m_tile->setAutofocus(false);
     m_tile->setQuickFlash(false);
     m_tile->setRadius(Ui::u(10));
-    m_tile->setFixedSize(art);
 
     auto *content = new RoundedArt(Ui::u(10));
+    content->setFixedSize(art);
     m_image = new NetImage(content);
     m_image->setFit(NetImage::Fit::cover);
     m_image->setAlignment(Qt::AlignCenter);

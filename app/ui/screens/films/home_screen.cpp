@@ -17,6 +17,7 @@
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/focus_tile.h"
+#include "ui/kit/widgets/scroll_behavior.h"
 #include "ui/kit/widgets/spinner.h"
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/screens/films/continue_card.h"
@@ -28,13 +29,12 @@
 #include "ui/screens/sign_in/sign_in_services.h"
 
 #include <QApplication>
-#include <QEasingCurve>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace {
 
@@ -77,6 +77,10 @@ HomeScreen::HomeScreen(std::function<void(int)> goPage, std::function<void(Media
     : QWidget(parent), m_goPage(std::move(goPage)), m_browseFromHome(std::move(browseFromHome))
 {
     setObjectName(QStringLiteral("HomeScreen"));
+    // A page bounds the arrow keys' search: with the focus on the page itself, as the shell's
+    // page switch leaves it, the first arrow key finds a control inside.
+    TvFocusPolicy::markScope(this);
+    installEventFilter(new TvFocusPolicy(this));
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { onFocus(now); });
 }
 
@@ -123,6 +127,12 @@ bool HomeScreen::offerShown() const
     return m_offerBox && !m_offerBox->isHidden();
 }
 
+void HomeScreen::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), N3::bg());
+}
+
 void HomeScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -149,11 +159,11 @@ void HomeScreen::build()
     m_scroll->setWidgetResizable(true);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
     m_scroll->viewport()->setAutoFillBackground(false);
+    LuroScrollBehavior::apply(m_scroll);
     outer->addWidget(m_scroll);
 
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("home-content"));
-    content->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -190,11 +200,7 @@ void HomeScreen::build()
     column->addWidget(space(Ui::u(48)));
     column->addStretch(1);
     m_scroll->setWidget(content);
-
-    m_toTop = new QVariantAnimation(this);
-    m_toTop->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_toTop, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant &value) { m_scroll->verticalScrollBar()->setValue(value.toInt()); });
+    content->setAutoFillBackground(false);
 }
 
 void HomeScreen::firstLoads()
@@ -511,13 +517,7 @@ void HomeScreen::backToTop()
     QScrollBar *bar = m_scroll->verticalScrollBar();
     if (bar->value() == 0)
         return;
-    m_toTop->stop();
-    if (N3::flat() || Ui::timeScale() <= 0) {
-        bar->setValue(0);
-        return;
-    }
-    m_toTop->setStartValue(bar->value());
-    m_toTop->setEndValue(0);
-    m_toTop->setDuration(int(Ui::scaled(kBackToTop).count()));
-    m_toTop->start();
+    // The reveal rule with the top of the page as its target, so a reveal still running stops.
+    const auto duration = N3::flat() ? std::chrono::milliseconds(0) : Ui::scaled(kBackToTop);
+    revealRectGently(m_scroll, QRect(0, 24 - bar->value(), 1, 1), duration);
 }

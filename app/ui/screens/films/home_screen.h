@@ -20,7 +20,6 @@ class HomeTopBar;
 class MediaRow;
 class QScrollArea;
 class QVBoxLayout;
-class QVariantAnimation;
 class SignInServices;
 class Spinner;
 class VodTabs;
@@ -69,6 +68,7 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     // One row as planned: its identity, what its cards depend on, and how to make it.
@@ -117,5 +117,4 @@ private:
     std::unique_ptr<SignInServices> m_signIn;
     QVBoxLayout *m_rowsColumn = nullptr;
     QList<QPair<Section, MediaRow *>> m_rows;
-    QVariantAnimation *m_toTop = nullptr;
 };

@@ -159,9 +159,9 @@ PosterCard::PosterCard(Fields fields, QWidget *parent) : QWidget(parent), m_fiel
     m_tile->setAutofocus(false);
     m_tile->setQuickFlash(false);
     m_tile->setRadius(Ui::u(10));
-    m_tile->setFixedSize(art);
 
     auto *content = new RoundedArt(Ui::u(10));
+    content->setFixedSize(art);
     m_image = new NetImage(content);
     m_image->setFit(NetImage::Fit::cover);
     m_image->setAlignment(Qt::AlignCenter);
