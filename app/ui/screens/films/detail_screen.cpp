@@ -2,7 +2,6 @@
 
 #include "i18n.h"
 #include "platform/detach.h"
-#include "platform/platform_services.h"
 #include "services/sources/title_cleaner.h"
 #include "services/storage/library_store.h"
 #include "state/app_scope.h"
@@ -27,6 +26,7 @@
 #include "ui/screens/films/detail_rules.h"
 #include "ui/screens/films/detail_widgets.h"
 #include "ui/screens/films/episode_blocks.h"
+#include "ui/screens/films/film_actions.h"
 #include "ui/screens/films/fix_artwork_dialog.h"
 
 #include <QHBoxLayout>
@@ -519,15 +519,8 @@ QCoro::Task<void> DetailScreen::loadTmdbSeason(int season)
 
 QCoro::Task<void> DetailScreen::playMovie(bool fromStart)
 {
-    AppState &s = state();
-    const std::optional<ResumeEntry> entry = s.viewers().resumePoint(m_item.key());
-    PlayerPage page;
-    page.playlist = {s.playables().moviePlayable(m_item)};
-    page.startIndex = 0;
-    if (!fromStart && entry)
-        page.startAt = Nav::resumeRewind(entry->positionMs);
-    auto open = Nav::openPlayer(this, std::move(page));
-    co_await std::move(open);
+    auto play = FilmActions::playFilm(this, m_item, fromStart);
+    co_await std::move(play);
 }
 
 QCoro::Task<void> DetailScreen::playEpisode(Episode episode, bool fromStart)
@@ -548,10 +541,7 @@ QCoro::Task<void> DetailScreen::playEpisode(Episode episode, bool fromStart)
 
 void DetailScreen::trailer()
 {
-    if (!m_info || !m_info->trailerKey || m_info->trailerKey->isEmpty())
-        return;
-    if (auto *launcher = PlatformServices::get<LinkLauncher>(PlatformServices::Slot::LinkLauncher))
-        launcher->openUrl(DetailRules::trailerUrl(*m_info->trailerKey));
+    FilmActions::openTrailer(m_info.get());
 }
 
 QCoro::Task<void> DetailScreen::fixMatch()

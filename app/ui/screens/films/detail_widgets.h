@@ -11,6 +11,12 @@ class QVariantAnimation;
 
 // The small pieces the detail page is made of. UI thread only.
 
+// An empty view of a fixed height, to space a column.
+QWidget *fixedGap(qreal height, QWidget *parent);
+
+// The rating star: gold, or blue in the colour-safe mode.
+QColor starColour();
+
 // Widgets laid out in reading order, wrapped onto more lines when the width runs out; hidden
 // children take no room.
 class FlowBox final : public QWidget
@@ -71,6 +77,7 @@ public:
     void setLabel(const QString &label);
     void setIcon(const QString &icon);
     QString label() const { return m_label; }
+    QString icon() const { return m_icon; }
     Kind kind() const { return m_kind; }
 
 private:
@@ -111,4 +118,29 @@ struct ClampedText
 
     qreal height(qreal width) const;
     void paint(QPainter &painter, const QRectF &box, const QColor &colour, Qt::Alignment align = Qt::AlignLeft) const;
+};
+
+// A ClampedText as a view in one colour, optionally with a soft dark shadow under it; as high as
+// its lines at its width.
+class ClampedLabel final : public QWidget
+{
+    Q_OBJECT
+public:
+    ClampedLabel(ClampedText text, QColor colour, bool shadow = false, QWidget *parent = nullptr);
+
+    void setText(const QString &text);
+    QString text() const { return m_text.text; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return QSize(0, heightForWidth(width())); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    ClampedText m_text;
+    QColor m_colour;
+    bool m_shadow;
 };
