@@ -21,10 +21,12 @@
 #include "ui/kit/widgets/spinner.h"
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/screens/films/continue_card.h"
+#include "ui/screens/films/hero_carousel.h"
 #include "ui/screens/films/home_header.h"
 #include "ui/screens/films/home_rules.h"
 #include "ui/screens/films/media_row.h"
 #include "ui/screens/films/poster_card.h"
+#include "ui/screens/films/spotlight.h"
 #include "ui/screens/sign_in/add_source_offer.h"
 #include "ui/screens/sign_in/sign_in_services.h"
 
@@ -62,6 +64,14 @@ quint64 mixed(std::initializer_list<quint64> parts)
 quint64 identity(const QList<MediaItem> &list)
 {
     return mixed({quint64(quintptr(list.constData())), quint64(list.size())});
+}
+
+QStringList keysOf(const QList<MediaItem> &items)
+{
+    QStringList keys;
+    for (const MediaItem &item : items)
+        keys << item.key();
+    return keys;
 }
 
 QWidget *space(qreal height)
@@ -300,9 +310,15 @@ void HomeScreen::refreshHeader()
 
     const bool wide = Layout::wide(this);
     const bool demo = bool(std::dynamic_pointer_cast<DemoProvider>(s.sources().provider()));
+    const QList<MediaItem> upcoming = s.catalogues().upcoming().mid(0, kHeroFilms);
     const std::pair<Header, bool> shown{m_header, wide};
-    if (m_shownHeader == shown && bool(m_topBar->demoBadge()) == demo)
+    if (m_shownHeader == shown && bool(m_topBar->demoBadge()) == demo) {
+        if (auto *hero = qobject_cast<HeroCarousel *>(m_slot); hero && keysOf(hero->items()) != keysOf(upcoming))
+            hero->setItems(upcoming);
+        if (auto *spotlight = qobject_cast<Spotlight *>(m_slot); spotlight && keysOf(spotlight->items()) != keysOf(m_featured))
+            spotlight->setItems(m_featured);
         return;
+    }
     m_shownHeader = shown;
     const bool hadFocus = m_headerBox->isAncestorOf(QApplication::focusWidget());
     delete m_topBar;
@@ -313,12 +329,18 @@ void HomeScreen::refreshHeader()
     if (m_header == Header::spotlight)
         artwork = settings;
     m_topBar = new HomeTopBar(wide, demo, settings, artwork, m_headerBox);
-    m_headerColumn->addWidget(m_topBar);
-    if (m_header != Header::flat) {
-        // The hero carousel (upcoming films) or the spotlight (featured titles) goes here.
-        m_slot = new QWidget(m_headerBox);
-        m_slot->setObjectName(m_header == Header::hero ? QStringLiteral("hero-slot") : QStringLiteral("spotlight-slot"));
+    switch (m_header) {
+    case Header::flat: m_headerColumn->addWidget(m_topBar); break;
+    case Header::spotlight:
+        m_headerColumn->addWidget(m_topBar);
+        m_slot = new Spotlight(m_featured, m_headerBox);
         m_headerColumn->addWidget(m_slot);
+        break;
+    case Header::hero:
+        // The carousel lays the top bar over its top edge.
+        m_slot = new HeroCarousel(upcoming, m_topBar, m_headerBox);
+        m_headerColumn->addWidget(m_slot);
+        break;
     }
     if (hadFocus)
         m_tabs->tab(VodFilter::all)->setFocus(Qt::OtherFocusReason);

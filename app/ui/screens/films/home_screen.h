@@ -57,7 +57,7 @@ public:
     HomeErrorBox *errorBox() const { return m_error; }
     // The featured titles of the spotlight.
     const QList<MediaItem> &featuredTitles() const { return m_featured; }
-    // The place of the hero carousel or the spotlight, empty until they are built.
+    // The hero carousel or the spotlight; none with the flat look.
     QWidget *headerSlot() const { return m_slot; }
     // How many times the rows were looked at afresh (a rebuild).
     int builds() const { return m_builds; }
