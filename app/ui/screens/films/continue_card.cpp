@@ -69,28 +69,13 @@ ContinueCard::ContinueCard(ResumeEntry entry, qreal width, std::function<void()>
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_tile = new FocusTile;
-    m_tile->setObjectName(QStringLiteral("continue-tile"));
-    m_tile->setOnTap(std::move(onTap));
-    m_tile->setFocusedScale(1.06);
-    m_tile->setRing(true);
-    m_tile->setAutofocus(false);
-    m_tile->setQuickFlash(false);
-    m_tile->setRadius(Ui::u(10));
-
-    auto *content = new RoundedArt(Ui::u(10));
-    content->setFixedSize(art);
-    m_image = new NetImage(content);
-    m_image->setFit(NetImage::Fit::cover);
-    m_image->setAlignment(Qt::AlignCenter);
-    m_image->setDecodeWidth(qRound(width * 2));
+    const CardArt card = CardArt::make(QStringLiteral("continue-tile"), art, std::move(onTap));
+    m_tile = card.tile;
+    m_image = card.image;
     m_image->setUrl(m_entry.image.value_or(QString()));
-    m_overlay = new Overlay(*this, content);
-    auto *fill = new QGridLayout(content);
-    fill->setContentsMargins(0, 0, 0, 0);
-    fill->addWidget(m_image, 0, 0);
-    fill->addWidget(m_overlay, 0, 0);
-    m_tile->setContent(content);
+    m_overlay = new Overlay(*this, card.content);
+    static_cast<QGridLayout *>(card.content->layout())->addWidget(m_overlay, 0, 0);
+    card.finish();
     column->addWidget(m_tile);
     column->addSpacing(qRound(Ui::u(6)));
 

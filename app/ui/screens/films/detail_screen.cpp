@@ -124,15 +124,7 @@ void DetailScreen::build()
     m_backdrop = new DetailBackdrop(this);
     m_backdrop->setWide(m_wide);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("detail-scroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll = pageScroll(QStringLiteral("detail-scroll"), this);
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("detail-content"));
     content->setAutoFillBackground(false);
@@ -202,10 +194,9 @@ void DetailScreen::build()
     closing->setFixedHeight(qRound(Ui::u(60)));
     column->addWidget(closing);
     column->addStretch(1);
-    m_scroll->setWidget(content);
+    setPageContent(m_scroll, content);
     // Arrows move the focus, never the scroll area's own scrolling.
     m_scroll->installEventFilter(new TvFocusPolicy(m_scroll));
-    content->setAutoFillBackground(false); // the scroll area fills what it is given
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { followScroll(); });
 
     auto *back = new FocusTile(this);

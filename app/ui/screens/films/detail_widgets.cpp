@@ -7,6 +7,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QTextLayout>
 #include <QtMath>
 #include <QVariantAnimation>
@@ -354,4 +355,26 @@ void ClampedLabel::paintEvent(QPaintEvent *)
     if (m_shadow)
         m_text.paint(p, QRectF(rect()).translated(0, 2), QColor(0, 0, 0, 150));
     m_text.paint(p, rect(), m_colour);
+}
+
+// ---- Page scroll area -------------------------------------------------------------------------
+
+QScrollArea *pageScroll(const QString &name, QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setObjectName(name);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
+}
+
+void setPageContent(QScrollArea *scroll, QWidget *content)
+{
+    scroll->setWidget(content);
+    content->setAutoFillBackground(false); // the scroll area fills what it is given
 }

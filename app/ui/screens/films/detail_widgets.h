@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+class QScrollArea;
 class QVariantAnimation;
 
 // The small pieces the detail page is made of. UI thread only.
@@ -88,6 +89,12 @@ private:
     QString m_label;
     Face *m_face;
 };
+
+// The vertical scroll area of a films page: no frame, no scroll bars, no focus of its own,
+// transparent, its content resized with it; the content is the caller's, painted by the page.
+QScrollArea *pageScroll(const QString &name, QWidget *parent);
+// Puts the content in; it stays transparent.
+void setPageContent(QScrollArea *scroll, QWidget *content);
 
 // A thin progress bar: the accent colour on white at 24 % opacity.
 class ResumeBar final : public QWidget

@@ -21,6 +21,7 @@
 #include "ui/kit/widgets/spinner.h"
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/screens/films/continue_card.h"
+#include "ui/screens/films/detail_widgets.h"
 #include "ui/screens/films/hero_carousel.h"
 #include "ui/screens/films/home_header.h"
 #include "ui/screens/films/home_rules.h"
@@ -160,15 +161,7 @@ void HomeScreen::build()
     m_built = true;
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("home-scroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll = pageScroll(QStringLiteral("home-scroll"), this);
     LuroScrollBehavior::apply(m_scroll);
     outer->addWidget(m_scroll);
 
@@ -209,8 +202,7 @@ void HomeScreen::build()
     column->addWidget(rows);
     column->addWidget(space(Ui::u(48)));
     column->addStretch(1);
-    m_scroll->setWidget(content);
-    content->setAutoFillBackground(false);
+    setPageContent(m_scroll, content);
 }
 
 void HomeScreen::firstLoads()

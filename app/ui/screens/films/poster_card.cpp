@@ -14,6 +14,7 @@
 #include "ui/kit/widgets/net_image.h"
 #include "ui/screens/films/card_rules.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -48,6 +49,35 @@ void RoundedArt::resizeEvent(QResizeEvent *)
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
     setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+// ---- CardArt ----------------------------------------------------------------------------------
+
+CardArt CardArt::make(const QString &name, QSize size, std::function<void()> onTap)
+{
+    auto *tile = new FocusTile;
+    tile->setObjectName(name);
+    tile->setOnTap(std::move(onTap));
+    tile->setFocusedScale(1.06);
+    tile->setRing(true);
+    tile->setAutofocus(false);
+    tile->setQuickFlash(false);
+    tile->setRadius(Ui::u(10));
+    auto *content = new RoundedArt(Ui::u(10));
+    content->setFixedSize(size);
+    auto *image = new NetImage(content);
+    image->setFit(NetImage::Fit::cover);
+    image->setAlignment(Qt::AlignCenter);
+    image->setDecodeWidth(size.width() * 2);
+    auto *fill = new QGridLayout(content);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(image, 0, 0);
+    return {tile, content, image};
+}
+
+void CardArt::finish() const
+{
+    tile->setContent(content);
 }
 
 // ---- TitleTile --------------------------------------------------------------------------------
@@ -147,33 +177,18 @@ PosterCard::PosterCard(Fields fields, QWidget *parent) : QWidget(parent), m_fiel
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_tile = new FocusTile;
-    m_tile->setObjectName(QStringLiteral("poster-tile"));
-    m_tile->setOnTap(m_fields.onTap);
+    const CardArt card = CardArt::make(QStringLiteral("poster-tile"), art, m_fields.onTap);
+    m_tile = card.tile;
+    m_image = card.image;
     if (m_fields.onMenu)
         m_tile->setOnMenu(m_fields.onMenu);
     if (m_fields.onFocus)
         m_tile->setOnFocus(m_fields.onFocus);
-    m_tile->setFocusedScale(1.06);
-    m_tile->setRing(true);
-    m_tile->setAutofocus(false);
-    m_tile->setQuickFlash(false);
-    m_tile->setRadius(Ui::u(10));
-
-    auto *content = new RoundedArt(Ui::u(10));
-    content->setFixedSize(art);
-    m_image = new NetImage(content);
-    m_image->setFit(NetImage::Fit::cover);
-    m_image->setAlignment(Qt::AlignCenter);
-    m_image->setDecodeWidth(qRound(width * 2));
     m_image->setPlaceholder(new TitleTile(m_fields.item.name()));
-    m_badge = new RatingBadge(content);
+    m_badge = new RatingBadge(card.content);
     m_badge->move(qRound(Ui::u(6)), qRound(Ui::u(6)));
     m_badge->hide();
-    auto *fill = new QVBoxLayout(content);
-    fill->setContentsMargins(0, 0, 0, 0);
-    fill->addWidget(m_image);
-    m_tile->setContent(content);
+    card.finish();
     column->addWidget(m_tile);
 
     if (m_fields.showTitle) {

@@ -39,6 +39,20 @@ private:
     qreal m_radius;
 };
 
+// The artwork tile every card starts from: a growing (1.06), ringed focus tile of radius 10 u
+// holding a rounded box of the given size with a picture that covers it, decoded at twice the
+// card's width.
+struct CardArt
+{
+    FocusTile *tile;
+    RoundedArt *content;
+    NetImage *image;
+
+    static CardArt make(const QString &name, QSize size, std::function<void()> onTap);
+    // Hands the content to the tile once the caller has laid its layers over the picture.
+    void finish() const;
+};
+
 // The generated artwork of a title without a picture: a gradient of the title's own hue and the
 // cleaned title at the bottom left. UI thread only.
 class TitleTile final : public QWidget

@@ -1,0 +1,77 @@
+#pragma once
+
+// What the page benchmarks share: the page stack's host, a paint counter, waits on the loop.
+
+#include "ui/kit/navigation/page_host.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+
+#include <functional>
+
+namespace BenchPage {
+
+inline double ms(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The page stack's host: a player page closes at once; the last one's playlist size is kept.
+class Host final : public QWidget, public PageHost
+{
+public:
+    int players = 0;
+    qsizetype lastPlaylist = 0;
+    QCoro::Task<void> pushPlayer(PlayerPage page, FadeRoute) override
+    {
+        ++players;
+        lastPlaylist = page.playlist.size();
+        co_return;
+    }
+    void pushDetail(MediaItem, FadeRoute) override {}
+    void showMessage(QString) override {}
+};
+
+// Counts the paints of a widget.
+class PaintCounter final : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+inline QCoro::Task<void> pause(int msecs)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(msecs);
+    co_await timer;
+}
+
+// Runs the loop until the condition holds or the deadline passes.
+inline QCoro::Task<bool> until(std::function<bool()> done, int timeoutMs = 10'000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            co_return false;
+        QCoreApplication::processEvents();
+        auto wait = pause(0);
+        co_await std::move(wait);
+    }
+    co_return true;
+}
+
+} // namespace BenchPage
