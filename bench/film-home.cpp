@@ -210,6 +210,15 @@ QCoro::Task<void> run()
         co_await std::move(gap);
     }
     std::sort(moves.begin(), moves.end());
+    // What a paint of the whole page costs by itself (stderr only).
+    std::vector<double> paintsAlone;
+    for (int n = 0; n < 10; ++n) {
+        t.start();
+        home->repaint();
+        paintsAlone.push_back(ms(t));
+    }
+    std::sort(paintsAlone.begin(), paintsAlone.end());
+    std::fprintf(stderr, "a paint alone %.2f ms, key moves median %.2f ms\n", paintsAlone[5], moves[moves.size() / 2]);
     const double p99 = moves[std::min(moves.size() - 1, size_t(double(moves.size()) * 0.99))];
 
     std::fprintf(stderr, "rows %lld, builds %d, focus %s\n", static_cast<long long>(home->rows().size()), home->builds(),
