@@ -4,9 +4,11 @@
 
 #include "ui/kit/navigation/page_host.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
@@ -14,6 +16,7 @@
 #include <QCoro/QCoroTimer>
 
 #include <functional>
+#include <optional>
 
 namespace BenchPage {
 
@@ -72,6 +75,23 @@ inline QCoro::Task<bool> until(std::function<bool()> done, int timeoutMs = 10'00
         co_await std::move(wait);
     }
     co_return true;
+}
+
+// The program around a page benchmark: a fresh data folder and home, the offscreen platform
+// unless another is set, and the run started once the loop turns; it ends the loop itself.
+inline int main(int argc, char **argv, QCoro::Task<void> (*run)())
+{
+    QTemporaryDir data;
+    if (!data.isValid())
+        return 1;
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    qputenv("HOME", data.path().toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::optional<QCoro::Task<void>> task;
+    QTimer::singleShot(0, &app, [&task, run] { task.emplace(run()); });
+    return QApplication::exec();
 }
 
 } // namespace BenchPage
