@@ -158,7 +158,7 @@ private Q_SLOTS:
                 ++placeholders;
             }
         }
-        QCOMPARE(placeholders, mode == QLatin1String("vod") ? 5 : 4);
+        QCOMPARE(placeholders, 4); // the film home is built
     }
 
     void backAsksThePagesFirst()
