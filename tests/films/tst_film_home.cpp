@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -184,6 +185,30 @@ private Q_SLOTS:
         QCOMPARE(home->filter(), VodFilter::all);
         QVERIFY(home->tabs()->tab(VodFilter::all)->chosen());
         QVERIFY(!home->tabs()->tab(VodFilter::films)->chosen());
+    }
+
+    // Back from the detail page: the card that opened it has the focus again.
+    void focusComesBackFromTheDetailPage()
+    {
+        FilmRig rig(false);
+        rig.kit.ui().setTimeScale(0);
+        rig.serve({{QStringLiteral("Action"), 5}}, {});
+        HomeScreen *home = rig.openHome();
+        QTRY_VERIFY(home->tabs()->tab(VodFilter::all)->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QWidget *card = QApplication::focusWidget();
+        QVERIFY(qobject_cast<PosterCard *>(card->parentWidget()));
+        QTest::keyClick(card, Qt::Key_Return);
+        QCOMPARE(rig.host->details.size(), 1);
+        auto *above = new QWidget;
+        auto *field = new QLineEdit(above);
+        detach(rig.nav->push(above), QStringLiteral("above"));
+        field->setFocus();
+        rig.settle();
+        rig.nav->pop();
+        rig.settle();
+        QTRY_COMPARE(QApplication::focusWidget(), card);
     }
 
     void backToTheTop()

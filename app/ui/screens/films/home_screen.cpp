@@ -92,7 +92,12 @@ HomeScreen::HomeScreen(std::function<void(int)> goPage, std::function<void(Media
     // page switch leaves it, the first arrow key finds a control inside.
     TvFocusPolicy::markScope(this);
     installEventFilter(new TvFocusPolicy(this));
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { onFocus(now); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        // What had the focus when it left the page takes it again on the way back.
+        if (old && isAncestorOf(old) && !(now && isAncestorOf(now) && isVisible()))
+            m_lastFocus = old;
+        onFocus(now);
+    });
 }
 
 // The offer goes before the sign-in services it was made with.
@@ -147,8 +152,17 @@ void HomeScreen::paintEvent(QPaintEvent *)
 void HomeScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_built)
+    if (m_built) {
+        // Back from a page above: the focus goes where it was, unless something shown outside
+        // the page (the rail) holds it.
+        QTimer::singleShot(0, this, [this] {
+            const QWidget *focus = QApplication::focusWidget();
+            const bool elsewhere = focus && focus->isVisible() && focus != window() && !isAncestorOf(focus);
+            if (m_lastFocus && m_lastFocus->isVisible() && !elsewhere)
+                m_lastFocus->setFocus(Qt::OtherFocusReason);
+        });
         return;
+    }
     build();
     AppState &s = AppScope::of(this);
     connect(&s.viewers(), &Viewers::libraryChanged, this, &HomeScreen::refresh);
@@ -529,7 +543,8 @@ void HomeScreen::onFocus(QWidget *now)
 void HomeScreen::backToTop()
 {
     QScrollBar *bar = m_scroll->verticalScrollBar();
-    if (bar->value() == 0)
+    const QWidget *focus = QApplication::focusWidget();
+    if (bar->value() == 0 || !focus || !(m_headerBox->isAncestorOf(focus) || m_tabs->isAncestorOf(focus)))
         return;
     // The reveal rule with the top of the page as its target, so a reveal still running stops.
     const auto duration = N3::flat() ? std::chrono::milliseconds(0) : Ui::scaled(kBackToTop);

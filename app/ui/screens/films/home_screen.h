@@ -116,5 +116,6 @@ private:
     AddSourceOffer *m_offer = nullptr;
     std::unique_ptr<SignInServices> m_signIn;
     QVBoxLayout *m_rowsColumn = nullptr;
+    QPointer<QWidget> m_lastFocus; // inside the page
     QList<QPair<Section, MediaRow *>> m_rows;
 };
