@@ -2,6 +2,12 @@
 
 // What the page benchmarks share: the page stack's host, a paint counter, waits on the loop.
 
+#include "support/fake_tmdb_server.h"
+
+#include "platform/secure/memory_secure_store.h"
+#include "services/settings/settings_store.h"
+#include "state/app_state.h"
+#include "state/movie_database.h"
 #include "ui/kit/navigation/page_host.h"
 
 #include <QApplication>
@@ -75,6 +81,30 @@ inline QCoro::Task<bool> until(std::function<bool()> done, int timeoutMs = 10'00
         co_await std::move(wait);
     }
     co_return true;
+}
+
+// A state over fresh settings in the folder whose movie-database client talks to the fake.
+inline AppStateParts partsOver(const QTemporaryDir &folder, const FakeTmdbServer &tmdb)
+{
+    AppStateParts parts;
+    parts.secure = std::make_shared<MemorySecureStore>();
+    parts.preferencesPath = folder.filePath(QStringLiteral("preferences.json"));
+    TmdbClientOptions options;
+    options.apiBase = tmdb.apiBase();
+    options.imageBase = tmdb.imageBase();
+    MovieDatabase::useProgramParts(parts, options);
+    return parts;
+}
+
+// Opens the settings and stores a movie-database key, so that lookups run.
+inline QCoro::Task<void> withKey(AppState &state)
+{
+    auto init = state.settings().init();
+    co_await std::move(init);
+    auto key = state.settings().signIns().setTmdbOverride(QStringLiteral("0123456789abcdef0123456789abcdef"));
+    co_await std::move(key);
+    auto tmdbInit = state.movieDatabase().initTmdb();
+    co_await std::move(tmdbInit);
 }
 
 // The program around a page benchmark: a fresh data folder and home, the offscreen platform

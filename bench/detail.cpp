@@ -56,7 +56,6 @@ using BenchPage::until;
 
 constexpr int kSeasons = 20;
 constexpr int kPerSeason = 100;
-const QString kKey = QStringLiteral("0123456789abcdef0123456789abcdef");
 
 
 
@@ -92,20 +91,9 @@ QCoro::Task<void> run()
     FakeTmdbServer tmdb;
     panel.setReply(QStringLiteral("get_series_info"), seriesReply());
 
-    AppStateParts parts;
-    parts.secure = std::make_shared<MemorySecureStore>();
-    parts.preferencesPath = folder.filePath(QStringLiteral("preferences.json"));
-    TmdbClientOptions options;
-    options.apiBase = tmdb.apiBase();
-    options.imageBase = tmdb.imageBase();
-    MovieDatabase::useProgramParts(parts, options);
-    AppState state(std::move(parts));
-    auto init = state.settings().init();
-    co_await std::move(init);
-    auto key = state.settings().signIns().setTmdbOverride(kKey);
-    co_await std::move(key);
-    auto tmdbInit = state.movieDatabase().initTmdb();
-    co_await std::move(tmdbInit);
+    AppState state(BenchPage::partsOver(folder, tmdb));
+    auto keyed = BenchPage::withKey(state);
+    co_await std::move(keyed);
     state.sources().setVodSource(std::make_shared<XtreamProvider>(
         XtreamCredentials{panel.server(), panel.username(), panel.password()}));
 

@@ -59,7 +59,6 @@ constexpr int kFilms = 50'000;
 constexpr int kSeries = 10'000;
 constexpr int kFilmCategories = 240;
 constexpr int kSeriesCategories = 120;
-const QString kKey = QStringLiteral("0123456789abcdef0123456789abcdef");
 
 
 
@@ -114,20 +113,9 @@ QCoro::Task<void> run()
     serve(panel, picture, false);
     serve(panel, picture, true);
 
-    AppStateParts parts;
-    parts.secure = std::make_shared<MemorySecureStore>();
-    parts.preferencesPath = folder.filePath(QStringLiteral("preferences.json"));
-    TmdbClientOptions options;
-    options.apiBase = tmdb.apiBase();
-    options.imageBase = tmdb.imageBase();
-    MovieDatabase::useProgramParts(parts, options);
-    AppState state(std::move(parts));
-    auto init = state.settings().init();
-    co_await std::move(init);
-    auto key = state.settings().signIns().setTmdbOverride(kKey);
-    co_await std::move(key);
-    auto tmdbInit = state.movieDatabase().initTmdb();
-    co_await std::move(tmdbInit);
+    AppState state(BenchPage::partsOver(folder, tmdb));
+    auto keyed = BenchPage::withKey(state);
+    co_await std::move(keyed);
     auto library = state.library().init();
     co_await std::move(library);
     auto cleared = state.library().clear();
