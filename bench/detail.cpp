@@ -10,6 +10,7 @@
 //   playlist_ms:       the last episode played: the 2,000 episodes dressed and made playable,
 //                      until the player page is pushed,
 //   tiles_built:       the episode tiles made over the whole run (bounded by the view).
+#include "bench_page.h"
 #include "support/fake_tmdb_server.h"
 #include "support/fake_xtream_server.h"
 
@@ -48,43 +49,15 @@
 
 namespace {
 
+using BenchPage::ms;
+using BenchPage::pause;
+using BenchPage::PaintCounter;
+using BenchPage::until;
+
 constexpr int kSeasons = 20;
 constexpr int kPerSeason = 100;
-const QString kKey = QStringLiteral("0123456789abcdef0123456789abcdef");
 
-double ms(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
-// The page stack's host: a player page closes at once.
-class BenchHost final : public QWidget, public PageHost
-{
-public:
-    int players = 0;
-    qsizetype lastPlaylist = 0;
-    QCoro::Task<void> pushPlayer(PlayerPage page, FadeRoute) override
-    {
-        ++players;
-        lastPlaylist = page.playlist.size();
-        co_return;
-    }
-    void pushDetail(MediaItem, FadeRoute) override {}
-    void showMessage(QString) override {}
-};
-
-// Counts the paints of a widget.
-class PaintCounter final : public QObject
-{
-public:
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 QByteArray seriesReply()
 {
@@ -108,28 +81,6 @@ QByteArray seriesReply()
     return QJsonDocument(QJsonObject{{QStringLiteral("episodes"), bySeason}}).toJson(QJsonDocument::Compact);
 }
 
-QCoro::Task<void> pause(int msecs)
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(msecs);
-    co_await timer;
-}
-
-// Runs the loop until the condition holds or the deadline passes.
-QCoro::Task<bool> until(std::function<bool()> done, int timeoutMs = 10'000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            co_return false;
-        QCoreApplication::processEvents();
-        auto wait = pause(0);
-        co_await std::move(wait);
-    }
-    co_return true;
-}
 
 QCoro::Task<void> run()
 {
@@ -140,20 +91,9 @@ QCoro::Task<void> run()
     FakeTmdbServer tmdb;
     panel.setReply(QStringLiteral("get_series_info"), seriesReply());
 
-    AppStateParts parts;
-    parts.secure = std::make_shared<MemorySecureStore>();
-    parts.preferencesPath = folder.filePath(QStringLiteral("preferences.json"));
-    TmdbClientOptions options;
-    options.apiBase = tmdb.apiBase();
-    options.imageBase = tmdb.imageBase();
-    MovieDatabase::useProgramParts(parts, options);
-    AppState state(std::move(parts));
-    auto init = state.settings().init();
-    co_await std::move(init);
-    auto key = state.settings().signIns().setTmdbOverride(kKey);
-    co_await std::move(key);
-    auto tmdbInit = state.movieDatabase().initTmdb();
-    co_await std::move(tmdbInit);
+    AppState state(BenchPage::partsOver(folder, tmdb));
+    auto keyed = BenchPage::withKey(state);
+    co_await std::move(keyed);
     state.sources().setVodSource(std::make_shared<XtreamProvider>(
         XtreamCredentials{panel.server(), panel.username(), panel.password()}));
 
@@ -172,7 +112,7 @@ QCoro::Task<void> run()
 
     AppScope scope(state);
     scope.resize(1920, 1080);
-    auto *host = new BenchHost;
+    auto *host = new BenchPage::Host;
     auto *column = new QVBoxLayout(host);
     column->setContentsMargins(0, 0, 0, 0);
     auto *nav = new Navigator(host);
@@ -256,15 +196,5 @@ QCoro::Task<void> run()
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir data;
-    if (!data.isValid())
-        return 1;
-    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
-    qputenv("HOME", data.path().toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    std::optional<QCoro::Task<void>> task;
-    QTimer::singleShot(0, &app, [&task] { task.emplace(run()); });
-    return QApplication::exec();
+    return BenchPage::main(argc, argv, run);
 }

@@ -74,6 +74,11 @@ TmdbInfoPtr MovieDatabase::peek(const MediaItem &item) const
     return m_state.metadata().peek(item);
 }
 
+std::shared_ptr<MetadataNotifier> MovieDatabase::watch(const MediaItem &item)
+{
+    return m_state.metadata().watch(item);
+}
+
 QCoro::Task<std::optional<TmdbInfo>> MovieDatabase::full(MediaItem item)
 {
     return m_state.metadata().full(std::move(item));

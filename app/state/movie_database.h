@@ -12,6 +12,7 @@
 #include <memory>
 
 class AppState;
+class MetadataNotifier;
 struct AppStateParts;
 
 // The movie-database client of the state: made from the key in the secure entry "tmdb" at boot
@@ -48,6 +49,8 @@ public:
     bool enabled() const;
     // The item's known record (null: none); starts no lookup.
     TmdbInfoPtr peek(const MediaItem &item) const;
+    // The item's record as it changes; queues a lookup when none is known.
+    std::shared_ptr<MetadataNotifier> watch(const MediaItem &item);
     // The item's record with full details; none without a match or without lookups.
     QCoro::Task<std::optional<TmdbInfo>> full(MediaItem item);
     // One season's episodes by number; empty on any failure or without lookups.

@@ -200,6 +200,16 @@ bool Viewers::inMyList(const QString &key) const
     return m_state.library().inMyList(key);
 }
 
+QStringList Viewers::myList() const
+{
+    return m_state.library().myList();
+}
+
+QList<ResumeEntry> Viewers::continueWatching() const
+{
+    return m_state.library().continueWatching();
+}
+
 void Viewers::toggleMyList(const QString &key)
 {
     m_state.library().toggleMyList(key);

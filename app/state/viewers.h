@@ -3,7 +3,9 @@
 #include "models/media.h"
 
 #include <QObject>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
@@ -57,6 +59,10 @@ public:
     // in the list); none when no episode has a point with a time above 0.
     std::optional<qsizetype> latestEpisode(const QString &seriesKey, const QList<Episode> &episodes) const;
     bool inMyList(const QString &key) const;
+    // The My List keys, newest added first.
+    QStringList myList() const;
+    // The resume points to continue: no catch-up, newest first, one per item, at most 20.
+    QList<ResumeEntry> continueWatching() const;
     // Adds the key with the current time, or takes it off.
     void toggleMyList(const QString &key);
     void markPlayed(const WatchHistoryEntry &entry);

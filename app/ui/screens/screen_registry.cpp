@@ -39,6 +39,7 @@ const ScreenRegistry &programScreens()
         registerLiveScreens(made);
         registerHomeScreens(made);
         registerSportScreens(made);
+        registerFilmScreens(made);
         return made;
     }();
     return screens;

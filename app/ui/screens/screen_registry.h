@@ -63,3 +63,4 @@ void registerShellScreens(ScreenRegistry &screens);
 void registerLiveScreens(ScreenRegistry &screens);
 void registerHomeScreens(ScreenRegistry &screens);
 void registerSportScreens(ScreenRegistry &screens);
+void registerFilmScreens(ScreenRegistry &screens);

@@ -16,13 +16,6 @@
 
 namespace {
 
-QWidget *gap(qreal height, QWidget *parent)
-{
-    auto *w = new QWidget(parent);
-    w->setFixedHeight(qRound(height));
-    return w;
-}
-
 QLabel *textLabel(const QFont &font, const QColor &colour, QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -36,11 +29,6 @@ QLabel *textLabel(const QFont &font, const QColor &colour, QWidget *parent)
 QString spaced(const QString &text, int percent)
 {
     return QStringLiteral("<p style=\"line-height:%1%;margin:0\">%2</p>").arg(percent).arg(text.toHtmlEscaped());
-}
-
-QColor starColour()
-{
-    return N3::colourSafe() ? QColor(86, 180, 233) : QColor(245, 184, 61);
 }
 
 } // namespace
@@ -72,17 +60,17 @@ DetailHeader::DetailHeader(bool wide, QWidget *actions, QWidget *parent) : QWidg
     });
     m_column->addWidget(m_title);
     m_column->addWidget(m_logo);
-    m_column->addWidget(gap(Ui::u(14), this));
+    m_column->addWidget(fixedGap(Ui::u(14), this));
 
     m_facts = new FlowBox(Ui::u(14), Ui::u(6), this);
     m_facts->setObjectName(QStringLiteral("detail-facts"));
     m_column->addWidget(m_facts);
 
-    m_seriesGap = gap(Ui::u(10), this);
+    m_seriesGap = fixedGap(Ui::u(10), this);
     m_column->addWidget(m_seriesGap);
     m_seriesGap->hide();
 
-    m_taglineGap = gap(Ui::u(12), this);
+    m_taglineGap = fixedGap(Ui::u(12), this);
     m_column->addWidget(m_taglineGap);
     m_tagline = textLabel(Layout::textFont(15), N3::muted(), this);
     m_tagline->setObjectName(QStringLiteral("detail-tagline"));
@@ -91,20 +79,20 @@ DetailHeader::DetailHeader(bool wide, QWidget *actions, QWidget *parent) : QWidg
     m_tagline->setFont(italic);
     m_column->addWidget(m_tagline);
 
-    m_column->addWidget(gap(Ui::u(12), this));
+    m_column->addWidget(fixedGap(Ui::u(12), this));
     m_overview = textLabel(Layout::textFont(15.5), N3::withOpacity(N3::text(), 0.88), this);
     m_overview->setObjectName(QStringLiteral("detail-overview"));
     m_overview->setTextFormat(Qt::RichText);
     m_column->addWidget(m_overview);
 
-    m_resumeGap = gap(Ui::u(16), this);
+    m_resumeGap = fixedGap(Ui::u(16), this);
     m_column->addWidget(m_resumeGap);
     m_resume = new ResumeBar(Ui::u(4), this);
     m_resume->setObjectName(QStringLiteral("detail-resume"));
     m_resume->setFixedWidth(qRound(Ui::u(320)));
     m_column->addWidget(m_resume);
 
-    m_column->addWidget(gap(Ui::u(20), this));
+    m_column->addWidget(fixedGap(Ui::u(20), this));
     m_column->addWidget(actions);
 }
 
@@ -208,7 +196,7 @@ FactsCard::FactsCard(QWidget *parent) : QWidget(parent)
     auto *heading = textLabel(Layout::textFont(18, QFont::Black), N3::text(), this);
     heading->setText(Luro::tr(QStringLiteral("Details")));
     m_column->addWidget(heading);
-    m_column->addWidget(gap(Ui::u(12), this));
+    m_column->addWidget(fixedGap(Ui::u(12), this));
     m_column->addStretch();
     hide();
 }
@@ -248,8 +236,8 @@ void FactsCard::show(const QList<DetailFactRow> &rows)
         auto *value = textLabel(Layout::textFont(15), N3::text(), this);
         value->setTextFormat(Qt::RichText);
         value->setText(spaced(row.value, 135));
-        for (QWidget *w : {static_cast<QWidget *>(label), gap(Ui::u(3), this), static_cast<QWidget *>(value),
-                           gap(Ui::u(12), this)}) {
+        for (QWidget *w : {static_cast<QWidget *>(label), fixedGap(Ui::u(3), this), static_cast<QWidget *>(value),
+                           fixedGap(Ui::u(12), this)}) {
             m_column->insertWidget(at++, w);
             m_rowWidgets << w;
         }
@@ -293,7 +281,7 @@ QWidget *castEntry(const CastMember &member, const CastRow::ImageUrl &image, QWi
     if (const std::optional<QString> url = image(member.profilePath, QStringLiteral("w185")))
         portrait->setUrl(*url);
     column->addWidget(portrait, 0, Qt::AlignHCenter);
-    column->addWidget(gap(Ui::u(6), entry));
+    column->addWidget(fixedGap(Ui::u(6), entry));
     auto line = [entry](const QString &text, const QFont &font, const QColor &colour) {
         auto *label = new QLabel(entry);
         label->setFont(font);
@@ -324,7 +312,7 @@ CastRow::CastRow(qreal gutter, QWidget *parent) : QWidget(parent), m_gutter(gutt
     headingRow->setContentsMargins(qRound(gutter), 0, qRound(gutter), 0);
     headingRow->addWidget(heading);
     column->addWidget(headingBox);
-    column->addWidget(gap(Ui::u(12), this));
+    column->addWidget(fixedGap(Ui::u(12), this));
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

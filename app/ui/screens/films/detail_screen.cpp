@@ -2,7 +2,6 @@
 
 #include "i18n.h"
 #include "platform/detach.h"
-#include "platform/platform_services.h"
 #include "services/sources/title_cleaner.h"
 #include "services/storage/library_store.h"
 #include "state/app_scope.h"
@@ -27,6 +26,7 @@
 #include "ui/screens/films/detail_rules.h"
 #include "ui/screens/films/detail_widgets.h"
 #include "ui/screens/films/episode_blocks.h"
+#include "ui/screens/films/film_actions.h"
 #include "ui/screens/films/fix_artwork_dialog.h"
 
 #include <QHBoxLayout>
@@ -124,15 +124,7 @@ void DetailScreen::build()
     m_backdrop = new DetailBackdrop(this);
     m_backdrop->setWide(m_wide);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("detail-scroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll = pageScroll(QStringLiteral("detail-scroll"), this);
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("detail-content"));
     content->setAutoFillBackground(false);
@@ -202,10 +194,9 @@ void DetailScreen::build()
     closing->setFixedHeight(qRound(Ui::u(60)));
     column->addWidget(closing);
     column->addStretch(1);
-    m_scroll->setWidget(content);
+    setPageContent(m_scroll, content);
     // Arrows move the focus, never the scroll area's own scrolling.
     m_scroll->installEventFilter(new TvFocusPolicy(m_scroll));
-    content->setAutoFillBackground(false); // the scroll area fills what it is given
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { followScroll(); });
 
     auto *back = new FocusTile(this);
@@ -519,15 +510,8 @@ QCoro::Task<void> DetailScreen::loadTmdbSeason(int season)
 
 QCoro::Task<void> DetailScreen::playMovie(bool fromStart)
 {
-    AppState &s = state();
-    const std::optional<ResumeEntry> entry = s.viewers().resumePoint(m_item.key());
-    PlayerPage page;
-    page.playlist = {s.playables().moviePlayable(m_item)};
-    page.startIndex = 0;
-    if (!fromStart && entry)
-        page.startAt = Nav::resumeRewind(entry->positionMs);
-    auto open = Nav::openPlayer(this, std::move(page));
-    co_await std::move(open);
+    auto play = FilmActions::playFilm(this, m_item, fromStart);
+    co_await std::move(play);
 }
 
 QCoro::Task<void> DetailScreen::playEpisode(Episode episode, bool fromStart)
@@ -548,10 +532,7 @@ QCoro::Task<void> DetailScreen::playEpisode(Episode episode, bool fromStart)
 
 void DetailScreen::trailer()
 {
-    if (!m_info || !m_info->trailerKey || m_info->trailerKey->isEmpty())
-        return;
-    if (auto *launcher = PlatformServices::get<LinkLauncher>(PlatformServices::Slot::LinkLauncher))
-        launcher->openUrl(DetailRules::trailerUrl(*m_info->trailerKey));
+    FilmActions::openTrailer(m_info.get());
 }
 
 QCoro::Task<void> DetailScreen::fixMatch()

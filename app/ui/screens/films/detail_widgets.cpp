@@ -7,6 +7,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QTextLayout>
 #include <QtMath>
 #include <QVariantAnimation>
@@ -120,6 +121,18 @@ void LitFade::setLit(bool lit)
     m_anim->start();
 }
 
+QWidget *fixedGap(qreal height, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    w->setFixedHeight(qRound(height));
+    return w;
+}
+
+QColor starColour()
+{
+    return N3::colourSafe() ? QColor(0x56, 0xB4, 0xE9) : QColor(0xF5, 0xB8, 0x3D);
+}
+
 // ---- DetailButton ----------------------------------------------------------------------------
 
 class DetailButton::Face final : public QWidget
@@ -133,6 +146,8 @@ public:
 
     QSize sizeHint() const override
     {
+        if (m_button->m_label.isEmpty())
+            return QSize(qRound(Ui::u(48)), qRound(Ui::u(48)));
         const QFontMetricsF metrics(font());
         return QSize(qCeil(Ui::u(20) * 2 + Ui::u(22) + Ui::u(8) + metrics.horizontalAdvance(m_button->m_label)),
                      qRound(Ui::u(48)));
@@ -165,7 +180,7 @@ protected:
         }
         p.drawRoundedRect(box, radius, radius);
         const qreal icon = Ui::u(22);
-        const qreal x = Ui::u(20);
+        const qreal x = m_button->m_label.isEmpty() ? (width() - icon) / 2 : Ui::u(20);
         IconGlyphs::paint(p, QRectF(x, (height() - icon) / 2, icon, icon), Glyph{m_button->m_icon, GlyphStyle::rounded}, ink);
         p.setFont(font());
         p.setPen(ink);
@@ -299,4 +314,67 @@ void ClampedText::paint(QPainter &p, const QRectF &box, const QColor &colour, Qt
         p.drawText(at, int(align | Qt::AlignVCenter) | Qt::TextSingleLine, line);
     }
     p.restore();
+}
+
+// ---- ClampedLabel ----------------------------------------------------------------------------
+
+ClampedLabel::ClampedLabel(ClampedText text, QColor colour, bool shadow, QWidget *parent)
+    : QWidget(parent), m_text(std::move(text)), m_colour(std::move(colour)), m_shadow(shadow)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void ClampedLabel::setText(const QString &text)
+{
+    if (text == m_text.text)
+        return;
+    m_text.text = text;
+    updateGeometry();
+    update();
+}
+
+int ClampedLabel::heightForWidth(int width) const
+{
+    return m_text.text.isEmpty() ? 0 : qCeil(m_text.height(width));
+}
+
+QSize ClampedLabel::sizeHint() const
+{
+    const int width = qCeil(QFontMetricsF(m_text.font).horizontalAdvance(m_text.text)) + 1;
+    return QSize(width, heightForWidth(width));
+}
+
+void ClampedLabel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    if (m_shadow)
+        m_text.paint(p, QRectF(rect()).translated(0, 2), QColor(0, 0, 0, 150));
+    m_text.paint(p, rect(), m_colour);
+}
+
+// ---- Page scroll area -------------------------------------------------------------------------
+
+QScrollArea *pageScroll(const QString &name, QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setObjectName(name);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
+}
+
+void setPageContent(QScrollArea *scroll, QWidget *content)
+{
+    scroll->setWidget(content);
+    content->setAutoFillBackground(false); // the scroll area fills what it is given
 }

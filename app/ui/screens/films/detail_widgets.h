@@ -7,9 +7,16 @@
 #include <QString>
 #include <QWidget>
 
+class QScrollArea;
 class QVariantAnimation;
 
 // The small pieces the detail page is made of. UI thread only.
+
+// An empty view of a fixed height, to space a column.
+QWidget *fixedGap(qreal height, QWidget *parent);
+
+// The rating star: gold, or blue in the colour-safe mode.
+QColor starColour();
 
 // Widgets laid out in reading order, wrapped onto more lines when the width runs out; hidden
 // children take no room.
@@ -71,6 +78,7 @@ public:
     void setLabel(const QString &label);
     void setIcon(const QString &icon);
     QString label() const { return m_label; }
+    QString icon() const { return m_icon; }
     Kind kind() const { return m_kind; }
 
 private:
@@ -81,6 +89,12 @@ private:
     QString m_label;
     Face *m_face;
 };
+
+// The vertical scroll area of a films page: no frame, no scroll bars, no focus of its own,
+// transparent, its content resized with it; the content is the caller's, painted by the page.
+QScrollArea *pageScroll(const QString &name, QWidget *parent);
+// Puts the content in; it stays transparent.
+void setPageContent(QScrollArea *scroll, QWidget *content);
 
 // A thin progress bar: the accent colour on white at 24 % opacity.
 class ResumeBar final : public QWidget
@@ -111,4 +125,29 @@ struct ClampedText
 
     qreal height(qreal width) const;
     void paint(QPainter &painter, const QRectF &box, const QColor &colour, Qt::Alignment align = Qt::AlignLeft) const;
+};
+
+// A ClampedText as a view in one colour, optionally with a soft dark shadow under it; as high as
+// its lines at its width.
+class ClampedLabel final : public QWidget
+{
+    Q_OBJECT
+public:
+    ClampedLabel(ClampedText text, QColor colour, bool shadow = false, QWidget *parent = nullptr);
+
+    void setText(const QString &text);
+    QString text() const { return m_text.text; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return QSize(0, heightForWidth(width())); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    ClampedText m_text;
+    QColor m_colour;
+    bool m_shadow;
 };

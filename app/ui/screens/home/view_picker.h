@@ -3,6 +3,7 @@
 #include "models/media.h"
 #include "ui/kit/widgets/choice_dialog.h"
 #include "ui/kit/widgets/focus_tile.h"
+#include "ui/screens/films/vod_filter.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -12,9 +13,6 @@
 
 class AppState;
 class SettingsStore;
-
-// The filter of the films home, in this order: everything, films, series.
-enum class VodFilter { all, films, series };
 
 // The "View" button of every area with more than one layout ("view-button", announced as
 // "Choose view"): the tune icon and, unless compact, the word "View". OK or a click runs the

@@ -1,0 +1,127 @@
+#pragma once
+
+// What the page benchmarks share: the page stack's host, a paint counter, waits on the loop.
+
+#include "support/fake_tmdb_server.h"
+
+#include "platform/secure/memory_secure_store.h"
+#include "services/settings/settings_store.h"
+#include "state/app_state.h"
+#include "state/movie_database.h"
+#include "ui/kit/navigation/page_host.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+
+#include <functional>
+#include <optional>
+
+namespace BenchPage {
+
+inline double ms(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The page stack's host: a player page closes at once; the last one's playlist size is kept.
+class Host final : public QWidget, public PageHost
+{
+public:
+    int players = 0;
+    qsizetype lastPlaylist = 0;
+    QCoro::Task<void> pushPlayer(PlayerPage page, FadeRoute) override
+    {
+        ++players;
+        lastPlaylist = page.playlist.size();
+        co_return;
+    }
+    void pushDetail(MediaItem, FadeRoute) override {}
+    void showMessage(QString) override {}
+};
+
+// Counts the paints of a widget.
+class PaintCounter final : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+inline QCoro::Task<void> pause(int msecs)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(msecs);
+    co_await timer;
+}
+
+// Runs the loop until the condition holds or the deadline passes.
+inline QCoro::Task<bool> until(std::function<bool()> done, int timeoutMs = 10'000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            co_return false;
+        QCoreApplication::processEvents();
+        auto wait = pause(0);
+        co_await std::move(wait);
+    }
+    co_return true;
+}
+
+// A state over fresh settings in the folder whose movie-database client talks to the fake.
+inline AppStateParts partsOver(const QTemporaryDir &folder, const FakeTmdbServer &tmdb)
+{
+    AppStateParts parts;
+    parts.secure = std::make_shared<MemorySecureStore>();
+    parts.preferencesPath = folder.filePath(QStringLiteral("preferences.json"));
+    TmdbClientOptions options;
+    options.apiBase = tmdb.apiBase();
+    options.imageBase = tmdb.imageBase();
+    MovieDatabase::useProgramParts(parts, options);
+    return parts;
+}
+
+// Opens the settings and stores a movie-database key, so that lookups run.
+inline QCoro::Task<void> withKey(AppState &state)
+{
+    auto init = state.settings().init();
+    co_await std::move(init);
+    auto key = state.settings().signIns().setTmdbOverride(QStringLiteral("0123456789abcdef0123456789abcdef"));
+    co_await std::move(key);
+    auto tmdbInit = state.movieDatabase().initTmdb();
+    co_await std::move(tmdbInit);
+}
+
+// The program around a page benchmark: a fresh data folder and home, the offscreen platform
+// unless another is set, and the run started once the loop turns; it ends the loop itself.
+inline int main(int argc, char **argv, QCoro::Task<void> (*run)())
+{
+    QTemporaryDir data;
+    if (!data.isValid())
+        return 1;
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    qputenv("HOME", data.path().toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::optional<QCoro::Task<void>> task;
+    QTimer::singleShot(0, &app, [&task, run] { task.emplace(run()); });
+    return QApplication::exec();
+}
+
+} // namespace BenchPage
