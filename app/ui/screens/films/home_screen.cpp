@@ -195,7 +195,7 @@ void HomeScreen::build()
     m_tabs = new VodTabs(m_filter, [this](VodFilter f) { chooseFilter(f); }, content);
     column->addWidget(m_tabs);
 
-    m_spinner = new Spinner(content);
+    m_spinner = new Spinner(40, content);
     m_spinner->setObjectName(QStringLiteral("home-spinner"));
     m_spinner->setFixedHeight(qRound(Ui::u(48)));
     column->addWidget(m_spinner);
