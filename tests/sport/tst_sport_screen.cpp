@@ -73,7 +73,11 @@ QStringList runMatchDay(SportRig &rig)
     FocusTile *matchDay = rig.screen->findChild<FocusTile *>("sport-match-day");
     matchDay->setFocus();
     QTest::keyClick(matchDay, Qt::Key_Return);
-    rig.settle();
+    // The no-spoiler setting is written on a worker before the page is pushed.
+    QTest::qWaitFor([&rig] {
+        rig.settle();
+        return qobject_cast<MultiviewStandIn *>(rig.live.nav->top()) || !rig.live.host->lastMessage().isEmpty();
+    });
     QStringList opened;
     if (auto *page = qobject_cast<MultiviewStandIn *>(rig.live.nav->top())) {
         opened = keysOf(page->channels());
