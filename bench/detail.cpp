@@ -10,6 +10,7 @@
 //   playlist_ms:       the last episode played: the 2,000 episodes dressed and made playable,
 //                      until the player page is pushed,
 //   tiles_built:       the episode tiles made over the whole run (bounded by the view).
+#include "bench_loop.h"
 #include "support/fake_tmdb_server.h"
 #include "support/fake_xtream_server.h"
 
@@ -48,14 +49,13 @@
 
 namespace {
 
+using BenchLoop::ms;
+using BenchLoop::pause;
+using BenchLoop::until;
+
 constexpr int kSeasons = 20;
 constexpr int kPerSeason = 100;
 const QString kKey = QStringLiteral("0123456789abcdef0123456789abcdef");
-
-double ms(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 // The page stack's host: a player page closes at once.
 class BenchHost final : public QWidget, public PageHost
@@ -106,29 +106,6 @@ QByteArray seriesReply()
         bySeason.insert(QString::number(s), list);
     }
     return QJsonDocument(QJsonObject{{QStringLiteral("episodes"), bySeason}}).toJson(QJsonDocument::Compact);
-}
-
-QCoro::Task<void> pause(int msecs)
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(msecs);
-    co_await timer;
-}
-
-// Runs the loop until the condition holds or the deadline passes.
-QCoro::Task<bool> until(std::function<bool()> done, int timeoutMs = 10'000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            co_return false;
-        QCoreApplication::processEvents();
-        auto wait = pause(0);
-        co_await std::move(wait);
-    }
-    co_return true;
 }
 
 QCoro::Task<void> run()
