@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -8,6 +10,7 @@
 #include <QCoro/QCoroTimer>
 
 #include <functional>
+#include <optional>
 
 // Waiting on the event loop in the benchmarks that drive screens. UI thread only.
 namespace BenchLoop {
@@ -38,6 +41,23 @@ inline QCoro::Task<bool> until(std::function<bool()> done, int timeoutMs = 10'00
         co_await std::move(wait);
     }
     co_return true;
+}
+
+// The program's main: a fresh data folder and home, the offscreen platform unless another is
+// asked for, and run started on the loop (it quits the application when done).
+inline int runOffscreen(int argc, char **argv, const std::function<QCoro::Task<void>()> &run)
+{
+    QTemporaryDir data;
+    if (!data.isValid())
+        return 1;
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    qputenv("HOME", data.path().toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::optional<QCoro::Task<void>> task;
+    QTimer::singleShot(0, &app, [&task, &run] { task.emplace(run()); });
+    return QApplication::exec();
 }
 
 } // namespace BenchLoop

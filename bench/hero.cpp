@@ -235,15 +235,5 @@ QCoro::Task<void> run()
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir data;
-    if (!data.isValid())
-        return 1;
-    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
-    qputenv("HOME", data.path().toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    std::optional<QCoro::Task<void>> task;
-    QTimer::singleShot(0, &app, [&task] { task.emplace(run()); });
-    return QApplication::exec();
+    return BenchLoop::runOffscreen(argc, argv, run);
 }
