@@ -118,6 +118,22 @@ private Q_SLOTS:
         QCOMPARE(hero->stage()->fades(), 0);
     }
 
+    // With motion reduced the slides change without a fade.
+    void reducedMotion()
+    {
+        DetailRig rig(false);
+        rig.kit.ui().setTimeScale(0);
+        const QList<MediaItem> items = films(2);
+        store(rig, items);
+        HomePage home;
+        auto *hero = home.show<HeroCarousel>(rig, items, nullptr);
+        rig.timers.advance(10s);
+        rig.settle();
+        QCOMPARE(shownKey(*hero), QStringLiteral("movie:2"));
+        QCOMPARE(hero->stage()->fades(), 0);
+        QVERIFY(!hero->stage()->fading());
+    }
+
     // Focus on Play or More info holds the slide; the next step comes at the first tick after.
     void pausesWhileFocused()
     {

@@ -188,6 +188,26 @@ private Q_SLOTS:
         QCOMPARE(card->pillText(), QStringLiteral("FEATURED FILM"));
     }
 
+    // The card grows with the system text up to 1.6 times.
+    void textScale_data()
+    {
+        QTest::addColumn<double>("factor");
+        QTest::addColumn<int>("height");
+        QTest::newRow("1.0") << 1.0 << 300;
+        QTest::newRow("1.3") << 1.3 << 390;
+        QTest::newRow("2.0") << 2.0 << 480;
+    }
+    void textScale()
+    {
+        QFETCH(double, factor);
+        QFETCH(int, height);
+        DetailRig rig(false);
+        rig.kit.ui().setTextScale(factor);
+        HomePage home;
+        auto *spot = home.show<Spotlight>(rig, titles(1));
+        QCOMPARE(spot->height(), height + 8);
+    }
+
     void facts_data()
     {
         QTest::addColumn<bool>("colourSafe");

@@ -103,40 +103,50 @@ private:
 
 } // namespace
 
-// The scrim from the left and the shade down into the page, painted once per size.
+const QPixmap &HeroShade::picture(QSize size, qreal ratio)
+{
+    if (m_picture.size() == size * ratio && m_picture.devicePixelRatio() == ratio)
+        return m_picture;
+    m_picture = QPixmap(size * ratio);
+    m_picture.setDevicePixelRatio(ratio);
+    m_picture.fill(Qt::transparent);
+    QPainter c(&m_picture);
+    const QRect area(QPoint(0, 0), size);
+    QLinearGradient scrim(0, 0, size.width(), 0);
+    scrim.setColorAt(0, QColor(0, 0, 0, qRound(255 * 0.9)));
+    scrim.setColorAt(0.45, QColor(0, 0, 0, qRound(255 * 0.4)));
+    scrim.setColorAt(0.8, QColor(0, 0, 0, 0));
+    c.fillRect(area, scrim);
+    QLinearGradient shade(0, 0, 0, size.height());
+    shade.setColorAt(0, QColor(0, 0, 0, qRound(255 * 0.53)));
+    shade.setColorAt(0.22, QColor(0, 0, 0, 0));
+    shade.setColorAt(0.6, N3::withOpacity(N3::bg(), 0));
+    shade.setColorAt(1, N3::bg());
+    c.fillRect(area, shade);
+    return m_picture;
+}
+
+// The slide's view of the shared shade.
 class HeroSlide::Layers final : public QWidget
 {
 public:
-    explicit Layers(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+    Layers(HeroShade &shade, QWidget *parent) : QWidget(parent), m_shade(shade)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
 
 protected:
     void paintEvent(QPaintEvent *event) override
     {
         const qreal ratio = devicePixelRatioF();
-        if (m_cache.size() != size() * ratio) {
-            m_cache = QPixmap(size() * ratio);
-            m_cache.setDevicePixelRatio(ratio);
-            m_cache.fill(Qt::transparent);
-            QPainter c(&m_cache);
-            QLinearGradient scrim(0, 0, width(), 0);
-            scrim.setColorAt(0, QColor(0, 0, 0, qRound(255 * 0.9)));
-            scrim.setColorAt(0.45, QColor(0, 0, 0, qRound(255 * 0.4)));
-            scrim.setColorAt(0.8, QColor(0, 0, 0, 0));
-            c.fillRect(rect(), scrim);
-            QLinearGradient shade(0, 0, 0, height());
-            shade.setColorAt(0, QColor(0, 0, 0, qRound(255 * 0.53)));
-            shade.setColorAt(0.22, QColor(0, 0, 0, 0));
-            shade.setColorAt(0.6, N3::withOpacity(N3::bg(), 0));
-            shade.setColorAt(1, N3::bg());
-            c.fillRect(rect(), shade);
-        }
+        const QPixmap &picture = m_shade.picture(size(), ratio);
         QPainter p(this);
         const QRect area = event->rect();
-        p.drawPixmap(area, m_cache, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio).toRect());
+        p.drawPixmap(area, picture, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio).toRect());
     }
 
 private:
-    QPixmap m_cache;
+    HeroShade &m_shade;
 };
 
 // The logo, with the title standing in while it loads or when it fails; the title alone
@@ -195,8 +205,8 @@ private:
 
 // ---- HeroSlide -------------------------------------------------------------------------------
 
-HeroSlide::HeroSlide(MediaItem item, TmdbInfoPtr info, QWidget *parent)
-    : QWidget(parent), m_item(std::move(item)), m_info(std::move(info))
+HeroSlide::HeroSlide(MediaItem item, TmdbInfoPtr info, HeroShade &shade, QWidget *parent)
+    : QWidget(parent), m_item(std::move(item)), m_info(std::move(info)), m_shade(shade)
 {
     setObjectName(QStringLiteral("hero-slide"));
     build();
@@ -211,7 +221,7 @@ void HeroSlide::build()
     m_backdrop->setObjectName(QStringLiteral("hero-backdrop"));
     m_backdrop->setFit(NetImage::Fit::cover);
     m_backdrop->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-    m_layers = new Layers(this);
+    m_layers = new Layers(m_shade, this);
 
     m_column = new QWidget(this);
     m_column->setObjectName(QStringLiteral("hero-column"));
@@ -468,7 +478,7 @@ void HeroCarousel::rebuild()
         const qsizetype at = shown[m_counter % shown.size()];
         const MediaItem &item = m_items[at];
         const TmdbInfoPtr info = m_watched[size_t(at)]->value();
-        m_stage->show(item.key(), [&item, &info](QWidget *parent) { return new HeroSlide(item, info, parent); });
+        m_stage->show(item.key(), [this, &item, &info](QWidget *parent) { return new HeroSlide(item, info, m_shade, parent); });
     }
     if (m_topBar)
         m_topBar->raise();

@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -17,6 +18,17 @@ class FlowBox;
 class MetadataNotifier;
 class NetImage;
 
+// The scrim from the left and the shade down into the page that every slide lays over its
+// backdrop, painted once per size and shared by the slides.
+class HeroShade
+{
+public:
+    const QPixmap &picture(QSize size, qreal ratio);
+
+private:
+    QPixmap m_picture;
+};
+
 // One title of the carousel over its backdrop: logo or title, facts, overview and its buttons.
 // It shows the record it was made with until the full details it asks for once arrive. UI
 // thread only.
@@ -24,7 +36,7 @@ class HeroSlide final : public QWidget
 {
     Q_OBJECT
 public:
-    HeroSlide(MediaItem item, TmdbInfoPtr info, QWidget *parent = nullptr);
+    HeroSlide(MediaItem item, TmdbInfoPtr info, HeroShade &shade, QWidget *parent = nullptr);
     ~HeroSlide() override;
 
     const MediaItem &item() const { return m_item; }
@@ -66,6 +78,7 @@ private:
 
     const MediaItem m_item;
     const TmdbInfoPtr m_info;
+    HeroShade &m_shade;
     TmdbInfoPtr m_full;
     bool m_wide = false;
     bool m_shownOnce = false;
@@ -86,7 +99,7 @@ private:
 // The large rotating banner of the films home: of the first 18 titles given, those whose record
 // has a backdrop, one at a time, the next every 10 seconds with a cross-fade, standing still
 // while the focus is inside it; a glow while none can be shown. The top bar lies over its top
-// edge. UI thread only.
+// edge. Made under the state's scope. UI thread only.
 class HeroCarousel final : public QWidget
 {
     Q_OBJECT
@@ -129,6 +142,7 @@ private:
     QList<MediaItem> m_items; // the first 18 given
     std::vector<std::shared_ptr<MetadataNotifier>> m_watched;
     QStringList m_slideKeys;
+    HeroShade m_shade;
     int m_counter = 0;
     bool m_paused = false;
     FadeStage *m_stage;
