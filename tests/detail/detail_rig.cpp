@@ -11,9 +11,11 @@
 #include "state/playables.h"
 #include "state/sources.h"
 #include "state/viewers.h"
+#include "ui/kit/widgets/art_cache.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTest>
 #include <QJsonObject>
 #include <QLayout>
 #include <QVBoxLayout>
@@ -69,6 +71,8 @@ DetailRig::DetailRig(bool withKey, QSize window, FormFactor form) : kit(form, QS
 DetailRig::~DetailRig()
 {
     scope.reset();
+    // Picture downloads the pages started end against the servers still here, not at the exit.
+    QTest::qWaitFor([] { return artCache().runningDownloads() == 0 && artCache().waitingDownloads() == 0; }, 10'000);
     awaitTask(state->backup().waitForSaves());
     state.reset();
     ManualTimers::settle();
