@@ -236,6 +236,13 @@ QCoro::Task<QList<ConnectionCheckResult>> Sources::checkSource(ProviderConfig co
     co_return co_await std::move(run);
 }
 
+QCoro::Task<ProviderConfig> Sources::signInMediaServer(ProviderKind kind, QString address, QString username,
+                                                       QString password) const
+{
+    auto signIn = JellyfinProvider::signIn(kind, std::move(address), std::move(username), std::move(password));
+    co_return co_await std::move(signIn);
+}
+
 QCoro::Task<QList<ConnectionCheckResult>> Sources::checkActive(ConnectionCheckLimits limits) const
 {
     const ConnectionChecker checker(limits);

@@ -77,6 +77,10 @@ public:
     // The connection check of a source built for the description; nothing is activated.
     QCoro::Task<QList<ConnectionCheckResult>> checkSource(ProviderConfig config,
                                                           ConnectionCheckLimits limits = {}) const;
+    // Signs in to a Jellyfin or Emby server by name and password; the description with the
+    // server's token and user id. Nothing is stored or activated.
+    QCoro::Task<ProviderConfig> signInMediaServer(ProviderKind kind, QString address, QString username,
+                                                  QString password) const;
     // The connection check of the live source in use, with the movie-database step when a
     // client is set up.
     QCoro::Task<QList<ConnectionCheckResult>> checkActive(ConnectionCheckLimits limits = {}) const;

@@ -3,11 +3,11 @@
 #include "support/test_registry.h"
 
 #include "services/settings/settings_store.h"
-#include "ui/kit/widgets/pending_page.h"
 #include "ui/kit/widgets/tv_text_field.h"
 #include "ui/screens/live/shared/ask_pin.h"
 #include "ui/screens/settings/connection_health_screen.h"
 #include "ui/screens/sign_in/sign_in_widgets.h"
+#include "ui/screens/sign_in/vod_login_screen.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -233,8 +233,8 @@ private Q_SLOTS:
         QCOMPARE(shot.pixelColor(shot.width() - 2, shot.height() - 2).rgb(), N3::bg().rgb());
     }
 
-    // The film step of the program's services and of the shell: the page over the stack; Back
-    // answers that nothing was set up.
+    // The film step of the program's services: the page over the stack; leaving it answers that
+    // nothing was set up.
     void filmStepOpensAPage()
     {
         SignInRig rig;
@@ -244,9 +244,7 @@ private Q_SLOTS:
         ProgramSignInServices services;
         auto step = startTask(services.vodLogin(rig.nav, SignInServices::VodStep::libraryOnly));
         SignInRig::settle();
-        auto *film = qobject_cast<PendingPage *>(rig.nav->top());
-        QVERIFY(film);
-        QCOMPARE(film->name(), QStringLiteral("Film and series set-up"));
+        QVERIFY(qobject_cast<VodLoginScreen *>(rig.nav->top()));
         rig.nav->pop();
         QVERIFY(SignInRig::waitFor([&] { return step->finished; }));
         QCOMPARE(step->value, std::optional<bool>(false));

@@ -186,7 +186,7 @@ QCoro::Task<void> ConnectionHealthScreen::check()
     rebuild();
     QList<ConnectionCheckResult> found;
     try {
-        auto run = runCheck(AppScope::of(this));
+        auto run = runCheck(AppScope::read(this));
         found = co_await std::move(run);
     } catch (...) {
         // A description of a kind this version cannot open never reaches the checker.
