@@ -34,9 +34,7 @@ QString summaryText(const ConnectionHealthScreen *page)
 // The program's services push the page for the description over the rig's page stack.
 ConnectionHealthScreen *openHealth(SignInRig &rig, ProgramSignInServices &services, ProviderConfig config)
 {
-    rig.nav->setRoot(new QWidget);
-    rig.scope->show();
-    KitTest::activate(rig.scope.get());
+    rig.showEmptyStack();
     startTask(services.openConnectionHealth(rig.nav, kShortLimits, std::move(config)));
     SignInRig::settle();
     return qobject_cast<ConnectionHealthScreen *>(rig.nav->top());
@@ -65,9 +63,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(bool, answer);
         SignInRig rig;
-        rig.nav->setRoot(new QWidget);
-        rig.scope->show();
-        KitTest::activate(rig.scope.get());
+        rig.showEmptyStack();
         ProgramSignInServices services;
         auto asked = startTask(services.askPin(rig.nav, QStringLiteral("2468")));
         QVERIFY(SignInRig::waitFor([&] { return rig.nav->findChild<PinDialog *>() != nullptr; }));
@@ -223,13 +219,8 @@ private Q_SLOTS:
         QCOMPARE(shot.size(), window * shot.devicePixelRatio());
         // The first card's icon in its state's colour, the page colour at the far corner.
         const ConnectionResultCard *card = page->findChildren<ConnectionResultCard *>().constFirst();
-        const QColor iconColour = ConnectionResultCard::colourOf(page->results().constFirst().state);
-        const QRect cardBox(card->mapTo(rig.scope.get(), QPoint(0, 0)), card->size());
-        bool iconSeen = false;
-        for (int x = cardBox.left(); x < cardBox.left() + cardBox.height() && !iconSeen; ++x)
-            for (int y = cardBox.top(); y < cardBox.bottom() && !iconSeen; ++y)
-                iconSeen = shot.pixelColor(x, y).rgb() == iconColour.rgb();
-        QVERIFY(iconSeen);
+        QVERIFY(colourInside(shot, rig.scope.get(), card,
+                             ConnectionResultCard::colourOf(page->results().constFirst().state), 2));
         QCOMPARE(shot.pixelColor(shot.width() - 2, shot.height() - 2).rgb(), N3::bg().rgb());
     }
 
@@ -238,9 +229,7 @@ private Q_SLOTS:
     void filmStepOpensAPage()
     {
         SignInRig rig;
-        rig.nav->setRoot(new QWidget);
-        rig.scope->show();
-        KitTest::activate(rig.scope.get());
+        rig.showEmptyStack();
         ProgramSignInServices services;
         auto step = startTask(services.vodLogin(rig.nav, SignInServices::VodStep::libraryOnly));
         SignInRig::settle();

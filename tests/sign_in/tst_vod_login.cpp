@@ -45,9 +45,7 @@ struct Opened
 
 Opened openStep(SignInRig &rig, FilmStepFlags flags)
 {
-    rig.nav->setRoot(new QWidget);
-    rig.scope->show();
-    KitTest::activate(rig.scope.get());
+    rig.showEmptyStack();
     Opened opened{nullptr, startTask(openFilmStep(rig.nav, flags))};
     SignInRig::settle();
     opened.page = qobject_cast<VodLoginScreen *>(rig.nav->top());
@@ -279,19 +277,8 @@ private Q_SLOTS:
         QCOMPARE(message(opened.page), QStringLiteral("Enter the server address and your username."));
         const QImage shot = shoot(rig.scope.get(), QStringLiteral("vod-login-library-error-%1").arg(window.width()));
         // The message in the danger colour somewhere on its line.
-        auto *label = opened.page->findChild<QLabel *>(QStringLiteral("vod-message"));
-        const QRect box(label->mapTo(rig.scope.get(), QPoint(0, 0)), label->size());
-        const qreal dpr = shot.devicePixelRatio();
-        bool danger = false;
-        for (int x = box.left(); x < box.right() && !danger; ++x)
-            for (int y = box.top(); y < box.bottom() && !danger; ++y)
-            {
-                const QColor seen = shot.pixelColor(QPoint(x, y) * dpr);
-                danger = qAbs(seen.red() - N3::danger().red()) + qAbs(seen.green() - N3::danger().green())
-                             + qAbs(seen.blue() - N3::danger().blue())
-                         < 30;
-            }
-        QVERIFY(danger);
+        QVERIFY(colourInside(shot, rig.scope.get(), opened.page->findChild<QLabel *>(QStringLiteral("vod-message")),
+                             N3::danger()));
     }
 };
 
