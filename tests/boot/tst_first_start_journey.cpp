@@ -165,12 +165,9 @@ private Q_SLOTS:
         }();
         QVERIFY(liveAt >= 0);
 
-        // Live TV opens at once in the saved view; nothing has focus on the new page, and the first
-        // arrow key gives it.
+        // Live TV opens at once in the saved view; the closed film step hands the focus back to it.
         QTRY_COMPARE(shell->index(), liveAt);
-        QVERIFY2(!focused(), focusChain());
-        press(Qt::Key_Down);
-        QVERIFY(focused() && shell->isAncestorOf(focused()));
+        QTRY_VERIFY2(focused() && shell->isAncestorOf(focused()), focusChain());
         LiveCascadeView *view = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((view = shell->pageAt(liveAt)->findChild<LiveCascadeView *>())
                                      && !view->channels().isEmpty(),

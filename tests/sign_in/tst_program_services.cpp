@@ -5,6 +5,7 @@
 #include "services/settings/settings_store.h"
 #include "ui/kit/widgets/tv_text_field.h"
 #include "ui/screens/live/shared/ask_pin.h"
+#include "ui/screens/root/program_shell_services.h"
 #include "ui/screens/settings/connection_health_screen.h"
 #include "ui/screens/sign_in/sign_in_widgets.h"
 #include "ui/screens/sign_in/vod_login_screen.h"
@@ -224,16 +225,34 @@ private Q_SLOTS:
         QCOMPARE(shot.pixelColor(shot.width() - 2, shot.height() - 2).rgb(), N3::bg().rgb());
     }
 
-    // The film step of the program's services: the page over the stack; leaving it answers that
-    // nothing was set up.
+    // The film step as the sign-in page and the shell open it: over the page stack, with Back
+    // unless it follows a sign-in; leaving it answers that nothing was set up.
+    void filmStepOpensAPage_data()
+    {
+        QTest::addColumn<int>("opener");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("back");
+        QTest::newRow("media server alone") << 0 << QStringLiteral("Add your media server") << true;
+        QTest::newRow("after sign-in") << 1 << QStringLiteral("Step 2 of 2 · Movies & TV Shows") << false;
+        QTest::newRow("shell") << 2 << QStringLiteral("Movies & TV Shows login") << true;
+    }
     void filmStepOpensAPage()
     {
+        QFETCH(int, opener);
+        QFETCH(QString, title);
+        QFETCH(bool, back);
         SignInRig rig;
         rig.showEmptyStack();
         ProgramSignInServices services;
-        auto step = startTask(services.vodLogin(rig.nav, SignInServices::VodStep::libraryOnly));
+        ProgramShellServices shell;
+        auto step = startTask(opener == 2 ? shell.vodLogin(rig.nav)
+                                          : services.vodLogin(rig.nav, opener == 0 ? SignInServices::VodStep::libraryOnly
+                                                                                   : SignInServices::VodStep::afterSignIn));
         SignInRig::settle();
-        QVERIFY(qobject_cast<VodLoginScreen *>(rig.nav->top()));
+        auto *page = qobject_cast<VodLoginScreen *>(rig.nav->top());
+        QVERIFY(page);
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("vod-title"))->text(), title);
+        QCOMPARE(page->findChild<QPushButton *>(QStringLiteral("vod-back")) != nullptr, back);
         rig.nav->pop();
         QVERIFY(SignInRig::waitFor([&] { return step->finished; }));
         QCOMPARE(step->value, std::optional<bool>(false));

@@ -73,6 +73,7 @@ VodLoginScreen::VodLoginScreen(bool afterSignIn, bool libraryOnly, QWidget *pare
                           : afterSignIn ? QStringLiteral("Step 2 of 2 · Movies & TV Shows")
                                         : QStringLiteral("Movies & TV Shows login");
     QLabel *heading = SignInLook::text(Luro::tr(title), 24, content, false, 700);
+    heading->setObjectName(QStringLiteral("vod-title"));
     heading->setAlignment(Qt::AlignCenter);
     column->addWidget(heading);
     m_line = SignInLook::text(QString(), 15, content, true);
