@@ -227,11 +227,27 @@ std::shared_ptr<CatalogProvider> Sources::providerFor(const ProviderConfig &conf
     throw UnsupportedOperationError(kUnsupportedLibrary);
 }
 
-QCoro::Task<QList<ConnectionCheckResult>> Sources::checkSource(ProviderConfig config) const
+QCoro::Task<QList<ConnectionCheckResult>> Sources::checkSource(ProviderConfig config, ConnectionCheckLimits limits) const
 {
     const std::shared_ptr<CatalogProvider> source = providerFor(config);
-    const ConnectionChecker checker;
-    auto run = checker.run(source, m_state.movieDatabase().tmdb().get());
+    const ConnectionChecker checker(limits);
+    const std::shared_ptr<TmdbClient> artwork = m_state.movieDatabase().tmdb();
+    auto run = checker.run(source, artwork.get());
+    co_return co_await std::move(run);
+}
+
+QCoro::Task<ProviderConfig> Sources::signInMediaServer(ProviderKind kind, QString address, QString username,
+                                                       QString password) const
+{
+    auto signIn = JellyfinProvider::signIn(kind, std::move(address), std::move(username), std::move(password));
+    co_return co_await std::move(signIn);
+}
+
+QCoro::Task<QList<ConnectionCheckResult>> Sources::checkActive(ConnectionCheckLimits limits) const
+{
+    const ConnectionChecker checker(limits);
+    const std::shared_ptr<TmdbClient> artwork = m_state.movieDatabase().tmdb();
+    auto run = checker.run(live(), artwork.get());
     co_return co_await std::move(run);
 }
 

@@ -2,6 +2,7 @@
 
 #include "models/media.h"
 #include "services/sources/catalog_provider.h"
+#include "services/sources/connection_check.h"
 #include "services/sources/provider_config.h"
 
 #include <QList>
@@ -16,7 +17,6 @@
 
 class AppState;
 enum class AppPhase;
-struct ConnectionCheckResult;
 class XtreamProvider;
 struct XtreamCredentials;
 
@@ -75,7 +75,15 @@ public:
     std::shared_ptr<CatalogProvider> providerFor(const ProviderConfig &config) const;
     std::shared_ptr<XtreamProvider> xtream(const XtreamCredentials &credentials) const;
     // The connection check of a source built for the description; nothing is activated.
-    QCoro::Task<QList<ConnectionCheckResult>> checkSource(ProviderConfig config) const;
+    QCoro::Task<QList<ConnectionCheckResult>> checkSource(ProviderConfig config,
+                                                          ConnectionCheckLimits limits = {}) const;
+    // Signs in to a Jellyfin or Emby server by name and password; the description with the
+    // server's token and user id. Nothing is stored or activated.
+    QCoro::Task<ProviderConfig> signInMediaServer(ProviderKind kind, QString address, QString username,
+                                                  QString password) const;
+    // The connection check of the live source in use, with the movie-database step when a
+    // client is set up.
+    QCoro::Task<QList<ConnectionCheckResult>> checkActive(ConnectionCheckLimits limits = {}) const;
 
     // ---- Activation ----
     // Makes the source the main one and enters ready: the only way there. A failure leaves the

@@ -24,6 +24,8 @@
 #include "ui/screens/sign_in/login_screen.h"
 #include "ui/screens/sign_in/server_address.h"
 #include "ui/screens/sign_in/sign_in_widgets.h"
+#include "ui/screens/sign_in/vod_login_screen.h"
+#include "services/settings/setup_preferences.h"
 
 #include <QApplication>
 #include <QDir>
@@ -137,7 +139,19 @@ private Q_SLOTS:
         QVERIFY(Screenshots::near(topMiddleOf(shot, w, login->form()->signIn), N3::accent(), 30));
         press(Qt::Key_Return); // Enter in the password field signs in
 
-        // Signed in: the shell, with the panel as the source.
+        // Signed in: the film step over the shell; the panel has films, so "Same as Live TV" is
+        // chosen and Continue is a few Downs away.
+        QTRY_VERIFY_WITH_TIMEOUT(focusIn(QStringLiteral("vod-option-same")), 20000);
+        auto *filmStep = w->findChild<VodLoginScreen *>();
+        QVERIFY(filmStep);
+        QTRY_VERIFY_WITH_TIMEOUT(filmStep->mainHasVod().has_value(), 20000);
+        QCOMPARE(filmStep->mode(), QStringLiteral("same"));
+        QVERIFY2(moveFocusTo(QStringLiteral("vod-continue"), Qt::Key_Down, 6), focusChain());
+        press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->findChild<VodLoginScreen *>(), 20000);
+        QCOMPARE(state.settings().setup().vodMode(), QStringLiteral("same"));
+
+        // The shell, with the panel as the source.
         QTRY_VERIFY_WITH_TIMEOUT(root.appRoot()->page() == RootPage::shell, 20000);
         QCOMPARE(state.sources().config()->username(), panel.username());
         auto *shell = qobject_cast<Shell *>(rig.page());
@@ -151,12 +165,9 @@ private Q_SLOTS:
         }();
         QVERIFY(liveAt >= 0);
 
-        // Live TV opens at once in the saved view; nothing has focus on the new page, and the first
-        // arrow key gives it.
+        // Live TV opens at once in the saved view; the closed film step hands the focus back to it.
         QTRY_COMPARE(shell->index(), liveAt);
-        QVERIFY2(!focused(), focusChain());
-        press(Qt::Key_Down);
-        QVERIFY(focused() && shell->isAncestorOf(focused()));
+        QTRY_VERIFY2(focused() && shell->isAncestorOf(focused()), focusChain());
         LiveCascadeView *view = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((view = shell->pageAt(liveAt)->findChild<LiveCascadeView *>())
                                      && !view->channels().isEmpty(),

@@ -31,6 +31,7 @@
 #include "ui/screens/root/root_view.h"
 #include "ui/screens/shell/shell.h"
 #include "ui/screens/sign_in/login_screen.h"
+#include "ui/screens/sign_in/vod_login_screen.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -226,7 +227,20 @@ private Q_SLOTS:
         shoot(w, name("03-form"));
         press(Qt::Key_Return);
 
-        // Signed in: the shell at Home, whose page has the focus.
+        // Signed in: the film step; a playlist has no films, so the keys choose "No movies &
+        // shows" and Continue.
+        QTRY_VERIFY_WITH_TIMEOUT(focusIn(QStringLiteral("vod-option-same")), 20000);
+        auto *filmStep = w->findChild<VodLoginScreen *>();
+        QVERIFY(filmStep);
+        QTRY_VERIFY_WITH_TIMEOUT(filmStep->mainHasVod().has_value(), 20000);
+        QVERIFY2(moveFocusTo(QStringLiteral("vod-option-off"), Qt::Key_Down, 4), focusChain());
+        press(Qt::Key_Return);
+        QCOMPARE(filmStep->mode(), QStringLiteral("off"));
+        QVERIFY2(moveFocusTo(QStringLiteral("vod-continue"), Qt::Key_Down, 2), focusChain());
+        press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->findChild<VodLoginScreen *>(), 20000);
+
+        // The shell at Home, whose page has the focus.
         QTRY_VERIFY_WITH_TIMEOUT(program->root()->appRoot()->page() == RootPage::shell, 20000);
         QVERIFY(program->state().sources().config());
         auto *shell = qobject_cast<Shell *>(program->page());

@@ -38,6 +38,13 @@ SignInRig::~SignInRig()
     settle();
 }
 
+void SignInRig::showEmptyStack()
+{
+    nav->setRoot(new QWidget);
+    scope->show();
+    KitTest::activate(scope.get());
+}
+
 LoginScreen *SignInRig::openPage(LoginScreen::Flags flags)
 {
     const bool pushed = flags.addingSource || flags.addingLiveAccount;
@@ -128,6 +135,19 @@ bool focusIsIn(const QString &key)
     for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
         if (w->objectName() == key)
             return true;
+    }
+    return false;
+}
+
+bool colourInside(const QImage &shot, const QWidget *window, const QWidget *widget, const QColor &colour, int tolerance)
+{
+    const qreal dpr = shot.devicePixelRatio();
+    const QRect box(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    for (int x = box.left(); x <= box.right(); ++x) {
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            if (Screenshots::near(shot.pixelColor(QPoint(x, y) * dpr), colour, tolerance))
+                return true;
+        }
     }
     return false;
 }

@@ -86,6 +86,8 @@ struct SignInRig
 
     // The page as the root view shows it (no flags) or pushed with flags; shown and settled.
     LoginScreen *openPage(LoginScreen::Flags flags = {});
+    // An empty first page, shown and active, for pages a test pushes above it.
+    void showEmptyStack();
     // Lets queued work and the fake servers' replies run until the condition holds (at most a
     // few seconds of real time).
     static bool waitFor(const std::function<bool()> &condition, int ms = 8000);
@@ -107,5 +109,8 @@ void press(Qt::Key key);
 void actionKey();
 // Whether the focus is on the widget with the key (objectName) or inside it.
 bool focusIsIn(const QString &key);
+// Whether some pixel of the picture inside the widget's box is near the colour.
+bool colourInside(const QImage &shot, const QWidget *window, const QWidget *widget, const QColor &colour,
+                  int tolerance = 30);
 // Lets the window settle and saves its picture as <name>.png in the screenshot folder.
 QImage shoot(QWidget *window, const QString &name);

@@ -9,6 +9,7 @@
 #include "ui/kit/navigation/navigator.h"
 #include "ui/kit/widgets/pending_page.h"
 #include "ui/screens/screen_registry.h"
+#include "ui/screens/sign_in/film_step.h"
 
 #include <QCoreApplication>
 
@@ -80,11 +81,8 @@ QCoro::Task<void> ProgramShellServices::openPlayer(QWidget *context, LivePlaylis
 
 QCoro::Task<bool> ProgramShellServices::vodLogin(QWidget *context)
 {
-    Navigator *nav = Navigator::of(context);
-    if (!nav)
-        co_return false;
-    const QVariant done = co_await nav->push(new PendingPage(QStringLiteral("Film and series set-up")));
-    co_return done.toBool();
+    auto opening = openFilmStep(context, {});
+    co_return co_await std::move(opening);
 }
 
 QCoro::Task<void> ProgramShellServices::startKidsMode(QWidget *)

@@ -1,9 +1,14 @@
 #include "ui/screens/sign_in/sign_in_services.h"
 
 #include "i18n.h"
+#include "state/app_state.h"
+#include "ui/kit/navigation/navigator.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/wordmark.h"
+#include "ui/screens/live/shared/ask_pin.h"
+#include "ui/screens/settings/connection_health_screen.h"
+#include "ui/screens/sign_in/film_step.h"
 #include "ui/screens/sign_in/login_screen.h"
 #include "ui/screens/sign_in/sign_in_widgets.h"
 
@@ -18,9 +23,10 @@ constexpr int kSnackMs = 4000;
 
 } // namespace
 
-QCoro::Task<bool> ProgramSignInServices::askPin(QWidget *, QString)
+QCoro::Task<bool> ProgramSignInServices::askPin(QWidget *context, QString pin)
 {
-    co_return false;
+    auto asking = ::askPin(context, std::move(pin));
+    co_return co_await std::move(asking);
 }
 
 void ProgramSignInServices::showSnack(QWidget *context, const QString &text)
@@ -83,14 +89,21 @@ QCoro::Task<void> ProgramSignInServices::pickPlaylist(LoginScreen &)
     co_return;
 }
 
-QCoro::Task<void> ProgramSignInServices::openConnectionHealth(QWidget *, ConnectionChecker::Limits, ProviderConfig)
+QCoro::Task<void> ProgramSignInServices::openConnectionHealth(QWidget *context, ConnectionChecker::Limits limits,
+                                                               ProviderConfig config)
 {
-    co_return;
+    Navigator *nav = Navigator::of(context);
+    if (!nav)
+        co_return;
+    auto pushing = nav->push(new ConnectionHealthScreen(limits, std::move(config)));
+    co_await std::move(pushing);
 }
 
-QCoro::Task<bool> ProgramSignInServices::vodLogin(QWidget *, VodStep)
+QCoro::Task<bool> ProgramSignInServices::vodLogin(QWidget *context, VodStep step)
 {
-    co_return false;
+    auto opening = openFilmStep(context, {.afterSignIn = step == VodStep::afterSignIn,
+                                          .libraryOnly = step == VodStep::libraryOnly});
+    co_return co_await std::move(opening);
 }
 
 QCoro::Task<void> ProgramSignInServices::applyFirstRunHome(AppState &)
@@ -103,7 +116,7 @@ QCoro::Task<void> ProgramSignInServices::firstSetupSteps(QWidget *)
     co_return;
 }
 
-std::optional<QString> ProgramSignInServices::bootError(const AppState &)
+std::optional<QString> ProgramSignInServices::bootError(const AppState &state)
 {
-    return std::nullopt;
+    return state.bootError();
 }

@@ -51,10 +51,10 @@ public:
     virtual std::optional<QString> bootError(const AppState &state) = 0;
 };
 
-// The sign-in services of the program. While the pages and flows above are not built: no PIN
-// prompt (the household stays locked), a snack bar of its own, a welcome view with only its start
-// button, no phone panel, no picture or file reading, no connection page, no film-and-series
-// step and no further first set-up.
+// The sign-in services of the program: the PIN prompt, a snack bar of its own, the connection
+// check page, the film-and-series step and the start-up's message. Not built yet: the welcome view
+// has only its start button, no phone panel, no picture or file reading, no master profile and no
+// further first set-up. Tests override what they steer.
 class ProgramSignInServices : public SignInServices
 {
 public:

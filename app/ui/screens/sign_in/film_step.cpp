@@ -1,0 +1,15 @@
+#include "ui/screens/sign_in/film_step.h"
+
+#include "ui/kit/navigation/navigator.h"
+#include "ui/screens/sign_in/vod_login_screen.h"
+
+#include <QVariant>
+
+QCoro::Task<bool> openFilmStep(QWidget *context, FilmStepFlags flags)
+{
+    Navigator *nav = Navigator::of(context);
+    if (!nav)
+        co_return false;
+    const QVariant done = co_await nav->push(new VodLoginScreen(flags.afterSignIn, flags.libraryOnly));
+    co_return done.toBool();
+}
