@@ -6,8 +6,10 @@
 
 #include "platform/secure/memory_secure_store.h"
 #include "services/settings/settings_store.h"
+#include "state/app_scope.h"
 #include "state/app_state.h"
 #include "state/movie_database.h"
+#include "ui/kit/navigation/navigator.h"
 #include "ui/kit/navigation/page_host.h"
 
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <QEvent>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <QCoro/QCoroTask>
@@ -23,6 +26,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace BenchPage {
 
@@ -46,6 +50,20 @@ public:
     void pushDetail(MediaItem, FadeRoute) override {}
     void showMessage(QString) override {}
 };
+
+// A page stack in the scope: the host with its navigator over an empty root page. The scope
+// owns them.
+inline std::pair<Host *, Navigator *> stackIn(AppScope &scope)
+{
+    auto *host = new Host;
+    auto *column = new QVBoxLayout(host);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *nav = new Navigator(host);
+    column->addWidget(nav);
+    scope.layout()->addWidget(host);
+    nav->setRoot(new QWidget);
+    return {host, nav};
+}
 
 // Counts the paints of a widget.
 class PaintCounter final : public QObject

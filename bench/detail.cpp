@@ -112,13 +112,7 @@ QCoro::Task<void> run()
 
     AppScope scope(state);
     scope.resize(1920, 1080);
-    auto *host = new BenchPage::Host;
-    auto *column = new QVBoxLayout(host);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto *nav = new Navigator(host);
-    column->addWidget(nav);
-    scope.layout()->addWidget(host);
-    nav->setRoot(new QWidget);
+    auto [host, nav] = BenchPage::stackIn(scope);
     scope.show();
     auto shown = until([&] { return scope.isVisible(); });
     co_await std::move(shown);
