@@ -8,6 +8,7 @@
 #include "state/sources.h"
 #include "state/viewers.h"
 #include "ui/kit/theme/n3.h"
+#include "ui/kit/widgets/focus_tile.h"
 #include "ui/kit/widgets/net_image.h"
 #include "ui/kit/widgets/tv_text_field.h"
 #include "ui/screens/films/detail_backdrop.h"
@@ -321,6 +322,27 @@ private Q_SLOTS:
         press(Qt::Key_Escape);
         QVERIFY(rig.waitFor([&] { return rig.nav->depth() == 1; }));
         QVERIFY(rig.waitFor([&] { return page.isNull(); }));
+    }
+
+    // Back from a page opened from a card gives the focus back to the card.
+    void backReturnsToTheOpener()
+    {
+        DetailRig rig;
+        // Another tile first in the focus chain: where Qt's own choice would land.
+        auto *first = new FocusTile(rig.nav->top());
+        first->resize(200, 100);
+        auto *opener = new FocusTile(rig.nav->top());
+        opener->setObjectName(QStringLiteral("opener"));
+        opener->setGeometry(0, 200, 200, 100);
+        rig.scope->show();
+        KitTest::activate(rig.scope.get());
+        opener->setFocus();
+        QCOMPARE(QApplication::focusWidget(), opener);
+        DetailScreen::open(rig.nav, matrix());
+        QVERIFY(rig.waitFor([&] { return rig.nav->depth() == 2 && QApplication::focusWidget() != opener; }));
+        press(Qt::Key_Escape);
+        QVERIFY(rig.waitFor([&] { return rig.nav->depth() == 1; }));
+        QVERIFY(rig.waitFor([&] { return QApplication::focusWidget() == opener; }));
     }
 };
 LURO_TEST(TestDetailFilm)

@@ -29,9 +29,11 @@
 #include "ui/screens/films/film_actions.h"
 #include "ui/screens/films/fix_artwork_dialog.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -97,12 +99,26 @@ DetailScreen::DetailScreen(MediaItem item, QWidget *parent)
 
 DetailScreen::~DetailScreen() = default;
 
+namespace {
+
+// Back comes home to the control that opened the page.
+QCoro::Task<void> showDetail(QPointer<Navigator> navigator, DetailScreen *page)
+{
+    const QPointer<QWidget> cameFrom = QApplication::focusWidget();
+    auto shown = navigator->push(page);
+    co_await std::move(shown);
+    if (navigator && cameFrom && cameFrom->isVisible() && navigator->isTop(cameFrom))
+        cameFrom->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace
+
 void DetailScreen::open(Navigator *navigator, MediaItem item)
 {
     if (!navigator)
         return;
     auto *page = new DetailScreen(std::move(item), navigator);
-    detach(navigator->push(page), QStringLiteral("Detail"));
+    detach(showDetail(navigator, page), QStringLiteral("Detail"));
 }
 
 AppState &DetailScreen::state() const
