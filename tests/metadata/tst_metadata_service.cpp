@@ -30,6 +30,9 @@ struct ServiceRig : MetadataRig
         QVERIFY(loaded.ok());
     }
 
+    // The store's write-back ends here, before the next test's home folder is made.
+    ~ServiceRig() { awaitTask(service.store().flush()); }
+
     // Until every queued lookup has ended.
     bool idle(int timeoutMs = 5000)
     {
