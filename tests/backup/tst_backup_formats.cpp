@@ -1,5 +1,7 @@
 #include "backup_fixture.h"
 #include "support/test_registry.h"
+#include "support/test_env.h"
+#include "services/backup/found_backup.h"
 
 #include "platform/seal/keyed_user_seal.h"
 #include "services/backup/backup_content.h"
@@ -13,17 +15,9 @@
 namespace {
 
 // A password copy as another program writes it: magic, salt, nonce, AES-256-GCM cipher text and
-// tag, the key PBKDF2-HMAC-SHA256 of the password with 600,000 rounds.
-QByteArray passwordCopy(const QByteArray &plain, const QString &password)
+// tag, the associated data the magic and salt.
+QByteArray sealedCopy(const QByteArray &plain, const unsigned char *key, const QByteArray &salt, const QByteArray &nonce)
 {
-    QByteArray salt(16, '\0');
-    QByteArray nonce(12, '\0');
-    RAND_bytes(reinterpret_cast<unsigned char *>(salt.data()), 16);
-    RAND_bytes(reinterpret_cast<unsigned char *>(nonce.data()), 12);
-    const QByteArray utf8 = password.toUtf8();
-    unsigned char key[32];
-    PKCS5_PBKDF2_HMAC(utf8.constData(), int(utf8.size()), reinterpret_cast<const unsigned char *>(salt.constData()), 16,
-                      600000, EVP_sha256(), 32, key);
     const QByteArray header = QByteArray("LUROMP2") + salt;
     QByteArray cipher(plain.size(), '\0');
     unsigned char tag[16];
@@ -37,6 +31,20 @@ QByteArray passwordCopy(const QByteArray &plain, const QString &password)
     EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_GET_TAG, 16, tag);
     EVP_CIPHER_CTX_free(context);
     return header + nonce + cipher + QByteArray(reinterpret_cast<const char *>(tag), 16);
+}
+
+// The key PBKDF2-HMAC-SHA256 of the password with 600,000 rounds, salt and nonce random.
+QByteArray passwordCopy(const QByteArray &plain, const QString &password)
+{
+    QByteArray salt(16, '\0');
+    QByteArray nonce(12, '\0');
+    RAND_bytes(reinterpret_cast<unsigned char *>(salt.data()), 16);
+    RAND_bytes(reinterpret_cast<unsigned char *>(nonce.data()), 12);
+    const QByteArray utf8 = password.toUtf8();
+    unsigned char key[32];
+    PKCS5_PBKDF2_HMAC(utf8.constData(), int(utf8.size()), reinterpret_cast<const unsigned char *>(salt.constData()), 16,
+                      600000, EVP_sha256(), 32, key);
+    return sealedCopy(plain, key, salt, nonce);
 }
 
 std::optional<QJsonObject> opened(const QByteArray &bytes, const QString &password)
@@ -63,6 +71,32 @@ class TestBackupFormats : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // Files an earlier version wrote still open: the furnished household's content as collect
+    // makes it, and the same as a password copy sealed with a fixed key (the fuzz target's).
+    void storedBackupsStillOpen()
+    {
+        Household h;
+        furnish(h);
+        const Awaited<QJsonObject> collected = awaitTask(h.backup->collect());
+        QVERIFY(collected.ok());
+        const QByteArray stored = TestEnv::storedFixture(u"backup/household.json"_qs, BackupContent::encode(*collected.value));
+        const std::optional<QJsonObject> content = BackupContent::decode(stored);
+        QVERIFY(content);
+        const FoundBackup found = FoundBackup::unlocked(*content);
+        QCOMPARE(found.pin(), u"2468"_qs);
+        QCOMPARE(found.login()->username, u"amy"_qs);
+        QStringList names = found.profileNames();
+        names.sort();
+        QCOMPARE(names, (QStringList{u"Amy"_qs, u"Tom"_qs}));
+
+        const QByteArray key(32, '\x5a');
+        const QByteArray fresh = sealedCopy(stored, reinterpret_cast<const unsigned char *>(key.constData()),
+                                            QByteArray(16, '\x11'), QByteArray(12, '\x22'));
+        const QByteArray copy = TestEnv::storedFixture(u"backup/household.copy"_qs, fresh);
+        QVERIFY(BackupFormats::isPasswordCopy(copy));
+        QCOMPARE(BackupFormats::openPasswordCopy(copy, key), content);
+    }
+
     void passwordCopyOpensWithItsPasswordOnly()
     {
         const QByteArray copy = passwordCopy(content(1, 5, "1234"), kPassword);

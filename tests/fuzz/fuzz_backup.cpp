@@ -1,5 +1,6 @@
 // Reading a backup file: the format checks of both file kinds, a password copy opened with a
 // fixed key, and the content and restore checks on the bytes as if they had been unsealed.
+// Seeds: backup/*
 #include "services/backup/backup_content.h"
 #include "services/backup/backup_formats.h"
 #include "services/backup/restore_plan.h"

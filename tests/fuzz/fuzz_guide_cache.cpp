@@ -1,5 +1,6 @@
 // Full-guide cache files: any bytes read without a fault, and what the reader accepts the writer
 // writes again so that it reads back as the same rows and time.
+// Seeds: guide_cache/*.bin
 #include "fuzz_support.h"
 
 #include "services/guide/guide_index_cache.h"

@@ -1,5 +1,6 @@
 // Reads any bytes as Jellyfin or Emby replies: an item page, episodes and the sign-in reply's
 // JSON. Nothing may crash, hang or read outside the input.
+// Seeds: media_server/*.json
 #include "services/sources/media_server_reply.h"
 #include "services/sources/source_errors.h"
 

@@ -1,5 +1,6 @@
 // Portal replies as the Stalker source reads them: the envelope, rows, every catalogue and guide
 // mapping, and the play-link rule on any text the portal could hand out.
+// Seeds: stalker/*.json
 #include "services/sources/stalker_play_link.h"
 #include "services/sources/stalker_reply.h"
 

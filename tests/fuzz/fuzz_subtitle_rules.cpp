@@ -1,6 +1,7 @@
 // The subtitle checks over outside input: a typed web address, a downloaded body, a chosen
 // file's name and its stream of bytes.
-// Seeds: any text; addresses such as https://example.com/film.srt
+// Seeds: subtitles/*
+// (each seed's first byte is the options byte, then the name line and the file's bytes)
 #include "fuzz_support.h"
 
 #include "services/playback/subtitle_rules.h"

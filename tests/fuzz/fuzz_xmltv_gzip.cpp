@@ -43,6 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
     }
     const GProgList progs = ingest.finish();
-    FUZZ_CHECK(progs.size() <= caps.maxProgrammes + 1);
+    // The ingest keeps the whole slice that passes the cap: at most the blocks that end in one
+    // slice of text (the shortest block is its two tags) and the one carried into it.
+    constexpr qsizetype shortestBlock = qsizetype(sizeof("<programme</programme>")) - 1;
+    FUZZ_CHECK(progs.size() <= caps.maxProgrammes + 1 + XmltvIngest::kSliceBytes / shortestBlock);
     return 0;
 }

@@ -223,6 +223,34 @@ private Q_SLOTS:
         QCOMPARE(got.first().title, u"Show"_qs);
     }
 
+    // A complete programme over the cap is dropped as an unfinished one is, wherever the pieces
+    // break; one just within it is kept wherever they break.
+    void blockLimitWhateverThePieces_data()
+    {
+        QTest::addColumn<int>("chunk");
+        QTest::addColumn<int>("extra"); // characters past the longest programme kept
+        QTest::addColumn<int>("kept");
+        for (int chunk : {0, 1, 64 * 1024, 1000, 1'048'576}) {
+            QTest::addRow("%d-character pieces, over", chunk) << chunk << 1 << 2;
+            QTest::addRow("%d-character pieces, at the cap", chunk) << chunk << 0 << 3;
+        }
+    }
+    void blockLimitWhateverThePieces()
+    {
+        QFETCH(int, chunk);
+        QFETCH(int, extra);
+        QFETCH(int, kept);
+        const QString head = u"<programme start=\"%1\" stop=\"%2\" channel=\"ch1\"><title>Big</title><desc>"_qs.arg(kStart, kStop);
+        const QString end = u"</desc></programme>"_qs;
+        const qsizetype room = XmltvStreamParser::kMaxOpenBlock - head.size() - end.size() + 1 + extra;
+        const QString big = head + QString(room, u'y') + end;
+        const QString doc = plain() + u"\n"_qs + big + u"\n"_qs + plain();
+        const GProgList got = parseAll(doc, chunk == 0 ? doc.size() : chunk);
+        QCOMPARE(got.size(), kept);
+        QCOMPARE(got.first().title, u"Show"_qs);
+        QCOMPARE(got.last().title, u"Show"_qs);
+    }
+
     void filter()
     {
         const QString doc = plain(u"CH1"_qs) + plain(u"ch2"_qs);

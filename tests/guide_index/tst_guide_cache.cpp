@@ -1,4 +1,5 @@
 #include "support/test_registry.h"
+#include "support/test_env.h"
 
 #include "services/guide/guide_index_cache.h"
 #include "services/storage/cache_file.h"
@@ -42,6 +43,17 @@ class TestGuideCache : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // A file an earlier version wrote still reads as the same rows and time.
+    void storedFileStillReads()
+    {
+        const GProgList rows = awkwardRows();
+        const QByteArray stored = TestEnv::storedFixture(u"guide_cache/awkward_rows.bin"_qs, GuideCache::encode(rows, 1'700'000'000'123));
+        const std::optional<CachedGuide> back = GuideCache::decode(stored, 0);
+        QVERIFY(back);
+        QCOMPARE(back->atMs, 1'700'000'000'123);
+        QCOMPARE(back->progs, rows);
+    }
+
     // Every row comes back as it was encoded, in its order, with its time.
     void roundTrip()
     {

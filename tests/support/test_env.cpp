@@ -1,6 +1,8 @@
 #include "support/test_env.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <ctime>
@@ -52,6 +54,19 @@ QString freshHome()
 bool inCi()
 {
     return qEnvironmentVariable("CI").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+QByteArray storedFixture(const QString &relativePath, const QByteArray &current)
+{
+    const QString path = QStringLiteral(LURO_FIXTURES_DIR "/") + relativePath;
+    if (qEnvironmentVariableIntValue("LURO_WRITE_FIXTURES") == 1) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile out(path);
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            out.write(current);
+    }
+    QFile in(path);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
 }
 
 TimeZoneGuard::TimeZoneGuard(const char *zone) : m_previous(qgetenv("TZ"))

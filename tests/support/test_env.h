@@ -15,6 +15,11 @@ QString freshHome();
 // Whether this run is CI's (CI=true): there every outside part a test needs must be present.
 bool inCi();
 
+// The bytes of a stored file below tests/fixtures that the code under test once wrote, to prove
+// that files of that version still read. With LURO_WRITE_FIXTURES=1 the file is written anew
+// from `current` first (after a deliberate change of the format).
+QByteArray storedFixture(const QString &relativePath, const QByteArray &current);
+
 // Runs with another time zone until the guard goes away ("Europe/London" for summer-time cases).
 class TimeZoneGuard
 {

@@ -64,7 +64,11 @@ QString XmltvStreamParser::cutAdded(qsizetype added, QList<Span> &blocks, QStrin
             }
             break;
         }
-        blocks.append(Span{open, close - open});
+        // The same length rule as for an open block carried over, measured as far as the
+        // longest text without its end tag, so a programme's fate never depends on where the
+        // pieces happen to break.
+        if (close + kCloseTag.size() - 1 - open <= kMaxOpenBlock)
+            blocks.append(Span{open, close - open});
         pos = close + kCloseTag.size();
     }
     if (blocks.isEmpty()) {

@@ -14,6 +14,7 @@ class XmltvInternTable;
 // Cuts <programme> elements out of XMLTV text that arrives in pieces and keeps those of the
 // wanted channels inside the time window as GProg records, never holding the document: between
 // pieces only an unfinished element (at most 1,048,576 characters) or a 15-character tail stays.
+// A programme longer than that is dropped, however the pieces break.
 // One thread at a time; a download job owns one parser.
 class XmltvStreamParser
 {
