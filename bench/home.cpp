@@ -1,15 +1,21 @@
-// luro-bench-home [--now EPOCH] [--runs N] FILE
+// luro-bench-home [--now EPOCH] [--runs N] [--layout grid|hero|classic|split] FILE
 //
-// The home screen offscreen at 1920x1080 in the tile layout over a large account: 200,000
-// channels in 5,000 groups, 50,000 films, 10,000 series and the full guide FILE (made by
-// bench/make_guide.py, served on a loopback server and loaded as the player loads it, on a clock
-// at --now, default 1700222400), with four "group:" shortcuts among the twelve. Prints one JSON
-// line, each figure the median of N runs (default 3):
+// The home screen offscreen at 1920x1080 in the layout of --layout (default the tiles) over a
+// large account: 200,000 channels in 5,000 groups, 50,000 films, 10,000 series and the full
+// guide FILE (made by bench/make_guide.py, served on a loopback server and loaded as the player
+// loads it, on a clock at --now, default 1700222400), with four "group:" shortcuts among the
+// twelve. Prints one JSON line, each figure the median of N runs (default 3):
 //   open_ms:         the screen made and shown until its first paint,
 //   notify_p99_ms:   the rebuild and repaint after a change of the state (99th percentile of 50),
 //   key_move_p99_ms: one arrow key between the tiles and the repaint (99th percentile of 200),
-//   fit_passes:      the measurements that changed the fit until it settled.
-// The layout value is printed with them.
+//   fit_passes:      the measurements that changed the fit until it settled,
+//   row_move_p99_ms: one Right key along the longest home row and the repaint (99th percentile
+//                    of 100),
+//   cards_made:      the cards of every home row that exist after those moves,
+//   featured_ms:     drawing a featured title from 50,000 films, the slower of a catalogue with
+//                    covers and one without.
+// The library holds 500 favourite channels, 20 recent ones and 50 catch-up entries; the picks
+// and sport hits are the guide's. The layout value is printed with them.
 #include "bench_catalog.h"
 #include "guide_load.h"
 
@@ -23,7 +29,12 @@
 #include "state/guide_access.h"
 #include "state/sources.h"
 #include "ui/kit/navigation/navigator.h"
+#include "services/storage/library_store.h"
+#include "ui/kit/widgets/focus_tile.h"
+#include "ui/screens/films/media_row.h"
 #include "ui/screens/home/dashboard_screen.h"
+#include "ui/screens/home/featured.h"
+#include "ui/screens/home/home_rows.h"
 #include "ui/screens/root/program_shell_services.h"
 
 #include <QApplication>
@@ -104,7 +115,85 @@ struct Figures
     double notifyP99 = 0;
     double keyP99 = 0;
     int fitPasses = 0;
+    double rowMoveP99 = 0;
+    int cardsMade = 0;
 };
+
+// The viewer's library of the home's rows: 500 favourites, 20 recent channels, 50 catch-up
+// entries watched part-way.
+void seedLibrary(AppState &state)
+{
+    LibraryStore &library = state.library();
+    for (int n = 0; n < 500; ++n)
+        library.toggleFavouriteChannel(QStringLiteral("live:%1").arg(n * 7));
+    for (int n = 0; n < 20; ++n)
+        library.markChannelWatched(QStringLiteral("live:%1").arg(n * 13));
+    const qint64 now = state.clock().nowMs();
+    for (int n = 0; n < 50; ++n) {
+        ResumeEntry entry;
+        entry.key = QStringLiteral("cu:live:%1:%2").arg(n).arg(now - 3'600'000LL * (n + 1));
+        entry.itemKey = entry.key;
+        entry.title = QStringLiteral("Catch-up programme %1").arg(n);
+        entry.subtitle = QStringLiteral("UK: Channel %1 HD · Thu 20:00").arg(n);
+        entry.positionMs = 600'000;
+        entry.durationMs = 3'600'000;
+        entry.updatedMs = now - n * 1000;
+        entry.url = QStringLiteral("http://127.0.0.1:9/timeshift/u/p/60/2023-11-17:20-00/%1.ts").arg(n);
+        library.saveProgress(entry);
+    }
+}
+
+// Right along the longest row of the home, from its first card.
+void rowMoves(DashboardScreen *home, Figures &out)
+{
+    HomeRows *rows = home->rows();
+    MediaRow *longest = nullptr;
+    for (MediaRow *row : rows->rows())
+        if (!longest || row->count() > longest->count())
+            longest = row;
+    if (!longest || !longest->cardAt(0))
+        return;
+    QWidget *first = longest->cardAt(0);
+    if (auto *tile = first->findChild<FocusTile *>())
+        tile->setFocus(Qt::OtherFocusReason);
+    else
+        first->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    std::vector<double> moves;
+    for (int i = 0; i < 100; ++i) {
+        QElapsedTimer t;
+        t.start();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+        QApplication::processEvents();
+        moves.push_back(double(t.nsecsElapsed()) / 1e6);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &release);
+    }
+    out.rowMoveP99 = percentile(moves, 0.99);
+    for (MediaRow *row : rows->rows())
+        out.cardsMade += int(row->builtCards().size());
+}
+
+// The slower of drawing a featured film from the films as loaded (no covers) and from the same
+// films with covers, each from a fresh draw.
+double featuredMs(AppState &state)
+{
+    const QList<MediaItem> bare = state.catalogues().itemsOf(MediaKind::movie);
+    QList<MediaItem> covered;
+    covered.reserve(bare.size());
+    for (const MediaItem &m : bare)
+        covered << MediaItem({.id = m.id(), .kind = m.kind(), .name = m.name(), .categoryId = m.categoryId(),
+                              .icon = QStringLiteral("http://127.0.0.1:9/c/%1.jpg").arg(m.id()), .added = m.added()});
+    double worst = 0;
+    for (const QList<MediaItem> *films : std::initializer_list<const QList<MediaItem> *>{&bare, &covered}) {
+        state.catalogues().applyCatalog(MediaKind::movie, state.catalogues().parentCategories(MediaKind::movie), *films);
+        FeaturedTitles featured;
+        worst = std::max(worst, msOf([&] { featured.featuredFor(state, MediaKind::movie); }));
+    }
+    state.catalogues().applyCatalog(MediaKind::movie, state.catalogues().parentCategories(MediaKind::movie), bare);
+    return worst;
+}
 
 // One run: a new screen over the loaded state.
 Figures runOnce(AppState &state, AppScope &scope, QWidget *root, ProgramShellServices &services)
@@ -158,12 +247,13 @@ Figures runOnce(AppState &state, AppScope &scope, QWidget *root, ProgramShellSer
         QApplication::sendEvent(QApplication::focusWidget(), &release);
     }
     out.keyP99 = percentile(moves, 0.99);
+    rowMoves(home, out);
     delete home;
     QApplication::processEvents();
     return out;
 }
 
-QCoro::Task<void> run(QString home, QString file, qint64 now, int runs)
+QCoro::Task<void> run(QString home, QString file, qint64 now, int runs, QString layoutValue)
 {
     int exitCode = 1;
     try {
@@ -189,7 +279,7 @@ QCoro::Task<void> run(QString home, QString file, qint64 now, int runs)
         const qsizetype programmes = state.guide().progs().size();
         if (programmes == 0)
             throw std::runtime_error("no programmes in the guide's window");
-        auto layout = state.settings().browse().setDashboardLayout(QStringLiteral("grid"));
+        auto layout = state.settings().browse().setDashboardLayout(layoutValue);
         co_await std::move(layout);
         const QStringList slotValues{QStringLiteral("live"),     QStringLiteral("guide"),      QStringLiteral("group:10"),
                                      QStringLiteral("sport"),    QStringLiteral("group:777"),  QStringLiteral("fav"),
@@ -198,6 +288,7 @@ QCoro::Task<void> run(QString home, QString file, qint64 now, int runs)
         auto storing = state.settings().browse().setDashSlots(slotValues);
         co_await std::move(storing);
         std::fprintf(stderr, "%lld programmes in the window\n", qint64(programmes));
+        seedLibrary(state);
 
         ProgramShellServices services;
         AppScope scope(state);
@@ -211,7 +302,7 @@ QCoro::Task<void> run(QString home, QString file, qint64 now, int runs)
         scope.show();
         QApplication::processEvents();
 
-        std::vector<double> open, notify, key;
+        std::vector<double> open, notify, key, rowMove, cards, featured;
         std::vector<double> passes;
         for (int i = 0; i < runs; ++i) {
             const Figures f = runOnce(state, scope, root, services);
@@ -219,12 +310,19 @@ QCoro::Task<void> run(QString home, QString file, qint64 now, int runs)
             notify.push_back(f.notifyP99);
             key.push_back(f.keyP99);
             passes.push_back(f.fitPasses);
+            rowMove.push_back(f.rowMoveP99);
+            cards.push_back(f.cardsMade);
+            featured.push_back(featuredMs(state));
             std::fprintf(stderr, "run %d: open %.1f ms, notify p99 %.2f ms, key p99 %.2f ms, %d fit passes\n", i + 1,
                          f.openMs, f.notifyP99, f.keyP99, f.fitPasses);
         }
-        std::printf("{\"layout\":\"%s\",\"open_ms\":%.1f,\"notify_p99_ms\":%.2f,\"key_move_p99_ms\":%.2f,\"fit_passes\":%d}\n",
-                    "grid", BenchCatalog::median(open), BenchCatalog::median(notify), BenchCatalog::median(key),
-                    int(BenchCatalog::median(passes)));
+        std::fprintf(stderr, "%lld picks, %lld sport hits\n", qint64(state.guideAccess().topPicks().size()),
+                     qint64(state.guide().sport().size()));
+        std::printf("{\"layout\":\"%s\",\"open_ms\":%.1f,\"notify_p99_ms\":%.2f,\"key_move_p99_ms\":%.2f,\"fit_passes\":%d,"
+                    "\"row_move_p99_ms\":%.2f,\"cards_made\":%d,\"featured_ms\":%.2f}\n",
+                    qPrintable(layoutValue), BenchCatalog::median(open), BenchCatalog::median(notify),
+                    BenchCatalog::median(key), int(BenchCatalog::median(passes)), BenchCatalog::median(rowMove),
+                    int(BenchCatalog::median(cards)), BenchCatalog::median(featured));
         exitCode = 0;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "luro-bench-home: %s\n", e.what());
@@ -247,21 +345,24 @@ int main(int argc, char **argv)
     BenchCatalog::FullHdScreen screen;
     qint64 now = 1'700'222'400;
     QString file;
+    QString layout = QStringLiteral("grid");
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
         if (arg == "--now" && i + 1 < argc)
             now = QByteArray(argv[++i]).toLongLong();
         else if (arg == "--runs" && i + 1 < argc)
             ++i;
+        else if (arg == "--layout" && i + 1 < argc)
+            layout = QString::fromLocal8Bit(argv[++i]);
         else
             file = QString::fromLocal8Bit(arg);
     }
     if (file.isEmpty()) {
-        std::fprintf(stderr, "usage: luro-bench-home [--now EPOCH] [--runs N] FILE\n");
+        std::fprintf(stderr, "usage: luro-bench-home [--now EPOCH] [--runs N] [--layout grid|hero|classic|split] FILE\n");
         return 2;
     }
     const int runs = BenchCatalog::runsArgument(argc, argv, 3);
     std::optional<QCoro::Task<void>> task;
-    QTimer::singleShot(0, &app, [&] { task.emplace(run(home.path(), file, now, runs)); });
+    QTimer::singleShot(0, &app, [&] { task.emplace(run(home.path(), file, now, runs, layout)); });
     return QApplication::exec();
 }

@@ -118,6 +118,22 @@ QCoro::Task<QPair<QList<Playable>, int>> Playables::resolveLivePlaylist(QList<Me
 
 // ---- Films and episodes ----------------------------------------------------------------------
 
+std::optional<Playable> Playables::catchupResumePlayable(const ResumeEntry &entry) const
+{
+    if (!entry.url)
+        return std::nullopt;
+    const std::optional<QString> url = LibraryStore::restoreLogin(*entry.url, m_state.library().sourceLogin());
+    if (!url)
+        return std::nullopt;
+    Playable playable;
+    playable.url = *url;
+    playable.title = entry.title;
+    playable.subtitle = entry.subtitle;
+    playable.key = entry.key;
+    playable.image = entry.image;
+    return playable;
+}
+
 Playable Playables::moviePlayable(const MediaItem &film) const
 {
     const TmdbInfoPtr info = m_state.metadata().peek(film);

@@ -16,6 +16,7 @@
 #include <optional>
 
 class AppState;
+struct ResumeEntry;
 struct GuideHit;
 
 // What the player plays: a playable for every kind of entry (channels, films, episodes, the
@@ -45,6 +46,10 @@ public:
     QCoro::Task<QPair<QList<Playable>, int>> resolveLivePlaylist(QList<MediaItem> channels, MediaItem start);
     Playable moviePlayable(const MediaItem &film) const;
     Playable episodePlayable(const MediaItem &series, const Episode &episode) const;
+    // The catch-up resume point as one playable with the live source's login put back into its
+    // address; none when the address needs a login this source cannot give (none, or another
+    // server's).
+    std::optional<Playable> catchupResumePlayable(const ResumeEntry &entry) const;
     QCoro::Task<Playable> resolveVodPlayable(Playable playable);
     // None when the source gives no archive address.
     QCoro::Task<std::optional<Playable>> resolveCatchupPlayable(MediaItem channel, EpgProgramme programme);

@@ -29,6 +29,7 @@ QCoro::Task<void> RecordingHost::pushPlayer(PlayerPage page, FadeRoute)
     for (const Playable &playable : std::as_const(page.playlist))
         keys << playable.key;
     calls << QStringLiteral("player:%1:%2").arg(page.startIndex).arg(keys.join(QLatin1Char(',')));
+    players << page;
     co_return;
 }
 

@@ -36,6 +36,7 @@ class RecordingHost final : public QWidget, public PageHost
 {
 public:
     QStringList calls;
+    QList<PlayerPage> players; // every player page asked for, in order
 
     QCoro::Task<void> pushPlayer(PlayerPage page, FadeRoute route) override;
     void pushDetail(MediaItem item, FadeRoute route) override;

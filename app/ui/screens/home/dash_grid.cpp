@@ -1,6 +1,9 @@
 #include "ui/screens/home/dash_grid.h"
 
+#include "ui/kit/theme/layout.h"
+#include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
+#include "ui/kit/widgets/focus_tile.h"
 
 #include <QtGlobal>
 
@@ -56,6 +59,22 @@ double DashGrid::tileHeight(bool compact)
 double DashGrid::minTileHeight()
 {
     return Ui::u(50) * Ui::textScale();
+}
+
+PanelDecoration DashGrid::cardDecoration(const QWidget *context, bool focused)
+{
+    if (FocusTile::pressedOf(context)) {
+        PanelDecoration flash;
+        flash.fill = {{0, N3::accentDeep()}};
+        flash.radius = Ui::u(14);
+        return flash;
+    }
+    return N3::panel(focused);
+}
+
+double DashGrid::pad(const QWidget *context)
+{
+    return Ui::u(Layout::compact(context) ? 11 : 13);
 }
 
 QList<QRectF> tileLayout(bool compact, double gap, const QString &layout, qsizetype shown, double tileWidth,

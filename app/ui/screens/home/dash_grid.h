@@ -6,6 +6,9 @@
 
 #include <optional>
 
+class QWidget;
+struct PanelDecoration;
+
 // The columns, tile width and gap of the home's tile grid.
 struct DashGridMetrics
 {
@@ -24,6 +27,12 @@ public:
     static DashGridMetrics of(bool compact, double width);
     static double tileHeight(bool compact);
     static double minTileHeight();
+
+    // The fill of a home card inside a focus tile: the deep accent while the tile flashes its
+    // press, else the theme's panel, lit when focused.
+    static PanelDecoration cardDecoration(const QWidget *context, bool focused);
+    // The inner margin of a pick or resume card.
+    static double pad(const QWidget *context);
 };
 
 // The placed tiles of the grid: one box per shown tile, in the grid's coordinates.

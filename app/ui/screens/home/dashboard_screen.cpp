@@ -18,7 +18,9 @@
 #include "ui/kit/widgets/theme_backdrop.h"
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/screens/home/dash_grid_view.h"
+#include "ui/screens/home/dash_showcase.h"
 #include "ui/screens/home/dash_tile.h"
+#include "ui/screens/home/home_rows.h"
 #include "ui/screens/live/shared/watch_channels.h"
 #include "ui/screens/shell/shell_services.h"
 
@@ -67,7 +69,7 @@ protected:
 
 DashboardScreen::DashboardScreen(ShellServices &services, DashboardCallbacks callbacks, QWidget *parent)
     : QWidget(parent), m_services(services), m_callbacks(std::move(callbacks)), m_refreshTimer(new QTimer(this)),
-      m_column(new QVBoxLayout(this))
+      m_column(new QVBoxLayout(this)), m_showcaseMemory(std::make_unique<ShowcaseMemory>())
 {
     m_refreshTimer->setInterval(kRefreshEvery);
     connect(m_refreshTimer, &QTimer::timeout, this, &DashboardScreen::refresh);
@@ -80,6 +82,11 @@ DashboardScreen::DashboardScreen(ShellServices &services, DashboardCallbacks cal
 }
 
 DashboardScreen::~DashboardScreen() = default;
+
+QWidget *DashboardScreen::showcase() const
+{
+    return m_showcase;
+}
 
 AppState *DashboardScreen::state()
 {
@@ -232,10 +239,32 @@ void DashboardScreen::makeSurface(const QString &layout)
     m_mainSlot = new TvGroup(m_grid, body);
     m_mainSlot->setObjectName(QStringLiteral("home-main"));
     m_listColumn->addWidget(m_mainSlot);
-    m_showcase = new QWidget(body);
-    m_showcase->setObjectName(QStringLiteral("dash-showcase"));
+    ShowcaseActions pictures;
+    pictures.openLive = [this] {
+        if (m_callbacks.onOpenLive)
+            m_callbacks.onOpenLive(QStringLiteral("saved"), std::nullopt);
+    };
+    pictures.openGuide = [this] {
+        if (m_callbacks.onOpenLive)
+            m_callbacks.onOpenLive(QStringLiteral("guide"), std::nullopt);
+    };
+    pictures.browseFilms = [this] { browse(MediaKind::movie); };
+    pictures.browseSeries = [this] { browse(MediaKind::series); };
+    pictures.moviesAndShows = [this] {
+        if (m_callbacks.onMoviesAndShows)
+            m_callbacks.onMoviesAndShows();
+    };
+    pictures.playChannel = [this](const MediaItem &channel) {
+        if (AppState *st = state())
+            playChannelIn(channel, st->liveLists().liveChannels());
+    };
+    m_showcase = new DashShowcase(*m_showcaseMemory, std::move(pictures), body);
     m_showcase->hide();
     m_listColumn->addWidget(m_showcase);
+    m_rows = new HomeRows([this](const MediaItem &channel, const QList<MediaItem> &channels) { playChannelIn(channel, channels); },
+                          [this] { refresh(); }, body);
+    connect(m_rows, &HomeRows::focusLost, this, &DashboardScreen::focusLater);
+    m_listColumn->addWidget(m_rows);
     m_listColumn->addStretch(1);
     m_list->setWidget(body);
     body->setAutoFillBackground(false); // the backdrop shows through the list
@@ -275,13 +304,15 @@ void DashboardScreen::content()
     m_builtCompact = compact;
     if (pictures) {
         m_mainSlot->hide();
-        m_showcase->setFixedHeight(int(std::round(m_fit.fitHeight.value_or(2 * DashGrid::tileHeight(false)))));
         m_showcase->show();
+        m_showcase->setLayout(layout, m_fit.fitHeight);
     } else {
         m_showcase->hide();
         m_grid->setTiles(m_tileData, layout, compact, m_fit.fitHeight);
         m_mainSlot->show();
     }
+    m_rows->update(m_inputs, st.clock().now());
+    m_rows->setSpacer(m_fit.spacerIndex, m_fit.spacerHeight);
     m_listColumn->setContentsMargins(int(std::round(gutter)), int(std::round(Ui::u(compact ? 12 : 20))),
                                      int(std::round(gutter)), int(std::round(Ui::u(40))));
     scheduleMeasure();
@@ -312,6 +343,8 @@ void DashboardScreen::measureFit()
     boxes.visibleHeight = m_list->viewport()->height();
     boxes.headerTop = m_header->mapTo(m_list->viewport(), QPoint(0, 0)).y();
     boxes.headerHeight = m_header->height();
+    for (const QRect &row : m_rows->rowBoxes(m_list->viewport()))
+        boxes.rows << HomeFitRow{double(row.top()), double(row.height())};
     const std::optional<HomeFit> next = measureHomeFit(boxes, m_fit, Ui::scale());
     if (!next)
         return;
@@ -354,6 +387,22 @@ QCoro::Task<void> DashboardScreen::playChannel(QList<MediaItem> channels, int in
         co_return;
     auto watching = watchChannels(this, *st, m_services, std::move(channels), index);
     co_await std::move(watching);
+}
+
+void DashboardScreen::playChannelIn(const MediaItem &channel, const QList<MediaItem> &channels)
+{
+    detach(playChannel(channels, HomeRowRules::positionOf(channels, channel)), QStringLiteral("Home channel"));
+}
+
+void DashboardScreen::browse(MediaKind kind)
+{
+    AppState *st = state();
+    if (!st || !st->sources().vod()) {
+        if (m_callbacks.onMoviesAndShows)
+            m_callbacks.onMoviesAndShows();
+    } else if (m_callbacks.onBrowse) {
+        m_callbacks.onBrowse(kind);
+    }
 }
 
 // Changing and editing a slot are the shortcut picker's; until it is built they do nothing.

@@ -13,10 +13,14 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AppState;
 class DashGridView;
+class DashShowcase;
+class HomeRows;
+struct ShowcaseMemory;
 class QScrollArea;
 class QTimer;
 class QVBoxLayout;
@@ -53,7 +57,9 @@ public:
     const QString &layout() const { return m_layout; }
     QWidget *surface() const { return m_surface; }
     DashGridView *grid() const { return m_grid; }
-    QWidget *showcase() const { return m_showcase; }
+    QWidget *showcase() const;
+    DashShowcase *pictures() const { return m_showcase; }
+    HomeRows *rows() const { return m_rows; }
     QScrollArea *list() const { return m_list; }
     QWidget *header() const { return m_header; }
     const HomeFit &fit() const { return m_fit; }
@@ -92,6 +98,9 @@ private:
     void startOnce();
     QCoro::Task<void> loadLive();
     QCoro::Task<void> playChannel(QList<MediaItem> channels, int index);
+    // Plays the channel within the list (from its first channel when it is not there).
+    void playChannelIn(const MediaItem &channel, const QList<MediaItem> &channels);
+    void browse(MediaKind kind);
     void editSlot(int slot);
 
     ShellServices &m_services;
@@ -116,7 +125,10 @@ private:
     QPointer<QWidget> m_surface;
     QScrollArea *m_list = nullptr;
     QWidget *m_header = nullptr;
-    QWidget *m_showcase = nullptr;
+    DashShowcase *m_showcase = nullptr;
+    HomeRows *m_rows = nullptr;
+    // The featured titles and blurred posters of the pictures, kept across layouts.
+    std::unique_ptr<ShowcaseMemory> m_showcaseMemory;
     DashGridView *m_grid = nullptr;
     QWidget *m_mainSlot = nullptr;
     QVBoxLayout *m_listColumn = nullptr;
