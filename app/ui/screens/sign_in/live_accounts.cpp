@@ -1,6 +1,6 @@
 #include "ui/screens/sign_in/live_accounts.h"
 
-#include "app/i18n.h"
+#include "i18n.h"
 #include "models/media.h"
 #include "platform/clock.h"
 #include "state/accounts.h"
