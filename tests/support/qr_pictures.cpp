@@ -1,0 +1,34 @@
+#include "support/qr_pictures.h"
+
+#include <QBuffer>
+
+#include <ZXing/BitMatrix.h>
+#include <ZXing/MultiFormatWriter.h>
+
+namespace QrPictures {
+
+QImage code(const QString &text, int side, bool lightOnDark)
+{
+    const ZXing::BitMatrix matrix =
+        ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(4).encode(text.toStdWString(), side, side);
+    QImage out(matrix.width(), matrix.height(), QImage::Format_Grayscale8);
+    for (int y = 0; y < matrix.height(); ++y) {
+        uchar *row = out.scanLine(y);
+        for (int x = 0; x < matrix.width(); ++x) {
+            const bool dark = matrix.get(x, y) != lightOnDark;
+            row[x] = dark ? 0 : 255;
+        }
+    }
+    return out.convertToFormat(QImage::Format_RGB32);
+}
+
+QByteArray file(const QImage &picture, const char *format)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, format, qstrcmp(format, "PNG") == 0 ? -1 : 95);
+    return out;
+}
+
+} // namespace QrPictures
