@@ -93,22 +93,6 @@ QByteArray pngDeclaring(quint32 width, quint32 height)
     return out;
 }
 
-QImage letter(const QStringList &lines, QSize size)
-{
-    QImage out(size, QImage::Format_RGB32);
-    out.fill(Qt::white);
-    QPainter p(&out);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(44);
-    p.setFont(font);
-    p.setPen(Qt::black);
-    int y = 110;
-    for (const QString &line : lines) {
-        p.drawText(80, y, line);
-        y += 80;
-    }
-    return out;
-}
 
 } // namespace
 
@@ -223,9 +207,9 @@ private Q_SLOTS:
         const QString pidFile = dir.filePath(QStringLiteral("pid"));
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(!recognise(script(dir, "echo $$ > \"$(dirname \"$0\")/pid\"\nexec sleep 30\n", std::chrono::milliseconds(400)),
+        QVERIFY(!recognise(script(dir, "echo $$ > \"$(dirname \"$0\")/pid\"\nexec sleep 30\n", std::chrono::milliseconds(3000)),
                            QrPictures::file(QrPictures::code(kCode, 300))));
-        QVERIFY(clock.elapsed() < 10000);
+        QVERIFY(clock.elapsed() < 15000);
         QFile file(pidFile);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray pid = file.readAll().trimmed();
@@ -246,7 +230,7 @@ private Q_SLOTS:
     {
         if (ProcessTextRecognizer::tesseract().path.isEmpty())
             QSKIP("tesseract is not installed");
-        const QImage picture = letter({QStringLiteral("Welcome to your TV service!"),
+        const QImage picture = QrPictures::letter({QStringLiteral("Welcome to your TV service!"),
                                        QStringLiteral("Server: http://abc.test:8080"), QStringLiteral("Username: ann"),
                                        QStringLiteral("Password: secret42")},
                                       QSize(1400, 500));

@@ -16,9 +16,7 @@
 
 #include <QFile>
 #include <QJsonArray>
-#include <QFont>
 #include <QLabel>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -64,22 +62,6 @@ void openTheForm(LoginScreen *page)
     SignInRig::settle();
 }
 
-QImage letter(const QStringList &lines)
-{
-    QImage out(1600, 520, QImage::Format_RGB32);
-    out.fill(Qt::white);
-    QPainter p(&out);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(46);
-    p.setFont(font);
-    p.setPen(Qt::black);
-    int y = 110;
-    for (const QString &line : lines) {
-        p.drawText(80, y, line);
-        y += 90;
-    }
-    return out;
-}
 
 // A page of a rig whose picture and file inputs use the chooser and the recogniser.
 struct InputRig
@@ -154,9 +136,10 @@ private Q_SLOTS:
         InputRig in;
         in.rig.services.setLoginInputPlatform({.chooser = &in.chooser, .recognizer = nullptr}); // the real tesseract
         in.offer(QStringLiteral("letter.png"),
-                 QrPictures::file(letter({QStringLiteral("Welcome! Your login details:"),
+                 QrPictures::file(QrPictures::letter({QStringLiteral("Welcome! Your login details:"),
                                           QStringLiteral("Server: ") + panel.server(), QStringLiteral("Username: ann"),
-                                          QStringLiteral("Password: secret42")})));
+                                          QStringLiteral("Password: secret42")},
+                                         QSize(1600, 520))));
         in.choosePicture();
         QCOMPARE(messageShown(in.page), QString());
         QCOMPARE(in.rig.state->phase(), AppPhase::ready);

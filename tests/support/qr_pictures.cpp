@@ -1,6 +1,8 @@
 #include "support/qr_pictures.h"
 
 #include <QBuffer>
+#include <QFont>
+#include <QPainter>
 
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
@@ -20,6 +22,23 @@ QImage code(const QString &text, int side, bool lightOnDark)
         }
     }
     return out.convertToFormat(QImage::Format_RGB32);
+}
+
+QImage letter(const QStringList &lines, QSize size)
+{
+    QImage out(size, QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter p(&out);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(46);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    int y = 110;
+    for (const QString &line : lines) {
+        p.drawText(80, y, line);
+        y += 90;
+    }
+    return out;
 }
 
 QByteArray file(const QImage &picture, const char *format)

@@ -157,6 +157,11 @@ QString mendAddress(const QString &text)
     static const QRegularExpression portShape = Ecma::regex(u"^\\d{2,5}$");
     static const QRegularExpression namedPort = Ecma::regex(u":\\d+");
 
+    static const QRegularExpression anyBlank = Ecma::regex(u"\\s");
+    // The address needs two or more parts: without a blank there is no match, and the pattern
+    // would go through the whole line again at every "http".
+    if (!PatternMatch::test(anyBlank, text))
+        return text;
     const QRegularExpressionMatch m = PatternMatch::first(spaced, text);
     if (!m.hasMatch())
         return text;
