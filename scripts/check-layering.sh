@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a file of app/ includes a header of a layer above its own:
 #   app/platform and app/models include nothing from services/, state/ or ui/;
-#   app/services/{sources,guide,storage,settings,recording,playback} include nothing from ui/ or
+#   app/services/{sources,guide,storage,settings,recording,signin,playback} include nothing from ui/ or
 #   state/;
 #   the core (app/platform but its media/ folder, app/models, app/services but playback/) includes
 #   nothing of the media library (platform/media/, services/playback/);
@@ -35,7 +35,7 @@ check() {
 }
 
 check 'services/|state/|ui/' platform models
-check 'ui/|state/' services/sources services/guide services/storage services/settings services/recording \
+check 'ui/|state/' services/sources services/guide services/storage services/settings services/recording services/signin \
     services/playback
 check 'platform/media/|services/playback/' platform models services -not -path 'platform/media/*' \
     -not -path 'services/playback/*'

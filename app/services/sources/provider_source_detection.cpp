@@ -27,6 +27,15 @@ QString withoutDoubledScheme(const QString &text)
     return out;
 }
 
+int defaultPort(const QString &scheme)
+{
+    if (scheme == u"http")
+        return 80;
+    if (scheme == u"https")
+        return 443;
+    return -1;
+}
+
 std::optional<QString> queryParameter(const QUrl &url, const QString &name)
 {
     if (!url.hasQuery())

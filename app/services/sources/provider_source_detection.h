@@ -17,6 +17,8 @@ namespace ProviderText {
 QStringList nonEmptyLines(const QString &text);
 // The text without a first "http://" or "https://" that another scheme follows.
 QString withoutDoubledScheme(const QString &text);
+// 80 for "http", 443 for "https", -1 for any other scheme.
+int defaultPort(const QString &scheme);
 // The value of a query parameter as a form decodes it ("+" is a blank); none when missing.
 std::optional<QString> queryParameter(const QUrl &url, const QString &name);
 

@@ -24,15 +24,6 @@ QString withoutLabel(const QString &line, const QRegularExpression &label)
     return out.trimmed();
 }
 
-int defaultPort(const QString &scheme)
-{
-    if (scheme == u"http")
-        return 80;
-    if (scheme == u"https")
-        return 443;
-    return -1;
-}
-
 } // namespace
 
 QJsonObject XtreamCredentials::toJson() const
@@ -90,7 +81,7 @@ std::optional<XtreamCredentials> XtreamCredentials::parse(const QString &text, c
     QUrl server;
     server.setScheme(url.scheme());
     server.setHost(url.host());
-    if (url.port() != -1 && url.port() != defaultPort(url.scheme()))
+    if (url.port() != -1 && url.port() != ProviderText::defaultPort(url.scheme()))
         server.setPort(url.port());
 
     if (user.isEmpty() || pass.isEmpty())

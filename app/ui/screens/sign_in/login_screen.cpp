@@ -242,6 +242,12 @@ void LoginScreen::togglePassword()
     refresh();
 }
 
+void LoginScreen::setPasswordHidden(bool hidden)
+{
+    m_passwordHidden = hidden;
+    refresh();
+}
+
 void LoginScreen::showKinds()
 {
     m_showAllKinds = true;

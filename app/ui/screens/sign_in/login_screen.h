@@ -73,6 +73,9 @@ public:
     // "Check this connection": the connection check of the source whose sign-in failed.
     QCoro::Task<void> checkConnection();
     void togglePassword();
+    void setPasswordHidden(bool hidden);
+    // Marks a flow of the page as running (a second one does not start) or ended.
+    void setBusy(bool on);
     // Unfolds the kind selector.
     void showKinds();
     void setMessage(std::optional<QString> message);
@@ -95,7 +98,6 @@ private:
     // The configuration the form describes; none (with the message set) when something is
     // missing. Raises FormatError for a bad MAC or a bad login file.
     QCoro::Task<std::optional<ProviderConfig>> formConfig();
-    void setBusy(bool on);
     void focusFirst();
     void ensureWelcome();
 

@@ -79,14 +79,16 @@ QWidget *ProgramSignInServices::makePhoneSetupPanel(LoginScreen &, bool, bool)
     return nullptr;
 }
 
-QCoro::Task<void> ProgramSignInServices::chooseCodePicture(LoginScreen &)
+QCoro::Task<void> ProgramSignInServices::chooseCodePicture(LoginScreen &page)
 {
-    co_return;
+    auto choosing = LoginInputs::chooseCodePicture(page, *this, m_inputs);
+    co_await std::move(choosing);
 }
 
-QCoro::Task<void> ProgramSignInServices::pickPlaylist(LoginScreen &)
+QCoro::Task<void> ProgramSignInServices::pickPlaylist(LoginScreen &page)
 {
-    co_return;
+    auto picking = LoginInputs::pickPlaylist(page, *this, m_inputs);
+    co_await std::move(picking);
 }
 
 QCoro::Task<void> ProgramSignInServices::openConnectionHealth(QWidget *context, ConnectionChecker::Limits limits,

@@ -2,6 +2,7 @@
 
 #include "services/sources/connection_check.h"
 #include "services/sources/provider_config.h"
+#include "ui/screens/sign_in/login_inputs.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -52,8 +53,8 @@ public:
 };
 
 // The sign-in services of the program: the PIN prompt, a snack bar of its own, the connection
-// check page, the film-and-series step and the start-up's message. Not built yet: the welcome view
-// has only its start button, no phone panel, no picture or file reading, no master profile and no
+// check page, the film-and-series step, the picture and file inputs and the start-up's message. Not
+// built yet: the welcome view has only its start button, no phone panel, no master profile and no
 // further first set-up. Tests override what they steer.
 class ProgramSignInServices : public SignInServices
 {
@@ -71,4 +72,10 @@ public:
     QCoro::Task<void> applyFirstRunHome(AppState &state) override;
     QCoro::Task<void> firstSetupSteps(QWidget *context) override;
     std::optional<QString> bootError(const AppState &state) override;
+
+    // What the picture and file inputs use; tests give their own chooser and recogniser.
+    void setLoginInputPlatform(LoginInputPlatform platform) { m_inputs = std::move(platform); }
+
+private:
+    LoginInputPlatform m_inputs;
 };
