@@ -17,6 +17,7 @@
 
 class AppState;
 class DashGridView;
+class HomeHeaderBlock;
 class QScrollArea;
 class QTimer;
 class QVBoxLayout;
@@ -55,7 +56,8 @@ public:
     DashGridView *grid() const { return m_grid; }
     QWidget *showcase() const { return m_showcase; }
     QScrollArea *list() const { return m_list; }
-    QWidget *header() const { return m_header; }
+    QWidget *header() const;
+    HomeHeaderBlock *headerBlock() const { return m_header; }
     const HomeFit &fit() const { return m_fit; }
     // Builds since the screen was made, and measurements that changed the fit.
     int builds() const { return m_builds; }
@@ -71,6 +73,9 @@ public:
 
     // What activating a tile does (tests run actions through it as the tiles do).
     void run(const DashAction &action);
+    // The users action of the headers: the users dialog over the whole window; completes when
+    // it has closed.
+    QCoro::Task<void> users();
 
 public Q_SLOTS:
     void refresh();
@@ -93,6 +98,7 @@ private:
     QCoro::Task<void> loadLive();
     QCoro::Task<void> playChannel(QList<MediaItem> channels, int index);
     void editSlot(int slot);
+    void runKind(DashAction::Kind kind);
 
     ShellServices &m_services;
     DashboardCallbacks m_callbacks;
@@ -115,7 +121,7 @@ private:
     QVBoxLayout *m_column;
     QPointer<QWidget> m_surface;
     QScrollArea *m_list = nullptr;
-    QWidget *m_header = nullptr;
+    HomeHeaderBlock *m_header = nullptr;
     QWidget *m_showcase = nullptr;
     DashGridView *m_grid = nullptr;
     QWidget *m_mainSlot = nullptr;
