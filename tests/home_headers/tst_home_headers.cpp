@@ -1,6 +1,7 @@
 #include "home_rig.h"
 
 #include "support/fake_xtream_server.h"
+#include "support/loopback_port.h"
 #include "support/screenshots.h"
 #include "support/test_registry.h"
 
@@ -33,7 +34,6 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QTcpServer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -57,23 +57,13 @@ bool signIn(HomeRig &rig, const FakeXtreamServer &server, const QString &name)
     return signedIn.ok();
 }
 
-// A loopback port where nothing listens.
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
-
 // Extra TV accounts as the secure store keeps them, read again as the boot reads them; every one
 // of them on a loopback port where nothing answers.
 bool storeExtras(HomeRig &rig, const QStringList &names)
 {
     QList<SavedAccount> extras;
     for (const QString &name : names) {
-        const QString address = QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
+        const QString address = QStringLiteral("http://127.0.0.1:%1").arg(closedLoopbackPort());
         extras << SavedAccount(name, ProviderConfig::xtream(address, name.toLower(), QStringLiteral("pw")));
     }
     if (!awaitTask(rig.state().settings().signIns().saveLiveExtras(extras)).ok())
@@ -135,6 +125,17 @@ QWidget *overlayNamed(const QString &key)
             return w;
     }
     return nullptr;
+}
+
+// OK on the focused control opens the dialog of the key; Back closes it and the focus comes back.
+void opensAndCloses(const QString &key)
+{
+    QWidget *from = QApplication::focusWidget();
+    press(Qt::Key_Return);
+    QTRY_VERIFY(overlayNamed(key));
+    press(Qt::Key_Escape);
+    QTRY_VERIFY(!overlayNamed(key));
+    QTRY_COMPARE(QApplication::focusWidget(), from);
 }
 
 int requestsOf(const FakeXtreamServer &server, const QString &action)
@@ -577,16 +578,9 @@ private Q_SLOTS:
         QVERIFY(shown(strip->usersButton()));
         QCOMPARE(faceText(strip->usersButton()), QStringLiteral("Switch user"));
         strip->usersButton()->setFocus();
-        press(Qt::Key_Return);
-        QTRY_VERIFY(overlayNamed(QStringLiteral("users-dialog")));
-        press(Qt::Key_Escape);
-        QTRY_VERIFY(!overlayNamed(QStringLiteral("users-dialog")));
-        QTRY_VERIFY(strip->usersButton()->hasFocus());
+        opensAndCloses(QStringLiteral("users-dialog"));
         QVERIFY(moveFocusTo(QStringLiteral("strip-accounts"), Qt::Key_Right));
-        press(Qt::Key_Return);
-        QTRY_VERIFY(overlayNamed(QStringLiteral("live-accounts-dialog")));
-        press(Qt::Key_Escape);
-        QTRY_VERIFY(!overlayNamed(QStringLiteral("live-accounts-dialog")));
+        opensAndCloses(QStringLiteral("live-accounts-dialog"));
     }
 
     // The examples: the welcome text and "Add my TV service" only, which opens the sign-in page
@@ -743,11 +737,7 @@ private Q_SLOTS:
         QCOMPARE(faceText(header->usersTile()), QStringLiteral("Add user"));
         QCOMPARE(header->chips(), QStringList{QStringLiteral("Username: ") + panel.username()});
         header->usersTile()->setFocus();
-        press(Qt::Key_Return);
-        QTRY_VERIFY(overlayNamed(QStringLiteral("users-dialog")));
-        press(Qt::Key_Escape);
-        QTRY_VERIFY(!overlayNamed(QStringLiteral("users-dialog")));
-        QTRY_VERIFY(header->usersTile()->hasFocus());
+        opensAndCloses(QStringLiteral("users-dialog"));
         QVERIFY(moveFocusTo(QStringLiteral("home-settings"), Qt::Key_Right));
         press(Qt::Key_Return);
         QCOMPARE(rig.calls, QStringList{QStringLiteral("settings")});
@@ -755,10 +745,7 @@ private Q_SLOTS:
         press(Qt::Key_Return);
         QTRY_COMPARE(rig.services.kidsStarts, 1);
         QVERIFY(moveFocusTo(QStringLiteral("view-button"), Qt::Key_Left));
-        press(Qt::Key_Return);
-        QTRY_VERIFY(overlayNamed(QStringLiteral("choice-dialog")));
-        press(Qt::Key_Escape);
-        QTRY_VERIFY(!overlayNamed(QStringLiteral("choice-dialog")));
+        opensAndCloses(QStringLiteral("choice-dialog"));
         // The focus stays on the header across a rebuild of the home.
         header->usersTile()->setFocus();
         rig.state().notifyListeners();

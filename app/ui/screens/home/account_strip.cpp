@@ -121,7 +121,7 @@ AccountStrip::AccountStrip(std::function<void()> onUsers, QWidget *parent)
     QPointer<AccountStrip> self = this;
     m_accountsButton = makeHeaderButton(QStringLiteral("strip-accounts"), accountsFace, [self] {
         if (self)
-            detach(refocusAfter([self] { return showLiveAccountsDialog(self); }), QStringLiteral("TV accounts"));
+            detach(HomeHeaders::refocusAfter([self] { return showLiveAccountsDialog(self); }), QStringLiteral("TV accounts"));
     }, 1.04);
     m_accountsGroup = new TvGroup(m_accountsButton, this);
     m_cells->addWidget(m_accountsGroup);

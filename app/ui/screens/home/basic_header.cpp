@@ -311,17 +311,7 @@ void BasicHeader::placeControls()
         return;
     const bool viewFocused = m_view && QApplication::focusWidget() == m_view;
     m_named->restart({m_kids, m_view, m_settings});
-    if (m_view && m_view->compact() != m_plan.viewCompact) {
-        delete m_view;
-        m_view = nullptr;
-    }
-    if (!m_view) {
-        QPointer<BasicHeader> self = this;
-        m_view = new ViewButton([self] {
-            if (self)
-                detach(pickHomeView(self), QStringLiteral("Home view"));
-        }, m_plan.viewCompact, m_controls);
-    }
+    m_view = HomeHeaders::homeViewButton(m_view, m_plan.viewCompact, this, m_controls);
     if (m_settings)
         headerFaceOf(m_settings)->setMinimum(phone ? QSizeF(44, 40) : QSizeF(52, 52));
     m_named->add(this, QStringLiteral("Kids"), m_kids);

@@ -20,6 +20,7 @@
 #include "ui/screens/home/dash_grid_view.h"
 #include "ui/screens/home/dash_tile.h"
 #include "ui/screens/home/home_header_block.h"
+#include "ui/screens/home/home_header_named.h"
 #include "ui/screens/home/home_header_standins.h"
 #include "ui/screens/live/shared/watch_channels.h"
 #include "ui/screens/shell/shell_services.h"
@@ -360,7 +361,7 @@ QWidget *DashboardScreen::header() const
 QCoro::Task<void> DashboardScreen::users()
 {
     QPointer<DashboardScreen> self = this;
-    auto showing = refocusAfter([self] { return showUsersDialog(self); });
+    auto showing = HomeHeaders::refocusAfter([self] { return showUsersDialog(self); });
     co_await std::move(showing);
 }
 

@@ -4,6 +4,8 @@
 #include "ui/kit/theme/layout.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
+#include "platform/detach.h"
+#include "ui/screens/home/view_picker.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -66,6 +68,39 @@ QString captionOf(const QWidget *named)
 {
     const auto *caption = named ? named->findChild<QLabel *>(QStringLiteral("caption"), Qt::FindDirectChildrenOnly) : nullptr;
     return caption ? caption->text() : QString();
+}
+
+QCoro::Task<void> refocusAfter(std::function<QCoro::Task<void>()> open)
+{
+    // Read before the dialog is made: it takes the focus as it comes.
+    const QPointer<QWidget> before = QApplication::focusWidget();
+    auto dialog = open();
+    co_await std::move(dialog);
+    if (before && before->isVisible())
+        before->setFocus(Qt::OtherFocusReason);
+}
+
+namespace {
+
+QCoro::Task<void> pickView(QPointer<QWidget> from)
+{
+    if (!from)
+        co_return;
+    auto picking = pickHomeView(from);
+    co_await std::move(picking);
+}
+
+} // namespace
+
+ViewButton *homeViewButton(ViewButton *current, bool compact, QWidget *context, QWidget *parent)
+{
+    if (current && current->compact() == compact)
+        return current;
+    delete current;
+    QPointer<QWidget> from = context;
+    return new ViewButton([from] {
+        detach(refocusAfter([from] { return pickView(from); }), QStringLiteral("Home view"));
+    }, compact, parent);
 }
 
 } // namespace HomeHeaders

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QHBoxLayout;
+class ViewButton;
 class QWidget;
 
 // The two small rules the home headers share. UI thread only.
@@ -24,6 +28,12 @@ bool captioned();
 QWidget *named(const QWidget *context, const QString &label, QWidget *button);
 // The caption under a button made by named(), or null.
 QString captionOf(const QWidget *named);
+// Opens the dialog and awaits it, then gives the focus back to the control that had it before,
+// when it is still shown.
+QCoro::Task<void> refocusAfter(std::function<QCoro::Task<void>()> open);
+// The headers' View button in the form asked, running pickHomeView over the context: the
+// current one while its form matches, else a new one in the parent (the old one deleted).
+ViewButton *homeViewButton(ViewButton *current, bool compact, QWidget *context, QWidget *parent);
 
 } // namespace HomeHeaders
 

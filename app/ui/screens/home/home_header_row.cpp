@@ -300,17 +300,7 @@ void HomeHeader::placeControls()
         return;
     const bool viewFocused = m_view && QApplication::focusWidget() == m_view;
     m_named->restart({m_view, m_kids, m_clock, m_settings});
-    if (m_view && m_view->compact() != m_plan.viewCompact) {
-        delete m_view;
-        m_view = nullptr;
-    }
-    if (!m_view) {
-        QPointer<HomeHeader> self = this;
-        m_view = new ViewButton([self] {
-            if (self)
-                detach(pickHomeView(self), QStringLiteral("Home view"));
-        }, m_plan.viewCompact, m_controls);
-    }
+    m_view = HomeHeaders::homeViewButton(m_view, m_plan.viewCompact, this, m_controls);
     m_named->add(this, QStringLiteral("View"), m_view);
     m_named->addGap(QStringLiteral("gap-after-view"), 8);
     m_named->add(this, QStringLiteral("Kids"), m_kids);

@@ -2,8 +2,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
-
 class QWidget;
 
 // The dialogs the home headers open whose own screens are built elsewhere, each made here in
@@ -12,7 +10,3 @@ class QWidget;
 // UI thread only.
 QCoro::Task<void> showUsersDialog(QWidget *context);
 QCoro::Task<void> showLiveAccountsDialog(QWidget *context);
-
-// Opens the dialog and awaits it, then gives the focus back to the control that had it before,
-// when it is still shown.
-QCoro::Task<void> refocusAfter(std::function<QCoro::Task<void>()> open);
