@@ -201,6 +201,16 @@ BasicPage *basicPage(QWidget *root, FocusSlot &profile, const QString &name, boo
     return made;
 }
 
+// The page shown in the rig's window, its header refreshed from the state.
+std::unique_ptr<BasicPage> openBasicPage(LiveRig &rig, FocusSlot &profile, const QString &name, bool tiles)
+{
+    std::unique_ptr<BasicPage> page(basicPage(rig.root, profile, name, tiles));
+    rig.show();
+    page->header->refresh(*rig.state);
+    rig.settle();
+    return page;
+}
+
 } // namespace
 
 // The home's headers: the width tables, the captions, the chips, the account strip and its
@@ -294,10 +304,7 @@ private Q_SLOTS:
         QFETCH(double, afterTitle);
         LiveRig rig(QSizeF(width, 720));
         FocusSlot profile(QStringLiteral("basic-profile"));
-        std::unique_ptr<BasicPage> page(basicPage(rig.root, profile, QStringLiteral("Ann"), false));
-        rig.show();
-        page->header->refresh(*rig.state);
-        rig.settle();
+        std::unique_ptr<BasicPage> page = openBasicPage(rig, profile, QStringLiteral("Ann"), false);
         BasicHeader *header = page->header;
         // Padded by the gutter on both sides, the header still works with the whole width.
         QCOMPARE(header->width(), int(width - 2 * Layout::gutter(header)));
@@ -355,10 +362,7 @@ private Q_SLOTS:
         QFETCH(bool, captioned);
         LiveRig rig(screen, FormFactor(form));
         FocusSlot profile(QStringLiteral("basic-profile"));
-        std::unique_ptr<BasicPage> page(basicPage(rig.root, profile, QStringLiteral("Ann"), false));
-        rig.show();
-        page->header->refresh(*rig.state);
-        rig.settle();
+        std::unique_ptr<BasicPage> page = openBasicPage(rig, profile, QStringLiteral("Ann"), false);
         BasicHeader *header = page->header;
         QCOMPARE(HomeHeaders::captioned(), captioned);
         const QList<std::pair<QWidget *, QString>> buttons{{header->kidsButton(), QStringLiteral("Kids")},
@@ -810,10 +814,7 @@ private Q_SLOTS:
         QPalette palette = rig.root->palette();
         palette.setColor(QPalette::Window, QColor(0x07, 0x0C, 0x12));
         rig.root->setPalette(palette);
-        std::unique_ptr<BasicPage> page(basicPage(rig.root, profile, QStringLiteral("Ann"), true));
-        rig.show();
-        page->header->refresh(*rig.state);
-        rig.settle();
+        std::unique_ptr<BasicPage> page = openBasicPage(rig, profile, QStringLiteral("Ann"), true);
         QTRY_VERIFY(page->tiles.first()->hasFocus());
         QTest::qWait(400);
         QWidget *window = rig.scope.get();
