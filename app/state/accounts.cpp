@@ -590,14 +590,28 @@ QCoro::Task<void> Accounts::checkLiveExtras()
 
 QCoro::Task<void> Accounts::retryLive()
 {
+    if (retryingLive()) {
+        const SharedOutcome<> running = *m_liveRetry;
+        auto joined = running.wait();
+        co_await joined;
+        co_return;
+    }
     const CancelToken alive = m_state.life();
-    auto check = checkLiveExtras();
-    co_await std::move(check);
-    alive.throwIfCancelled();
-    if (auto *merged = dynamic_cast<MergedLiveProvider *>(m_state.sources().live().get()))
-        merged->reload();
-    auto load = m_state.catalogues().ensureLoaded(MediaKind::live, true);
-    co_await std::move(load);
+    SharedOutcome<> outcome;
+    m_liveRetry = outcome;
+    try {
+        auto check = checkLiveExtras();
+        co_await std::move(check);
+        alive.throwIfCancelled();
+        if (auto *merged = dynamic_cast<MergedLiveProvider *>(m_state.sources().live().get()))
+            merged->reload();
+        auto load = m_state.catalogues().ensureLoaded(MediaKind::live, true);
+        co_await std::move(load);
+    } catch (...) {
+        outcome.fail(std::current_exception());
+        throw;
+    }
+    outcome.succeed();
 }
 
 // ---- Films and series ----------------------------------------------------------------------

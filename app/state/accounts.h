@@ -110,7 +110,10 @@ public:
     QCoro::Task<void> addLiveExtraSource(ProviderConfig config, QString name);
     QCoro::Task<void> removeLiveExtra(SavedAccount account);
     QCoro::Task<void> checkLiveExtras();
+    // Checks the extra accounts again and reloads the live list; a call while one runs joins it
+    // and ends with it.
     QCoro::Task<void> retryLive();
+    bool retryingLive() const { return m_liveRetry && !m_liveRetry->done(); }
 
     // ---- Films and series ----
     QCoro::Task<void> setVod(QString mode, std::optional<XtreamCredentials> creds = std::nullopt);
@@ -167,6 +170,7 @@ private:
     std::optional<AccountInfo> m_vodAccountInfo;
     bool m_signingOut = false;
     QList<SharedOutcome<>> m_accountOperations;
+    std::optional<SharedOutcome<>> m_liveRetry;
     bool m_unencryptedLink = false;
     std::unique_ptr<LoginFileFetch> m_loginFiles;
     bool m_firstSetupBusy = false;

@@ -14,6 +14,8 @@
 #include "ui/kit/theme/n3.h"
 #include "ui/screens/home/dash_grid_view.h"
 #include "ui/screens/home/dash_tile.h"
+#include "ui/screens/home/account_strip.h"
+#include "ui/screens/home/home_header_block.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -94,8 +96,8 @@ private Q_SLOTS:
         QVERIFY(home->surface()->findChild<QWidget *>(QStringLiteral("cascade-home-background")));
         QCOMPARE(home->showcase()->isVisible(), pictures);
         QCOMPARE(home->grid()->isVisible(), !pictures);
-        // The account strip's place only without pictures: the header block is 16 + 22 or 16.
-        QCOMPARE(home->header()->height(), pictures ? 16 : 38);
+        // The account strip only without pictures.
+        QCOMPARE(home->headerBlock()->strip()->isVisible(), !pictures);
         if (pictures)
             return;
         const DashGridPlan &plan = home->grid()->plan();
@@ -129,24 +131,27 @@ private Q_SLOTS:
     void fitAtWindowHeights_data()
     {
         QTest::addColumn<int>("height");
-        QTest::addColumn<double>("tile");
-        // room = H − (20 + 38) − 28; h = (room − 10) / 2 between 50 and 100.
-        QTest::newRow("1080") << 1080 << 100.0;
-        QTest::newRow("720") << 720 << 100.0;
-        QTest::newRow("240: fitted") << 240 << 72.0;
-        QTest::newRow("160: smallest") << 160 << 50.0;
+        QTest::addColumn<QString>("band");
+        // room = H − (20 + the header block) − 28; h = (room − 10) / 2 between 50 and 100.
+        QTest::newRow("1080") << 1080 << "standard";
+        QTest::newRow("720") << 720 << "standard";
+        QTest::newRow("400: fitted") << 400 << "fitted";
+        QTest::newRow("160: smallest") << 160 << "smallest";
     }
     void fitAtWindowHeights()
     {
         QFETCH(int, height);
-        QFETCH(double, tile);
+        QFETCH(QString, band);
         HomeRig rig(QSizeF(1280, height));
         rig.live.activate(sampleGroups(), sampleChannels());
         QVERIFY(rig.ok(rig.state().settings().browse().setDashboardLayout("grid")));
         DashboardScreen *home = rig.open();
-        QCOMPARE(*home->fit().fitHeight, std::max(0.0, height - 58.0 - 28.0));
+        const double room = std::max(0.0, height - 20.0 - home->header()->height() - 28.0);
+        QCOMPARE(*home->fit().fitHeight, room);
+        const double tile = std::clamp((room - 10) / 2, 50.0, 100.0);
+        QCOMPARE(band, tile >= 100 ? QStringLiteral("standard") : tile <= 50 ? QStringLiteral("smallest") : QStringLiteral("fitted"));
         QCOMPARE(home->grid()->plan().tileHeight, tile);
-        QCOMPARE(home->grid()->tiles().first()->height(), int(tile));
+        QVERIFY(qAbs(home->grid()->tiles().first()->height() - tile) <= 1);
         QVERIFY2(home->fitPasses() <= 2, qPrintable(QString::number(home->fitPasses())));
         const int passes = home->fitPasses();
         home->refresh();
@@ -185,7 +190,7 @@ private Q_SLOTS:
         QVERIFY(awaitTask(fresh.state().sources().activateEmpty()).ok());
         QVERIFY(fresh.ok(fresh.state().settings().browse().setDashboardLayout("grid")));
         DashboardScreen *nothing = fresh.open();
-        QCOMPARE(nothing->header()->height(), 16);
+        QVERIFY(!nothing->headerBlock()->strip()->isVisible());
         QVERIFY(nothing->grid()->isVisible());
         QCOMPARE(nothing->tileData().first().subtitle, QStringLiteral("Nothing here yet"));
 

@@ -7,6 +7,7 @@
 #include "state/viewers.h"
 #include "support/fake_media_server.h"
 #include "support/fake_xtream_server.h"
+#include "support/loopback_port.h"
 #include "support/test_env.h"
 #include "support/test_registry.h"
 
@@ -55,16 +56,6 @@ bool settleLive(StateRig &rig)
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
     return QTest::qWaitFor([&] { return !rig->guide().loading(); });
-}
-
-// A loopback port where nothing listens.
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
 }
 
 } // namespace
@@ -267,7 +258,7 @@ private Q_SLOTS:
         if (server == u"plain refused")
             panel.setMode(FakeXtreamServer::Mode::RefusedLogin);
         const QString address =
-            server == u"closed" ? QStringLiteral("https://127.0.0.1:%1").arg(closedPort()) : panel.httpsServer();
+            server == u"closed" ? QStringLiteral("https://127.0.0.1:%1").arg(closedLoopbackPort()) : panel.httpsServer();
         StateRig rig;
         QVERIFY(StateRig::run(rig->accounts().loadAccounts()).ok()); // as the boot does
         const auto result = StateRig::run(rig->accounts().loginSource(loginOf(panel, address)));
@@ -302,7 +293,7 @@ private Q_SLOTS:
         const std::chrono::seconds limit(5);
         QCOMPARE(*StateRig::run(probeTls(QUrl(tls.server()), limit)).value, TlsAnswer::certificateRejected);
         QCOMPARE(*StateRig::run(probeTls(QUrl(plain.httpsServer()), limit)).value, TlsAnswer::plainHttp);
-        const QUrl closed(QStringLiteral("https://127.0.0.1:%1").arg(closedPort()));
+        const QUrl closed(QStringLiteral("https://127.0.0.1:%1").arg(closedLoopbackPort()));
         QCOMPARE(*StateRig::run(probeTls(closed, limit)).value, TlsAnswer::refused);
     }
 

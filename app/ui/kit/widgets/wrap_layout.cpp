@@ -62,20 +62,33 @@ int WrapLayout::place(const QRect &rect, bool dry) const
     int x = area.x();
     int y = area.y();
     int lineHeight = 0;
+    // The items of the line being filled with their boxes, placed when the line is done.
+    QList<std::pair<QLayoutItem *, QRect>> line;
+    const auto finishLine = [&] {
+        if (!dry) {
+            for (auto &[item, box] : line) {
+                if (m_centred)
+                    box.moveTop(box.top() + (lineHeight - box.height()) / 2);
+                item->setGeometry(box);
+            }
+        }
+        line.clear();
+    };
     for (QLayoutItem *item : m_items) {
         if (item->isEmpty())
             continue;
         const QSize hint = item->sizeHint().boundedTo(QSize(std::max(1, area.width()), QWIDGETSIZE_MAX));
         if (x > area.x() && x + hint.width() > area.right() + 1) {
+            finishLine();
             x = area.x();
             y += lineHeight + m_lineSpacing;
             lineHeight = 0;
         }
-        if (!dry)
-            item->setGeometry(QRect(QPoint(x, y), hint));
+        line.append({item, QRect(QPoint(x, y), hint)});
         x += hint.width() + m_spacing;
         lineHeight = std::max(lineHeight, hint.height());
     }
+    finishLine();
     const QMargins m = contentsMargins();
     return y + lineHeight - rect.y() + m.bottom();
 }

@@ -21,6 +21,8 @@ public:
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     void setGeometry(const QRect &rect) override;
+    // Centres each item vertically in its line (off: items sit at the line's top).
+    void setCentredLines(bool on) { m_centred = on; }
 
 private:
     // Places the items in rect (only measuring when dry) and returns the height used.
@@ -29,4 +31,5 @@ private:
     QList<QLayoutItem *> m_items;
     int m_spacing;
     int m_lineSpacing;
+    bool m_centred = false;
 };

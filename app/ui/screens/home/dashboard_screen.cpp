@@ -20,6 +20,9 @@
 #include "ui/screens/home/dash_grid_view.h"
 #include "ui/screens/home/dash_showcase.h"
 #include "ui/screens/home/dash_tile.h"
+#include "ui/screens/home/home_header_block.h"
+#include "ui/screens/home/home_header_named.h"
+#include "ui/screens/home/home_header_standins.h"
 #include "ui/screens/home/home_rows.h"
 #include "ui/screens/live/shared/watch_channels.h"
 #include "ui/screens/shell/shell_services.h"
@@ -229,10 +232,11 @@ void DashboardScreen::makeSurface(const QString &layout)
     m_listColumn = new QVBoxLayout(body);
     m_listColumn->setSpacing(0);
 
-    // The header block keeps the places of the header, the down warning and the account strip
-    // with their gaps.
-    m_header = new QWidget(body);
-    m_header->setObjectName(QStringLiteral("home-header"));
+    HomeHeaderBlock::Actions actions;
+    actions.onUsers = [this] { detach(users(), QStringLiteral("Users")); };
+    actions.onSettings = [this] { runKind(DashAction::Kind::settings); };
+    actions.onKids = [this] { runKind(DashAction::Kind::kids); };
+    m_header = new HomeHeaderBlock(std::move(actions), body);
     m_listColumn->addWidget(m_header);
 
     m_grid = new DashGridView([this](const DashAction &a) { run(a); }, [this](int slot) { editSlot(slot); });
@@ -294,12 +298,7 @@ void DashboardScreen::content()
         m_tileData << slotTile(st, m_live, slotValues[i], i, m_inputs.sportOnNow);
 
     const bool pictures = HomeLayouts::showsPictures(layout, compact);
-    double headerHeight = Ui::u(16);
-    if (!st.liveLists().liveDown().isEmpty())
-        headerHeight += Ui::u(16);
-    if (!pictures && !st.catalogues().nothingAddedYet())
-        headerHeight += Ui::u(22);
-    m_header->setFixedHeight(int(std::round(headerHeight)));
+    m_header->refresh(st, pictures);
 
     m_builtCompact = compact;
     if (pictures) {
@@ -378,6 +377,25 @@ void DashboardScreen::run(const DashAction &action)
     case Kind::playChannel: detach(playChannel(action.channels, action.index), QStringLiteral("Home channel")); break;
     case Kind::changeSlot: editSlot(action.index); break;
     }
+}
+
+void DashboardScreen::runKind(DashAction::Kind kind)
+{
+    DashAction action;
+    action.kind = kind;
+    run(action);
+}
+
+QWidget *DashboardScreen::header() const
+{
+    return m_header;
+}
+
+QCoro::Task<void> DashboardScreen::users()
+{
+    QPointer<DashboardScreen> self = this;
+    auto showing = HomeHeaders::refocusAfter([self] { return showUsersDialog(self); });
+    co_await std::move(showing);
 }
 
 QCoro::Task<void> DashboardScreen::playChannel(QList<MediaItem> channels, int index)

@@ -19,6 +19,7 @@
 class AppState;
 class DashGridView;
 class DashShowcase;
+class HomeHeaderBlock;
 class HomeRows;
 struct ShowcaseMemory;
 class QScrollArea;
@@ -61,7 +62,8 @@ public:
     DashShowcase *pictures() const { return m_showcase; }
     HomeRows *rows() const { return m_rows; }
     QScrollArea *list() const { return m_list; }
-    QWidget *header() const { return m_header; }
+    QWidget *header() const;
+    HomeHeaderBlock *headerBlock() const { return m_header; }
     const HomeFit &fit() const { return m_fit; }
     // Builds since the screen was made, and measurements that changed the fit.
     int builds() const { return m_builds; }
@@ -77,6 +79,9 @@ public:
 
     // What activating a tile does (tests run actions through it as the tiles do).
     void run(const DashAction &action);
+    // The users action of the headers: the users dialog over the whole window; completes when
+    // it has closed.
+    QCoro::Task<void> users();
 
 public Q_SLOTS:
     void refresh();
@@ -102,6 +107,7 @@ private:
     void playChannelIn(const MediaItem &channel, const QList<MediaItem> &channels);
     void browse(MediaKind kind);
     void editSlot(int slot);
+    void runKind(DashAction::Kind kind);
 
     ShellServices &m_services;
     DashboardCallbacks m_callbacks;
@@ -124,7 +130,7 @@ private:
     QVBoxLayout *m_column;
     QPointer<QWidget> m_surface;
     QScrollArea *m_list = nullptr;
-    QWidget *m_header = nullptr;
+    HomeHeaderBlock *m_header = nullptr;
     DashShowcase *m_showcase = nullptr;
     HomeRows *m_rows = nullptr;
     // The featured titles and blurred posters of the pictures, kept across layouts.
