@@ -80,9 +80,15 @@ public:
     void dropMessage();
     // Closes a page pushed to add something.
     void closePage();
+    // Busy: the page's buttons, chips and actions do nothing until it ends.
+    void setBusy(bool on);
 
 public Q_SLOTS:
     void refresh();
+
+Q_SIGNALS:
+    // The page has shown a change of its state (busy, message, view).
+    void refreshed();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -95,7 +101,6 @@ private:
     // The configuration the form describes; none (with the message set) when something is
     // missing. Raises FormatError for a bad MAC or a bad login file.
     QCoro::Task<std::optional<ProviderConfig>> formConfig();
-    void setBusy(bool on);
     void focusFirst();
     void ensureWelcome();
 
