@@ -5,6 +5,7 @@
 #include "platform/timers.h"
 #include "services/settings/settings_store.h"
 #include "services/storage/library_store.h"
+#include "state/accounts.h"
 #include "state/app_state.h"
 #include "state/sources.h"
 
@@ -123,4 +124,40 @@ QCoro::Task<void> Backups::restoreBackup(FoundBackup found)
     if (!alive.cancelled())
         m_setRestoring(false);
     std::rethrow_exception(failure);
+}
+
+bool Backups::supported() const
+{
+    return m_state.backup().supported();
+}
+
+QCoro::Task<std::optional<FoundBackup>> Backups::findBackup()
+{
+    auto finding = m_state.backup().find();
+    co_return co_await std::move(finding);
+}
+
+QCoro::Task<std::optional<FoundBackup>> Backups::pickBackup()
+{
+    auto picking = m_state.backup().pick();
+    co_return co_await std::move(picking);
+}
+
+QCoro::Task<std::optional<FoundBackup>> Backups::unlockBackup(FoundBackup found, QString password)
+{
+    auto unlocking = m_state.backup().unlockPasswordCopy(std::move(found), std::move(password));
+    co_return co_await std::move(unlocking);
+}
+
+QCoro::Task<std::optional<bool>> Backups::backUpNow()
+{
+    const CancelToken alive = m_state.life();
+    auto flush = m_state.library().flush();
+    co_await std::move(flush);
+    if (alive.cancelled() || m_state.householdLocked() || m_state.phase() != AppPhase::ready
+        || m_state.accounts().showingExamples())
+        co_return std::nullopt;
+    auto save = m_state.backup().save(true);
+    const bool saved = co_await std::move(save);
+    co_return saved;
 }

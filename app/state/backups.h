@@ -43,6 +43,20 @@ public:
     // Restores a found backup and starts the program again; this run then writes no store.
     QCoro::Task<void> restoreBackup(FoundBackup found);
 
+    // ---- What the sign-in page asks of the backup ----
+    // Whether automatic backups exist on this device.
+    bool supported() const;
+    // The automatic backup of this device; none when there is none or it does not open.
+    QCoro::Task<std::optional<FoundBackup>> findBackup();
+    // A backup file the user picks; none when they cancel. Throws BackupException.
+    QCoro::Task<std::optional<FoundBackup>> pickBackup();
+    // The backup with its password copies opened by the password; none when none opens.
+    QCoro::Task<std::optional<FoundBackup>> unlockBackup(FoundBackup found, QString password);
+    // The library written out, then the automatic backup written even when unchanged; none (no
+    // save tried) while the household is locked, outside the ready phase or for the examples; else
+    // whether it was saved.
+    QCoro::Task<std::optional<bool>> backUpNow();
+
 private:
     bool backupAllowed() const;
     QCoro::Task<void> backupLater(quint64 id);

@@ -25,6 +25,11 @@ void Viewers::notify()
     m_state.notifyListeners();
 }
 
+int Viewers::profileCount() const
+{
+    return int(m_state.profiles().all().size());
+}
+
 bool Viewers::profileUsable(const Profile &profile) const
 {
     return m_state.profiles().usable(profile);

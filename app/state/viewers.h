@@ -32,6 +32,8 @@ public:
     ~Viewers() override;
 
     int profileLimit() const { return kProfileLimit; }
+    // How many profiles exist.
+    int profileCount() const;
     // Counts the profile picks; a pick acts only while it is the latest.
     int profileGeneration() const { return m_profileGeneration; }
     bool profileUsable(const Profile &profile) const;

@@ -14,10 +14,11 @@
 #include <QLayout>
 #include <QTest>
 
-SignInRig::SignInRig(FormFactor form, QSize window) : kit(form, QSizeF(window))
+SignInRig::SignInRig(FormFactor form, QSize window, const std::function<void(AppStateParts &)> &parts)
+    : kit(form, QSizeF(window))
 {
     kit.ui().pretend(form, window.width() >= 1920 ? 1.5 : 1.0, QSizeF(window));
-    state = makeTestState(preferences.filePath(QStringLiteral("preferences.json")), secure, clock, timers);
+    state = makeTestState(preferences.filePath(QStringLiteral("preferences.json")), secure, clock, timers, parts);
     awaitTask(state->accounts().loadAccounts()); // as the boot does before anything signs in
     scope = std::make_unique<AppScope>(*state);
     scope->resize(window);

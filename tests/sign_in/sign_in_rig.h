@@ -12,15 +12,20 @@
 #include "ui/screens/sign_in/login_screen.h"
 #include "ui/screens/sign_in/sign_in_services.h"
 
+#include "services/storage/profile_store.h"
+#include "state/viewers.h"
+
 #include <QImage>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 // The program's sign-in services with what a test wants to see and steer: the PIN prompt's answer, the
-// snack bars, the connection checks and film steps asked for.
+// snack bars, the connection checks and film steps asked for, the program's end, and the profile
+// dialog (which adds a profile while addsLeft says so).
 class RecordingSignInServices final : public ProgramSignInServices
 {
 public:
@@ -33,6 +38,15 @@ public:
     bool vodAnswer = false;
     int firstRunHomes = 0;
     int firstSetups = 0;
+    bool realFirstSetup = false; // the program's first set-up runs instead of being counted
+    int exits = 0;
+    struct EditorCall
+    {
+        std::optional<QString> profileId; // none: a new profile
+        bool firstRun = false;
+    };
+    QList<EditorCall> editorCalls;
+    int addsLeft = 0; // the next new-profile dialogs that add a profile
 
     QCoro::Task<bool> askPin(QWidget *, QString pin) override
     {
@@ -43,6 +57,21 @@ public:
     {
         snacks << text;
         ProgramSignInServices::showSnack(context, text);
+    }
+    void showSnackFor(QWidget *context, const QString &text, std::chrono::milliseconds shown) override
+    {
+        snacks << text;
+        ProgramSignInServices::showSnackFor(context, text, shown);
+    }
+    void exitProgram() override { ++exits; }
+    QCoro::Task<void> showProfileEditor(QWidget *context, std::optional<Profile> profile, bool firstRun) override
+    {
+        recordEditor(profile, firstRun);
+        if (profile || addsLeft <= 0)
+            co_return;
+        --addsLeft;
+        auto adding = AppScope::read(context).viewers().addProfile(1, false, QStringLiteral("Person %1").arg(editorCalls.size()));
+        co_await std::move(adding);
     }
     QCoro::Task<void> openConnectionHealth(QWidget *, ConnectionChecker::Limits, ProviderConfig config) override
     {
@@ -59,12 +88,25 @@ public:
         ++firstRunHomes;
         co_return;
     }
-    QCoro::Task<void> firstSetupSteps(QWidget *) override
+    QCoro::Task<void> firstSetupSteps(QWidget *context) override
     {
         ++firstSetups;
-        co_return;
+        if (realFirstSetup) {
+            auto steps = ProgramSignInServices::firstSetupSteps(context);
+            co_await std::move(steps);
+        }
     }
     std::optional<QString> bootError(const AppState &) override { return bootErrorText; }
+
+private:
+    void recordEditor(const std::optional<Profile> &profile, bool firstRun)
+    {
+        EditorCall call;
+        if (profile)
+            call.profileId = profile->id();
+        call.firstRun = firstRun;
+        editorCalls.append(call);
+    }
 };
 
 // A state object over fresh settings with an in-memory secure store, under an AppScope with a
@@ -81,7 +123,9 @@ struct SignInRig
     std::unique_ptr<AppScope> scope;
     Navigator *nav = nullptr;
 
-    explicit SignInRig(FormFactor form = FormFactor::desktop, QSize window = QSize(1280, 720));
+    // parts: changes to the state's parts (the backup's file chooser and restart, ...).
+    explicit SignInRig(FormFactor form = FormFactor::desktop, QSize window = QSize(1280, 720),
+                       const std::function<void(AppStateParts &)> &parts = {});
     ~SignInRig();
 
     // The page as the root view shows it (no flags) or pushed with flags; shown and settled.

@@ -147,7 +147,8 @@ private Q_SLOTS:
         QVERIFY(SignInRig::waitFor([] { return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == "welcome-start"; }));
         shoot(w, QStringLiteral("sign-in-2-welcome-") + size);
         press(Qt::Key_Return);
-        QCOMPARE(page->view(), LoginScreen::View::sourceChoice);
+        // "Start free" marks the profile set-up done first.
+        QVERIFY(SignInRig::waitFor([page] { return page->view() == LoginScreen::View::sourceChoice; }));
 
         // The source choice: "My TV service" has the first focus.
         QVERIFY(SignInRig::waitFor([] { return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == "choice-tv-service"; }));

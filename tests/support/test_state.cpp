@@ -7,7 +7,8 @@
 #include "state/app_state.h"
 
 std::unique_ptr<AppState> makeTestState(const QString &preferencesPath, std::shared_ptr<SecureStore> secure,
-                                        const Clock &clock, Timers &timers)
+                                        const Clock &clock, Timers &timers,
+                                        const std::function<void(AppStateParts &)> &adjust)
 {
     AppStateParts parts;
     parts.secure = std::move(secure);
@@ -16,6 +17,8 @@ std::unique_ptr<AppState> makeTestState(const QString &preferencesPath, std::sha
     parts.timers = &timers;
     parts.crashReporter = std::make_unique<FakeCrashReporter>();
     parts.metadata = std::make_unique<FakeMetadata>();
+    if (adjust)
+        adjust(parts);
     auto state = std::make_unique<AppState>(std::move(parts));
     awaitTask(state->settings().init());
     return state;

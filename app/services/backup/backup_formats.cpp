@@ -47,10 +47,13 @@ QCoro::Task<std::optional<QJsonObject>> openAutomatic(QByteArray bytes, UserSeal
     if (bytes.size() <= kMagicBytes || bytes.size() > kLargestFile || !startsWith(bytes, kAutomaticMagic))
         co_return std::nullopt;
     auto opening = seal.open(bytes.mid(kMagicBytes));
-    const std::optional<QByteArray> plain = co_await std::move(opening);
+    std::optional<QByteArray> plain = co_await std::move(opening);
     if (!plain)
         co_return std::nullopt;
-    co_return BackupContent::decode(*plain);
+    // Up to 20 MB of JSON: read on a worker, so the page that waits for it keeps drawing.
+    auto job = [text = std::move(*plain)] { return BackupContent::decode(text); };
+    auto decoding = runInBackground(std::move(job));
+    co_return co_await std::move(decoding);
 }
 
 std::optional<QByteArray> passwordKey(const QByteArray &bytes, const QString &password)

@@ -110,6 +110,7 @@ void LoginScreen::refresh()
             focusFirst();
     }
     update();
+    Q_EMIT refreshed();
 }
 
 void LoginScreen::focusFirst()
@@ -183,7 +184,9 @@ void LoginScreen::keyPressEvent(QKeyEvent *event)
             backFromProvider();
         return;
     case View::welcome:
-        event->ignore(); // the welcome view's own rule
+        // The welcome view's own rule, also when the focus is outside it.
+        if (m_welcomeView)
+            QCoreApplication::sendEvent(m_welcomeView, event);
         return;
     }
 }

@@ -83,9 +83,15 @@ public:
     void dropMessage();
     // Closes a page pushed to add something.
     void closePage();
+    // Busy: the page's buttons, chips and actions do nothing until it ends.
+    void setBusy(bool on);
 
 public Q_SLOTS:
     void refresh();
+
+Q_SIGNALS:
+    // The page has shown a change of its state (busy, message, view).
+    void refreshed();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -1,25 +1,27 @@
 #include "ui/screens/sign_in/sign_in_services.h"
 
 #include "i18n.h"
+#include "services/storage/profile_store.h"
 #include "state/app_state.h"
 #include "ui/kit/navigation/navigator.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
-#include "ui/kit/widgets/wordmark.h"
 #include "ui/screens/live/shared/ask_pin.h"
 #include "ui/screens/settings/connection_health_screen.h"
 #include "ui/screens/sign_in/film_step.h"
+#include "ui/screens/sign_in/first_setup.h"
 #include "ui/screens/sign_in/login_screen.h"
-#include "ui/screens/sign_in/sign_in_widgets.h"
+#include "ui/screens/sign_in/welcome_restore.h"
+#include "ui/screens/sign_in/welcome_view.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace {
 
-constexpr int kSnackMs = 4000;
+constexpr std::chrono::milliseconds kSnackShown{4000};
 
 } // namespace
 
@@ -31,9 +33,19 @@ QCoro::Task<bool> ProgramSignInServices::askPin(QWidget *context, QString pin)
 
 void ProgramSignInServices::showSnack(QWidget *context, const QString &text)
 {
+    ProgramSignInServices::showSnackFor(context, text, kSnackShown);
+}
+
+void ProgramSignInServices::showSnackFor(QWidget *context, const QString &text, std::chrono::milliseconds shown)
+{
     if (!context)
         return;
     QWidget *window = context->window();
+    // One notice at a time: a new one takes the place of the one shown.
+    for (QLabel *old : window->findChildren<QLabel *>(QStringLiteral("snack-bar"), Qt::FindDirectChildrenOnly)) {
+        old->hide();
+        old->deleteLater();
+    }
     auto *snack = new QLabel(text, window);
     snack->setObjectName(QStringLiteral("snack-bar"));
     snack->setWordWrap(true);
@@ -47,31 +59,23 @@ void ProgramSignInServices::showSnack(QWidget *context, const QString &text)
     snack->move((window->width() - width) / 2, window->height() - snack->height() - qRound(Ui::u(24)));
     snack->show();
     snack->raise();
-    QTimer::singleShot(kSnackMs, snack, &QObject::deleteLater);
+    QTimer::singleShot(shown, snack, &QObject::deleteLater);
 }
 
-QWidget *ProgramSignInServices::makeWelcomeView(LoginScreen &page, std::function<void()> showSourceChoice)
+void ProgramSignInServices::exitProgram()
 {
-    auto *view = new QWidget(&page);
-    auto *column = new QVBoxLayout(view);
-    column->setAlignment(Qt::AlignCenter);
-    column->setSpacing(qRound(Ui::u(18)));
-    column->addWidget(new Wordmark(Ui::u(Ui::isTv() ? 30 : 40), view), 0, Qt::AlignHCenter);
-    QLabel *greeting = SignInLook::text(Luro::tr(QStringLiteral("Welcome. How would you like to start?")), 20, view, false, 700);
-    greeting->setAlignment(Qt::AlignCenter);
-    column->addWidget(greeting);
-    auto *start = new PageButton(Luro::tr(QStringLiteral("Start free")), PageButton::Look::filled, view);
-    start->setObjectName(QStringLiteral("welcome-start"));
-    start->setMinimumWidth(qRound(Ui::u(260)));
-    QObject::connect(start, &QPushButton::clicked, view, [showSourceChoice] { showSourceChoice(); });
-    column->addWidget(start, 0, Qt::AlignHCenter);
-    view->setFocusProxy(start);
-    return view;
+    QCoreApplication::exit(0);
 }
 
-QCoro::Task<void> ProgramSignInServices::loadMasterProfile(LoginScreen &)
+QWidget *ProgramSignInServices::makeWelcomeView(LoginScreen &page, std::function<void()>)
 {
-    co_return;
+    return new WelcomeView(page, *this);
+}
+
+QCoro::Task<void> ProgramSignInServices::loadMasterProfile(LoginScreen &page)
+{
+    auto loading = WelcomeRestore::of(page, *this).loadMaster();
+    co_await std::move(loading);
 }
 
 QWidget *ProgramSignInServices::makePhoneSetupPanel(LoginScreen &, bool, bool)
@@ -113,9 +117,15 @@ QCoro::Task<void> ProgramSignInServices::applyFirstRunHome(AppState &)
     co_return;
 }
 
-QCoro::Task<void> ProgramSignInServices::firstSetupSteps(QWidget *)
+QCoro::Task<void> ProgramSignInServices::firstSetupSteps(QWidget *context)
 {
-    co_return;
+    auto steps = finishProfileSetup(context, *this);
+    co_await std::move(steps);
+}
+
+QCoro::Task<void> ProgramSignInServices::showProfileEditor(QWidget *, std::optional<Profile>, bool)
+{
+    co_return; // the profile dialog comes with the settings screens
 }
 
 std::optional<QString> ProgramSignInServices::bootError(const AppState &state)

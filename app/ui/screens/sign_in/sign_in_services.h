@@ -7,11 +7,13 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
 class AppState;
 class LoginScreen;
+class Profile;
 class QWidget;
 
 // What the sign-in page uses of the flows and pages that live elsewhere: the PIN prompt, the
@@ -27,6 +29,10 @@ public:
     virtual QCoro::Task<bool> askPin(QWidget *context, QString pin) = 0;
     // A short notice at the foot of the window.
     virtual void showSnack(QWidget *context, const QString &text) = 0;
+    // A notice at the foot of the window for the given time; it takes the place of the one shown.
+    virtual void showSnackFor(QWidget *context, const QString &text, std::chrono::milliseconds shown) = 0;
+    // Ends the program: the welcome view's second Back.
+    virtual void exitProgram() = 0;
     // The welcome view of a page not opened to add something; showSourceChoice is its start
     // button's way on to the source choice.
     virtual QWidget *makeWelcomeView(LoginScreen &page, std::function<void()> showSourceChoice) = 0;
@@ -48,19 +54,23 @@ public:
     virtual QCoro::Task<void> applyFirstRunHome(AppState &state) = 0;
     // The steps of the first set-up after a first sign-in.
     virtual QCoro::Task<void> firstSetupSteps(QWidget *context) = 0;
+    // The profile dialog for a profile, or for a new one (none); returns when it closes.
+    virtual QCoro::Task<void> showProfileEditor(QWidget *context, std::optional<Profile> profile, bool firstRun) = 0;
     // The message a failed start-up left, or none.
     virtual std::optional<QString> bootError(const AppState &state) = 0;
 };
 
-// The sign-in services of the program: the PIN prompt, a snack bar of its own, the connection
-// check page, the film-and-series step, the picture and file inputs and the start-up's message. Not
-// built yet: the welcome view has only its start button, no phone panel, no master profile and no
-// further first set-up. Tests override what they steer.
+// The sign-in services of the program: the PIN prompt, a snack bar of its own, the welcome view
+// with the backup restore, the connection check page, the film-and-series step, the picture and
+// file inputs, the first set-up and the start-up's message. Not built yet: no phone panel; the
+// home of the first run and the profile dialog do nothing. Tests override what they steer.
 class ProgramSignInServices : public SignInServices
 {
 public:
     QCoro::Task<bool> askPin(QWidget *context, QString pin) override;
     void showSnack(QWidget *context, const QString &text) override;
+    void showSnackFor(QWidget *context, const QString &text, std::chrono::milliseconds shown) override;
+    void exitProgram() override;
     QWidget *makeWelcomeView(LoginScreen &page, std::function<void()> showSourceChoice) override;
     QCoro::Task<void> loadMasterProfile(LoginScreen &page) override;
     QWidget *makePhoneSetupPanel(LoginScreen &page, bool featured, bool offerHomeWifi) override;
@@ -71,6 +81,7 @@ public:
     QCoro::Task<bool> vodLogin(QWidget *context, VodStep step) override;
     QCoro::Task<void> applyFirstRunHome(AppState &state) override;
     QCoro::Task<void> firstSetupSteps(QWidget *context) override;
+    QCoro::Task<void> showProfileEditor(QWidget *context, std::optional<Profile> profile, bool firstRun) override;
     std::optional<QString> bootError(const AppState &state) override;
 
     // What the picture and file inputs use; tests give their own chooser and recogniser.
