@@ -29,6 +29,13 @@ QList<PanelCandidate> candidates(const QList<GuideHit> &sportHits, const QList<M
     shown.reserve(visible.size());
     for (const MediaItem &c : visible)
         shown.insert(c.key());
+    return candidates(sportHits, visible, shown, favourites, recent, nowMs);
+}
+
+QList<PanelCandidate> candidates(const QList<GuideHit> &sportHits, const QList<MediaItem> &visible,
+                                 const QSet<QString> &shown, const QList<MediaItem> &favourites,
+                                 const QList<MediaItem> &recent, qint64 nowMs)
+{
 
     QList<GuideHit> events;
     QHash<QString, GuideHit> eventOf;
@@ -277,8 +284,17 @@ void UpcomingPanel::refresh()
         return;
     AppState &st = AppScope::read(this);
     const QList<MediaItem> visible = st.liveLists().liveChannels();
-    const QList<PanelCandidate> all = PanelRules::candidates(st.guide().sport(), visible, st.liveLists().favouriteChannels(),
-                                                             st.liveLists().recentChannels(), st.clock().nowMs());
+    if (m_visibleData != visible.constData() || m_visibleSize != visible.size()) {
+        m_visibleKeys.clear();
+        m_visibleKeys.reserve(visible.size());
+        for (const MediaItem &c : visible)
+            m_visibleKeys.insert(c.key());
+        m_visibleData = visible.constData();
+        m_visibleSize = visible.size();
+    }
+    const QList<PanelCandidate> all =
+        PanelRules::candidates(st.guide().sport(), visible, m_visibleKeys, st.liveLists().favouriteChannels(),
+                               st.liveLists().recentChannels(), st.clock().nowMs());
     const double inner = height() - Ui::u(14) - Ui::u(8);
     const int shown = PanelRules::rowsShown(inner, int(all.size()), Ui::scale(), Ui::textScale());
     const double r = PanelRules::rowHeight(Ui::scale(), Ui::textScale());

@@ -32,6 +32,10 @@ inline constexpr int kMostRows = 6;
 // each with the first live event on now found for it.
 QList<PanelCandidate> candidates(const QList<GuideHit> &sportHits, const QList<MediaItem> &visible,
                                  const QList<MediaItem> &favourites, const QList<MediaItem> &recent, qint64 nowMs);
+// The same with the visible channels' keys given (made once per channel list).
+QList<PanelCandidate> candidates(const QList<GuideHit> &sportHits, const QList<MediaItem> &visible,
+                                 const QSet<QString> &visibleKeys, const QList<MediaItem> &favourites,
+                                 const QList<MediaItem> &recent, qint64 nowMs);
 // Row height and header room in logical pixels for the scale and text factor.
 double rowHeight(double scale, double textScale);
 double headerRoom(double scale, double textScale);
@@ -95,4 +99,8 @@ private:
     QList<ChannelNow *> m_rows;
     QString m_signature;
     QWidget *m_empty;
+    // The keys of the visible channels, for the list they were made from.
+    QSet<QString> m_visibleKeys;
+    const void *m_visibleData = nullptr;
+    qsizetype m_visibleSize = -1;
 };
