@@ -40,6 +40,15 @@ OverlayDialog *dialogOf(BrowseRig &rig)
     return rig.scope->findChild<OverlayDialog *>(QStringLiteral("my-list-dialog"));
 }
 
+// Runs the retries of a failing first load until the page shows the error.
+bool failedLoadShown(BrowseRig &rig, BrowseScreen *page)
+{
+    return rig.waitFor([&] {
+        rig.timers.advance(2s);
+        return page->bodyKind() == QLatin1String("error");
+    }, 15000);
+}
+
 void answerDialog(BrowseRig &rig, const QString &button)
 {
     QVERIFY(rig.waitFor([&] { return dialogOf(rig) != nullptr; }));
@@ -84,10 +93,7 @@ private Q_SLOTS:
         failing.setView(MediaKind::movie, QStringLiteral("grid"));
         failing.panel.setMode(FakeXtreamServer::Mode::ServerError);
         BrowseScreen *failed = failing.open(MediaKind::movie, false);
-        QVERIFY(failing.waitFor([&] {
-            failing.timers.advance(2s);
-            return failed->bodyKind() == QLatin1String("error");
-        }, 15000));
+        QVERIFY(failedLoadShown(failing, failed));
         QVERIFY(!failed->bodyText().isEmpty());
         QVERIFY(!failed->bodyText().contains(QStringLiteral("Exception: ")));
         QCOMPARE(failed->retryButton()->label(), QStringLiteral("Try again"));
@@ -354,10 +360,7 @@ private Q_SLOTS:
         failing.setView(MediaKind::movie, QStringLiteral("cascade"), QStringLiteral("classic"));
         failing.panel.setMode(FakeXtreamServer::Mode::ServerError);
         BrowseScreen *failed = failing.open(MediaKind::movie, false);
-        QVERIFY(failing.waitFor([&] {
-            failing.timers.advance(2s);
-            return failed->bodyKind() == QLatin1String("error");
-        }, 15000));
+        QVERIFY(failedLoadShown(failing, failed));
         QCOMPARE(failed->shown(), BrowseScreen::Shown::own);
 
         BrowseRig cabinet;

@@ -292,7 +292,7 @@ void BrowseScreen::build()
     m_header->addWidget(m_sort);
     m_refresh = makeIconButton(QStringLiteral("refresh"), QStringLiteral("Refresh"), N3::text());
     m_refresh->setObjectName(QStringLiteral("browse-refresh"));
-    connect(m_refresh, &QPushButton::clicked, this, [this] { forcedLoad(true); });
+    connect(m_refresh, &QPushButton::clicked, this, [this] { forcedLoad(); });
     m_header->addWidget(m_refresh);
     column->addWidget(header);
 
@@ -667,7 +667,7 @@ void BrowseScreen::refreshBody()
         column->addWidget(label);
         column->addSpacing(qRound(Ui::u(12)));
         auto *retry = new DetailButton(DetailButton::Kind::outlined, QStringLiteral("refresh"), Luro::tr(QStringLiteral("Try again")),
-                                       [this] { forcedLoad(false); });
+                                       [this] { forcedLoad(); });
         retry->setObjectName(QStringLiteral("browse-retry"));
         column->addWidget(retry, 0, Qt::AlignHCenter);
         column->addStretch(1);
@@ -956,9 +956,8 @@ QCoro::Task<void> BrowseScreen::pickView()
     co_await std::move(picking);
 }
 
-void BrowseScreen::forcedLoad(bool fromRefresh)
+void BrowseScreen::forcedLoad()
 {
-    Q_UNUSED(fromRefresh);
     // One forced load of this page at a time: a held key on a remote repeats the press.
     if (m_refreshing)
         return;

@@ -120,7 +120,8 @@ private:
     // The chip's titles in the sort, from the memo unless its key changed.
     const QList<MediaItem> &items();
     void select(const MediaItem &item);
-    void forcedLoad(bool fromRefresh);
+    // Refresh and "Try again": a forced load, unless one this page started still runs.
+    void forcedLoad();
     QCoro::Task<void> runSearch(QString text, int debounceRun);
     QCoro::Task<void> pickView();
     void pickSort();
