@@ -52,6 +52,7 @@ namespace {
 
 using BenchPage::ms;
 using BenchPage::pause;
+using BenchPage::press;
 using BenchPage::PaintCounter;
 using BenchPage::until;
 
@@ -91,16 +92,6 @@ void serve(FakeXtreamServer &panel, const QString &picture, bool series)
 }
 
 
-void press(int key)
-{
-    QWidget *focus = QApplication::focusWidget();
-    if (!focus)
-        return;
-    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(focus, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
-    QApplication::sendEvent(QApplication::focusWidget(), &up);
-}
 
 QCoro::Task<void> run()
 {

@@ -707,6 +707,18 @@ QList<MediaItem> Catalogues::sortedVod(MediaKind kind, const std::optional<QStri
     });
 }
 
+QList<MediaItem> Catalogues::sortedPart(MediaKind kind, const QList<MediaItem> &part)
+{
+    std::vector<qint32> positions;
+    positions.reserve(size_t(part.size()));
+    for (const MediaItem &item : part) {
+        if (const std::optional<qsizetype> at = positionOf(kind, item.id()))
+            positions.push_back(qint32(*at));
+    }
+    sortVod(kind, positions, m_state.settings().browse().vodSort());
+    return itemsAt(m_items.value(kind), positions);
+}
+
 std::vector<qint32> Catalogues::shownPositions(MediaKind kind, const QList<MediaItem> &shown,
                                                const std::optional<QString> &categoryId)
 {

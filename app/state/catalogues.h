@@ -132,6 +132,9 @@ public:
     // The kind's items (or one category's) in the stored film order; kept per order until the
     // catalogue changes (the rating order at most a minute).
     QList<MediaItem> sortedVod(MediaKind kind, const std::optional<QString> &categoryId = std::nullopt);
+    // Items of the kind (a part of itemsOf(kind), such as the titles in My List) in the stored
+    // film order.
+    QList<MediaItem> sortedPart(MediaKind kind, const QList<MediaItem> &part);
     // The first 30 of sortedVod(kind); the same list object while its inputs stay the same.
     QList<MediaItem> recentlyAdded(MediaKind kind);
     // The year field, else the year in the name; 0 when none.

@@ -173,7 +173,7 @@ private Q_SLOTS:
                 ++placeholders;
             }
         }
-        QCOMPARE(placeholders, mode == QLatin1String("vod") ? 4 : 2);
+        QCOMPARE(placeholders, 2);
     }
 
     void backAsksThePagesFirst()

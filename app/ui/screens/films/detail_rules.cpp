@@ -49,6 +49,11 @@ std::optional<QString> releaseDateText(const MediaItem &item, const TmdbInfo *in
     return prettyDate(item.releaseDate());
 }
 
+QString runtime(int minutes)
+{
+    return QStringLiteral("%1h %2m").arg(minutes / 60).arg(minutes % 60);
+}
+
 QList<Fact> facts(const MediaItem &item, const TmdbInfo *info)
 {
     QList<Fact> out;
@@ -62,7 +67,7 @@ QList<Fact> facts(const MediaItem &item, const TmdbInfo *info)
         out << Fact{Luro::tr(*year)};
     if (item.kind() == MediaKind::movie && info && info->runtimeMinutes && *info->runtimeMinutes > 0) {
         const int minutes = *info->runtimeMinutes;
-        out << Fact{QStringLiteral("%1h %2m").arg(minutes / 60).arg(minutes % 60)};
+        out << Fact{runtime(minutes)};
     }
     if (info) {
         for (const QString &genre : info->genres.mid(0, 3))

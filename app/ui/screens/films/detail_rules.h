@@ -39,6 +39,8 @@ struct Fact
 
     bool operator==(const Fact &) const = default;
 };
+// A runtime in minutes as "1h 35m" (45 minutes read "0h 45m").
+QString runtime(int minutes);
 // The facts line: rating (not for upcoming items, only above 0), "In cinemas" with the release
 // date, year, a film's runtime as "0h 45m", the first three genres.
 QList<Fact> facts(const MediaItem &item, const TmdbInfo *info);

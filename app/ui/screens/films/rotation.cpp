@@ -5,6 +5,7 @@
 #include "ui/kit/ui_scale.h"
 
 #include <QApplication>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 
