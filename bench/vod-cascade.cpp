@@ -42,6 +42,8 @@ constexpr int kTitles = 50'000;
 constexpr int kCategories = 300;
 constexpr int kJump = 40'000;
 
+using BenchCatalog::drainReadyEvents;
+using BenchCatalog::PaintCount;
 using BenchCatalog::msOf;
 using BenchCatalog::percentile;
 
@@ -70,12 +72,6 @@ public:
     }
 };
 
-void drainReadyEvents()
-{
-    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-    for (int i = 0; i < 10 && dispatcher->processEvents(QEventLoop::AllEvents); ++i) {
-    }
-}
 
 void runFor(int msecs)
 {
@@ -91,19 +87,6 @@ T wait(QCoro::Task<T> task)
     return QCoro::waitFor(std::move(task));
 }
 
-class PaintCount final : public QObject
-{
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 struct Figures
 {

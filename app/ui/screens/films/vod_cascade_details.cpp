@@ -73,14 +73,8 @@ VodDetailsPane::VodDetailsPane(Actions actions, QWidget *parent)
     m_list = new CascadeButton(QString(), QStringLiteral("add"), CascadeButtonKind::quiet, actions.toggleList,
                                actions.focused, this);
     m_list->setObjectName(QStringLiteral("vod-list-action"));
-    auto *empty = new QLabel(Luro::tr(QStringLiteral("Choose a title")), this);
-    empty->setObjectName(QStringLiteral("vod-choose-title"));
-    empty->setAlignment(Qt::AlignCenter);
-    empty->setFont(Layout::textFont(14));
-    QPalette palette = empty->palette();
-    palette.setColor(QPalette::WindowText, VodPalette::of(VodPalette::kMuted));
-    empty->setPalette(palette);
-    m_empty = empty;
+    m_empty = VodPalette::mutedLabel(Luro::tr(QStringLiteral("Choose a title")), QStringLiteral("vod-choose-title"));
+    m_empty->setParent(this);
     relayout();
 }
 
@@ -321,11 +315,7 @@ void VodDetailsPane::paintEvent(QPaintEvent *)
     p.setClipPath(clip);
     if (m_content.hero) {
         m_picture.paint(p, pic, 0, QPointF(0, -0.4), kind, Ui::u(72));
-        QLinearGradient shade(pic.topLeft(), pic.bottomLeft());
-        shade.setColorAt(0, QColor(0, 0, 0, qRound(0.13 * 255)));
-        shade.setColorAt(0.5, QColor(0, 0, 0, qRound(0.60 * 255)));
-        shade.setColorAt(1, QColor(0, 0, 0, qRound(0.96 * 255)));
-        p.fillRect(pic, shade);
+        p.fillRect(pic, VodPalette::shade(pic, {{0, 0.13}, {0.5, 0.60}, {1, 0.96}}));
     } else {
         if (m_picture.has()) {
             m_picture.paint(p, pic, 0, QPointF(0, 0), kind);
@@ -334,12 +324,7 @@ void VodDetailsPane::paintEvent(QPaintEvent *)
             IconGlyphs::paint(p, QRectF(pic.center() - QPointF(icon / 2, icon / 2), QSizeF(icon, icon)),
                               VodPalette::kindGlyph(kind), VodPalette::of(VodPalette::kMuted));
         }
-        QLinearGradient shade(pic.topLeft(), pic.bottomLeft());
-        shade.setColorAt(0, Qt::transparent);
-        shade.setColorAt(0.42, Qt::transparent);
-        shade.setColorAt(0.72, QColor(0, 0, 0, qRound(0.20 * 255)));
-        shade.setColorAt(1, QColor(0, 0, 0, qRound(0.94 * 255)));
-        p.fillRect(pic, shade);
+        p.fillRect(pic, VodPalette::shade(pic, {{0, 0}, {0.42, 0}, {0.72, 0.20}, {1, 0.94}}));
         p.fillRect(QRectF(pic.left(), pic.bottom() - Ui::u(2), pic.width(), Ui::u(2)),
                    VodPalette::of(VodPalette::kAccent, 0.7));
     }

@@ -8,6 +8,7 @@
 #include "ui/kit/widgets/net_image.h"
 #include "ui/screens/films/detail_widgets.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -45,6 +46,26 @@ ClampedText vodText(const QString &text, qreal size, int weight, int lines, qrea
 Glyph VodPalette::kindGlyph(MediaKind kind)
 {
     return Glyph{kind == MediaKind::series ? QStringLiteral("tv") : QStringLiteral("movie")};
+}
+
+QLinearGradient VodPalette::shade(const QRectF &box, std::initializer_list<std::pair<qreal, qreal>> stops)
+{
+    QLinearGradient gradient(box.topLeft(), box.bottomLeft());
+    for (const auto &[at, opacity] : stops)
+        gradient.setColorAt(at, QColor(0, 0, 0, qRound(opacity * 255)));
+    return gradient;
+}
+
+QLabel *VodPalette::mutedLabel(const QString &text, const QString &objectName)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(objectName);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFont(Layout::textFont(14));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, of(kMuted));
+    label->setPalette(palette);
+    return label;
 }
 
 // ---- Picture ------------------------------------------------------------------------------------
@@ -216,12 +237,7 @@ void VodTitleFace::paintEvent(QPaintEvent *)
         m_picture.paint(p, box, radius, QPointF(0, -0.5), kind);
         p.save();
         vodRoundedClip(p, box, radius);
-        QLinearGradient shade(box.topLeft(), box.bottomLeft());
-        shade.setColorAt(0, Qt::transparent);
-        shade.setColorAt(0.35, Qt::transparent);
-        shade.setColorAt(0.62, QColor(0, 0, 0, qRound(0.40 * 255)));
-        shade.setColorAt(1, QColor(0, 0, 0, qRound(0.95 * 255)));
-        p.fillRect(box, shade);
+        p.fillRect(box, VodPalette::shade(box, {{0, 0}, {0.35, 0}, {0.62, 0.40}, {1, 0.95}}));
         p.restore();
         const qreal side = Ui::u(12);
         const qreal width = box.width() - 2 * side;

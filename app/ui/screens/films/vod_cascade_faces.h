@@ -4,11 +4,16 @@
 #include "ui/kit/widgets/icon_glyph.h"
 
 #include <QColor>
+#include <QLinearGradient>
 #include <QPointer>
 #include <QPointF>
 #include <QWidget>
 
+#include <initializer_list>
+#include <utility>
+
 class NetImage;
+class QLabel;
 class QVariantAnimation;
 
 // The painted looks of the Zodovad view of films and series: its fixed palette, the picture
@@ -30,6 +35,10 @@ inline QColor of(QRgb value, qreal opacity = 1)
 }
 // The film or TV icon of a kind.
 Glyph kindGlyph(MediaKind kind);
+// A top-to-bottom darkening of a box: black at each (position, opacity) stop.
+QLinearGradient shade(const QRectF &box, std::initializer_list<std::pair<qreal, qreal>> stops);
+// A centred label in the muted colour ("Nothing here yet", "Choose a title").
+QLabel *mutedLabel(const QString &text, const QString &objectName);
 } // namespace VodPalette
 
 // A picture loaded through a hidden NetImage of its owner and painted by the owner: cover fit at

@@ -187,15 +187,8 @@ void VodCascadeView::build()
     });
     m_titleList->setBinder([this](FocusTile *tile, int index) { bindTitle(tile, index); });
     m_titleStack->addWidget(m_titleList);
-    auto *nothing = new QLabel(Luro::tr(QStringLiteral("Nothing here yet")));
-    nothing->setObjectName(QStringLiteral("vod-nothing-here"));
-    nothing->setAlignment(Qt::AlignCenter);
-    nothing->setFont(Layout::textFont(14));
-    QPalette palette = nothing->palette();
-    palette.setColor(QPalette::WindowText, VodPalette::of(VodPalette::kMuted));
-    nothing->setPalette(palette);
-    m_nothingHere = nothing;
-    m_titleStack->addWidget(nothing);
+    m_nothingHere = VodPalette::mutedLabel(Luro::tr(QStringLiteral("Nothing here yet")), QStringLiteral("vod-nothing-here"));
+    m_titleStack->addWidget(m_nothingHere);
     m_titleColumn->setContent(m_titleStack);
 
     // Details column.
