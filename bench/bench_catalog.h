@@ -6,7 +6,10 @@
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 
+#include <QAbstractEventDispatcher>
 #include <QByteArray>
+#include <QEvent>
+#include <QObject>
 #include <QElapsedTimer>
 
 #include <QCoro/QCoroTask>
@@ -22,6 +25,30 @@ class Source final : public LiveTestSource
 {
 public:
     Source() : LiveTestSource(QStringLiteral("bench")) {}
+};
+
+// Runs the event loop until a turn finds nothing ready (at most 10 turns): the update requests
+// and the zero-time work a key queued are drawn and done, timers due later are not waited for.
+inline void drainReadyEvents()
+{
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    for (int i = 0; i < 10 && dispatcher->processEvents(QEventLoop::AllEvents); ++i) {
+    }
+}
+
+// Counts the paint events of the widgets it is installed on.
+class PaintCount final : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
 };
 
 // The CPU time of the calling thread in milliseconds: on a loaded machine a move's own cost,

@@ -43,6 +43,8 @@ namespace {
 constexpr int kGroupSize = 50'000;
 constexpr int kRestoreRow = 80'000;
 
+using BenchCatalog::drainReadyEvents;
+using BenchCatalog::PaintCount;
 using BenchCatalog::median;
 using BenchCatalog::msOf;
 using BenchCatalog::percentile;
@@ -60,29 +62,7 @@ void settleEvents()
         QCoreApplication::processEvents();
 }
 
-// Counts the paint events of one widget.
-class PaintCount final : public QObject
-{
-public:
-    int paints = 0;
 
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
-// Runs the event loop until a turn finds nothing ready (at most 10 turns): the update requests
-// and the zero-time work a key queued are drawn and done, timers due later are not waited for.
-void drainReadyEvents()
-{
-    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-    for (int i = 0; i < 10 && dispatcher->processEvents(QEventLoop::AllEvents); ++i) {
-    }
-}
 
 template<typename T>
 T wait(QCoro::Task<T> task)

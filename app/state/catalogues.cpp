@@ -557,6 +557,37 @@ std::optional<MediaItem> Catalogues::byKey(const QString &key) const
     return std::nullopt;
 }
 
+QList<MediaItem> Catalogues::itemsWithKeys(MediaKind kind, const QStringList &keys)
+{
+    const auto items = m_items.constFind(kind);
+    if (items == m_items.cend() || keys.isEmpty())
+        return {};
+    std::vector<qint32> positions;
+    positions.reserve(size_t(keys.size()));
+    for (const QString &key : keys) {
+        const auto split = splitItemKey(key);
+        if (!split || split->first != kind)
+            continue;
+        if (const std::optional<qsizetype> at = positionOf(kind, split->second))
+            positions.push_back(qint32(*at));
+    }
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    const std::vector<qint32> *allowed = nullptr;
+    if (kidsVod(kind)) {
+        itemsOf(kind);
+        allowed = &m_kidsVodCache[kind].positions;
+    }
+    QList<MediaItem> out;
+    out.reserve(qsizetype(positions.size()));
+    for (const qint32 position : positions) {
+        if (allowed && !std::binary_search(allowed->cbegin(), allowed->cend(), position))
+            continue;
+        out << items->at(position);
+    }
+    return out;
+}
+
 bool Catalogues::nothingAddedYet() const
 {
     return dynamic_cast<const EmptyProvider *>(m_state.sources().provider().get()) && !m_state.sources().liveProvider() && !m_state.sources().vodProvider();

@@ -87,6 +87,9 @@ public:
     QList<MediaItem> itemsOf(MediaKind kind);
     QList<Category> categoriesOf(MediaKind kind) const;
     std::optional<MediaItem> byKey(const QString &key) const;
+    // The items of itemsOf(kind) whose keys are among the keys, in catalogue order; each key is
+    // looked up, no list is walked.
+    QList<MediaItem> itemsWithKeys(MediaKind kind, const QStringList &keys);
     QList<MediaItem> parentCatalogue(MediaKind kind) const { return m_items.value(kind); }
     QList<Category> parentCategories(MediaKind kind) const { return m_categories.value(kind); }
     // A number that changes whenever the kind's unfiltered items are replaced or cleared.

@@ -156,6 +156,21 @@ QString FakeXtreamServer::httpsServer() const
     return QStringLiteral("https://127.0.0.1:%1").arg(port());
 }
 
+void FakeXtreamServer::releaseHeldAt(qsizetype index)
+{
+    qsizetype n = 0;
+    for (const std::shared_ptr<Held> &reply : m_held) {
+        if (reply->body.isEmpty() && reply->timer.isActive())
+            continue; // a slow reply: its timer sends it
+        if (n++ != index)
+            continue;
+        if (reply->socket && reply->socket->state() == QAbstractSocket::ConnectedState && !reply->body.isEmpty())
+            reply->responder.write(reply->body, "application/json");
+        reply->body.clear();
+        return;
+    }
+}
+
 void FakeXtreamServer::releaseHeld()
 {
     for (const std::shared_ptr<Held> &reply : m_held) {

@@ -76,6 +76,8 @@ public:
     const QList<Request> &requests() const { return m_requests; }
     // Sends every reply held in the Held mode.
     void releaseHeld();
+    // Sends the reply held at a position (in the order of the requests) alone.
+    void releaseHeldAt(qsizetype index);
 
 private:
     QByteArray replyFor(const QString &action) const;

@@ -8,6 +8,7 @@
 #include "ui/kit/navigation/navigation.h"
 #include "ui/kit/navigation/navigator.h"
 #include "ui/kit/widgets/pending_page.h"
+#include "ui/screens/films/vod_cascade_view.h"
 #include "ui/screens/screen_registry.h"
 #include "ui/screens/sign_in/film_step.h"
 
@@ -16,6 +17,11 @@
 QList<MediaItem> ProgramShellServices::liveChannels(AppState &state)
 {
     return state.liveLists().liveChannels();
+}
+
+bool ProgramShellServices::cascadeBack(MediaKind kind)
+{
+    return VodCascadeView::handleShellBack(kind);
 }
 
 bool ProgramShellServices::isLockedGroup(AppState &state, const std::optional<QString> &groupId)

@@ -32,6 +32,7 @@ public:
     QCoro::Task<void> openRemote(QWidget *context) override;
     bool settingsBack() override { return false; }
     bool liveGroupOpen() override { return false; }
-    bool cascadeBack(MediaKind) override { return false; }
+    // The Zodovad view of the kind steps back one column.
+    bool cascadeBack(MediaKind kind) override;
     void exitProgram() override;
 };
