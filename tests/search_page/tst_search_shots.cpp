@@ -33,6 +33,10 @@ private Q_SLOTS:
             rig.state->library().markChannelWatched(all[i].key());
         }
         rig.clock.set(SearchRig::startTime());
+        // The shell's backdrop, which the page shows through.
+        rig.host->setAttribute(Qt::WA_StyledBackground);
+        rig.host->setObjectName(QStringLiteral("shot-host"));
+        rig.host->setStyleSheet(QStringLiteral("QWidget#shot-host{background:%1;}").arg(N3::bg().name()));
         rig.open(false);
 
         const QImage recent = rig.shot(QStringLiteral("search_recent_") + size);

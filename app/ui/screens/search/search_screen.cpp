@@ -95,7 +95,12 @@ SearchScreen::SearchScreen(bool vodOnly, std::shared_ptr<Voice> voice, QWidget *
     column->setContentsMargins(gutter + qRound(safe.left()), qRound(Ui::u(16) + safe.top()),
                                gutter + qRound(safe.right()), qRound(Ui::u(48)));
     column->setSpacing(qRound(Ui::u(16)));
-    column->addWidget(makeField(), 0, Qt::AlignLeft);
+    // The field takes the width up to its 640 units; what is left stays empty at its right.
+    auto *fieldLine = new QHBoxLayout;
+    fieldLine->setContentsMargins(0, 0, 0, 0);
+    fieldLine->addWidget(makeField(), 1);
+    fieldLine->addStretch(0);
+    column->addLayout(fieldLine);
 
     SearchActions actions;
     QPointer<SearchScreen> self = this;
@@ -171,8 +176,6 @@ QWidget *SearchScreen::makeField()
 {
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("search-field-row"));
-    box->setMaximumWidth(qRound(Ui::u(640)));
-    box->setMinimumWidth(std::min(qRound(Ui::u(640)), qRound(Ui::u(320))));
     box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
@@ -202,7 +205,10 @@ QWidget *SearchScreen::makeField()
     connect(m_mic, &QPushButton::clicked, this, [this] { detach(voice(), QStringLiteral("Voice search")); });
     row->addWidget(m_mic);
     updateFieldEnd();
-    return new TvGroup(box);
+    auto *group = new TvGroup(box);
+    group->setMaximumWidth(qRound(Ui::u(640)));
+    group->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return group;
 }
 
 bool SearchScreen::eventFilter(QObject *watched, QEvent *event)
