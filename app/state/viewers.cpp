@@ -227,6 +227,16 @@ void Viewers::markPlayed(const WatchHistoryEntry &entry)
     m_state.library().markHistory(entry);
 }
 
+QList<WatchHistoryEntry> Viewers::watchHistory() const
+{
+    return m_state.library().watchHistory();
+}
+
+void Viewers::hideFromHistory(const QString &key)
+{
+    m_state.library().hideFromHistory(key);
+}
+
 QCoro::Task<void> Viewers::flushLibrary()
 {
     auto flush = m_state.library().flush();

@@ -68,6 +68,10 @@ public:
     // Adds the key with the current time, or takes it off.
     void toggleMyList(const QString &key);
     void markPlayed(const WatchHistoryEntry &entry);
+    // The current profile's watch history, latest viewing first.
+    QList<WatchHistoryEntry> watchHistory() const;
+    // Takes the entry of the key off the history (libraryChanged follows).
+    void hideFromHistory(const QString &key);
     // Writes the current profile's library at once.
     QCoro::Task<void> flushLibrary();
     bool isFavouriteChannel(const QString &key) const;

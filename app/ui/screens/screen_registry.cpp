@@ -40,6 +40,7 @@ const ScreenRegistry &programScreens()
         registerHomeScreens(made);
         registerSportScreens(made);
         registerFilmScreens(made);
+        registerSearchScreens(made);
         return made;
     }();
     return screens;

@@ -64,3 +64,4 @@ void registerLiveScreens(ScreenRegistry &screens);
 void registerHomeScreens(ScreenRegistry &screens);
 void registerSportScreens(ScreenRegistry &screens);
 void registerFilmScreens(ScreenRegistry &screens);
+void registerSearchScreens(ScreenRegistry &screens);

@@ -27,7 +27,7 @@ const QString kHint = QStringLiteral("Press OK to type");
 // The themed text input: filled with the raised surface, outlined in the line colour, outlined in
 // the accent at the ring's width while it has focus. The padding gives back what the wider focus
 // outline takes, so the text never moves.
-QString textInputSheet(const char *type, bool obscured)
+QString textInputSheet(const char *type, bool obscured, double textSize)
 {
     const int radius = qRound(Ui::u(12));
     const int across = qRound(Ui::u(12));
@@ -40,7 +40,7 @@ QString textInputSheet(const char *type, bool obscured)
                               .arg(radius)
                               .arg(down)
                               .arg(across)
-                              .arg(qRound(Ui::u(16)))
+                              .arg(qRound(Ui::u(textSize)))
                               .arg(N3::accent().name(), N3::onAccent().name(),
                                    obscured ? QStringLiteral("lineedit-password-character:8226;") : QString())
                               .arg(kRing)
@@ -195,10 +195,17 @@ void TvTextField::setEditorFocusable(bool on)
     editor()->setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
 }
 
+void TvTextField::setTextSize(double px)
+{
+    m_textSize = px;
+    applyInputLook();
+}
+
 void TvTextField::applyInputLook()
 {
     QWidget *edit = editor();
-    edit->setStyleSheet(m_line ? textInputSheet("QLineEdit", m_obscured) : textInputSheet("QPlainTextEdit", false));
+    edit->setStyleSheet(m_line ? textInputSheet("QLineEdit", m_obscured, m_textSize)
+                              : textInputSheet("QPlainTextEdit", false, m_textSize));
     QPalette colours = edit->palette();
     colours.setColor(QPalette::PlaceholderText, N3::muted());
     edit->setPalette(colours);

@@ -31,6 +31,8 @@ public:
     void setObscureText(bool on);
     void setHideHint(bool on);
     void setMaxLength(int length);
+    // The text's size in units (16 unless set).
+    void setTextSize(double px);
     void setInputMethodHints(Qt::InputMethodHints hints);
     void setTextInputAction(Action action) { m_action = action; }
     void setAutofocus(bool on) { m_autofocus = on; }
@@ -65,6 +67,7 @@ private:
     bool m_autofocusDone = false;
     bool m_hideHint = false;
     bool m_obscured = false;
+    double m_textSize = 16;
     Action m_action = Action::none;
     QLineEdit *m_line = nullptr;
     QPlainTextEdit *m_multi = nullptr;
