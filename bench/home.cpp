@@ -1,4 +1,4 @@
-// luro-bench-home [--now EPOCH] [--runs N] FILE
+// luro-bench-home [--now EPOCH] [--runs N] [--picker] FILE
 //
 // The home screen offscreen at 1920x1080 in the tile layout over a large account: 200,000
 // channels in 5,000 groups, 50,000 films, 10,000 series and the full guide FILE (made by
@@ -9,7 +9,11 @@
 //   notify_p99_ms:   the rebuild and repaint after a change of the state (99th percentile of 50),
 //   key_move_p99_ms: one arrow key between the tiles and the repaint (99th percentile of 200),
 //   fit_passes:      the measurements that changed the fit until it settled.
-// The layout value is printed with them.
+// The layout value is printed with them. With --picker, the shortcut picker is opened over the
+// same catalogue with 500 favourite channels, and the line adds
+//   picker_open_ms:     the picker made and shown until its first paint,
+//   picker_move_p99_ms: one Down key through its rows and the repaint (99th percentile of 400),
+//   picker_rows_made:   the row widgets the picker made in all.
 #include "bench_catalog.h"
 #include "guide_load.h"
 
@@ -23,7 +27,9 @@
 #include "state/guide_access.h"
 #include "state/sources.h"
 #include "ui/kit/navigation/navigator.h"
+#include "services/storage/library_store.h"
 #include "ui/screens/home/dashboard_screen.h"
+#include "ui/screens/home/shortcut_picker.h"
 #include "ui/screens/root/program_shell_services.h"
 
 #include <QApplication>
@@ -163,7 +169,57 @@ Figures runOnce(AppState &state, AppScope &scope, QWidget *root, ProgramShellSer
     return out;
 }
 
-QCoro::Task<void> run(QString home, QString file, qint64 now, int runs)
+struct PickerFigures
+{
+    double openMs = 0;
+    double moveP99 = 0;
+    int rowsMade = 0;
+};
+
+constexpr int kFavourites = 500;
+
+// Marks every tenth channel as a favourite.
+void addFavourites(AppState &state)
+{
+    for (int n = 0; n < kFavourites; ++n)
+        state.library().toggleFavouriteChannel(QStringLiteral("live:%1").arg(n * 10));
+}
+
+// One run of the picker: opened over the state, 400 Down keys through its rows, closed.
+PickerFigures runPicker(AppState &state, AppScope &scope, QWidget *root)
+{
+    PickerFigures out;
+    std::optional<QCoro::Task<std::optional<QString>>> asking;
+    ShortcutPicker *picker = nullptr;
+    out.openMs = msOf([&] {
+        asking.emplace(ShortcutPicker::ask(root, state));
+        QApplication::processEvents();
+        picker = scope.findChild<ShortcutPicker *>();
+        scope.repaint();
+    });
+    if (!picker)
+        throw std::runtime_error("the picker did not open");
+    std::vector<double> moves;
+    for (int i = 0; i < 400; ++i) {
+        QElapsedTimer t;
+        t.start();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+        QApplication::processEvents();
+        scope.repaint();
+        moves.push_back(double(t.nsecsElapsed()) / 1e6);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &release);
+    }
+    out.moveP99 = percentile(moves, 0.99);
+    out.rowsMade = picker->list()->tileCount();
+    picker->close(std::nullopt);
+    for (int k = 0; k < 5; ++k)
+        QApplication::processEvents();
+    return out;
+}
+
+QCoro::Task<void> run(QString home, QString file, qint64 now, int runs, bool picker)
 {
     int exitCode = 1;
     try {
@@ -222,9 +278,25 @@ QCoro::Task<void> run(QString home, QString file, qint64 now, int runs)
             std::fprintf(stderr, "run %d: open %.1f ms, notify p99 %.2f ms, key p99 %.2f ms, %d fit passes\n", i + 1,
                          f.openMs, f.notifyP99, f.keyP99, f.fitPasses);
         }
-        std::printf("{\"layout\":\"%s\",\"open_ms\":%.1f,\"notify_p99_ms\":%.2f,\"key_move_p99_ms\":%.2f,\"fit_passes\":%d}\n",
+        std::printf("{\"layout\":\"%s\",\"open_ms\":%.1f,\"notify_p99_ms\":%.2f,\"key_move_p99_ms\":%.2f,\"fit_passes\":%d",
                     "grid", BenchCatalog::median(open), BenchCatalog::median(notify), BenchCatalog::median(key),
                     int(BenchCatalog::median(passes)));
+        if (picker) {
+            addFavourites(state);
+            std::vector<double> pickerOpen, pickerMove, pickerRows;
+            for (int i = 0; i < runs; ++i) {
+                const PickerFigures f = runPicker(state, scope, root);
+                pickerOpen.push_back(f.openMs);
+                pickerMove.push_back(f.moveP99);
+                pickerRows.push_back(f.rowsMade);
+                std::fprintf(stderr, "picker run %d: open %.1f ms, move p99 %.2f ms, %d rows made\n", i + 1, f.openMs,
+                             f.moveP99, f.rowsMade);
+            }
+            std::printf(",\"picker_open_ms\":%.1f,\"picker_move_p99_ms\":%.2f,\"picker_rows_made\":%d",
+                        BenchCatalog::median(pickerOpen), BenchCatalog::median(pickerMove),
+                        int(BenchCatalog::median(pickerRows)));
+        }
+        std::printf("}\n");
         exitCode = 0;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "luro-bench-home: %s\n", e.what());
@@ -247,21 +319,24 @@ int main(int argc, char **argv)
     BenchCatalog::FullHdScreen screen;
     qint64 now = 1'700'222'400;
     QString file;
+    bool picker = false;
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
         if (arg == "--now" && i + 1 < argc)
             now = QByteArray(argv[++i]).toLongLong();
         else if (arg == "--runs" && i + 1 < argc)
             ++i;
+        else if (arg == "--picker")
+            picker = true;
         else
             file = QString::fromLocal8Bit(arg);
     }
     if (file.isEmpty()) {
-        std::fprintf(stderr, "usage: luro-bench-home [--now EPOCH] [--runs N] FILE\n");
+        std::fprintf(stderr, "usage: luro-bench-home [--now EPOCH] [--runs N] [--picker] FILE\n");
         return 2;
     }
     const int runs = BenchCatalog::runsArgument(argc, argv, 3);
     std::optional<QCoro::Task<void>> task;
-    QTimer::singleShot(0, &app, [&] { task.emplace(run(home.path(), file, now, runs)); });
+    QTimer::singleShot(0, &app, [&] { task.emplace(run(home.path(), file, now, runs, picker)); });
     return QApplication::exec();
 }

@@ -19,6 +19,7 @@
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/screens/home/dash_grid_view.h"
 #include "ui/screens/home/dash_tile.h"
+#include "ui/screens/home/edit_tile.h"
 #include "ui/screens/live/shared/watch_channels.h"
 #include "ui/screens/shell/shell_services.h"
 
@@ -343,7 +344,7 @@ void DashboardScreen::run(const DashAction &action)
     case Kind::multiview: detach(m_services.openMultiview(this, action.channels), QStringLiteral("Multiview")); break;
     case Kind::kids: detach(m_services.startKidsMode(this), QStringLiteral("Kids mode")); break;
     case Kind::playChannel: detach(playChannel(action.channels, action.index), QStringLiteral("Home channel")); break;
-    case Kind::changeSlot: editSlot(action.index); break;
+    case Kind::changeSlot: changeSlot(action.index); break;
     }
 }
 
@@ -356,7 +357,17 @@ QCoro::Task<void> DashboardScreen::playChannel(QList<MediaItem> channels, int in
     co_await std::move(watching);
 }
 
-// Changing and editing a slot are the shortcut picker's; until it is built they do nothing.
-void DashboardScreen::editSlot(int)
+SlotEditing DashboardScreen::slotEditing()
 {
+    return SlotEditing{this, [this] { refresh(); }};
+}
+
+void DashboardScreen::editSlot(int slot)
+{
+    detach(::editSlot(slotEditing(), slot), QStringLiteral("Edit tile"));
+}
+
+void DashboardScreen::changeSlot(int slot)
+{
+    detach(::changeSlot(slotEditing(), slot), QStringLiteral("Choose a shortcut"));
 }

@@ -21,6 +21,7 @@ class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 class ShellServices;
+struct SlotEditing;
 
 // What the home asks of the shell; the screen never moves between the shell's pages itself.
 struct DashboardCallbacks
@@ -92,7 +93,9 @@ private:
     void startOnce();
     QCoro::Task<void> loadLive();
     QCoro::Task<void> playChannel(QList<MediaItem> channels, int index);
+    SlotEditing slotEditing();
     void editSlot(int slot);
+    void changeSlot(int slot);
 
     ShellServices &m_services;
     DashboardCallbacks m_callbacks;
