@@ -22,11 +22,7 @@ EditTileDialog::EditTileDialog(bool slotEmpty, QWidget *parent) : OverlayBase(20
 {
     setObjectName(QStringLiteral("edit-tile"));
     QWidget *box = panel();
-    centreInOverlay(this, box);
-    box->setFixedWidth(std::min(qRound(Ui::u(400)), qRound(Ui::screen().width() * 0.9)));
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(qRound(Ui::u(8)), qRound(Ui::u(20)), qRound(Ui::u(8)), qRound(Ui::u(12)));
-    column->setSpacing(qRound(Ui::u(4)));
+    QVBoxLayout *column = homeDialogColumn(this, box, 400, QMarginsF(8, 20, 8, 12), 4);
     QLabel *title = homeDialogTitle(Luro::tr(QStringLiteral("Edit tile")), box);
     title->setContentsMargins(qRound(Ui::u(16)), 0, qRound(Ui::u(16)), qRound(Ui::u(8)));
     column->addWidget(title);

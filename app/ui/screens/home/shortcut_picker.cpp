@@ -47,6 +47,30 @@ QLabel *homeDialogTitle(const QString &text, QWidget *parent)
     return title;
 }
 
+QVBoxLayout *homeDialogColumn(QWidget *overlay, QWidget *panel, std::optional<double> width, QMarginsF margins,
+                              double spacing)
+{
+    centreInOverlay(overlay, panel);
+    if (width)
+        panel->setFixedWidth(std::min(qRound(Ui::u(*width)), qRound(Ui::screen().width() * 0.9)));
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(qRound(Ui::u(margins.left())), qRound(Ui::u(margins.top())), qRound(Ui::u(margins.right())),
+                               qRound(Ui::u(margins.bottom())));
+    column->setSpacing(qRound(Ui::u(spacing)));
+    return column;
+}
+
+QHBoxLayout *homeButtonLine(QWidget *parent, QWidget **line, bool trailing)
+{
+    *line = new QWidget(parent);
+    auto *row = new QHBoxLayout(*line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(qRound(Ui::u(12)));
+    if (trailing)
+        row->addStretch();
+    return row;
+}
+
 
 QList<PickEntry> shortcutEntries(AppState &state)
 {
@@ -240,10 +264,7 @@ ShortcutPicker::ShortcutPicker(QList<PickEntry> entries, QWidget *parent) : Over
 {
     setObjectName(QStringLiteral("shortcut-picker"));
     QWidget *box = panel();
-    centreInOverlay(this, box);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(qRound(Ui::u(4)), qRound(Ui::u(20)), qRound(Ui::u(4)), qRound(Ui::u(12)));
-    column->setSpacing(qRound(Ui::u(10)));
+    QVBoxLayout *column = homeDialogColumn(this, box, std::nullopt, QMarginsF(4, 20, 4, 12), 10);
     QLabel *title = homeDialogTitle(Luro::tr(QStringLiteral("Choose a shortcut")), box);
     title->setContentsMargins(qRound(Ui::u(20)), 0, qRound(Ui::u(20)), 0);
     column->addWidget(title);
@@ -315,11 +336,7 @@ PackageDialog::PackageDialog(QWidget *parent) : OverlayBase(20, parent), m_field
 {
     setObjectName(QStringLiteral("package-dialog"));
     QWidget *box = panel();
-    centreInOverlay(this, box);
-    box->setFixedWidth(std::min(qRound(Ui::u(440)), qRound(Ui::screen().width() * 0.9)));
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(qRound(Ui::u(24)), qRound(Ui::u(22)), qRound(Ui::u(24)), qRound(Ui::u(18)));
-    column->setSpacing(qRound(Ui::u(10)));
+    QVBoxLayout *column = homeDialogColumn(this, box, 440, QMarginsF(24, 22, 24, 18), 10);
     column->addWidget(homeDialogTitle(Luro::tr(QStringLiteral("Android app package")), box));
     column->addWidget(SignInLook::fieldLabel(Luro::tr(QStringLiteral("Package name")), box));
     m_field->setParent(box);
@@ -330,11 +347,8 @@ PackageDialog::PackageDialog(QWidget *parent) : OverlayBase(20, parent), m_field
     m_field->setOnSubmitted([this](const QString &) { close(true); });
     column->addWidget(m_field);
 
-    auto *buttons = new QWidget(box);
-    auto *row = new QHBoxLayout(buttons);
-    row->setContentsMargins(0, qRound(Ui::u(6)), 0, 0);
-    row->setSpacing(qRound(Ui::u(12)));
-    row->addStretch();
+    QWidget *buttons = nullptr;
+    QHBoxLayout *row = homeButtonLine(box, &buttons, true);
     auto *cancelButton = new PageButton(Luro::tr(QStringLiteral("Cancel")), PageButton::Look::text, buttons);
     cancelButton->setObjectName(QStringLiteral("package-cancel"));
     auto *use = new PageButton(Luro::tr(QStringLiteral("Use app")), PageButton::Look::filled, buttons);

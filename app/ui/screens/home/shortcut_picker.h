@@ -7,16 +7,27 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QMarginsF>
 #include <QString>
 
 #include <optional>
 
 class AppState;
+class QHBoxLayout;
 class QLabel;
+class QVBoxLayout;
 class TvTextField;
 
 // The title of the home's dialogs: 20 units, extra bold, in the text colour.
 QLabel *homeDialogTitle(const QString &text, QWidget *parent);
+// Puts a home dialog's panel in the middle of its overlay, `width` units wide (at most nine
+// tenths of the screen) when given, and hands back the panel's column; margins and spacing in
+// units.
+QVBoxLayout *homeDialogColumn(QWidget *overlay, QWidget *panel, std::optional<double> width, QMarginsF margins,
+                              double spacing);
+// A line of buttons 12 units apart, in a widget of its own under the parent; with `trailing`,
+// they gather at its right end.
+QHBoxLayout *homeButtonLine(QWidget *parent, QWidget **line, bool trailing = false);
 
 // One line of the shortcut picker: a section head, a row answering its value, or the row that
 // asks for an Android package.

@@ -107,13 +107,22 @@ PageButton *cardButton(const QString &label, const char *glyph, QWidget *parent)
     return b;
 }
 
-QWidget *buttonLine(QWidget *parent, QHBoxLayout **row)
+// The scroll area of a dialog's content, as tall as the content up to maxHeight and at least
+// minWidth wide; the panel shows through it.
+QScrollArea *contentScroll(QWidget *content, int maxHeight, int minWidth, QWidget *parent)
 {
-    auto *line = new QWidget(parent);
-    *row = new QHBoxLayout(line);
-    (*row)->setContentsMargins(0, 0, 0, 0);
-    (*row)->setSpacing(qRound(Ui::u(12)));
-    return line;
+    auto *scroll = new UsersScroll(maxHeight, parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    content->setAutoFillBackground(false);
+    scroll->setMinimumWidth(minWidth);
+    return scroll;
 }
 
 } // namespace
@@ -124,10 +133,7 @@ UsersDialog::UsersDialog(SignInServices &signIn, QWidget *parent) : OverlayBase(
 {
     setObjectName(QStringLiteral("users-dialog"));
     QWidget *box = panel();
-    centreInOverlay(this, box);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(qRound(Ui::u(24)), qRound(Ui::u(22)), qRound(Ui::u(24)), qRound(Ui::u(18)));
-    column->setSpacing(qRound(Ui::u(14)));
+    QVBoxLayout *column = homeDialogColumn(this, box, std::nullopt, QMarginsF(24, 22, 24, 18), 14);
     column->addWidget(homeDialogTitle(Luro::tr(QStringLiteral("Users")), box));
 
     auto *content = new QWidget;
@@ -143,23 +149,12 @@ UsersDialog::UsersDialog(SignInServices &signIn, QWidget *parent) : OverlayBase(
     m_errorLabel->hide();
 
     const int maxHeight = std::min(qRound(Ui::u(560)), qRound(Ui::screen().height() * 0.62));
-    m_scroll = new UsersScroll(maxHeight, box);
+    m_scroll = contentScroll(content, maxHeight, width, box);
     m_scroll->setObjectName(QStringLiteral("users-list"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setWidget(content);
-    content->setAutoFillBackground(false); // the panel shows through
-    m_scroll->setMinimumWidth(width);
     column->addWidget(m_scroll);
 
-    QHBoxLayout *actions = nullptr;
-    QWidget *actionLine = buttonLine(box, &actions);
-    actions->addStretch();
+    QWidget *actionLine = nullptr;
+    QHBoxLayout *actions = homeButtonLine(box, &actionLine, true);
     auto *closeButton = new PageButton(Luro::tr(QStringLiteral("Close")), PageButton::Look::outlined, actionLine);
     closeButton->setObjectName(QStringLiteral("users-close"));
     m_addUser = new PageButton(Luro::tr(QStringLiteral("Add user")), PageButton::Look::filled, actionLine,
@@ -364,8 +359,8 @@ QWidget *UsersDialog::makeCard(const SavedAccount &account, int index, bool curr
         column->addWidget(password);
     }
 
-    QHBoxLayout *buttons = nullptr;
-    QWidget *buttonRow = buttonLine(cardWidget, &buttons);
+    QWidget *buttonRow = nullptr;
+    QHBoxLayout *buttons = homeButtonLine(cardWidget, &buttonRow);
     if (xtream) {
         const bool shown = m_revealed.contains(id);
         auto *reveal = cardButton(Luro::tr(shown ? QStringLiteral("Hide password") : QStringLiteral("Show password")),
@@ -508,13 +503,9 @@ UserEditForm::UserEditForm(SavedAccount account, QWidget *parent)
 {
     setObjectName(QStringLiteral("edit-user"));
     QWidget *box = panel();
-    centreInOverlay(this, box);
     const ProviderConfig &source = m_account.source();
     const ProviderKind kind = source.kind();
-
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(qRound(Ui::u(24)), qRound(Ui::u(22)), qRound(Ui::u(24)), qRound(Ui::u(18)));
-    column->setSpacing(qRound(Ui::u(14)));
+    QVBoxLayout *column = homeDialogColumn(this, box, std::nullopt, QMarginsF(24, 22, 24, 18), 14);
     column->addWidget(homeDialogTitle(Luro::tr(QStringLiteral("Edit user")), box));
 
     auto *content = new QWidget;
@@ -606,22 +597,10 @@ UserEditForm::UserEditForm(SavedAccount account, QWidget *parent)
     fields->addWidget(m_error);
 
     const int maxHeight = qRound(Ui::screen().height() * 0.62);
-    auto *scroll = new UsersScroll(maxHeight, box);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(content);
-    content->setAutoFillBackground(false); // the panel shows through
-    scroll->setMinimumWidth(width);
-    column->addWidget(scroll);
+    column->addWidget(contentScroll(content, maxHeight, width, box));
 
-    QHBoxLayout *actions = nullptr;
-    QWidget *actionLine = buttonLine(box, &actions);
-    actions->addStretch();
+    QWidget *actionLine = nullptr;
+    QHBoxLayout *actions = homeButtonLine(box, &actionLine, true);
     m_cancel = new PageButton(Luro::tr(QStringLiteral("Cancel")), PageButton::Look::text, actionLine);
     m_cancel->setObjectName(QStringLiteral("edit-user-cancel"));
     m_save = new PageButton(Luro::tr(QStringLiteral("Save changes")), PageButton::Look::filled, actionLine,
@@ -747,11 +726,7 @@ DeleteUserQuestion::DeleteUserQuestion(const QString &name, QWidget *parent) : O
 {
     setObjectName(QStringLiteral("delete-user"));
     QWidget *box = panel();
-    centreInOverlay(this, box);
-    box->setFixedWidth(std::min(qRound(Ui::u(480)), qRound(Ui::screen().width() * 0.9)));
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(qRound(Ui::u(24)), qRound(Ui::u(22)), qRound(Ui::u(24)), qRound(Ui::u(18)));
-    column->setSpacing(qRound(Ui::u(14)));
+    QVBoxLayout *column = homeDialogColumn(this, box, 480, QMarginsF(24, 22, 24, 18), 14);
     column->addWidget(homeDialogTitle(Luro::tr(QStringLiteral("Delete your master profile too?")), box));
     QLabel *text = usersLine(Luro::tr(QStringLiteral("Yes removes every saved user and profile on this device, plus the "
                                                      "master copy. No removes only {0} here and keeps the master copy "
@@ -761,9 +736,8 @@ DeleteUserQuestion::DeleteUserQuestion(const QString &name, QWidget *parent) : O
     text->setObjectName(QStringLiteral("delete-user-text"));
     column->addWidget(text);
 
-    QHBoxLayout *actions = nullptr;
-    QWidget *actionLine = buttonLine(box, &actions);
-    actions->addStretch();
+    QWidget *actionLine = nullptr;
+    QHBoxLayout *actions = homeButtonLine(box, &actionLine, true);
     m_no = new PageButton(Luro::tr(QStringLiteral("No, keep master")), PageButton::Look::text, actionLine);
     m_no->setObjectName(QStringLiteral("delete-user-no"));
     auto *yes = new PageButton(Luro::tr(QStringLiteral("Yes, delete master")), PageButton::Look::filled, actionLine);
