@@ -494,10 +494,11 @@ private Q_SLOTS:
             return;
         }
         QTRY_COMPARE(rig.state().accounts().savedAccounts().size(), 1);
-        rig.settleLoads();
         QCOMPARE(rig.state().accounts().savedAccounts()[0].id(), saved[1 - card].id());
+        // Removing the active account signs in to the one left, after the list is stored.
+        QTRY_COMPARE(rig.activeId(), saved[1 - card].id());
+        rig.settleLoads();
         QCOMPARE(rig.state().phase(), AppPhase::ready);
-        QCOMPARE(rig.activeId(), saved[1 - card].id());
         QVERIFY(rig.dialog());
         QCOMPARE(rig.dialog()->listed().size(), 1);
         QVERIFY(!rig.in(rig.dialog(), "user-card-1"));

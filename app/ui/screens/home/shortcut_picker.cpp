@@ -60,15 +60,29 @@ QVBoxLayout *homeDialogColumn(QWidget *overlay, QWidget *panel, std::optional<do
     return column;
 }
 
-QHBoxLayout *homeButtonLine(QWidget *parent, QWidget **line, bool trailing)
+QHBoxLayout *homeButtonLine(QWidget *parent, QWidget **line)
 {
     *line = new QWidget(parent);
     auto *row = new QHBoxLayout(*line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(qRound(Ui::u(12)));
-    if (trailing)
-        row->addStretch();
     return row;
+}
+
+HomeDialogActions homeDialogActions(QWidget *panel, QVBoxLayout *column, const QString &back, PageButton::Look backLook,
+                                    const char *backKey, const QString &main, const char *mainKey, Glyph mainIcon)
+{
+    QWidget *line = nullptr;
+    QHBoxLayout *row = homeButtonLine(panel, &line);
+    row->addStretch();
+    HomeDialogActions out{new PageButton(Luro::tr(back), backLook, line),
+                          new PageButton(Luro::tr(main), PageButton::Look::filled, line, std::move(mainIcon))};
+    out.back->setObjectName(QLatin1String(backKey));
+    out.main->setObjectName(QLatin1String(mainKey));
+    row->addWidget(out.back);
+    row->addWidget(out.main);
+    column->addWidget(line);
+    return out;
 }
 
 
@@ -347,17 +361,11 @@ PackageDialog::PackageDialog(QWidget *parent) : OverlayBase(20, parent), m_field
     m_field->setOnSubmitted([this](const QString &) { close(true); });
     column->addWidget(m_field);
 
-    QWidget *buttons = nullptr;
-    QHBoxLayout *row = homeButtonLine(box, &buttons, true);
-    auto *cancelButton = new PageButton(Luro::tr(QStringLiteral("Cancel")), PageButton::Look::text, buttons);
-    cancelButton->setObjectName(QStringLiteral("package-cancel"));
-    auto *use = new PageButton(Luro::tr(QStringLiteral("Use app")), PageButton::Look::filled, buttons);
-    use->setObjectName(QStringLiteral("package-use"));
-    connect(cancelButton, &QPushButton::clicked, this, [this] { close(false); });
-    connect(use, &QPushButton::clicked, this, [this] { close(true); });
-    row->addWidget(cancelButton);
-    row->addWidget(use);
-    column->addWidget(buttons);
+    const HomeDialogActions actions =
+        homeDialogActions(box, column, QStringLiteral("Cancel"), PageButton::Look::text, "package-cancel",
+                          QStringLiteral("Use app"), "package-use");
+    connect(actions.back, &QPushButton::clicked, this, [this] { close(false); });
+    connect(actions.main, &QPushButton::clicked, this, [this] { close(true); });
     installEventFilter(new TvFocusPolicy(this));
     returnFocusOnDismiss();
 }

@@ -4,6 +4,7 @@
 #include "ui/kit/widgets/icon_glyph.h"
 #include "ui/kit/widgets/overlay_base.h"
 #include "ui/kit/widgets/virtual_list.h"
+#include "ui/screens/sign_in/sign_in_widgets.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -25,9 +26,18 @@ QLabel *homeDialogTitle(const QString &text, QWidget *parent);
 // units.
 QVBoxLayout *homeDialogColumn(QWidget *overlay, QWidget *panel, std::optional<double> width, QMarginsF margins,
                               double spacing);
-// A line of buttons 12 units apart, in a widget of its own under the parent; with `trailing`,
-// they gather at its right end.
-QHBoxLayout *homeButtonLine(QWidget *parent, QWidget **line, bool trailing = false);
+// A line of buttons 12 units apart, in a widget of its own under the parent.
+QHBoxLayout *homeButtonLine(QWidget *parent, QWidget **line);
+
+// The two buttons at the foot of a home dialog, at the right end of a line added to its column:
+// the way back in its look, then the main action, filled. Labels are English; keys name them.
+struct HomeDialogActions
+{
+    PageButton *back;
+    PageButton *main;
+};
+HomeDialogActions homeDialogActions(QWidget *panel, QVBoxLayout *column, const QString &back, PageButton::Look backLook,
+                                    const char *backKey, const QString &main, const char *mainKey, Glyph mainIcon = {});
 
 // One line of the shortcut picker: a section head, a row answering its value, or the row that
 // asks for an Android package.

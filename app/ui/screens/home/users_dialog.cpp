@@ -153,18 +153,12 @@ UsersDialog::UsersDialog(SignInServices &signIn, QWidget *parent) : OverlayBase(
     m_scroll->setObjectName(QStringLiteral("users-list"));
     column->addWidget(m_scroll);
 
-    QWidget *actionLine = nullptr;
-    QHBoxLayout *actions = homeButtonLine(box, &actionLine, true);
-    auto *closeButton = new PageButton(Luro::tr(QStringLiteral("Close")), PageButton::Look::outlined, actionLine);
-    closeButton->setObjectName(QStringLiteral("users-close"));
-    m_addUser = new PageButton(Luro::tr(QStringLiteral("Add user")), PageButton::Look::filled, actionLine,
-                               Glyph{QStringLiteral("person_add")});
-    m_addUser->setObjectName(QStringLiteral("users-add"));
-    connect(closeButton, &QPushButton::clicked, this, [this] { close(); });
+    const HomeDialogActions actions =
+        homeDialogActions(box, column, QStringLiteral("Close"), PageButton::Look::outlined, "users-close",
+                          QStringLiteral("Add user"), "users-add", Glyph{QStringLiteral("person_add")});
+    m_addUser = actions.main;
+    connect(actions.back, &QPushButton::clicked, this, [this] { close(); });
     connect(m_addUser, &QPushButton::clicked, this, [this] { addUser(); });
-    actions->addWidget(closeButton);
-    actions->addWidget(m_addUser);
-    column->addWidget(actionLine);
 
     FocusTile::markHost(this);
     installEventFilter(new TvFocusPolicy(this));
@@ -561,6 +555,7 @@ UserEditForm::UserEditForm(SavedAccount account, QWidget *parent)
         auto *eye = makeIconButton(QStringLiteral("visibility"), QStringLiteral("Show password"), N3::text());
         eye->setParent(content);
         eye->setObjectName(QStringLiteral("edit-user-eye"));
+        eye->setAutoDefault(true); // OK presses it
         connect(eye, &QPushButton::clicked, this, [this] { flipPassword(); });
         m_eye = eye;
         passwordLine->addWidget(eye, 0, Qt::AlignVCenter);
@@ -599,18 +594,13 @@ UserEditForm::UserEditForm(SavedAccount account, QWidget *parent)
     const int maxHeight = qRound(Ui::screen().height() * 0.62);
     column->addWidget(contentScroll(content, maxHeight, width, box));
 
-    QWidget *actionLine = nullptr;
-    QHBoxLayout *actions = homeButtonLine(box, &actionLine, true);
-    m_cancel = new PageButton(Luro::tr(QStringLiteral("Cancel")), PageButton::Look::text, actionLine);
-    m_cancel->setObjectName(QStringLiteral("edit-user-cancel"));
-    m_save = new PageButton(Luro::tr(QStringLiteral("Save changes")), PageButton::Look::filled, actionLine,
-                            Glyph{QStringLiteral("save")});
-    m_save->setObjectName(QStringLiteral("edit-user-save"));
+    const HomeDialogActions actions =
+        homeDialogActions(box, column, QStringLiteral("Cancel"), PageButton::Look::text, "edit-user-cancel",
+                          QStringLiteral("Save changes"), "edit-user-save", Glyph{QStringLiteral("save")});
+    m_cancel = actions.back;
+    m_save = actions.main;
     connect(m_cancel, &QPushButton::clicked, this, [this] { close(); });
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
-    actions->addWidget(m_cancel);
-    actions->addWidget(m_save);
-    column->addWidget(actionLine);
 
     FocusTile::markHost(this);
     installEventFilter(new TvFocusPolicy(this));
@@ -736,18 +726,13 @@ DeleteUserQuestion::DeleteUserQuestion(const QString &name, QWidget *parent) : O
     text->setObjectName(QStringLiteral("delete-user-text"));
     column->addWidget(text);
 
-    QWidget *actionLine = nullptr;
-    QHBoxLayout *actions = homeButtonLine(box, &actionLine, true);
-    m_no = new PageButton(Luro::tr(QStringLiteral("No, keep master")), PageButton::Look::text, actionLine);
-    m_no->setObjectName(QStringLiteral("delete-user-no"));
-    auto *yes = new PageButton(Luro::tr(QStringLiteral("Yes, delete master")), PageButton::Look::filled, actionLine);
-    yes->setObjectName(QStringLiteral("delete-user-yes"));
-    yes->setTint(N3::danger());
+    const HomeDialogActions actions =
+        homeDialogActions(box, column, QStringLiteral("No, keep master"), PageButton::Look::text, "delete-user-no",
+                          QStringLiteral("Yes, delete master"), "delete-user-yes");
+    m_no = actions.back;
+    actions.main->setTint(N3::danger());
     connect(m_no, &QPushButton::clicked, this, [this] { close(false); });
-    connect(yes, &QPushButton::clicked, this, [this] { close(true); });
-    actions->addWidget(m_no);
-    actions->addWidget(yes);
-    column->addWidget(actionLine);
+    connect(actions.main, &QPushButton::clicked, this, [this] { close(true); });
     installEventFilter(new TvFocusPolicy(this));
     returnFocusOnDismiss();
 }
