@@ -1,4 +1,4 @@
-// luro-bench-home [--now EPOCH] [--runs N] [--layout grid|hero|classic|split] FILE
+// luro-bench-home [--now EPOCH] [--runs N] [--layout grid|hero|classic|split] [--picker] FILE
 //
 // The home screen offscreen at 1920x1080 in the layout of --layout (default the tiles) over a
 // large account: 200,000 channels in 5,000 groups, 50,000 films, 10,000 series and the full
@@ -16,6 +16,11 @@
 //                    covers and one without.
 // The library holds 500 favourite channels, 20 recent ones and 50 catch-up entries; the picks
 // and sport hits are the guide's. The layout value is printed with them.
+// With --picker, the shortcut picker is opened over the same catalogue and favourites, and the
+// line adds
+//   picker_open_ms:     the picker made and shown until its first paint,
+//   picker_move_p99_ms: one Down key through its rows and the repaint (99th percentile of 400),
+//   picker_rows_made:   the row widgets the picker made in all.
 #include "bench_catalog.h"
 #include "guide_load.h"
 
@@ -35,6 +40,7 @@
 #include "ui/screens/home/dashboard_screen.h"
 #include "ui/screens/home/featured.h"
 #include "ui/screens/home/home_rows.h"
+#include "ui/screens/home/shortcut_picker.h"
 #include "ui/screens/root/program_shell_services.h"
 
 #include <QApplication>
@@ -253,7 +259,48 @@ Figures runOnce(AppState &state, AppScope &scope, QWidget *root, ProgramShellSer
     return out;
 }
 
-QCoro::Task<void> run(QString home, QString file, qint64 now, int runs, QString layoutValue)
+struct PickerFigures
+{
+    double openMs = 0;
+    double moveP99 = 0;
+    int rowsMade = 0;
+};
+
+// One run of the picker: opened over the state, 400 Down keys through its rows, closed.
+PickerFigures runPicker(AppState &state, AppScope &scope, QWidget *root)
+{
+    PickerFigures out;
+    std::optional<QCoro::Task<std::optional<QString>>> asking;
+    ShortcutPicker *picker = nullptr;
+    out.openMs = msOf([&] {
+        asking.emplace(ShortcutPicker::ask(root, state));
+        QApplication::processEvents();
+        picker = scope.findChild<ShortcutPicker *>();
+        scope.repaint();
+    });
+    if (!picker)
+        throw std::runtime_error("the picker did not open");
+    std::vector<double> moves;
+    for (int i = 0; i < 400; ++i) {
+        QElapsedTimer t;
+        t.start();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+        QApplication::processEvents();
+        scope.repaint();
+        moves.push_back(double(t.nsecsElapsed()) / 1e6);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &release);
+    }
+    out.moveP99 = percentile(moves, 0.99);
+    out.rowsMade = picker->list()->tileCount();
+    picker->close(std::nullopt);
+    for (int k = 0; k < 5; ++k)
+        QApplication::processEvents();
+    return out;
+}
+
+QCoro::Task<void> run(QString home, QString file, qint64 now, int runs, QString layoutValue, bool picker)
 {
     int exitCode = 1;
     try {
@@ -319,10 +366,25 @@ QCoro::Task<void> run(QString home, QString file, qint64 now, int runs, QString 
         std::fprintf(stderr, "%lld picks, %lld sport hits\n", qint64(state.guideAccess().topPicks().size()),
                      qint64(state.guide().sport().size()));
         std::printf("{\"layout\":\"%s\",\"open_ms\":%.1f,\"notify_p99_ms\":%.2f,\"key_move_p99_ms\":%.2f,\"fit_passes\":%d,"
-                    "\"row_move_p99_ms\":%.2f,\"cards_made\":%d,\"featured_ms\":%.2f}\n",
+                    "\"row_move_p99_ms\":%.2f,\"cards_made\":%d,\"featured_ms\":%.2f",
                     qPrintable(layoutValue), BenchCatalog::median(open), BenchCatalog::median(notify),
                     BenchCatalog::median(key), int(BenchCatalog::median(passes)), BenchCatalog::median(rowMove),
                     int(BenchCatalog::median(cards)), BenchCatalog::median(featured));
+        if (picker) {
+            std::vector<double> pickerOpen, pickerMove, pickerRows;
+            for (int i = 0; i < runs; ++i) {
+                const PickerFigures f = runPicker(state, scope, root);
+                pickerOpen.push_back(f.openMs);
+                pickerMove.push_back(f.moveP99);
+                pickerRows.push_back(f.rowsMade);
+                std::fprintf(stderr, "picker run %d: open %.1f ms, move p99 %.2f ms, %d rows made\n", i + 1, f.openMs,
+                             f.moveP99, f.rowsMade);
+            }
+            std::printf(",\"picker_open_ms\":%.1f,\"picker_move_p99_ms\":%.2f,\"picker_rows_made\":%d",
+                        BenchCatalog::median(pickerOpen), BenchCatalog::median(pickerMove),
+                        int(BenchCatalog::median(pickerRows)));
+        }
+        std::printf("}\n");
         exitCode = 0;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "luro-bench-home: %s\n", e.what());
@@ -346,6 +408,7 @@ int main(int argc, char **argv)
     qint64 now = 1'700'222'400;
     QString file;
     QString layout = QStringLiteral("grid");
+    bool picker = false;
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
         if (arg == "--now" && i + 1 < argc)
@@ -354,15 +417,17 @@ int main(int argc, char **argv)
             ++i;
         else if (arg == "--layout" && i + 1 < argc)
             layout = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == "--picker")
+            picker = true;
         else
             file = QString::fromLocal8Bit(arg);
     }
     if (file.isEmpty()) {
-        std::fprintf(stderr, "usage: luro-bench-home [--now EPOCH] [--runs N] [--layout grid|hero|classic|split] FILE\n");
+        std::fprintf(stderr, "usage: luro-bench-home [--now EPOCH] [--runs N] [--layout grid|hero|classic|split] [--picker] FILE\n");
         return 2;
     }
     const int runs = BenchCatalog::runsArgument(argc, argv, 3);
     std::optional<QCoro::Task<void>> task;
-    QTimer::singleShot(0, &app, [&] { task.emplace(run(home.path(), file, now, runs, layout)); });
+    QTimer::singleShot(0, &app, [&] { task.emplace(run(home.path(), file, now, runs, layout, picker)); });
     return QApplication::exec();
 }

@@ -128,12 +128,16 @@ QCoro::Task<bool> BrowsePreferences::clearDashboardLayoutChoice() { return drop(
 QStringList BrowsePreferences::dashSlots() const
 {
     const QStringList stored = list(QStringLiteral("dashSlots")).value_or(QStringList());
-    if (stored.isEmpty()) {
-        return {QStringLiteral("live"),  QStringLiteral("guide"),     QStringLiteral("sport"),  QStringLiteral("catchup"),
-                QStringLiteral("fav"),   QStringLiteral("multiview"), QStringLiteral("movies"), QStringLiteral("search"),
-                QStringLiteral("kids"),  QStringLiteral("settings"),  QString(),                QString()};
-    }
+    if (stored.isEmpty())
+        return defaultDashSlots();
     return fixedLength(stored, 12);
+}
+
+QStringList BrowsePreferences::defaultDashSlots()
+{
+    return {QStringLiteral("live"),  QStringLiteral("guide"),     QStringLiteral("sport"),  QStringLiteral("catchup"),
+            QStringLiteral("fav"),   QStringLiteral("multiview"), QStringLiteral("movies"), QStringLiteral("search"),
+            QStringLiteral("kids"),  QStringLiteral("settings"),  QString(),                QString()};
 }
 
 QCoro::Task<bool> BrowsePreferences::setDashSlots(QStringList slotIds) { return put(QStringLiteral("dashSlots"), std::move(slotIds)); }

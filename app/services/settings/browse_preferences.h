@@ -49,6 +49,8 @@ public:
     QCoro::Task<bool> clearDashboardLayoutChoice();
     // Always 12 entries.
     QStringList dashSlots() const;
+    // The twelve slots of a fresh home: ten pages, then two empty slots.
+    static QStringList defaultDashSlots();
     QCoro::Task<bool> setDashSlots(QStringList slotIds);
     // Per profile; always 3 known card ids.
     QStringList cascadeHomeCards() const;

@@ -77,6 +77,7 @@ OverlayDialog::OverlayDialog(QString title, QString text, const QList<DialogChoi
         b->setObjectName(c.key);
         b->setStyleSheet(dialogButtonSheet(c.filled));
         b->setFocusPolicy(Qt::StrongFocus);
+        b->setAutoDefault(true); // OK (Return or Enter) presses it, as outside a QDialog it would not
         const QString id = c.id;
         connect(b, &QPushButton::clicked, this, [this, id] { close(id); });
         buttonRow->addWidget(b);

@@ -28,6 +28,7 @@
 #include "ui/screens/films/browse_rules.h"
 #include "ui/screens/films/browse_views.h"
 #include "ui/screens/films/detail_widgets.h"
+#include "ui/screens/films/vod_cascade_view.h"
 #include "ui/screens/home/view_picker.h"
 #include "ui/screens/sign_in/add_source_offer.h"
 #include "ui/screens/sign_in/sign_in_services.h"
@@ -47,11 +48,7 @@
 
 QWidget *makeVodCascade(MediaKind kind, const QString &presentation, std::function<void()> onBack, QWidget *parent)
 {
-    Q_UNUSED(presentation);
-    Q_UNUSED(onBack);
-    auto *page = new PendingPage(QStringLiteral("vod-cascade-") + mediaKindName(kind),
-                                 Luro::tr(BrowseRules::kindTitle(kind)), parent);
-    return page;
+    return new VodCascadeView(kind, presentation, std::move(onBack), parent);
 }
 
 namespace {

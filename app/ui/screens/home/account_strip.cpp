@@ -15,7 +15,7 @@
 #include "ui/screens/home/account_strip_rules.h"
 #include "ui/screens/home/home_header_button.h"
 #include "ui/screens/home/home_header_named.h"
-#include "ui/screens/home/home_header_standins.h"
+#include "ui/screens/home/home_header_dialogs.h"
 #include "ui/screens/sign_in/live_accounts.h"
 #include "ui/screens/sign_in/login_screen.h"
 #include "ui/screens/sign_in/sign_in_services.h"

@@ -20,9 +20,10 @@
 #include "ui/screens/home/dash_grid_view.h"
 #include "ui/screens/home/dash_showcase.h"
 #include "ui/screens/home/dash_tile.h"
+#include "ui/screens/home/edit_tile.h"
 #include "ui/screens/home/home_header_block.h"
 #include "ui/screens/home/home_header_named.h"
-#include "ui/screens/home/home_header_standins.h"
+#include "ui/screens/home/home_header_dialogs.h"
 #include "ui/screens/home/home_rows.h"
 #include "ui/screens/live/shared/watch_channels.h"
 #include "ui/screens/shell/shell_services.h"
@@ -375,7 +376,7 @@ void DashboardScreen::run(const DashAction &action)
     case Kind::multiview: detach(m_services.openMultiview(this, action.channels), QStringLiteral("Multiview")); break;
     case Kind::kids: detach(m_services.startKidsMode(this), QStringLiteral("Kids mode")); break;
     case Kind::playChannel: detach(playChannel(action.channels, action.index), QStringLiteral("Home channel")); break;
-    case Kind::changeSlot: editSlot(action.index); break;
+    case Kind::changeSlot: changeSlot(action.index); break;
     }
 }
 
@@ -423,7 +424,17 @@ void DashboardScreen::browse(MediaKind kind)
     }
 }
 
-// Changing and editing a slot are the shortcut picker's; until it is built they do nothing.
-void DashboardScreen::editSlot(int)
+SlotEditing DashboardScreen::slotEditing()
 {
+    return SlotEditing{this, [this] { refresh(); }};
+}
+
+void DashboardScreen::editSlot(int slot)
+{
+    detach(::editSlot(slotEditing(), slot), QStringLiteral("Edit tile"));
+}
+
+void DashboardScreen::changeSlot(int slot)
+{
+    detach(::changeSlot(slotEditing(), slot), QStringLiteral("Choose a shortcut"));
 }

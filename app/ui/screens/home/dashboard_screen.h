@@ -26,6 +26,7 @@ class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 class ShellServices;
+struct SlotEditing;
 
 // What the home asks of the shell; the screen never moves between the shell's pages itself.
 struct DashboardCallbacks
@@ -106,8 +107,10 @@ private:
     // Plays the channel within the list (from its first channel when it is not there).
     void playChannelIn(const MediaItem &channel, const QList<MediaItem> &channels);
     void browse(MediaKind kind);
-    void editSlot(int slot);
     void runKind(DashAction::Kind kind);
+    SlotEditing slotEditing();
+    void editSlot(int slot);
+    void changeSlot(int slot);
 
     ShellServices &m_services;
     DashboardCallbacks m_callbacks;

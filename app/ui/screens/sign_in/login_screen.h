@@ -83,8 +83,6 @@ public:
     void dropMessage();
     // Closes a page pushed to add something.
     void closePage();
-    // Busy: the page's buttons, chips and actions do nothing until it ends.
-    void setBusy(bool on);
 
 public Q_SLOTS:
     void refresh();

@@ -57,6 +57,12 @@ void PageButton::setIcon(Glyph icon)
     update();
 }
 
+void PageButton::setTint(std::optional<QColor> tint)
+{
+    m_tint = std::move(tint);
+    update();
+}
+
 QSize PageButton::sizeHint() const
 {
     const QFontMetrics fm(font());
@@ -105,11 +111,12 @@ void PageButton::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(2, 2, -2, -2);
     const qreal radius = box.height() / 2;
     const bool usable = isEnabled();
-    const QColor accent = usable ? N3::accent() : N3::muted();
+    const QColor tint = m_tint.value_or(N3::accent());
+    const QColor accent = usable ? tint : N3::muted();
     QColor fg = accent;
     if (m_look == Look::filled) {
         p.setPen(Qt::NoPen);
-        p.setBrush(usable ? N3::accent() : N3::withOpacity(N3::muted(), 0.4));
+        p.setBrush(usable ? tint : N3::withOpacity(N3::muted(), 0.4));
         p.drawRoundedRect(box, radius, radius);
         fg = N3::onAccent();
     } else if (m_look == Look::outlined) {

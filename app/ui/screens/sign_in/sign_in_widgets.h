@@ -2,9 +2,12 @@
 
 #include "ui/kit/widgets/icon_glyph.h"
 
+#include <QColor>
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
+
+#include <optional>
 
 class QVariantAnimation;
 
@@ -24,6 +27,8 @@ public:
     void setLook(Look look);
     Look look() const { return m_look; }
     void setIcon(Glyph icon);
+    // The colour in place of the accent (a danger button); none: the accent.
+    void setTint(std::optional<QColor> tint);
 
     QSize sizeHint() const override;
 
@@ -37,6 +42,7 @@ private:
 
     Look m_look;
     Glyph m_icon;
+    std::optional<QColor> m_tint;
     bool m_busy = false;
     QVariantAnimation *m_spin;
 };

@@ -1,0 +1,39 @@
+#include "ui/screens/home/home_header_dialogs.h"
+
+#include "ui/screens/home/users_dialog.h"
+#include "ui/screens/sign_in/live_accounts_dialog.h"
+#include "ui/screens/sign_in/sign_in_services.h"
+
+#include <memory>
+
+namespace {
+
+// The sign-in services of the pages the header opens, one per window and as long-lived, since the
+// sign-in page an accounts dialog pushes outlives the dialog.
+class HeaderSignIn final : public QObject
+{
+public:
+    explicit HeaderSignIn(QObject *parent) : QObject(parent) { setObjectName(QStringLiteral("home-header-sign-in")); }
+    ProgramSignInServices services;
+
+    static SignInServices &of(QWidget *context)
+    {
+        QWidget *window = context->window();
+        auto *held = window->findChild<HeaderSignIn *>(QStringLiteral("home-header-sign-in"), Qt::FindDirectChildrenOnly);
+        if (!held)
+            held = new HeaderSignIn(window);
+        return held->services;
+    }
+};
+
+} // namespace
+
+QCoro::Task<void> showUsersDialog(QWidget *context)
+{
+    return UsersDialog::show(context, HeaderSignIn::of(context));
+}
+
+QCoro::Task<void> showLiveAccountsDialog(QWidget *context)
+{
+    return LiveAccountsDialog::show(context, HeaderSignIn::of(context));
+}
