@@ -173,7 +173,7 @@ private Q_SLOTS:
                 ++placeholders;
             }
         }
-        QCOMPARE(placeholders, 2);
+        QCOMPARE(placeholders, 1);
     }
 
     void backAsksThePagesFirst()

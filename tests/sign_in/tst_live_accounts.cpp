@@ -236,7 +236,8 @@ private Q_SLOTS:
         addExtra(rig, soon, QStringLiteral("Sports"));
         if (colourSafe)
             awaitTask(rig.state->appearance().setColourSafe(true));
-        LiveAccountsDialog *dialog = openDialog(rig);
+        std::shared_ptr<Awaited<void>> closed;
+        LiveAccountsDialog *dialog = openDialog(rig, &closed);
         QVERIFY(SignInRig::waitFor(
             [&] { return dialog->rows().size() == 2 && textOf(dialog->rows()[1], "account-subtitle") != QStringLiteral("…"); }));
         QWidget *win = rig.scope.get();
@@ -245,6 +246,8 @@ private Q_SLOTS:
         QVERIFY(colourInside(shot, win, line, colourSafe ? QColor(0xFF56B4E9) : QColor(0xFFF5B83D), 40));
         QVERIFY(colourInside(shot, win, dialog->addButton(), N3::accent()));
         QVERIFY(colourInside(shot, win, dialog->panel(), N3::surface(), 6));
+        dialog->close();
+        QVERIFY(SignInRig::waitFor([&] { return closed->finished; }));
     }
 };
 

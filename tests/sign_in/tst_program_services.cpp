@@ -3,6 +3,8 @@
 #include "support/test_registry.h"
 
 #include "services/settings/settings_store.h"
+#include "state/accounts.h"
+#include "state/sources.h"
 #include "ui/kit/widgets/tv_text_field.h"
 #include "ui/screens/live/shared/ask_pin.h"
 #include "ui/screens/root/program_shell_services.h"

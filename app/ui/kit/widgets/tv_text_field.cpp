@@ -284,8 +284,16 @@ void TvTextField::submitted()
 
 void TvTextField::keyPressEvent(QKeyEvent *event)
 {
-    if (!m_tv)
+    if (!m_tv) {
+        // The line edit has submitted a plain field on Enter and passes the key on; a field that
+        // acted on it ends the key here, since the focus may have moved on and the key must not
+        // act again on the control that has it now.
+        if (TvKeys::isEnter(event->key()) && m_line && (m_onSubmitted || m_action == Action::next)) {
+            event->accept();
+            return;
+        }
         return QWidget::keyPressEvent(event);
+    }
     if (m_onMenu && TvKeys::isMenu(event->key())) {
         m_onMenu();
         event->accept();
