@@ -722,6 +722,7 @@ private Q_SLOTS:
         home->refresh();
         QVERIFY(shown(blockOf(home)->warning()));
         // Once the retry is over, a press starts a new one.
+        blockOf(home)->warning()->retryButton()->setFocus();
         press(Qt::Key_Return);
         QTRY_VERIFY(!rig.state().accounts().retryingLive());
         QTRY_COMPARE(requestsOf(panel, QStringLiteral("get_live_streams")), fetched + 2);

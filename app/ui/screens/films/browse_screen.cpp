@@ -428,7 +428,7 @@ void BrowseScreen::refresh()
         };
         const MediaKind kind = m_kind;
         showSpecial(Shown::cascade, QStringLiteral("cascade-") + presentation,
-                    [kind, presentation, back] { return makeVodCascade(kind, presentation, back, nullptr); });
+                    [this, kind, presentation, back] { return makeVodCascade(kind, presentation, back, this); });
         m_inRefresh = false;
         return;
     }
