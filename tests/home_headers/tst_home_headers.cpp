@@ -3,6 +3,7 @@
 #include "support/fake_xtream_server.h"
 #include "support/loopback_port.h"
 #include "support/screenshots.h"
+#include "support/test_env.h"
 #include "support/test_registry.h"
 
 #include "models/media.h"
@@ -693,6 +694,7 @@ private Q_SLOTS:
     // so the live list is fetched again once.
     void tryAgainStartsOneRetry()
     {
+        TestEnv::freshHome(); // no catalogue cached by an earlier test, so each retry fetches
         FakeXtreamServer panel;
         HomeRig rig;
         QVERIFY(signIn(rig, panel, QStringLiteral("Home")));
