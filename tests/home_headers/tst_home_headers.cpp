@@ -723,9 +723,10 @@ private Q_SLOTS:
         // The account still does not answer: the warning stays.
         home->refresh();
         QVERIFY(shown(blockOf(home)->warning()));
-        // Once the retry is over, a press starts a new one.
-        blockOf(home)->warning()->retryButton()->setFocus();
-        press(Qt::Key_Return);
+        // Once the retry is over, a press starts a new one (the button as it is now: the state's
+        // notices after the retry may have made the warning anew).
+        rig.settle();
+        blockOf(home)->warning()->retryButton()->activate();
         QTRY_VERIFY(!rig.state().accounts().retryingLive());
         QTRY_COMPARE(requestsOf(panel, QStringLiteral("get_live_streams")), fetched + 2);
     }
