@@ -7,6 +7,12 @@
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
 
+// The library's error macros would rewrite the project's own FormatError in the files compiled
+// after this one in the same batch.
+#undef FormatError
+#undef ChecksumError
+#undef UnsupportedError
+
 namespace QrPictures {
 
 QImage code(const QString &text, int side, bool lightOnDark)

@@ -6,6 +6,12 @@
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
 
+// The library's error macros would rewrite the project's own FormatError in the files compiled
+// after this one in the same batch.
+#undef FormatError
+#undef ChecksumError
+#undef UnsupportedError
+
 #include <vector>
 
 namespace QrPicture {
