@@ -11,6 +11,7 @@
 #include "ui/kit/widgets/pending_page.h"
 #include "ui/kit/widgets/theme_backdrop.h"
 #include "ui/kit/widgets/wordmark.h"
+#include "ui/screens/films/poster_card.h"
 #include "ui/screens/live/live_screen.h"
 #include "ui/screens/shell/live_request.h"
 #include "ui/screens/shell/nav_surfaces.h"
@@ -217,6 +218,36 @@ private Q_SLOTS:
         rig.settle();
         QCOMPARE(rig.services.vodLogins, 1);
         QCOMPARE(rig.shell->mode(), QStringLiteral("live"));
+    }
+
+    // Left from the film home's first chip and first poster reaches the rail; Right comes back.
+    void leftFromTheFilmHomeReachesTheRail()
+    {
+        ShellRig rig(FormFactor::tv, QSizeF(1280, 720));
+        QVERIFY(awaitTask(rig.state->sources().startDemo()).ok());
+        awaitTask(rig.state->settings().browse().setAppMode("vod"));
+        rig.open();
+        KitTest::activate(rig.scope.get());
+        QVERIFY(rig.shell->filmHome());
+        QWidget *home = rig.shell->pageAt(0);
+        QVERIFY(home);
+        QTRY_VERIFY(home->findChild<PosterCard *>());
+        QWidget *chip = home->findChild<QWidget *>(QStringLiteral("vod-tab-0"));
+        QVERIFY(chip);
+        QList<QWidget *> starts{chip};
+        QList<PosterCard *> posters = home->findChildren<PosterCard *>();
+        std::sort(posters.begin(), posters.end(), [](PosterCard *a, PosterCard *b) {
+            const QPoint pa = a->mapToGlobal(QPoint()), pb = b->mapToGlobal(QPoint());
+            return std::pair(pa.y(), pa.x()) < std::pair(pb.y(), pb.x());
+        });
+        starts << posters.first();
+        for (QWidget *start : starts) {
+            start->setFocus();
+            QTest::keyClick(start, Qt::Key_Left);
+            QVERIFY2(qobject_cast<RailItem *>(QApplication::focusWidget()), qPrintable(start->objectName()));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+            QVERIFY(home->isAncestorOf(QApplication::focusWidget()));
+        }
     }
 
     // Only Netflix opens (its web page, through the link launcher); any other app, or a page the

@@ -88,9 +88,8 @@ HomeScreen::HomeScreen(std::function<void(int)> goPage, std::function<void(Media
     : QWidget(parent), m_goPage(std::move(goPage)), m_browseFromHome(std::move(browseFromHome))
 {
     setObjectName(QStringLiteral("HomeScreen"));
-    // A page bounds the arrow keys' search: with the focus on the page itself, as the shell's
-    // page switch leaves it, the first arrow key finds a control inside.
-    TvFocusPolicy::markScope(this);
+    // Not a scope of its own: the shell around it is, so Left from the first column reaches the
+    // rail.
     installEventFilter(new TvFocusPolicy(this));
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         // What had the focus when it left the page takes it again on the way back.
