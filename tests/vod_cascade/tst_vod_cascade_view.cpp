@@ -481,19 +481,35 @@ private Q_SLOTS:
         QCOMPARE(view->header()->look().lookName, QStringLiteral("Zodovad Shelf"));
     }
 
+    // A far jump lands the focus on the title in every look, also where the rows' extent is not a
+    // whole number of pixels.
+    void rowsExistForVisibleSlotsOnly_data()
+    {
+        QTest::addColumn<QString>("look");
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<Qt::Key>("forward");
+        QTest::newRow("standard") << QStringLiteral("standard") << QSize(1920, 1080) << Qt::Key_Down;
+        QTest::newRow("cards") << QStringLiteral("cards") << QSize(1920, 1080) << Qt::Key_Down;
+        QTest::newRow("shelf") << QStringLiteral("shelf") << QSize(1920, 1080) << Qt::Key_Right;
+        QTest::newRow("shelf 1000") << QStringLiteral("shelf") << QSize(1600, 1000) << Qt::Key_Right;
+    }
     void rowsExistForVisibleSlotsOnly()
     {
-        VodRig rig;
+        QFETCH(QString, look);
+        QFETCH(QSize, window);
+        QFETCH(Qt::Key, forward);
+        VodRig rig(window);
         rig.catalogue(MediaKind::movie, 3000, 300);
-        VodCascadeView *view = rig.open(MediaKind::movie);
+        VodCascadeView *view = rig.open(MediaKind::movie, look);
         rig.press(Qt::Key_Right);
         view->show(2500);
         view->focusTitle();
         rig.settle();
         QCOMPARE(rig.focusName(), QStringLiteral("vod-title-") + view->currentItems().at(2500).key());
         QVERIFY(view->focusNodes() < 60);
-        rig.press(Qt::Key_Down, 5);
+        rig.press(forward, 5);
         QCOMPARE(view->titleIndex(), 2505);
+        QCOMPARE(rig.focusName(), QStringLiteral("vod-title-") + view->currentItems().at(2505).key());
         QVERIFY(view->focusNodes() < 60);
     }
 

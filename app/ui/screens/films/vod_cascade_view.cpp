@@ -563,7 +563,7 @@ void VodCascadeView::toDetails()
     });
 }
 
-void VodCascadeView::focusRow(VirtualList *list, int index, double extent, bool titles)
+void VodCascadeView::focusRow(VirtualList *list, int index, bool titles)
 {
     const quint64 serial = ++m_focusSerial;
     if (FocusTile *tile = list->tileAt(index); tile && tile->isVisible()) {
@@ -572,9 +572,10 @@ void VodCascadeView::focusRow(VirtualList *list, int index, double extent, bool 
             m_returningToTitles = false;
         return;
     }
-    // Not built yet: rows have one extent, so one jump brings it in.
+    // Not built yet: one jump to its place brings it in.
     QScrollBar *bar = vodBar(list);
-    bar->setValue(std::clamp(int(std::lround(index * extent * Ui::scale())), 0, bar->maximum()));
+    const QRect place = list->itemRect(index);
+    bar->setValue(std::clamp(list->orientation() == Qt::Horizontal ? place.left() : place.top(), 0, bar->maximum()));
     QPointer<VodCascadeView> self = this;
     QPointer<VirtualList> target = list;
     QTimer::singleShot(0, this, [self, target, index, serial, titles] {
@@ -596,14 +597,14 @@ void VodCascadeView::focusTitle()
     if (m_zone != Zone::titles)
         enter(Zone::titles);
     if (m_shelfShown)
-        focusRow(m_shelfList, m_titleIndex, m_shelfExtent / Ui::scale(), true);
+        focusRow(m_shelfList, m_titleIndex, true);
     else
-        focusRow(m_titleList, m_titleIndex, titleExtent(), true);
+        focusRow(m_titleList, m_titleIndex, true);
 }
 
 void VodCascadeView::focusGroup()
 {
-    focusRow(m_groupList, m_groupIndex, 82, false);
+    focusRow(m_groupList, m_groupIndex, false);
 }
 
 void VodCascadeView::stepBack()

@@ -130,7 +130,7 @@ private:
     void enter(Zone zone);
     void showZone();
     bool keys(QKeyEvent *event);
-    void focusRow(VirtualList *list, int index, double extent, bool titles);
+    void focusRow(VirtualList *list, int index, bool titles);
     void scheduleDetails(const MediaItem &item);
     QCoro::Task<void> loadDetails(quint64 generation, MediaItem item);
     void scheduleMeasure();
