@@ -196,8 +196,11 @@ int main(int argc, char **argv)
             categories << Category{QStringLiteral("c%1").arg(c), QStringLiteral("Category %1").arg(c), kind};
         state.catalogues().applyCatalog(kind, categories, benchTitles(kind));
     }
-    QThreadPool::globalInstance()->waitForDone();
-    drainReadyEvents();
+    // The catalogue is loaded once its background work (title forms, then sort keys) is done.
+    do {
+        QThreadPool::globalInstance()->waitForDone();
+        drainReadyEvents();
+    } while (QThreadPool::globalInstance()->activeThreadCount() > 0);
 
     AppScope scope(state);
     scope.resize(1920, 1080);

@@ -4,6 +4,7 @@
 #include "ui/kit/cascade/cascade_style.h"
 #include "ui/screens/films/vod_cascade_details.h"
 
+#include <QPaintEvent>
 #include <QTest>
 
 namespace {
@@ -93,6 +94,46 @@ private Q_SLOTS:
         content.episodes.reset();
         c.pane.setContent(content);
         QCOMPARE(c.pane.arrangement().episodeTiles, 0);
+    }
+
+    // The next title without a picture draws its words again but not the picture box; the hero
+    // look, which writes over its picture, draws the whole pane.
+    void aMoveRedrawsTheWordsNotTheSamePicture()
+    {
+        VodDetailsContent content = vodMaxSeries();
+        content.presentation = QStringLiteral("standard");
+        content.info = nullptr;
+        VodPaneCase c(1080, QSize(900, 900), content);
+        QTest::qWait(0);
+        struct Painted : QObject
+        {
+            QRegion region;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    region += static_cast<QPaintEvent *>(e)->region();
+                return false;
+            }
+        } painted;
+        c.pane.installEventFilter(&painted);
+        const QRect picture = c.pane.findChild<QWidget *>(QStringLiteral("vod-details-picture"))->geometry();
+        const auto next = [&](const QString &name, std::optional<QString> pictureUrl, bool hero) {
+            painted.region = QRegion();
+            content.item = MediaItem({.id = name, .kind = MediaKind::series, .name = name});
+            content.picture = std::move(pictureUrl);
+            content.hero = hero;
+            c.pane.setContent(content);
+            QCoreApplication::sendPostedEvents();
+            c.pane.repaint(QRegion()); // flush what was asked
+            QTest::qWait(0);
+            return painted.region;
+        };
+        QRegion region = next(QStringLiteral("Second Title"), std::nullopt, false);
+        QVERIFY(!region.isEmpty());
+        QVERIFY(!region.contains(picture.center()));
+        QVERIFY(region.contains(QRect(QPoint(0, picture.bottom() + 1), QSize(c.pane.width(), 1)).center()));
+        region = next(QStringLiteral("Third Title"), std::nullopt, true);
+        QVERIFY(region.contains(picture.center()));
     }
 
     void plotLinesFollowTheSpace()

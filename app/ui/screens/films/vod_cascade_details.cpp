@@ -95,6 +95,11 @@ QStringList VodDetailsPane::episodeLabels() const
 
 void VodDetailsPane::setContent(VodDetailsContent content)
 {
+    const std::optional<QString> oldPicture = m_content.picture;
+    const QRect oldPictureBox = m_pictureRect.toAlignedRect();
+    const QRegion oldWords = wordsRegion();
+    const bool oldShown = m_content.item.has_value() && !m_content.hero;
+    const std::optional<MediaKind> oldKind = m_content.item ? std::optional(m_content.item->kind()) : std::nullopt;
     m_content = std::move(content);
     if (const std::optional<MediaItem> &item = m_content.item) {
         const TmdbInfo *info = m_content.info.get();
@@ -111,7 +116,23 @@ void VodDetailsPane::setContent(VodDetailsContent content)
                          m_content.inMyList ? QStringLiteral("check") : QStringLiteral("add"));
     }
     relayout();
-    update();
+    // Moving from title to title mostly changes the words: a picture that stays where it was,
+    // showing the same, is not drawn again.
+    const QRect pictureBox = m_pictureRect.toAlignedRect();
+    const bool samePicture = oldShown && m_content.item && !m_content.hero && oldPicture == m_content.picture
+                             && oldPictureBox == pictureBox && oldKind == m_content.item->kind();
+    if (samePicture)
+        update(QRegion(rect()).subtracted(QRegion(pictureBox).subtracted(oldWords + wordsRegion())));
+    else
+        update();
+}
+
+QRegion VodDetailsPane::wordsRegion() const
+{
+    QRegion words;
+    for (const QRectF &r : {m_nameRect, m_factsRect, m_plotRect, m_creditsRect, m_episodesHeading})
+        words += r.toAlignedRect();
+    return words;
 }
 
 void VodDetailsPane::resizeEvent(QResizeEvent *)

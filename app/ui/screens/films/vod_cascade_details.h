@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -79,6 +80,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Where the words of the pane are drawn.
+    QRegion wordsRegion() const;
     void relayout();
     void layoutDetails();
     void layoutHero();
