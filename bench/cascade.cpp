@@ -13,6 +13,7 @@
 // Prints {"open_ms","restore_row_80000_ms","key_move_p99_ms","nodes"}.
 
 #include "bench_catalog.h"
+#include "platform/background.h"
 #include "platform/clock.h"
 #include "platform/secure/memory_secure_store.h"
 #include "services/settings/settings_store.h"
@@ -99,7 +100,7 @@ Figures runOnce()
                                .categoryId = n < kGroupSize ? QStringLiteral("g0") : QStringLiteral("g1")});
     state.catalogues().applyCatalog(MediaKind::live, groups, channels);
     // The state's own indexing of a new catalogue runs on the workers: done before the figures.
-    QThreadPool::globalInstance()->waitForDone();
+    backgroundPool().waitForDone();
     settleEvents();
     // The state's lists of the groups, made once per catalogue, as the Live TV page has them
     // when it shows a view; their cost goes to stderr.

@@ -10,6 +10,7 @@
 // Prints {"open_ms","jump_40000_ms","key_move_p99_ms","nodes","full_requests","episode_requests"}.
 
 #include "bench_catalog.h"
+#include "platform/background.h"
 #include "platform/clock.h"
 #include "platform/secure/memory_secure_store.h"
 #include "services/settings/settings_store.h"
@@ -198,9 +199,9 @@ int main(int argc, char **argv)
     }
     // The catalogue is loaded once its background work (title forms, then sort keys) is done.
     do {
-        QThreadPool::globalInstance()->waitForDone();
+        backgroundPool().waitForDone();
         drainReadyEvents();
-    } while (QThreadPool::globalInstance()->activeThreadCount() > 0);
+    } while (backgroundPool().activeThreadCount() > 0);
 
     AppScope scope(state);
     scope.resize(1920, 1080);

@@ -8,6 +8,11 @@
 #include <type_traits>
 #include <variant>
 
+// The workers of the program's own background jobs. The toolkit keeps the global pool for itself:
+// it splits large fills of the screen across it and waits for them, so a long job there would
+// stall painting.
+QThreadPool &backgroundPool();
+
 // Runs a one-shot job on a background worker and hands its whole result (or its exception)
 // back to the thread that awaits it, normally the UI thread. The job receives only what the
 // callable captured: pass copies, never references to UI-thread objects.
@@ -22,7 +27,7 @@ auto runInBackground(F job) -> QCoro::Task<std::invoke_result_t<F>>
 {
     using Result = std::invoke_result_t<F>;
     if constexpr (std::is_void_v<Result>) {
-        QFuture<std::exception_ptr> future = QtConcurrent::run([job = std::move(job)]() mutable -> std::exception_ptr {
+        QFuture<std::exception_ptr> future = QtConcurrent::run(&backgroundPool(), [job = std::move(job)]() mutable -> std::exception_ptr {
             try {
                 job();
                 return nullptr;
@@ -35,7 +40,7 @@ auto runInBackground(F job) -> QCoro::Task<std::invoke_result_t<F>>
             std::rethrow_exception(error);
     } else {
         using Outcome = std::variant<std::exception_ptr, Result>;
-        QFuture<Outcome> future = QtConcurrent::run([job = std::move(job)]() mutable -> Outcome {
+        QFuture<Outcome> future = QtConcurrent::run(&backgroundPool(), [job = std::move(job)]() mutable -> Outcome {
             try {
                 return Outcome(std::in_place_index<1>, job());
             } catch (...) {

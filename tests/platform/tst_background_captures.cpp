@@ -3,7 +3,9 @@
 
 #include "platform/background.h"
 
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 
 // A job that owns heap data (a QString capture) must be destroyed exactly once on both sides of
 // the worker; AddressSanitizer reports a use after free otherwise.
@@ -31,6 +33,29 @@ private Q_SLOTS:
         auto job = runInBackground([seen, text] { *seen = text; });
         QVERIFY(awaitTask(std::move(job)).ok());
         QCOMPARE(*seen, text);
+    }
+
+    // Jobs that hold every background worker leave the toolkit's global pool, where painting
+    // splits its fills, free.
+    void busyJobsLeaveTheGlobalPoolFree()
+    {
+        const int workers = backgroundPool().maxThreadCount();
+        auto release = std::make_shared<QSemaphore>();
+        auto started = std::make_shared<QSemaphore>();
+        std::vector<QCoro::Task<void>> jobs;
+        for (int i = 0; i < workers; ++i)
+            jobs.push_back(runInBackground([release, started] {
+                started->release();
+                release->acquire();
+            }));
+        QVERIFY(started->tryAcquire(workers, 10'000));
+        QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+        QSemaphore painted;
+        QThreadPool::globalInstance()->start([&painted] { painted.release(); });
+        QVERIFY(painted.tryAcquire(1, 10'000));
+        release->release(workers);
+        for (QCoro::Task<void> &job : jobs)
+            QVERIFY(awaitTask(std::move(job)).ok());
     }
 };
 LURO_TEST(TestBackgroundCaptures)

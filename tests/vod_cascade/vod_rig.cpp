@@ -1,5 +1,6 @@
 #include "vod_rig.h"
 
+#include "platform/background.h"
 #include "services/settings/browse_preferences.h"
 #include "services/settings/settings_store.h"
 #include "state/catalogues.h"
@@ -39,7 +40,7 @@ void VodRig::catalogue(MediaKind kind, int count, int categories, bool pictures)
                             .year = QString::number(2000 + n % 20)});
     }
     rig.state->catalogues().applyCatalog(kind, groups, items);
-    QThreadPool::globalInstance()->waitForDone();
+    backgroundPool().waitForDone();
     settle();
     rig.state->notifyListeners();
     settle();

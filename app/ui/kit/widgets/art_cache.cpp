@@ -2,6 +2,7 @@
 
 #include "luro_error.h"
 #include "platform/app_paths.h"
+#include "platform/background.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
 #include "platform/http/http_client.h"
@@ -404,7 +405,7 @@ QCoro::Task<QImage> ArtCache::loadFile(QString path, std::optional<int> decodeWi
     if (const QImage *hit = m_memory.object(memoryKey))
         co_return *hit;
     const CancelToken alive = m_life.token();
-    auto decoded = QtConcurrent::run([path, decodeWidth] { return decodeArtFile(path, decodeWidth); });
+    auto decoded = QtConcurrent::run(&backgroundPool(), [path, decodeWidth] { return decodeArtFile(path, decodeWidth); });
     QImage img = co_await decoded;
     if (!alive.cancelled() && !img.isNull())
         m_memory.insert(memoryKey, new QImage(img), qsizetype(img.sizeInBytes()));
@@ -437,7 +438,7 @@ QCoro::Task<QImage> ArtCache::load(QUrl url, std::optional<int> decodeWidth, Can
         const QString path = m_config.folder + u'/' + name;
         // Every awaited task is made in a statement of its own: GCC 12 destroys temporaries of a
         // co_await full-expression twice.
-        auto decoded = QtConcurrent::run([path, decodeWidth] { return decodeArtFile(path, decodeWidth); });
+        auto decoded = QtConcurrent::run(&backgroundPool(), [path, decodeWidth] { return decodeArtFile(path, decodeWidth); });
         QImage img = co_await decoded;
         if (alive.cancelled())
             co_return QImage();
@@ -454,7 +455,7 @@ QCoro::Task<QImage> ArtCache::load(QUrl url, std::optional<int> decodeWidth, Can
     const QByteArray bytes = co_await std::move(fetching);
     if (alive.cancelled() || bytes.isEmpty())
         co_return QImage();
-    auto decoded = QtConcurrent::run([bytes, decodeWidth] { return decodeArt(bytes, decodeWidth); });
+    auto decoded = QtConcurrent::run(&backgroundPool(), [bytes, decodeWidth] { return decodeArt(bytes, decodeWidth); });
     QImage img = co_await decoded;
     if (alive.cancelled() || img.isNull())
         co_return QImage();
