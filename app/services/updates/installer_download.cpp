@@ -43,6 +43,18 @@ QString describe(const std::exception_ptr &error)
 
 } // namespace
 
+HttpRequest makerSiteRequest(QUrl url, const HttpLimits &limits, const QList<QSslCertificate> &authorities,
+                             const CancelToken &alive)
+{
+    HttpRequest request;
+    request.url = std::move(url);
+    request.maxRedirects = 0;
+    request.limits = limits;
+    request.extraAuthorities = authorities;
+    request.cancel = alive;
+    return request;
+}
+
 HttpLimits installerDownloadLimits()
 {
     HttpLimits limits;
@@ -83,13 +95,8 @@ QCoro::Task<InstallerDownload::Outcome> InstallerDownload::attempt(const UpdateI
     const qint64 size = info.size.value_or(0);
     QFile file(target);
     try {
-        HttpRequest request;
-        request.url = QUrl(info.url);
-        request.maxRedirects = 0;
-        request.limits = m_options.limits;
-        request.extraAuthorities = m_options.authorities;
-        request.cancel = m_alive;
-        const std::unique_ptr<HttpStream> stream = m_http.open(std::move(request));
+        const std::unique_ptr<HttpStream> stream =
+            m_http.open(makerSiteRequest(QUrl(info.url), m_options.limits, m_options.authorities, alive));
         const HttpHead head = co_await stream->head();
         alive.throwIfCancelled();
         if (head.status != 200) {

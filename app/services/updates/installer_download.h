@@ -17,6 +17,11 @@ class Timers;
 // reply head, 60 s between pieces, no cap on the whole.
 HttpLimits installerDownloadLimits();
 
+// A GET of the maker's site: no redirect followed, the given caps and extra authorities, ended
+// when alive is cancelled.
+HttpRequest makerSiteRequest(QUrl url, const HttpLimits &limits, const QList<QSslCertificate> &authorities,
+                             const CancelToken &alive);
+
 struct InstallerDownloadOptions
 {
     QList<QSslCertificate> authorities; // trusted besides the system's

@@ -50,10 +50,12 @@ FileDigest digestOnDisk(const QString &path)
 
 // Ends the program once the installer has had its moment; the default is the application's
 // orderly exit, so the stores still flush.
-QCoro::Task<void> quitAfter(Timers &timers, std::chrono::milliseconds delay, std::function<void(int)> quit)
+QCoro::Task<void> quitAfter(Timers &timers, std::chrono::milliseconds delay, std::function<void(int)> quit,
+                            CancelToken alive)
 {
     auto pause = timers.sleep(delay);
     co_await std::move(pause);
+    alive.throwIfCancelled();
     if (quit)
         quit(0);
     else
@@ -188,13 +190,9 @@ QCoro::Task<void> SignedUpdateService::runCheck()
 QCoro::Task<bool> SignedUpdateService::fetchAndApply()
 {
     const CancelToken alive = m_life.token();
-    HttpRequest request;
-    request.url = m_options.origin.resolved(QUrl(QStringLiteral("/version.json")));
+    HttpRequest request = makerSiteRequest(m_options.origin.resolved(QUrl(QStringLiteral("/version.json"))),
+                                           m_options.checkLimits, m_options.authorities, alive);
     request.headers.append({QByteArrayLiteral("User-Agent"), userAgent()});
-    request.maxRedirects = 0;
-    request.limits = m_options.checkLimits;
-    request.extraAuthorities = m_options.authorities;
-    request.cancel = alive;
     const std::unique_ptr<HttpStream> stream = m_http.open(std::move(request));
     const HttpHead head = co_await stream->head();
     alive.throwIfCancelled();
@@ -291,7 +289,7 @@ QCoro::Task<UpdateResult> SignedUpdateService::install(QString file)
             co_return UpdateResult::failed;
         if (!m_launcher->launch(path, InstallerLauncher::switches()))
             co_return UpdateResult::failed;
-        detach(quitAfter(m_timers, m_options.quitDelay, m_options.quit), QStringLiteral("Update install"));
+        detach(quitAfter(m_timers, m_options.quitDelay, m_options.quit, alive), QStringLiteral("Update install"));
         co_return UpdateResult::started;
     } catch (...) {
         co_return UpdateResult::failed;
