@@ -105,12 +105,16 @@ private:
             *sent = 0;
             pump(socket, sent);
         });
-        connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket, sent] { pump(socket, sent); });
+        auto *tls = static_cast<QSslSocket *>(socket);
+        connect(tls, &QSslSocket::encryptedBytesWritten, socket, [this, socket, sent] { pump(socket, sent); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
     void pump(QTcpSocket *socket, const std::shared_ptr<qint64> &sent)
     {
-        while (*sent >= 0 && *sent < kInstallerBytes && socket->bytesToWrite() < 2 * kBlock) {
+        // Both the plain and the encrypted bytes still queued count, or the socket's buffer would
+        // take the whole installer.
+        auto *tls = static_cast<QSslSocket *>(socket);
+        while (*sent >= 0 && *sent < kInstallerBytes && tls->bytesToWrite() + tls->encryptedBytesToWrite() < 2 * kBlock) {
             socket->write(m_block);
             *sent += kBlock;
         }

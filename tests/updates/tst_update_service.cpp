@@ -72,6 +72,11 @@ private Q_SLOTS:
                  rig.serveBody(body);
              }},
             {"not a JSON object", [](UpdateRig &rig) { rig.serveBody("[1,2]"); }},
+            {"trust state \"[]\"",
+             [](UpdateRig &rig) {
+                 QVERIFY(awaitTask(rig.prefs->setString(UpdateTrust::kState, QStringLiteral("[]"))).ok());
+                 rig.serveManifest(rig.offerPayload(5));
+             }},
             {"status 500", [](UpdateRig &rig) { rig.serveManifest(rig.offerPayload(5)); rig.serveBody("{}", 500); }},
         };
         for (const Case &c : cases) {
@@ -289,7 +294,10 @@ private Q_SLOTS:
             }
             QTRY_VERIFY2(download->finished, c.name);
             QVERIFY2(download->ok() && !*download->value, c.name);
-            QVERIFY2(rig.requestsFor("/dl/LuroPlayer-Setup.exe") == c.requests, c.name);
+            // Qt may send a request cut short by a reset once more on its own.
+            const int asked = rig.requestsFor("/dl/LuroPlayer-Setup.exe");
+            QVERIFY2(c.requests == 1 ? asked == 1 : asked >= c.requests,
+                     qPrintable(QStringLiteral("%1: %2 requests").arg(QLatin1String(c.name)).arg(asked)));
             QVERIFY2(rig.folderEmpty(), c.name);
             QVERIFY2(rig.install(rig.service->installerPath()) == UpdateResult::failed, c.name);
             QVERIFY2(rig.launcher->launched.isEmpty() && rig.quitCodes.isEmpty(), c.name);
