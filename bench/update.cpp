@@ -41,14 +41,7 @@ constexpr qint64 kInstallerBytes = 256 * kBlock;
 
 double residentMb()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
+    return BenchSource::statusMb("VmRSS:");
 }
 
 QByteArray block()
