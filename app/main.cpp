@@ -7,6 +7,7 @@
 #include "services/device.h"
 #include "services/metadata/tmdb_client.h"
 #include "services/updates/crash_reporter.h"
+#include "services/updates/signed_update_service.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
 #include "state/appearance.h"
@@ -34,11 +35,12 @@
 namespace {
 
 // The services the program gives its state beyond the defaults: the movie-database service and
-// its client maker.
+// its client maker, and the update service.
 AppStateParts programParts()
 {
     AppStateParts parts;
     MovieDatabase::useProgramParts(parts, TmdbClientOptions{});
+    parts.updates = std::make_unique<SignedUpdateService>();
     return parts;
 }
 

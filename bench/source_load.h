@@ -65,17 +65,24 @@ inline void addToDigest(QCryptographicHash &hash, const CatalogProvider &source,
     }
 }
 
-// The process's peak resident memory (VmHWM) in MiB.
-inline double peakMb()
+// A memory figure of this process from /proc/self/status ("VmHWM:", "VmRSS:") in MiB.
+inline double statusMb(const char *field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
+    const qsizetype length = qsizetype(qstrlen(field));
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(field))
+            return line.mid(length).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return 0;
+}
+
+// The process's peak resident memory (VmHWM) in MiB.
+inline double peakMb()
+{
+    return statusMb("VmHWM:");
 }
 
 // The longest gap between two ticks of a 1 ms timer on the thread it lives on.

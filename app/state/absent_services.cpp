@@ -65,7 +65,7 @@ QCoro::Task<void> AbsentMetadata::clear()
     co_return;
 }
 
-QCoro::Task<void> AbsentUpdates::start()
+QCoro::Task<void> AbsentUpdates::start(Host)
 {
     co_return;
 }

@@ -64,7 +64,7 @@ public:
 class AbsentUpdates final : public UpdateService
 {
 public:
-    QCoro::Task<void> start() override;
+    QCoro::Task<void> start(Host host) override;
 };
 
 // Sends no report.

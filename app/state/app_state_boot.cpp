@@ -186,7 +186,8 @@ QCoro::Task<void> AppState::startServices()
     m_servicesStarted = true;
     const CancelToken alive = m_life.token();
     detach(m_crashReporter->start(), QStringLiteral("Crash reports"));
-    auto updates = m_updates->start();
+    // The recorder's running flag joins the host once the recorder reports it.
+    auto updates = m_updates->start(UpdateService::Host{m_settings->preferences(), {}});
     co_await std::move(updates);
     alive.throwIfCancelled();
     detach(startKidsList(QPointer<AppState>(this), m_kidsCatalogue.get()), QStringLiteral("Kids videos"));

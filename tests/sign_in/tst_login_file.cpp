@@ -1,7 +1,7 @@
 #include "support/await.h"
 #include "support/scripted_http_server.h"
 #include "support/test_registry.h"
-#include "test_authority.h"
+#include "support/test_authority.h"
 
 #include "services/signin/login_file_fetch.h"
 #include "services/sources/source_errors.h"

@@ -18,7 +18,7 @@ QCoro::Task<void> FakeMetadata::clear()
     return AbsentMetadata::clear();
 }
 
-QCoro::Task<void> FakeUpdates::start()
+QCoro::Task<void> FakeUpdates::start(Host)
 {
     calls << QStringLiteral("start");
     co_return;

@@ -50,7 +50,7 @@ class FakeUpdates final : public UpdateService
 {
 public:
     QStringList calls;
-    QCoro::Task<void> start() override;
+    QCoro::Task<void> start(Host host) override;
 };
 
 class FakeCrashReporter final : public CrashReporter

@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslConfiguration>
 #include <QSslError>
 #include <QTimer>
 
@@ -336,6 +337,11 @@ std::unique_ptr<HttpStream> HttpClient::open(HttpRequest request)
         QNetworkRequest netRequest(request.url);
         for (const auto &[name, value] : request.headers)
             netRequest.setRawHeader(name, value);
+        if (!request.extraAuthorities.isEmpty()) {
+            QSslConfiguration tls = netRequest.sslConfiguration();
+            tls.addCaCertificates(request.extraAuthorities);
+            netRequest.setSslConfiguration(tls);
+        }
         if (request.maxRedirects > 0) {
             netRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
             netRequest.setMaximumRedirectsAllowed(request.maxRedirects);

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPair>
 #include <QPointer>
+#include <QSslCertificate>
 #include <QUrl>
 
 #include <QCoro/QCoroTask>
@@ -43,6 +44,8 @@ struct HttpRequest
     int maxRedirects = 5; // followed when no less safe (never https to http); 0: the 3xx is the reply
     // Asked when the TLS certificate does not verify; true lets the exchange go on.
     std::function<bool(const QUrl &)> acceptBadCertificate;
+    // Certificate authorities trusted for this request besides the system's (a test's own).
+    QList<QSslCertificate> extraAuthorities;
     // Cancelling it aborts the exchange as abort() does (HttpError(Aborted)); a token cancelled
     // already sends no request at all.
     CancelToken cancel;

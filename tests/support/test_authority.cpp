@@ -1,4 +1,4 @@
-#include "test_authority.h"
+#include "support/test_authority.h"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>

@@ -1,0 +1,197 @@
+#include "services/updates/update_manifest.h"
+
+#include "platform/seal/signature.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QRegularExpression>
+#include <QStringConverter>
+
+#include <cmath>
+
+namespace {
+
+// The maker's release keys; their private halves never enter the repository.
+const QString kBuiltInTable = QStringLiteral("release-20261217:9fLT5ei8oBlRLm8VrmWHuV0TVJPNguia6cZkM6PFmlk,"
+                                             "release-20270601:Kibq80COg9fFBZgjwo3WOnYzQ0MzeaVopZfbF_X0mVE");
+
+constexpr double kMaxWhole = 9'007'199'254'740'992.0; // 2^53
+
+bool validKeyId(const QString &id)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[a-zA-Z0-9_-]{1,64}$"));
+    return pattern.match(id).hasMatch();
+}
+
+std::optional<QByteArray> decodeBase64(QByteArray text, QByteArray::Base64Options alphabet)
+{
+    const auto result = QByteArray::fromBase64Encoding(text, alphabet | QByteArray::AbortOnBase64DecodingErrors);
+    if (result.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
+        return std::nullopt;
+    return result.decoded;
+}
+
+// Base64 in either alphabet, padding optional.
+std::optional<QByteArray> fromAnyBase64(const QString &text)
+{
+    QByteArray bytes = text.toLatin1();
+    if (QString::fromLatin1(bytes) != text)
+        return std::nullopt;
+    bytes.replace('-', '+').replace('_', '/');
+    return decodeBase64(bytes, QByteArray::Base64Encoding);
+}
+
+} // namespace
+
+std::optional<QJsonObject> UpdateManifest::jsonObject(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+void TrustedKeys::put(const QString &id, const QByteArray &key)
+{
+    for (auto &entry : m_entries) {
+        if (entry.first == id) {
+            entry.second = key;
+            return;
+        }
+    }
+    m_entries.append({id, key});
+}
+
+std::optional<QByteArray> TrustedKeys::key(const QString &id) const
+{
+    for (const auto &entry : m_entries) {
+        if (entry.first == id)
+            return entry.second;
+    }
+    return std::nullopt;
+}
+
+VerifiedUpdateManifest::VerifiedUpdateManifest(QJsonObject payload, qint64 sequence, QString digest,
+                                               QDateTime issuedAt, QDateTime expiresAt)
+    : m_payload(std::move(payload)), m_sequence(sequence), m_digest(std::move(digest)),
+      m_issuedAt(std::move(issuedAt)), m_expiresAt(std::move(expiresAt))
+{
+}
+
+const QString &UpdateManifest::schema()
+{
+    static const QString text = QStringLiteral("luro-update-v1");
+    return text;
+}
+
+const QString &UpdateManifest::audience()
+{
+    static const QString text = QStringLiteral("luro-player-updates");
+    return text;
+}
+
+const QString &UpdateManifest::builtInTable()
+{
+    return kBuiltInTable;
+}
+
+TrustedKeys UpdateManifest::parseKeys(const QString &table)
+{
+    TrustedKeys keys;
+    for (const QString &piece : table.split(QLatin1Char(','))) {
+        const QStringList parts = piece.trimmed().split(QLatin1Char(':'));
+        if (parts.size() != 2 || !validKeyId(parts[0]))
+            continue;
+        const std::optional<QByteArray> key = fromAnyBase64(parts[1]);
+        if (!key || key->size() != Ed25519::kPublicKeyBytes)
+            continue;
+        keys.put(parts[0], *key);
+    }
+    return keys;
+}
+
+QByteArray UpdateManifest::signedText(const QString &payloadText)
+{
+    return (schema() + QLatin1Char('.') + payloadText).toUtf8();
+}
+
+std::optional<qint64> UpdateManifest::wholeNumber(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || std::trunc(number) != number || std::fabs(number) > kMaxWhole)
+        return std::nullopt;
+    return qint64(number);
+}
+
+std::optional<QByteArray> UpdateManifest::fromBase64Url(const QString &text)
+{
+    const QByteArray bytes = text.toLatin1();
+    if (QString::fromLatin1(bytes) != text)
+        return std::nullopt;
+    return decodeBase64(bytes, QByteArray::Base64UrlEncoding);
+}
+
+std::optional<VerifiedUpdateManifest> UpdateManifest::verify(const QJsonObject &envelope, const TrustedKeys &keys,
+                                                             const QDateTime &trustedNow,
+                                                             const std::optional<QString> &floorDigest,
+                                                             qint64 floorSequence, const QString &issuer)
+{
+    try {
+        if (envelope.value(QStringLiteral("schema")) != QJsonValue(schema()))
+            return std::nullopt;
+        const QJsonValue payloadValue = envelope.value(QStringLiteral("payload"));
+        const QJsonValue signatureValue = envelope.value(QStringLiteral("signature"));
+        const QJsonValue keyId = envelope.value(QStringLiteral("key_id"));
+        if (!payloadValue.isString() || !signatureValue.isString() || !keyId.isString())
+            return std::nullopt;
+        const std::optional<QByteArray> key = keys.key(keyId.toString());
+        const QString payloadText = payloadValue.toString();
+        const QString signatureText = signatureValue.toString();
+        if (!key || key->size() != Ed25519::kPublicKeyBytes || payloadText.size() > kMaxPayloadChars
+            || signatureText.size() > kMaxSignatureChars)
+            return std::nullopt;
+
+        const std::optional<QByteArray> payloadBytes = fromBase64Url(payloadText);
+        const std::optional<QByteArray> signature = fromBase64Url(signatureText);
+        if (!payloadBytes || !signature || signature->size() != Ed25519::kSignatureBytes)
+            return std::nullopt;
+        if (!Ed25519::verify(*key, signedText(payloadText), *signature))
+            return std::nullopt;
+
+        const std::optional<QJsonObject> payload = jsonObject(*payloadBytes);
+        if (!payload)
+            return std::nullopt;
+        if (payload->value(QStringLiteral("issuer")) != QJsonValue(issuer)
+            || payload->value(QStringLiteral("audience")) != QJsonValue(audience()))
+            return std::nullopt;
+        const std::optional<qint64> sequence = wholeNumber(payload->value(QStringLiteral("sequence")));
+        const std::optional<qint64> issuedAt = wholeNumber(payload->value(QStringLiteral("issued_at")));
+        const std::optional<qint64> expiresAt = wholeNumber(payload->value(QStringLiteral("expires_at")));
+        if (!sequence || *sequence <= 0 || !issuedAt || !expiresAt)
+            return std::nullopt;
+
+        const qint64 now = trustedNow.toMSecsSinceEpoch() / 1000;
+        if (*issuedAt > now + kFutureAllowanceSeconds || now >= *expiresAt || *issuedAt >= *expiresAt
+            || *expiresAt - *issuedAt > kMaxSpanSeconds)
+            return std::nullopt;
+
+        const QString digest = Sha256::hex(*payloadBytes);
+        if (digest.isEmpty() || *sequence < floorSequence)
+            return std::nullopt;
+        if (*sequence == floorSequence && (!floorDigest || *floorDigest != digest))
+            return std::nullopt;
+
+        return VerifiedUpdateManifest(*payload, *sequence, digest,
+                                      QDateTime::fromMSecsSinceEpoch(*issuedAt * 1000, Qt::UTC),
+                                      QDateTime::fromMSecsSinceEpoch(*expiresAt * 1000, Qt::UTC));
+    } catch (...) {
+        return std::nullopt;
+    }
+}
