@@ -1,5 +1,6 @@
 #include "platform/media/mpv_library.h"
 
+#include "platform/background.h"
 #include "platform/media/mpv_api.h"
 
 #include <QLibrary>
@@ -92,7 +93,7 @@ bool load()
 
 void preloadInBackground()
 {
-    (void)QtConcurrent::run([] { load(); });
+    (void)QtConcurrent::run(&backgroundPool(), [] { load(); });
 }
 
 bool isLoaded()

@@ -129,7 +129,7 @@ QCoro::Task<void> SignedUpdateService::start(Host host)
     m_recorderBusy = std::move(host.recorderBusy);
     const QString folder = downloadFolder();
     // An installer left by the previous run goes; nobody waits for it but a download.
-    m_clearing = QtConcurrent::run([folder] { return QDir(folder).removeRecursively(); });
+    m_clearing = QtConcurrent::run(&backgroundPool(), [folder] { return QDir(folder).removeRecursively(); });
     Q_EMIT offerChanged();
     detach(runTimers(), QStringLiteral("Update timers"));
     co_return;
