@@ -185,6 +185,8 @@ private Q_SLOTS:
         source->failure = ScriptedSource::Failure(failure);
         QVERIFY(rig.activate(source));
         auto load = startTask(rig->catalogues().ensureLoaded(MediaKind::live));
+        // The first request follows the cache look-up on a worker; the pauses start from it.
+        QTRY_VERIFY(source->listRequests >= 1);
         rig.timers.advance(1999ms);
         QCOMPARE(source->listRequests, 2);
         rig.timers.advance(6001ms);
