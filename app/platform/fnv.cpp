@@ -10,6 +10,16 @@ std::uint32_t fnv1a32(QStringView text)
     return hash;
 }
 
+std::uint64_t fnv1a64(QStringView text)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const QChar unit : text) {
+        hash ^= unit.unicode();
+        hash *= 0x100000001b3ull;
+    }
+    return hash;
+}
+
 std::uint32_t fnv1a32Bytes(QByteArrayView bytes)
 {
     std::uint32_t hash = 0x811c9dc5u;
