@@ -6,6 +6,7 @@
 #include "services/settings/settings_store.h"
 #include "services/sources/provider_config.h"
 #include "state/catalogues.h"
+#include "state/sources.h"
 
 #include <QTest>
 
@@ -33,8 +34,9 @@ private Q_SLOTS:
         BootRig rig;
         storeSource(rig, panel);
         AppState &state = rig.start();
-        QVERIFY(state.catalogues().stateOf(MediaKind::live) != LoadState::loaded);
         QVERIFY(rig.recorder->urlFor());
+        auto load = startTask(state.catalogues().ensureLoaded(MediaKind::live));
+        QCOMPARE(state.catalogues().stateOf(MediaKind::live), LoadState::loading);
 
         auto address = startTask(rig.recorder->urlFor()(QStringLiteral("live:101")));
         rig.timers.advance(2s);
@@ -42,8 +44,10 @@ private Q_SLOTS:
 
         panel.setMode(FakeXtreamServer::Mode::Normal);
         panel.releaseHeld();
-        for (int i = 0; i < 400 && !address->finished; ++i)
-            rig.timers.advance(250ms);
+        QTRY_VERIFY_WITH_TIMEOUT(load->finished, 10'000);
+        QCOMPARE(state.catalogues().stateOf(MediaKind::live), LoadState::loaded);
+        rig.timers.advance(250ms);
+        QTRY_VERIFY(address->finished);
         QVERIFY(address->ok());
         QVERIFY(address->value->has_value());
         QVERIFY(address->value->value().contains(QStringLiteral("101")));
@@ -61,7 +65,7 @@ private Q_SLOTS:
         panel.setMode(FakeXtreamServer::Mode::Held);
         BootRig rig;
         storeSource(rig, panel);
-        rig.start();
+        AppState &state = rig.start();
         auto address = startTask(rig.recorder->urlFor()(QStringLiteral("live:101")));
         rig.timers.advance(59s);
         QVERIFY(!address->finished);
@@ -71,6 +75,7 @@ private Q_SLOTS:
         QVERIFY(!address->value->has_value());
         panel.setMode(FakeXtreamServer::Mode::Normal);
         panel.releaseHeld();
+        QTRY_VERIFY(state.sources().accountInfo().has_value());
     }
 };
 
