@@ -1,5 +1,6 @@
 #include "recording/recording_rig.h"
 
+#include "sources/stalker_test_helpers.h"
 #include "support/media_fixtures.h"
 #include "support/test_registry.h"
 
@@ -71,6 +72,12 @@ class TestRecordEngine : public QObject
     };
 
     static QCoro::Task<QString> same(QString url) { co_return url; }
+
+    static QCoro::Task<std::optional<QString>> recordingLink(CatalogProvider *source, MediaItem channel)
+    {
+        auto ask = source->resolveRecordingUrl(std::move(channel));
+        co_return co_await std::move(ask);
+    }
 
 private Q_SLOTS:
     void cleanupTestCase() { MediaEngine::waitForReleases(); }
@@ -309,6 +316,39 @@ private Q_SLOTS:
         rig.timers.advance(1s);
         QCOMPARE(rig.server.requestsFor("/live/1.ts"), 1);
         rig.server.closeAll();
+    }
+
+    // A portal's recording link is what is recorded; a refused link records nothing and the
+    // entry stays until its end.
+    void stalkerRecordingLink()
+    {
+        RecordingRig rig(limitsWith(1));
+        StalkerFixture portal;
+        portal.portal.setLinkBase(QStringLiteral("itv"), rig.server.url("/ch/").toString());
+        const auto listed = awaitTask(portal.source->items(MediaKind::live));
+        QVERIFY(listed.ok() && !listed.value->isEmpty());
+        const MediaItem news = listed.value->first();
+        CatalogProvider *source = portal.source.get();
+        rig.recorder->setUrlFor([source, news](QString) { return recordingLink(source, news); });
+        rig.server.serve("/ch/1001_", ending(bytes(900)));
+
+        const ScheduledRecording given = rig.recording(news.key(), rig.clock.now(), rig.clock.now().addSecs(600));
+        QCOMPARE(*awaitTask(rig.recorder->schedule(given, 2)).value, RecordOutcome::scheduled);
+        rig.timers.advance(0ms);
+        QTRY_VERIFY(!rig.recorder->isScheduled(news.key(), given.start));
+        QCOMPARE(rig.fileBytes(given), bytes(900));
+        QVERIFY(portal.portal.requests().last().rawQuery.contains("for_pvr=1"));
+
+        portal.portal.setLinkBase(QStringLiteral("itv"), QString());
+        const ScheduledRecording refused =
+            rig.recording(news.key(), rig.clock.now().addSecs(1), rig.clock.now().addSecs(600), "Refused");
+        QCOMPARE(*awaitTask(rig.recorder->schedule(refused, 2)).value, RecordOutcome::scheduled);
+        rig.timers.advance(1s);
+        QTRY_VERIFY(portal.portal.count(QStringLiteral("itv"), QStringLiteral("create_link")) == 2);
+        ManualTimers::settle();
+        QVERIFY(rig.recorder->isScheduled(news.key(), refused.start));
+        QVERIFY(!rig.recorder->busy());
+        QVERIFY(!QFileInfo::exists(rig.folder + "/" + refused.file));
     }
 
     // A recording cut short by closing the program goes on in the same file at the next start,
