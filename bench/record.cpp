@@ -12,6 +12,7 @@
 #include "platform/detach.h"
 #include "platform/timers.h"
 #include "services/recording/program_recorder.h"
+#include "source_load.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -139,21 +140,8 @@ QCoro::Task<void> runBench(int seconds, int streams, quint16 port, QString folde
         return address(QStringLiteral("http://127.0.0.1:%1/%2.ts").arg(port).arg(key.mid(5)));
     });
 
-    QElapsedTimer ticking;
-    qint64 lastTick = 0;
-    qint64 longestGap = 0;
-    bool measuring = false;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = ticking.nsecsElapsed();
-        if (measuring)
-            longestGap = std::max(longestGap, now - lastTick);
-        lastTick = now;
-    });
-    ticking.start();
-    tick.start();
+    // The loop's longest gap, from half a second in until the downloads end.
+    std::optional<BenchSource::LoopWatch> watch;
 
     const QDateTime start = QDateTime::currentDateTime();
     const QDateTime end = start.addSecs(seconds);
@@ -183,10 +171,7 @@ QCoro::Task<void> runBench(int seconds, int streams, quint16 port, QString folde
         }
     });
     sampler.start();
-    QTimer::singleShot(500, [&] {
-        measuring = true;
-        lastTick = ticking.nsecsElapsed();
-    });
+    QTimer::singleShot(500, [&] { watch.emplace(); });
     QElapsedTimer recording;
     recording.start();
     while (!recorder.busy() && recording.elapsed() < 5'000)
@@ -194,7 +179,8 @@ QCoro::Task<void> runBench(int seconds, int streams, quint16 port, QString folde
     while (recorder.busy())
         co_await Timers::system().sleep(std::chrono::milliseconds(50));
     const double took = double(recording.nsecsElapsed()) / 1e9;
-    measuring = false;
+    const double longestGapMs = watch ? watch->longestMs() : 0;
+    watch.reset();
     sampler.stop();
 
     qint64 total = 0;
@@ -233,7 +219,7 @@ QCoro::Task<void> runBench(int seconds, int streams, quint16 port, QString folde
 
     std::printf("{\"mb_per_s\":%.1f,\"bytes_lost\":%lld,\"rss_growth_mb\":%.1f,\"ui_block_ms\":%.2f,"
                 "\"schedule_500_ms\":%.1f,\"is_scheduled_us\":%.3f}\n",
-                double(total) / 1048576.0 / took, qlonglong(lost), rssTop - rssBase, double(longestGap) / 1e6,
+                double(total) / 1048576.0 / took, qlonglong(lost), rssTop - rssBase, longestGapMs,
                 scheduleMs, askUs);
     std::fflush(stdout);
 }
