@@ -6,6 +6,7 @@
 #include "platform/secure/secure_storage_service.h"
 #include "services/device.h"
 #include "services/metadata/tmdb_client.h"
+#include "services/recording/program_recorder.h"
 #include "services/updates/crash_reporter.h"
 #include "services/updates/signed_update_service.h"
 #include "state/app_scope.h"
@@ -41,6 +42,7 @@ AppStateParts programParts()
     AppStateParts parts;
     MovieDatabase::useProgramParts(parts, TmdbClientOptions{});
     parts.updates = std::make_unique<SignedUpdateService>();
+    parts.recorder = std::make_unique<ProgramRecorder>();
     return parts;
 }
 

@@ -1,13 +1,28 @@
 #include "platform/fnv.h"
 
-std::uint32_t fnv1a32(QStringView text)
+namespace {
+
+template<typename Hash>
+Hash fnv1aUnits(QStringView text, Hash offset, Hash prime)
 {
-    std::uint32_t hash = 0x811c9dc5u;
+    Hash hash = offset;
     for (const QChar unit : text) {
         hash ^= unit.unicode();
-        hash *= 0x01000193u;
+        hash *= prime;
     }
     return hash;
+}
+
+} // namespace
+
+std::uint32_t fnv1a32(QStringView text)
+{
+    return fnv1aUnits<std::uint32_t>(text, 0x811c9dc5u, 0x01000193u);
+}
+
+std::uint64_t fnv1a64(QStringView text)
+{
+    return fnv1aUnits<std::uint64_t>(text, 0xcbf29ce484222325ull, 0x100000001b3ull);
 }
 
 std::uint32_t fnv1a32Bytes(QByteArrayView bytes)

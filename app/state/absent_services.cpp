@@ -91,7 +91,7 @@ QCoro::Task<QList<SeriesRecordingRule>> AbsentRecorder::seriesRules()
     co_return QList<SeriesRecordingRule>();
 }
 
-QCoro::Task<RecordOutcome> AbsentRecorder::schedule(ScheduledRecording recording, int, Resolver, QString)
+QCoro::Task<RecordOutcome> AbsentRecorder::schedule(ScheduledRecording recording, int)
 {
     m_recordings << recording;
     co_return RecordOutcome::scheduled;

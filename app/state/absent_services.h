@@ -85,8 +85,7 @@ public:
     QCoro::Task<void> restore() override;
     QCoro::Task<QList<ScheduledRecording>> scheduled() override;
     QCoro::Task<QList<SeriesRecordingRule>> seriesRules() override;
-    QCoro::Task<RecordOutcome> schedule(ScheduledRecording recording, int allowedAtOnce, Resolver resolver,
-                                        QString url) override;
+    QCoro::Task<RecordOutcome> schedule(ScheduledRecording recording, int allowedAtOnce) override;
 
 private:
     QList<ScheduledRecording> m_recordings;

@@ -3,7 +3,9 @@
 
 #include "i18n.h"
 #include "models/media.h"
+#include "platform/clock.h"
 #include "platform/detach.h"
+#include "platform/timers.h"
 #include "services/backup/profile_backup.h"
 #include "services/device_country.h"
 #include "services/guide/epg_service.h"
@@ -41,10 +43,31 @@ namespace {
 constexpr std::chrono::seconds kGuideWait{15};
 
 // The address a recording of the channel records from; none while the channel is not loaded.
-QCoro::Task<std::optional<QString>> recordingUrl(QPointer<AppState> state, QString channelKey)
+// How long a recording's first address waits for the first live catalogue load to end, and how
+// often it looks.
+constexpr std::chrono::seconds kFirstLiveLoadWait{60};
+constexpr std::chrono::milliseconds kLiveLoadLook{250};
+
+QCoro::Task<std::optional<QString>> recordingUrl(QPointer<AppState> state, std::shared_ptr<bool> liveLoadOver,
+                                                 QString channelKey)
 {
     if (!state)
         co_return std::nullopt;
+    // The stored schedule is armed before the channels have loaded: a recording that started
+    // while the program was closed waits for them instead of finding no channel.
+    if (!*liveLoadOver) {
+        const QDateTime until = state->clock().now().addSecs(kFirstLiveLoadWait.count());
+        Timers *timers = &state->timers();
+        while (state) {
+            const LoadState load = state->catalogues().stateOf(MediaKind::live);
+            if (load == LoadState::loaded || load == LoadState::failed || state->clock().now() >= until)
+                break;
+            co_await timers->sleep(kLiveLoadLook);
+        }
+        *liveLoadOver = true;
+        if (!state)
+            co_return std::nullopt;
+    }
     const std::optional<MediaItem> channel = state->catalogues().byKey(channelKey);
     if (!channel)
         co_return std::nullopt;
@@ -165,7 +188,10 @@ QCoro::Task<void> AppState::boot()
         auto recordings = m_reminders->initSmartRecordings();
         co_await std::move(recordings);
         alive.throwIfCancelled();
-        m_recorder->setUrlFor([self](QString channelKey) { return recordingUrl(self, std::move(channelKey)); });
+        auto liveLoadOver = std::make_shared<bool>(false);
+        m_recorder->setUrlFor([self, liveLoadOver](QString channelKey) {
+            return recordingUrl(self, liveLoadOver, std::move(channelKey));
+        });
         detach(m_recorder->restore(), QStringLiteral("Recordings"));
     }
     auto tmdb = m_movieDatabase->initTmdb();

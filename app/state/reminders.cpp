@@ -30,7 +30,7 @@ qint64 ms(const QDateTime &time)
 
 QString markOf(const QString &channelKey, const QDateTime &start)
 {
-    return channelKey + QLatin1Char('@') + QString::number(ms(start));
+    return RecordingIds::mark(channelKey, start);
 }
 
 bool wholeNumber(const QJsonValue &value)
@@ -145,7 +145,7 @@ QString Reminders::shownId(const MediaItem &channel, const EpgProgramme &program
 
 QString Reminders::recordingId(const QString &channelKey, const QDateTime &start)
 {
-    return QStringLiteral("rec-") + QString::number(fnv1a32(channelKey)) + QLatin1Char('-') + QString::number(ms(start));
+    return RecordingIds::recordingId(channelKey, start);
 }
 
 // ---- Reminders -------------------------------------------------------------------------------
@@ -389,14 +389,12 @@ QCoro::Task<void> Reminders::refreshSeriesRecordings()
         if (candidates.empty())
             continue;
 
-        const DesktopRecorder::Resolver resolver = m_state.playables().recordingResolver(*channel);
-        QString url;
+        // A channel that cannot be resolved now gets no recordings from this refresh; the engine
+        // asks for the address again when each one starts.
         try {
-            if (resolver) {
-                url = m_state.playables().livePlayable(*channel).url;
-            } else {
+            if (!m_state.playables().recordingResolver(*channel)) {
                 auto resolve = m_state.playables().resolveRecordingUrl(*channel);
-                url = co_await std::move(resolve);
+                co_await std::move(resolve);
             }
         } catch (...) {
             if (alive.cancelled())
@@ -420,7 +418,7 @@ QCoro::Task<void> Reminders::refreshSeriesRecordings()
                 .file = DesktopRecorder::fileName(programme.title + QLatin1Char(' ') + channel->name(), programme.start),
                 .folder = rule.folder,
                 .series = rule.id};
-            auto schedule = recorder->schedule(recording, allowed, resolver, url);
+            auto schedule = recorder->schedule(recording, allowed);
             const RecordOutcome outcome = co_await std::move(schedule);
             if (alive.cancelled())
                 co_return;

@@ -265,10 +265,9 @@ private Q_SLOTS:
                      SeriesRecordingRule{QStringLiteral("r2"), QStringLiteral("live:404"), QStringLiteral("quiz night"), QStringLiteral("/tmp")}};
         rec.outcomes = {RecordOutcome::conflict};
         QVERIFY(StateRig::run(rig->reminders().refreshSeriesRecordings()).ok());
-        const QString url = QStringLiteral("http://127.0.0.1/record/1");
         const QString firstId = Reminders::recordingId(QStringLiteral("live:1"), first.start);
         const QString secondId = Reminders::recordingId(QStringLiteral("live:1"), second.start);
-        QCOMPARE(rec.calls, (QStringList{"schedule:" + firstId + "@" + url, "schedule:" + secondId + "@" + url}));
+        QCOMPARE(rec.calls, (QStringList{"schedule:" + firstId, "schedule:" + secondId}));
         QCOMPARE(rec.recordings.size(), 1);
         QCOMPARE(rec.recordings.first().title, QStringLiteral("QUIZ -- Night · News"));
         QCOMPARE(rec.recordings.first().series, QStringLiteral("r1"));
@@ -278,7 +277,7 @@ private Q_SLOTS:
         rec.calls.clear();
         QVERIFY(rig->epg().peek(news).has_value());
         QVERIFY(StateRig::run(rig->reminders().refreshSeriesRecordings()).ok());
-        QCOMPARE(rec.calls, QStringList{"schedule:" + firstId + "@" + url});
+        QCOMPARE(rec.calls, QStringList{"schedule:" + firstId});
         QCOMPARE(rec.recordings.size(), 2);
     }
 

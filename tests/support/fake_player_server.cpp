@@ -116,8 +116,12 @@ void FakePlayerServer::answer(QTcpSocket *socket, const QByteArray &head)
         m_routes.insert(request.path, std::move(turn->second));
         m_turns.erase(turn);
     }
+    if (route.silent)
+        return;
     if (route.status != 200) {
-        socket->write("HTTP/1.1 " + QByteArray::number(route.status) + " Refused\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        const QByteArray location = route.location.isEmpty() ? QByteArray() : "Location: " + route.location + "\r\n";
+        socket->write("HTTP/1.1 " + QByteArray::number(route.status) + " Refused\r\n" + location
+                      + "Content-Length: 0\r\nConnection: close\r\n\r\n");
         socket->disconnectFromHost();
         return;
     }

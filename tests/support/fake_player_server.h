@@ -29,6 +29,8 @@ public:
         qsizetype stallAfter = -1; // >= 0: after this many bytes, silence with the connection open
         qsizetype dropAfter = -1;  // >= 0: a live stream of this many bytes, then closed
         QByteArray contentType = "video/mp2t";
+        QByteArray location;       // sent as Location with a status other than 200
+        bool silent = false;       // the request is read and never answered
     };
     struct Request
     {

@@ -52,9 +52,9 @@ QCoro::Task<QList<SeriesRecordingRule>> FakeRecorder::seriesRules()
     co_return QList<SeriesRecordingRule>(rules);
 }
 
-QCoro::Task<RecordOutcome> FakeRecorder::schedule(ScheduledRecording recording, int, Resolver, QString url)
+QCoro::Task<RecordOutcome> FakeRecorder::schedule(ScheduledRecording recording, int)
 {
-    calls << QStringLiteral("schedule:") + recording.id + QLatin1Char('@') + url;
+    calls << QStringLiteral("schedule:") + recording.id;
     const RecordOutcome outcome = outcomes.isEmpty() ? RecordOutcome::scheduled : outcomes.takeFirst();
     if (outcome == RecordOutcome::scheduled)
         recordings << recording;

@@ -69,7 +69,7 @@ private:
 class FakeRecorder final : public DesktopRecorder
 {
 public:
-    QStringList calls; // "schedule:<id>@<url>" for each schedule
+    QStringList calls; // "schedule:<id>" for each schedule
     QList<ScheduledRecording> recordings; // what scheduled() answers; schedule adds to it
     QList<SeriesRecordingRule> rules;
     QList<RecordOutcome> outcomes; // the answers of the next schedule calls; scheduled when empty
@@ -79,8 +79,7 @@ public:
     QCoro::Task<void> restore() override;
     QCoro::Task<QList<ScheduledRecording>> scheduled() override;
     QCoro::Task<QList<SeriesRecordingRule>> seriesRules() override;
-    QCoro::Task<RecordOutcome> schedule(ScheduledRecording recording, int allowedAtOnce, Resolver resolver,
-                                        QString url) override;
+    QCoro::Task<RecordOutcome> schedule(ScheduledRecording recording, int allowedAtOnce) override;
 
 private:
     UrlFor m_urlFor;

@@ -166,10 +166,11 @@ QCoro::Task<bool> ProfileBackup::remove()
 {
     if (!m_supported)
         co_return true;
+    const CancelToken alive = m_lifetime.token();
     auto job = [] { return BackupPlatformIo::deleteAutomatic(); };
     auto deleting = runInBackground(std::move(job));
     const bool deleted = co_await std::move(deleting);
-    if (deleted)
+    if (deleted && !alive.cancelled())
         m_lastWritten.reset();
     co_return deleted;
 }
@@ -189,10 +190,12 @@ QCoro::Task<std::optional<FoundBackup>> ProfileBackup::find()
 {
     if (!m_supported)
         co_return std::nullopt;
+    // The object may go while the file is read.
+    const CancelToken alive = m_lifetime.token();
     auto job = [] { return BackupPlatformIo::readAutomatic(); };
     auto reading = runInBackground(std::move(job));
     const std::optional<QByteArray> bytes = co_await std::move(reading);
-    if (!bytes)
+    if (!bytes || alive.cancelled())
         co_return std::nullopt;
     auto opening = openBytes(*bytes);
     co_return co_await std::move(opening);
@@ -200,6 +203,7 @@ QCoro::Task<std::optional<FoundBackup>> ProfileBackup::find()
 
 QCoro::Task<std::optional<FoundBackup>> ProfileBackup::pick()
 {
+    const CancelToken alive = m_lifetime.token();
     FileChooser *chooser = m_platform.chooser;
     if (!chooser || chooser->isAbsent())
         throw BackupException(noFileChooserMessage());
@@ -207,12 +211,12 @@ QCoro::Task<std::optional<FoundBackup>> ProfileBackup::pick()
                                         {QStringLiteral("Luro master profile (*.luro)")},
                                         BackupPlatformIo::backupFolder());
     const QString path = co_await std::move(choosing);
-    if (path.isEmpty())
+    if (path.isEmpty() || alive.cancelled())
         co_return std::nullopt;
     auto job = [path] { return BackupPlatformIo::readCapped(path); };
     auto reading = runInBackground(std::move(job));
     const std::optional<QByteArray> bytes = co_await std::move(reading);
-    if (!bytes)
+    if (!bytes || alive.cancelled())
         co_return std::nullopt;
     auto opening = openBytes(*bytes);
     std::optional<FoundBackup> found = co_await std::move(opening);

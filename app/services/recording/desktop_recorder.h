@@ -5,40 +5,15 @@
 #include <QMap>
 #include <QString>
 
+#include "services/recording/recording_records.h"
+
 #include <QCoro/QCoroTask>
 
 #include <functional>
 #include <optional>
 
-// A recording to a file at a set time. An immutable value; any thread.
-struct ScheduledRecording
-{
-    QString id{};
-    QString channelKey{};
-    QString title{};
-    QDateTime start{};
-    QDateTime end{};
-    QString file{};
-    QString folder{};
-    std::optional<QString> series{}; // the id of the series rule that made it
-};
-
-// A rule that records every coming programme of one series on one channel. Any thread.
-struct SeriesRecordingRule
-{
-    QString id{};
-    QString channelKey{};
-    QString key{}; // the normalised series title
-    QString folder{};
-
-    // The title lower-cased, each run of characters other than letters and digits one space,
-    // trimmed.
-    static QString normalizeSeriesTitle(const QString &title);
-};
-
-enum class RecordOutcome { scheduled, conflict, noSpace };
-
-// The one recorder of the process, as the state object drives it. UI thread only.
+// The one recorder of the process, as the state object and the screens drive it: the schedule,
+// the series rules and the recording files. UI thread only.
 class DesktopRecorder
 {
 public:
@@ -53,17 +28,37 @@ public:
     virtual QCoro::Task<void> restore() = 0;
     // The scheduled recordings that have not ended, by start.
     virtual QCoro::Task<QList<ScheduledRecording>> scheduled() = 0;
-    // The series rules in the recorder's order.
+    // The series rules by title.
     virtual QCoro::Task<QList<SeriesRecordingRule>> seriesRules() = 0;
-    // Stores and arms a recording unless more than allowedAtOnce would overlap it or its folder
-    // lacks the space.
-    virtual QCoro::Task<RecordOutcome> schedule(ScheduledRecording recording, int allowedAtOnce, Resolver resolver,
-                                                QString url) = 0;
+    // Stores and arms a recording unless allowedAtOnce others would already run at some moment
+    // of it or its folder lacks the space.
+    virtual QCoro::Task<RecordOutcome> schedule(ScheduledRecording recording, int allowedAtOnce) = 0;
+
+    // Takes it off the schedule and stops its timer or its download; the file stays.
+    virtual QCoro::Task<void> cancel(ScheduledRecording recording);
+    // Whether a recording of that channel and start is scheduled; asks no store.
+    virtual bool isScheduled(const QString &channelKey, const QDateTime &start) const;
+    // Whether any download runs.
+    virtual bool busy() const;
+    virtual QCoro::Task<void> saveSeriesRule(SeriesRecordingRule rule);
+    virtual QCoro::Task<void> removeSeriesRule(QString ruleId);
+    // Cancels every scheduled recording of the rule, then removes it.
+    virtual QCoro::Task<void> cancelSeries(QString ruleId);
+    // The recording files of a folder (none: the default one), newest first.
+    virtual QCoro::Task<QList<Recording>> files(std::optional<QString> folder);
+    // Deletes a recording file of that folder; false for any other file or a failed delete.
+    virtual QCoro::Task<bool> deleteFile(Recording recording, std::optional<QString> folder);
 
     // A file name from the text (apostrophes dropped, other runs outside A-Z, a-z and 0-9 one
-    // "-" between words, at most 40 characters, "recording" when empty), "-", the start as
-    // yyyyMMddHHmm, ".ts".
+    // "-", no "-" at either end, at most 40 characters, "recording" when empty), "-", the
+    // start as yyyyMMddHHmm, ".ts".
     static QString fileName(const QString &text, const QDateTime &start);
+    // The address with a final ".m3u8" turned into ".ts"; any other address unchanged.
+    static QString tsUrl(const QString &url);
+    // The recordings of the list that block the new one, by start: those running at a moment of
+    // it when allowedAtOnce (at least 1) of them run then; empty when it fits.
+    static QList<ScheduledRecording> conflictsFor(const ScheduledRecording &recording,
+                                                  const QList<ScheduledRecording> &list, int allowedAtOnce);
 };
 
 // Notifications of the operating system before a reminded programme; answers no where the

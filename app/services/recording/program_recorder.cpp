@@ -1,0 +1,280 @@
+#include "services/recording/program_recorder.h"
+
+#include "platform/clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+constexpr auto kScheduleStore = "rec_sched_v1";
+constexpr auto kTitleStore = "rec_titles_v1";
+constexpr auto kSeriesStore = "rec_series_v1";
+
+KvStore::Options storeOptions(Timers *timers)
+{
+    KvStore::Options options;
+    options.timers = timers;
+    return options;
+}
+
+QString resolvedFolder(const QString &folder, const QString &defaultFolder)
+{
+    return folder.isEmpty() ? defaultFolder : folder;
+}
+
+} // namespace
+
+ProgramRecorder::ProgramRecorder() : ProgramRecorder(Options{}) {}
+
+ProgramRecorder::ProgramRecorder(Options options)
+    : m_options(std::move(options)), m_schedule(QString::fromLatin1(kScheduleStore), storeOptions(m_options.storeTimers)),
+      m_titles(QString::fromLatin1(kTitleStore), storeOptions(m_options.storeTimers)),
+      m_series(QString::fromLatin1(kSeriesStore), storeOptions(m_options.storeTimers)),
+      m_engine(m_options.engine, [this](ScheduledRecording recording) { return cancel(std::move(recording)); })
+{
+}
+
+ProgramRecorder::~ProgramRecorder() = default;
+
+void ProgramRecorder::setUrlFor(UrlFor urlFor)
+{
+    m_engine.setResolveUrl(std::move(urlFor));
+}
+
+QString ProgramRecorder::folderOf(const std::optional<QString> &folder) const
+{
+    return resolvedFolder(folder.value_or(QString()), m_engine.options().defaultFolder);
+}
+
+QCoro::Task<void> ProgramRecorder::restore()
+{
+    const CancelToken alive = m_life.token();
+    auto read = scheduled();
+    const QList<ScheduledRecording> recordings = co_await std::move(read);
+    alive.throwIfCancelled();
+    for (const ScheduledRecording &recording : recordings)
+        m_engine.arm(recording);
+}
+
+QCoro::Task<QList<ScheduledRecording>> ProgramRecorder::scheduled()
+{
+    const CancelToken alive = m_life.token();
+    co_await m_schedule.load();
+    alive.throwIfCancelled();
+    const QDateTime now = m_engine.options().clock->now();
+    const QStringList keys = m_schedule.keys();
+    QList<ScheduledRecording> kept;
+    QSet<QString> marks;
+    for (const QString &key : keys) {
+        const std::optional<ScheduledRecording> recording = ScheduledRecording::fromJson(m_schedule.get(key));
+        if (!recording || recording->end < now) {
+            m_schedule.remove(key);
+            continue;
+        }
+        marks.insert(RecordingIds::mark(recording->channelKey, recording->start));
+        kept << *recording;
+    }
+    m_marks = std::move(marks);
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const ScheduledRecording &a, const ScheduledRecording &b) { return a.start < b.start; });
+    co_return kept;
+}
+
+qint64 ProgramRecorder::neededBytes(const QDateTime &from, const QDateTime &end)
+{
+    const qint64 minutes = from.msecsTo(end) / 60'000;
+    return (minutes + 1) * kBytesPerMinute + kSpareBytes;
+}
+
+QString ProgramRecorder::freeFileName(const ScheduledRecording &recording, const QList<ScheduledRecording> &list,
+                                      const QString &defaultFolder)
+{
+    const QString folder = resolvedFolder(recording.folder, defaultFolder);
+    QSet<QString> taken;
+    for (const ScheduledRecording &other : list) {
+        if (other.id != recording.id && resolvedFolder(other.folder, defaultFolder) == folder)
+            taken.insert(other.file);
+    }
+    if (!taken.contains(recording.file))
+        return recording.file;
+    // The counter goes before "-stamp.ts"; a name without a stamp gets it before ".ts".
+    static const QRegularExpression stamped(QStringLiteral("^(.*)(-[0-9]{12}\\.ts)$"));
+    const QRegularExpressionMatch match = stamped.match(recording.file);
+    QString stem = recording.file;
+    QString tail;
+    if (match.hasMatch()) {
+        stem = match.captured(1);
+        tail = match.captured(2);
+    } else if (stem.endsWith(QLatin1String(".ts"))) {
+        stem.chop(3);
+        tail = QStringLiteral(".ts");
+    }
+    for (int n = 2;; ++n) {
+        const QString candidate = stem + QLatin1Char('-') + QString::number(n) + tail;
+        if (!taken.contains(candidate))
+            return candidate;
+    }
+}
+
+QCoro::Task<RecordOutcome> ProgramRecorder::schedule(ScheduledRecording recording, int allowedAtOnce)
+{
+    const CancelToken alive = m_life.token();
+    auto read = scheduled();
+    const QList<ScheduledRecording> list = co_await std::move(read);
+    alive.throwIfCancelled();
+    if (!conflictsFor(recording, list, allowedAtOnce).isEmpty())
+        co_return RecordOutcome::conflict;
+
+    const RecordEngine::Options &engine = m_engine.options();
+    const QDateTime from = std::max(recording.start, engine.clock->now());
+    auto ask = engine.freeBytes(folderOf(recording.folder));
+    const qint64 free = co_await std::move(ask);
+    alive.throwIfCancelled();
+    if (free >= 0 && free < neededBytes(from, recording.end))
+        co_return RecordOutcome::noSpace;
+
+    // Both stores are read before either changes, so an unreadable one leaves both as they were.
+    co_await m_titles.load();
+    alive.throwIfCancelled();
+    co_await m_schedule.load();
+    alive.throwIfCancelled();
+    auto again = scheduled();
+    const QList<ScheduledRecording> current = co_await std::move(again);
+    alive.throwIfCancelled();
+    recording.file = freeFileName(recording, current, engine.defaultFolder);
+
+    m_schedule.put(recording.id, recording.toJson());
+    m_marks.insert(RecordingIds::mark(recording.channelKey, recording.start));
+    m_titles.put(recording.file, recording.title);
+    auto writeSchedule = m_schedule.flush();
+    auto writeTitles = m_titles.flush();
+    co_await std::move(writeSchedule);
+    co_await std::move(writeTitles);
+    alive.throwIfCancelled();
+    m_engine.arm(recording);
+    co_return RecordOutcome::scheduled;
+}
+
+QCoro::Task<void> ProgramRecorder::cancel(ScheduledRecording recording)
+{
+    const CancelToken alive = m_life.token();
+    co_await m_schedule.load();
+    alive.throwIfCancelled();
+    m_schedule.remove(recording.id);
+    m_marks.remove(RecordingIds::mark(recording.channelKey, recording.start));
+    co_await m_schedule.flush();
+    alive.throwIfCancelled();
+    m_engine.cancel(recording.id);
+}
+
+bool ProgramRecorder::isScheduled(const QString &channelKey, const QDateTime &start) const
+{
+    return m_marks.contains(RecordingIds::mark(channelKey, start));
+}
+
+bool ProgramRecorder::busy() const
+{
+    return m_engine.running();
+}
+
+QCoro::Task<QList<SeriesRecordingRule>> ProgramRecorder::seriesRules()
+{
+    const CancelToken alive = m_life.token();
+    co_await m_series.load();
+    alive.throwIfCancelled();
+    const QStringList keys = m_series.keys();
+    QList<SeriesRecordingRule> rules;
+    for (const QString &key : keys) {
+        if (std::optional<SeriesRecordingRule> rule = SeriesRecordingRule::fromJson(m_series.get(key)))
+            rules << *rule;
+        else
+            m_series.remove(key);
+    }
+    std::stable_sort(rules.begin(), rules.end(),
+                     [](const SeriesRecordingRule &a, const SeriesRecordingRule &b) { return a.title < b.title; });
+    co_return rules;
+}
+
+QCoro::Task<void> ProgramRecorder::saveSeriesRule(SeriesRecordingRule rule)
+{
+    const CancelToken alive = m_life.token();
+    co_await m_series.load();
+    alive.throwIfCancelled();
+    m_series.put(rule.id, rule.toJson());
+    co_await m_series.flush();
+}
+
+QCoro::Task<void> ProgramRecorder::removeSeriesRule(QString ruleId)
+{
+    const CancelToken alive = m_life.token();
+    co_await m_series.load();
+    alive.throwIfCancelled();
+    m_series.remove(ruleId);
+    co_await m_series.flush();
+}
+
+QCoro::Task<void> ProgramRecorder::cancelSeries(QString ruleId)
+{
+    const CancelToken alive = m_life.token();
+    auto read = scheduled();
+    const QList<ScheduledRecording> list = co_await std::move(read);
+    alive.throwIfCancelled();
+    for (const ScheduledRecording &recording : list) {
+        if (recording.series == ruleId) {
+            auto stop = cancel(recording);
+            co_await std::move(stop);
+            alive.throwIfCancelled();
+        }
+    }
+    auto remove = removeSeriesRule(ruleId);
+    co_await std::move(remove);
+}
+
+QCoro::Task<QList<Recording>> ProgramRecorder::files(std::optional<QString> folder)
+{
+    const CancelToken alive = m_life.token();
+    co_await m_titles.load();
+    alive.throwIfCancelled();
+    QList<Recording> found;
+    try {
+        const QDir dir(folderOf(folder));
+        if (!dir.exists())
+            co_return found;
+        const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+        for (const QFileInfo &entry : entries) {
+            if (!entry.fileName().endsWith(QLatin1String(".ts")))
+                continue;
+            Recording recording{.path = entry.absoluteFilePath(), .bytes = entry.size(), .modified = entry.lastModified()};
+            const QJsonValue title = m_titles.get(Recording::baseName(recording.path));
+            if (title.isString())
+                recording.storedTitle = title.toString();
+            found << recording;
+        }
+        std::stable_sort(found.begin(), found.end(),
+                         [](const Recording &a, const Recording &b) { return a.modified > b.modified; });
+    } catch (...) {
+        co_return QList<Recording>();
+    }
+    co_return found;
+}
+
+QCoro::Task<bool> ProgramRecorder::deleteFile(Recording recording, std::optional<QString> folder)
+{
+    const CancelToken alive = m_life.token();
+    const QString dir = QDir::cleanPath(QFileInfo(folderOf(folder)).absoluteFilePath());
+    const QString path = QDir::cleanPath(QFileInfo(recording.path).absoluteFilePath());
+    if (QFileInfo(path).path() != dir || !path.endsWith(QLatin1String(".ts")))
+        co_return false;
+    if (!QFile::remove(path))
+        co_return false;
+    co_await m_titles.load();
+    alive.throwIfCancelled();
+    m_titles.remove(Recording::baseName(path));
+    co_await m_titles.flush();
+    co_return true;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "services/recording/desktop_recorder.h"
+#include "services/recording/record_engine.h"
+#include "services/storage/kv_store.h"
+
+#include <QSet>
+
+// The program's recorder: the schedule, the titles of recorded files and the series rules in
+// their named stores, the schedule marks the guide asks, the checks before a recording is
+// stored (parallel streams, free space, a file name of its own), the recording files, and the
+// engine that downloads. An unreadable store fails the call that loads it, and nothing is
+// written then. UI thread only.
+class ProgramRecorder final : public DesktopRecorder
+{
+public:
+    // Bytes a recording needs: 45 MiB a minute, with one minute and 200 MiB to spare.
+    static constexpr qint64 kBytesPerMinute = 47'185'920;
+    static constexpr qint64 kSpareBytes = 209'715'200;
+
+    struct Options
+    {
+        RecordEngine::Options engine; // its clock, timers and free-space question serve here too
+        Timers *storeTimers = nullptr; // the stores' write-back waits; none: their own timers
+    };
+
+    ProgramRecorder();
+    explicit ProgramRecorder(Options options);
+    ~ProgramRecorder() override;
+
+    void setUrlFor(UrlFor urlFor) override;
+    QCoro::Task<void> restore() override;
+    QCoro::Task<QList<ScheduledRecording>> scheduled() override;
+    QCoro::Task<QList<SeriesRecordingRule>> seriesRules() override;
+    QCoro::Task<RecordOutcome> schedule(ScheduledRecording recording, int allowedAtOnce) override;
+    QCoro::Task<void> cancel(ScheduledRecording recording) override;
+    bool isScheduled(const QString &channelKey, const QDateTime &start) const override;
+    bool busy() const override;
+    QCoro::Task<void> saveSeriesRule(SeriesRecordingRule rule) override;
+    QCoro::Task<void> removeSeriesRule(QString ruleId) override;
+    QCoro::Task<void> cancelSeries(QString ruleId) override;
+    QCoro::Task<QList<Recording>> files(std::optional<QString> folder) override;
+    QCoro::Task<bool> deleteFile(Recording recording, std::optional<QString> folder) override;
+
+    // The free bytes a recording needs from `from` to its end.
+    static qint64 neededBytes(const QDateTime &from, const QDateTime &end);
+    // The file name, or the first of name-2, name-3 ... (before the stamp) that no other
+    // recording of the list in the same folder uses.
+    static QString freeFileName(const ScheduledRecording &recording, const QList<ScheduledRecording> &list,
+                                const QString &defaultFolder);
+
+    RecordEngine &engine() { return m_engine; }
+
+private:
+    QString folderOf(const std::optional<QString> &folder) const;
+
+    Options m_options;
+    KvStore m_schedule;
+    KvStore m_titles;
+    KvStore m_series;
+    QSet<QString> m_marks;
+    RecordEngine m_engine;
+    CancelSource m_life;
+};

@@ -1,0 +1,266 @@
+#include "recording/recording_rig.h"
+
+#include "support/test_registry.h"
+
+#include "services/storage/kv_store.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+template<typename T>
+T run(QCoro::Task<T> task)
+{
+    auto out = awaitTask(std::move(task));
+    if (!out.ok())
+        qWarning("task failed: %s", qPrintable(out.errorMessage()));
+    return *out.value;
+}
+
+void runVoid(QCoro::Task<void> task)
+{
+    QVERIFY(awaitTask(std::move(task)).ok());
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+class TestRecordingSchedule : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void scheduleStoresArmsAndMarks()
+    {
+        RecordingRig rig;
+        const QDateTime start = rig.clock.now().addSecs(3600);
+        const ScheduledRecording quiz = rig.recording("live:7", start, start.addSecs(3600), "Quiz · City TV");
+        QVERIFY(!rig.recorder->isScheduled("live:7", start));
+        QCOMPARE(run(rig.recorder->schedule(quiz, 1)), RecordOutcome::scheduled);
+        QVERIFY(rig.recorder->isScheduled("live:7", start));
+        QVERIFY(rig.engine().isArmed(quiz.id));
+        // Written at once, both stores, without the write-back wait.
+        QVERIFY(QFile::exists(storeFilePath("rec_sched_v1")));
+        KvStore titles("rec_titles_v1");
+        runVoid(titles.load());
+        QCOMPARE(titles.get(quiz.file).toString(), QStringLiteral("Quiz · City TV"));
+
+        // The same channel and start again: one entry.
+        QCOMPARE(run(rig.recorder->schedule(quiz, 1)), RecordOutcome::scheduled);
+        QCOMPARE(run(rig.recorder->scheduled()).size(), 1);
+
+        runVoid(rig.recorder->cancel(quiz));
+        QVERIFY(!rig.recorder->isScheduled("live:7", start));
+        QVERIFY(!rig.engine().isArmed(quiz.id));
+        QVERIFY(run(rig.recorder->scheduled()).isEmpty());
+    }
+
+    void scheduledDropsEndedAndUnreadable()
+    {
+        const QDateTime now = RecordingRig::startTime();
+        RecordingRig rig;
+        {
+            KvStore store("rec_sched_v1");
+            runVoid(store.load());
+            const auto entry = [](const QString &id, QDateTime start, QDateTime end) {
+                return ScheduledRecording{.id = id, .channelKey = "live:" + id, .start = start, .end = end,
+                                          .file = id + ".ts"}
+                    .toJson();
+            };
+            store.put("later", entry("later", now.addSecs(600), now.addSecs(1200)));
+            store.put("now", entry("now", now.addSecs(-600), now));
+            store.put("ended", entry("ended", now.addSecs(-600), now.addMSecs(-1)));
+            store.put("broken", QJsonObject{{"id", "broken"}});
+            store.put("text", QStringLiteral("x"));
+            runVoid(store.flush());
+        }
+        const QList<ScheduledRecording> kept = run(rig.recorder->scheduled());
+        QCOMPARE(kept.size(), 2);
+        QCOMPARE(kept[0].id, QStringLiteral("now"));
+        QCOMPARE(kept[1].id, QStringLiteral("later"));
+        QVERIFY(rig.recorder->isScheduled("live:now", now.addSecs(-600)));
+        QVERIFY(!rig.recorder->isScheduled("live:ended", now.addSecs(-600)));
+        // The removals are written after the store's delayed write.
+        const auto stored = [] {
+            QFile file(storeFilePath("rec_sched_v1"));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QVERIFY(stored().contains("broken"));
+        rig.timers.advance(KvStore::kWriteBackDelay);
+        QTRY_VERIFY(!stored().contains("broken"));
+        QVERIFY(stored().contains("\"later\"") && stored().contains("\"now\"") && !stored().contains("\"ended\""));
+    }
+
+    void outcomes_data()
+    {
+        QTest::addColumn<qint64>("free");
+        QTest::addColumn<int>("startMinutes"); // from now
+        QTest::addColumn<int>("outcome");
+        const qint64 hour = 3'088'056'320;
+        QTest::newRow("no figure passes") << qint64(-1) << 60 << int(RecordOutcome::scheduled);
+        QTest::newRow("nothing free") << qint64(0) << 60 << int(RecordOutcome::noSpace);
+        QTest::newRow("just enough") << hour << 60 << int(RecordOutcome::scheduled);
+        QTest::newRow("a byte short") << hour - 1 << 60 << int(RecordOutcome::noSpace);
+        QTest::newRow("a minute has passed") << hour - 47'185'920 << -1 << int(RecordOutcome::scheduled);
+    }
+    void outcomes()
+    {
+        QFETCH(qint64, free);
+        QFETCH(int, startMinutes);
+        QFETCH(int, outcome);
+        RecordingRig rig;
+        rig.free = free;
+        // A 60-minute programme; one that began a minute ago has 59 left.
+        const QDateTime start = rig.clock.now().addSecs(startMinutes * 60);
+        const QDateTime end = startMinutes > 0 ? start.addSecs(3600) : rig.clock.now().addSecs(59 * 60);
+        QCOMPARE(int(run(rig.recorder->schedule(rig.recording("live:1", start, end), 1))), outcome);
+        QCOMPARE(rig.spaceAsked, QStringList{rig.folder});
+        QCOMPARE(run(rig.recorder->scheduled()).size(), outcome == int(RecordOutcome::scheduled) ? 1 : 0);
+    }
+
+    void conflictLeavesTheStoreAlone()
+    {
+        RecordingRig rig;
+        const QDateTime start = rig.clock.now().addSecs(3600);
+        QCOMPARE(run(rig.recorder->schedule(rig.recording("live:1", start, start.addSecs(3600)), 1)),
+                 RecordOutcome::scheduled);
+        const ScheduledRecording other = rig.recording("live:2", start.addSecs(1800), start.addSecs(5400));
+        QCOMPARE(run(rig.recorder->schedule(other, 1)), RecordOutcome::conflict);
+        QCOMPARE(run(rig.recorder->schedule(other, 2)), RecordOutcome::scheduled);
+        QCOMPARE(run(rig.recorder->scheduled()).size(), 2);
+    }
+
+    void sharedNameGetsTheNextFree()
+    {
+        RecordingRig rig;
+        const QDateTime start = rig.clock.now().addSecs(3600);
+        // Two playlists' channels of one name, or two titles without Latin letters: one file name.
+        ScheduledRecording first = rig.recording("live:1", start, start.addSecs(3600), "Новости · Первый");
+        ScheduledRecording second = rig.recording("live:2", start, start.addSecs(3600), "Вести · Россия");
+        QCOMPARE(first.file, second.file);
+        QCOMPARE(run(rig.recorder->schedule(first, 2)), RecordOutcome::scheduled);
+        QCOMPARE(run(rig.recorder->schedule(second, 2)), RecordOutcome::scheduled);
+        const QList<ScheduledRecording> list = run(rig.recorder->scheduled());
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list[0].file, QStringLiteral("recording-202603011800.ts"));
+        QCOMPARE(list[1].file, QStringLiteral("recording-2-202603011800.ts"));
+        KvStore titles("rec_titles_v1");
+        runVoid(titles.load());
+        QCOMPARE(titles.get(list[0].file).toString(), QStringLiteral("Новости · Первый"));
+        QCOMPARE(titles.get(list[1].file).toString(), QStringLiteral("Вести · Россия"));
+        // Scheduling the first again keeps its own name.
+        QCOMPARE(run(rig.recorder->schedule(first, 2)), RecordOutcome::scheduled);
+        QCOMPARE(run(rig.recorder->scheduled())[0].file, QStringLiteral("recording-202603011800.ts"));
+    }
+
+    void unreadableStoreFailsTheCall()
+    {
+        RecordingRig rig;
+        writeFile(storeFilePath("rec_titles_v1"), "{not json");
+        const QDateTime start = rig.clock.now().addSecs(3600);
+        const auto scheduled = awaitTask(rig.recorder->schedule(rig.recording("live:1", start, start.addSecs(60)), 1));
+        QVERIFY(scheduled.finished && scheduled.error);
+        QVERIFY(!rig.recorder->isScheduled("live:1", start));
+        QVERIFY(!QFile::exists(storeFilePath("rec_sched_v1")) || run(rig.recorder->scheduled()).isEmpty());
+        QVERIFY(!awaitTask(rig.recorder->files(std::nullopt)).ok());
+
+        writeFile(storeFilePath("rec_series_v1"), "[1]");
+        QVERIFY(!awaitTask(rig.recorder->seriesRules()).ok());
+    }
+
+    void seriesRules()
+    {
+        RecordingRig rig;
+        SeriesRecordingRule harbour = SeriesRecordingRule::fromProgramme("live:1", "", "Harbour Lights S02E11 - The Storm");
+        SeriesRecordingRule quiz = SeriesRecordingRule::fromProgramme("live:1", "", "quiz night");
+        runVoid(rig.recorder->saveSeriesRule(quiz));
+        runVoid(rig.recorder->saveSeriesRule(harbour));
+        QList<SeriesRecordingRule> rules = run(rig.recorder->seriesRules());
+        QCOMPARE(rules.size(), 2);
+        QCOMPARE(rules[0].title, QStringLiteral("Harbour Lights")); // code-unit order: capitals first
+        QCOMPARE(rules[1].title, QStringLiteral("quiz night"));
+
+        const QDateTime start = rig.clock.now().addSecs(3600);
+        ScheduledRecording episode = rig.recording("live:1", start, start.addSecs(1800), "Harbour Lights S02E12");
+        episode.series = harbour.id;
+        ScheduledRecording single = rig.recording("live:1", start.addSecs(1800), start.addSecs(3600));
+        QCOMPARE(run(rig.recorder->schedule(episode, 1)), RecordOutcome::scheduled);
+        QCOMPARE(run(rig.recorder->schedule(single, 1)), RecordOutcome::scheduled);
+        runVoid(rig.recorder->cancelSeries(harbour.id));
+        const QList<ScheduledRecording> left = run(rig.recorder->scheduled());
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left[0].id, single.id);
+        QVERIFY(!rig.engine().isArmed(episode.id));
+        rules = run(rig.recorder->seriesRules());
+        QCOMPARE(rules.size(), 1);
+        QCOMPARE(rules[0].id, quiz.id);
+        runVoid(rig.recorder->removeSeriesRule(quiz.id));
+        QVERIFY(run(rig.recorder->seriesRules()).isEmpty());
+    }
+
+    void filesAndDelete()
+    {
+        RecordingRig rig;
+        const QString keep = rig.folder + "/Quiz-City-202603011700.ts";
+        const QString older = rig.folder + "/Old-Film-202602011700.ts";
+        writeFile(keep, QByteArray(2'000'000, 'x'));
+        writeFile(older, "y");
+        {
+            QFile file(older);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime));
+        }
+        writeFile(rig.folder + "/Upper-202603011700.TS", "z");
+        writeFile(rig.folder + "/notes.txt", "z");
+        QDir().mkpath(rig.folder + "/folder.ts");
+        writeFile(rig.folder + "/inner/Deep-202603011700.ts", "z");
+
+        const QDateTime start = rig.clock.now().addSecs(60);
+        ScheduledRecording quiz = rig.recording("live:1", start, start.addSecs(60), "Quiz · City");
+        quiz.file = QStringLiteral("Quiz-City-202603011700.ts");
+        QCOMPARE(run(rig.recorder->schedule(quiz, 1)), RecordOutcome::scheduled);
+
+        QList<Recording> files = run(rig.recorder->files(std::nullopt));
+        QCOMPARE(files.size(), 2);
+        QCOMPARE(Recording::baseName(files[0].path), QStringLiteral("Quiz-City-202603011700.ts"));
+        QCOMPARE(files[0].title(), QStringLiteral("Quiz · City"));
+        QCOMPARE(files[0].bytes, qint64(2'000'000));
+        QCOMPARE(files[0].size(), QStringLiteral("2 MB"));
+        QCOMPARE(files[1].title(), QStringLiteral("Old Film"));
+        QVERIFY(run(rig.recorder->files(rig.dir.path() + "/missing")).isEmpty());
+
+        // Only a ".ts" file straight inside the folder is deleted.
+        const auto refused = [&](const QString &path, std::optional<QString> folder) {
+            return !run(rig.recorder->deleteFile(Recording{.path = path}, folder)) && QFileInfo::exists(path);
+        };
+        QVERIFY(refused(rig.folder + "/notes.txt", std::nullopt));
+        QVERIFY(refused(rig.folder + "/Upper-202603011700.TS", std::nullopt));
+        QVERIFY(refused(rig.folder + "/inner/Deep-202603011700.ts", std::nullopt));
+        QVERIFY(refused(rig.folder + "/inner/../inner/Deep-202603011700.ts", std::nullopt));
+        QVERIFY(refused(keep, rig.dir.path()));
+        QVERIFY(!run(rig.recorder->deleteFile(Recording{.path = rig.folder + "/gone.ts"}, std::nullopt)));
+
+        QVERIFY(run(rig.recorder->deleteFile(files[0], rig.folder)));
+        QVERIFY(!QFileInfo::exists(keep));
+        KvStore titles("rec_titles_v1");
+        runVoid(titles.load());
+        QVERIFY(!titles.contains(quiz.file));
+        QCOMPARE(run(rig.recorder->files(std::nullopt)).size(), 1);
+    }
+};
+
+LURO_TEST(TestRecordingSchedule)
+
+#include "tst_recording_schedule.moc"
