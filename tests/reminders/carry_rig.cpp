@@ -1,14 +1,11 @@
 #include "carry_rig.h"
 
-#include "support/test_env.h"
-
 #include "services/settings/settings_store.h"
 #include "state/carry_on.h"
 #include "state/catalogues.h"
 #include "state/sources.h"
 
 #include <QCoro/QCoroSignal>
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -27,18 +24,9 @@ QCoro::Task<QList<MediaItem>> Shelf::items(MediaKind kind)
 }
 
 CarryRig::CarryRig(bool loadCatalogues)
+    : StateRig([](AppStateParts &parts) { parts.link = std::make_unique<FakeLink>(); })
 {
-    TestEnv::freshHome();
-    AppStateParts parts;
-    parts.secure = secure;
-    parts.preferencesPath = QDir::homePath() + QStringLiteral("/preferences.json");
-    parts.clock = &clock;
-    parts.timers = &timers;
-    auto fake = std::make_unique<FakeLink>();
-    link = fake.get();
-    parts.link = std::move(fake);
-    state = std::make_unique<AppState>(std::move(parts));
-    awaitTask(state->settings().init());
+    link = dynamic_cast<FakeLink *>(&state->link());
     awaitTask(state->openProfileStores());
     state->sources().setVodSource(shelf);
     if (!loadCatalogues)
@@ -50,9 +38,6 @@ CarryRig::CarryRig(bool loadCatalogues)
 CarryRig::~CarryRig()
 {
     awaitTask(state->library().flush());
-    awaitTask(state->backup().waitForSaves());
-    state.reset();
-    ManualTimers::settle();
 }
 
 ResumeEntry CarryRig::point(const QString &key, qint64 positionMs, qint64 updatedMs, qint64 durationMs)

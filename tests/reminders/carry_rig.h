@@ -1,11 +1,9 @@
 #pragma once
 
-#include "support/await.h"
-#include "support/fake_link.h"
-#include "support/manual_timers.h"
+#include "state_rig.h"
 
-#include "platform/clock.h"
-#include "platform/secure/memory_secure_store.h"
+#include "support/fake_link.h"
+
 #include "services/sources/catalog_provider.h"
 #include "services/storage/library_store.h"
 #include "state/app_state.h"
@@ -41,21 +39,15 @@ private:
     QString m_cache;
 };
 
-// A state over a fresh HOME with the fake link, a manual clock and timers, its profile stores
-// open (the profile "Me"), the shelf as its film-and-series source and, unless told otherwise,
-// both catalogues loaded.
-struct CarryRig
+// The state rig with the fake link, its profile stores open (the profile "Me"), the shelf as its
+// film-and-series source and, unless told otherwise, both catalogues loaded.
+struct CarryRig : StateRig
 {
-    ManualClock clock;
-    ManualTimers timers{clock};
-    std::shared_ptr<MemorySecureStore> secure = std::make_shared<MemorySecureStore>();
     FakeLink *link = nullptr;
     std::shared_ptr<Shelf> shelf = std::make_shared<Shelf>();
-    std::unique_ptr<AppState> state;
 
     explicit CarryRig(bool loadCatalogues = true);
     ~CarryRig();
-    AppState *operator->() const { return state.get(); }
 
     // A resume point of an item ("ep:" keys for episodes) at the position, updated at the time.
     static ResumeEntry point(const QString &key, qint64 positionMs, qint64 updatedMs, qint64 durationMs = 3'600'000);

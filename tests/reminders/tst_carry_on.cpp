@@ -104,7 +104,7 @@ private Q_SLOTS:
         CarryRig rig;
         const std::optional<Profile> current = rig->currentProfile();
         QVERIFY(current);
-        QVERIFY(awaitTask(rig->viewers().saveProfile(current->copyWith({.name = QStringLiteral("  MeGan ")}))).ok());
+        QVERIFY(awaitTask(rig->viewers().saveProfile(current->copyWith(ProfileChanges{.colour = {}, .kids = {}, .locked = {}, .name = QStringLiteral("  MeGan "), .palette = {}}))).ok());
         QCOMPARE(rig.profileName(), QStringLiteral("megan"));
         QCOMPARE(whyOf(CarryOn::of(*rig.state).answer(asking("megan", rig.source()))), QStringLiteral("ok:"));
         QCOMPARE(whyOf(CarryOn::of(*rig.state).answer(asking("MeGan", rig.source()))), QStringLiteral("no:profile"));
