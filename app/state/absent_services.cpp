@@ -97,14 +97,14 @@ QCoro::Task<RecordOutcome> AbsentRecorder::schedule(ScheduledRecording recording
     co_return RecordOutcome::scheduled;
 }
 
-QCoro::Task<bool> AbsentReminderScheduler::schedule(QString, QString, QDateTime, QString)
+QCoro::Task<QList<LinkPeer>> AbsentLink::discover()
 {
-    co_return false;
+    co_return QList<LinkPeer>();
 }
 
-QCoro::Task<bool> AbsentReminderScheduler::cancel(QString)
+QCoro::Task<LinkReply> AbsentLink::send(LinkPeer, QJsonObject)
 {
-    co_return false;
+    co_return LinkReply{.ok = false, .why = QStringLiteral("offline"), .data = {}};
 }
 
 QCoro::Task<void> AbsentKidsCatalogue::start()

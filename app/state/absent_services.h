@@ -38,8 +38,14 @@ private:
     QHash<QString, std::shared_ptr<MetadataNotifier>> m_notifiers;
 };
 
+// Knows no device: no peers, nothing found, every command answered "offline".
 class AbsentLink final : public LuroLink
 {
+public:
+    QCoro::Task<QList<LinkPeer>> discover() override;
+    bool isPaired(const LinkPeer &) const override { return false; }
+    QList<LinkPeer> peers() const override { return {}; }
+    QCoro::Task<LinkReply> send(LinkPeer peer, QJsonObject command) override;
 };
 
 class AbsentFamilyRemote final : public FamilyRemote
@@ -89,14 +95,6 @@ public:
 
 private:
     QList<ScheduledRecording> m_recordings;
-};
-
-// The platform has no notifications: every call answers no.
-class AbsentReminderScheduler final : public ReminderScheduler
-{
-public:
-    QCoro::Task<bool> schedule(QString channelKey, QString id, QDateTime start, QString title) override;
-    QCoro::Task<bool> cancel(QString id) override;
 };
 
 // Loads no Kids list.

@@ -13,6 +13,7 @@
 #include "services/link/luro_link.h"
 #include "services/metadata/metadata_service.h"
 #include "services/metadata/tmdb_client.h"
+#include "services/playback/platform_reminder_scheduler.h"
 #include "services/recording/desktop_recorder.h"
 #include "services/settings/settings_errors.h"
 #include "services/settings/settings_store.h"
@@ -94,7 +95,7 @@ AppState::AppState(AppStateParts parts, QObject *parent)
     m_updates = orAbsent<UpdateService, AbsentUpdates>(std::move(parts.updates));
     m_crashReporter = orAbsent<CrashReporter, AbsentCrashReporter>(std::move(parts.crashReporter));
     m_recorder = orAbsent<DesktopRecorder, AbsentRecorder>(std::move(parts.recorder));
-    m_reminderScheduler = orAbsent<ReminderScheduler, AbsentReminderScheduler>(std::move(parts.reminderScheduler));
+    m_reminderScheduler = orAbsent<ReminderScheduler, PlatformReminderScheduler>(std::move(parts.reminderScheduler));
     m_kidsCatalogue = orAbsent<KidsCatalogue, AbsentKidsCatalogue>(std::move(parts.kidsCatalogue));
     m_makeParentRequests = std::move(parts.parentRequests);
     m_makeFamilyRemote = std::move(parts.familyRemote);

@@ -150,7 +150,7 @@ QCoro::Task<std::optional<QString>> ChannelSource::resolveCatchupUrl(MediaItem c
 
 // ---- PlayerRig -------------------------------------------------------------------------------
 
-PlayerRig::PlayerRig()
+PlayerRig::PlayerRig(const std::function<void(AppStateParts &)> &adjust)
 {
     TestEnv::freshHome();
     AppStateParts parts;
@@ -158,6 +158,8 @@ PlayerRig::PlayerRig()
     parts.preferencesPath = QDir::homePath() + QStringLiteral("/preferences.json");
     parts.clock = &clock;
     parts.timers = &timers;
+    if (adjust)
+        adjust(parts);
     state = std::make_unique<AppState>(std::move(parts));
     awaitTask(state->settings().init());
     awaitTask(state->settings().playback().setHardwareDecoding(false));

@@ -21,6 +21,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -117,7 +118,8 @@ struct PlayerRig
     // stands for a machine without a working sound device.
     QString audioOutput = QStringLiteral("null");
 
-    PlayerRig();
+    // adjust, when given, changes the state's parts before the state is made.
+    explicit PlayerRig(const std::function<void(AppStateParts &)> &adjust = {});
     ~PlayerRig();
     AppState *operator->() const { return state.get(); }
 

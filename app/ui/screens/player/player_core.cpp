@@ -10,6 +10,7 @@
 #include "services/playback/timeshift.h"
 #include "services/storage/library_store.h"
 #include "state/app_state.h"
+#include "state/carry_on.h"
 #include "state/catalogues.h"
 #include "state/friendly_error.h"
 #include "state/guide_access.h"
@@ -719,6 +720,15 @@ void PlayerCore::applicationStateChanged(Qt::ApplicationState state)
     }
     save();
     detach(flush(), QStringLiteral("Library flush"));
+}
+
+void PlayerCore::carryOnPush()
+{
+    if (m_disposed || m_list.isEmpty())
+        return;
+    save();
+    if (std::optional<ResumeEntry> entry = m_state.viewers().resumePoint(current().key))
+        detach(CarryOn::of(m_state).push(std::move(*entry)), QStringLiteral("Continue watching"));
 }
 
 void PlayerCore::dispose()

@@ -70,6 +70,9 @@ public:
     // Saves, stops every timer and hands the engine's release to the page's observer. Later
     // calls do nothing; the destructor calls it.
     void dispose();
+    // Saves, then hands the stored resume point of the current entry, when there is one, to the
+    // other devices of the home network (as the page closes).
+    void carryOnPush();
 
     // ---- Read by the screen ----
     AppState &state() const { return m_state; }

@@ -10,6 +10,7 @@
 #include "ui/screens/player/player_keys.h"
 #include "ui/screens/player/player_layers.h"
 #include "ui/screens/player/player_overlay.h"
+#include "ui/screens/player/player_pip.h"
 #include "ui/screens/player/player_text.h"
 
 #include <QGuiApplication>
@@ -32,6 +33,7 @@ PlayerScreen::PlayerScreen(AppState &state, PlayerPage page, PlayerScreenOptions
 
     if (options.core.tvScreen == false)
         options.core.tvScreen = Ui::isTv();
+    const bool tvScreen = options.core.tvScreen;
     m_core = new PlayerCore(state, std::move(page), std::move(options.core), this);
     m_chrome = new PlayerChrome(*m_core, state.playables().playerStartSettings().videoFit, options.chrome, this);
     m_keys = std::make_unique<PlayerKeys>(*m_core, *m_chrome);
@@ -77,6 +79,8 @@ PlayerScreen::PlayerScreen(AppState &state, PlayerPage page, PlayerScreenOptions
     m_core->setPictureFit(m_chrome->fit());
     m_extras->attach(*this);
     m_core->start();
+    m_pip = new PlayerPip(*this, tvScreen);
+    connect(m_pip, &PlayerPip::changed, this, &PlayerScreen::refresh);
     placeVideo();
     m_chrome->bumpControls();
     refresh();
@@ -92,6 +96,9 @@ void PlayerScreen::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
+    m_core->carryOnPush();
+    if (m_pip)
+        m_pip->end();
     if (m_chrome->fullscreen()) {
         if (VideoController *video = m_core->video())
             video->exitNativeFullscreen();
@@ -142,7 +149,8 @@ void PlayerScreen::refresh()
         return;
     placeVideo();
     const bool error = m_core->error().has_value();
-    m_overlay->setVisible(m_chrome->controlsVisible());
+    // In picture-in-picture the page shows the picture alone.
+    m_overlay->setVisible(m_chrome->controlsVisible() && !(m_pip && m_pip->inPip()));
     m_overlay->refresh();
     m_error->setVisible(error);
     if (error) {

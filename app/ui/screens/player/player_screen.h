@@ -15,6 +15,7 @@ class PlayerExtras;
 class PlayerKeys;
 class PlayerMessages;
 class PlayerOverlay;
+class PlayerPip;
 class StillWatchingPrompt;
 
 // How a player page is made beyond its page value. Tests shorten the waits.
@@ -39,6 +40,8 @@ public:
     PlayerCore &core() const { return *m_core; }
     PlayerChrome &chrome() const { return *m_chrome; }
     PlayerOverlay *overlay() const { return m_overlay; }
+    // The page's picture-in-picture side; none before the page has started.
+    PlayerPip *pip() const { return m_pip; }
     // Leaves full screen when the page put the window there and disposes of the core. Later
     // calls do nothing; the destructor calls it.
     void dispose();
@@ -76,6 +79,7 @@ private:
     PlayerOverlay *m_overlay;
     PlayerErrorView *m_error;
     StillWatchingPrompt *m_prompt;
+    PlayerPip *m_pip = nullptr;
     bool m_errorShown = false;
     bool m_disposed = false;
 };

@@ -11,6 +11,7 @@
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/screens/films/detail_screen.h"
 #include "ui/screens/live/tv_guide_key.h"
+#include "ui/screens/root/reminder_host.h"
 #include "ui/screens/screen_registry.h"
 #include "ui/screens/sign_in/sign_in_services.h"
 
@@ -94,7 +95,7 @@ RootScreens programRootScreens(ShellServices &shell, SignInServices &signIn)
         return registry.make(RootScreen::helpGuide,
                              {.shell = shell, .signIn = signIn, .parent = parent, .guideId = std::move(guideId)});
     };
-    screens.reminderHost = nothing;
+    screens.reminderHost = [](QWidget *content) { return new ReminderHost(content, content->parentWidget()); };
     screens.linkHost = nothing;
     screens.guideKey = [](QWidget *content) { return new TvGuideKey(content, content->parentWidget()); };
     screens.pages.message = [&signIn](QWidget *host, QString text) { signIn.showSnack(host, text); };

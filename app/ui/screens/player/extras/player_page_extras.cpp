@@ -1,5 +1,8 @@
 #include "ui/screens/player/extras/player_page_extras.h"
 
+#include "services/playback/pip.h"
+#include "ui/screens/player/player_pip.h"
+
 #include "platform/detach.h"
 #include "platform/http/http_client.h"
 #include "platform/media/media_engine.h"
@@ -39,7 +42,16 @@ void PlayerPageExtras::attach(PlayerScreen &page)
     m_session = std::make_unique<PageSession>(page);
     m_http = std::make_unique<HttpClient>();
     m_loader = std::make_unique<SubtitleLoader>(*m_http, state.clock(), SubtitleLoader::defaultFolder());
-    m_menus = std::make_unique<PlayerMenus>(state, *m_session, m_links);
+    PlayerLinks links = m_links;
+    if (!links.pipSupported && !links.enterPip) {
+        QPointer<PlayerScreen> shown(&page);
+        links.pipSupported = [shown] { return shown && shown->pip() && shown->pip()->supported(); };
+        links.enterPip = []() -> QCoro::Task<void> {
+            auto entering = Pip::enter();
+            co_await std::move(entering);
+        };
+    }
+    m_menus = std::make_unique<PlayerMenus>(state, *m_session, std::move(links));
     m_tracks = std::make_unique<PlayerTracks>(state, *m_session, *m_loader, m_chooser);
 
     m_line = new SubtitleLineView(&page);

@@ -1,0 +1,112 @@
+#include "support/fake_link.h"
+
+#include <QJsonDocument>
+#include <QStringList>
+
+namespace {
+
+QJsonObject acrossTheWire(const QJsonObject &object)
+{
+    return QJsonDocument::fromJson(QJsonDocument(object).toJson(QJsonDocument::Compact)).object();
+}
+
+LinkReply replyFromText(const QByteArray &json)
+{
+    const QJsonObject o = QJsonDocument::fromJson(json).object();
+    return LinkReply{.ok = o.value(QStringLiteral("ok")).toBool(),
+                     .why = o.value(QStringLiteral("why")).toString(),
+                     .data = o.value(QStringLiteral("data")).toObject()};
+}
+
+QByteArray replyText(const LinkReply &reply)
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("ok"), reply.ok},
+                                     {QStringLiteral("why"), reply.why},
+                                     {QStringLiteral("data"), reply.data}})
+        .toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+ScriptedPeer::Answer ScriptedPeer::replying(const QByteArray &json)
+{
+    return [json](const QJsonObject &) { return replyFromText(json); };
+}
+
+ScriptedPeer &FakeLink::add(const QString &id, const QString &name, ScriptedPeer::Answer answer,
+                            ScriptedPeer::Pairing pairing)
+{
+    devices << ScriptedPeer{.peer = LinkPeer{id, name}, .pairing = pairing, .offline = false, .answer = std::move(answer)};
+    return devices.last();
+}
+
+void FakeLink::release()
+{
+    if (!m_gate)
+        return;
+    SharedOutcome<> gate = *m_gate;
+    m_gate.reset();
+    gate.succeed();
+}
+
+QStringList FakeLink::commandsTo(const QString &peerId) const
+{
+    QStringList out;
+    for (const auto &[id, command] : sent) {
+        if (id == peerId)
+            out << command.value(QStringLiteral("do")).toString();
+    }
+    return out;
+}
+
+const ScriptedPeer *FakeLink::find(const QString &id) const
+{
+    for (const ScriptedPeer &device : devices) {
+        if (device.peer.id == id)
+            return &device;
+    }
+    return nullptr;
+}
+
+QCoro::Task<QList<LinkPeer>> FakeLink::discover()
+{
+    ++discoveries;
+    if (m_gate) {
+        auto waiting = m_gate->wait();
+        co_await waiting;
+    }
+    QList<LinkPeer> found;
+    for (const ScriptedPeer &device : devices) {
+        if (!device.offline)
+            found << device.peer;
+    }
+    co_return found;
+}
+
+bool FakeLink::isPaired(const LinkPeer &peer) const
+{
+    const ScriptedPeer *device = find(peer.id);
+    return device && device->pairing == ScriptedPeer::Pairing::paired;
+}
+
+QList<LinkPeer> FakeLink::peers() const
+{
+    QList<LinkPeer> out;
+    for (const ScriptedPeer &device : devices) {
+        if (device.pairing != ScriptedPeer::Pairing::never)
+            out << device.peer;
+    }
+    return out;
+}
+
+QCoro::Task<LinkReply> FakeLink::send(LinkPeer peer, QJsonObject command)
+{
+    const QJsonObject read = acrossTheWire(command);
+    sent << qMakePair(peer.id, read);
+    const ScriptedPeer *device = find(peer.id);
+    if (!device || device->offline)
+        co_return LinkReply{.ok = false, .why = QStringLiteral("offline"), .data = {}};
+    if (device->pairing != ScriptedPeer::Pairing::paired)
+        co_return LinkReply{.ok = false, .why = QStringLiteral("unpaired"), .data = {}};
+    co_return replyFromText(replyText(device->answer(read)));
+}
