@@ -568,6 +568,8 @@ private Q_SLOTS:
         RemoteParentPinDialog *dialog = rig.scope->findChild<RemoteParentPinDialog *>();
         QVERIFY(dialog && dialog->pad() && !dialog->field());
         QCOMPARE(dialog->pad()->accent(), argb(0xFFFFD269));
+        // The keys' faces are drawn inside the dialog.
+        QVERIFY(dialog->panel()->isAncestorOf(dialog->pad()->keyTile(Key::d1)->skin()));
         QTRY_VERIFY(dialog->pad()->keyTile(Key::d1)->hasFocus());
         for (Qt::Key key : {Qt::Key_4, Qt::Key_3, Qt::Key_2, Qt::Key_1})
             KeysJourney::press(key);

@@ -101,7 +101,7 @@ PrivateTvPinPad::PrivateTvPinPad(Fields fields, QWidget *parent)
     dotFont.setLetterSpacing(QFont::AbsoluteSpacing, Ui::u(8));
     m_dots->setFont(dotFont);
     m_dots->setStyleSheet(QStringLiteral("QLabel{color:%1;border:1px solid %2;border-radius:%3px;background:transparent;}")
-                              .arg(N3::text().name(), accentColour.name())
+                              .arg(accentColour.name(), accentColour.name())
                               .arg(qRound(Ui::u(10))));
     column->addWidget(m_dots);
 

@@ -28,6 +28,8 @@ RemoteParentPinDialog::RemoteParentPinDialog(QString title, QString confirmLabel
     returnFocusOnDismiss();
     QWidget *box = panel();
     centreInOverlay(this, box);
+    // The pad's keys draw their faces and rings within the dialog, above its scrim.
+    FocusTile::markHost(box);
     const bool pad = usesPad();
     box->setFixedWidth(qMin(qRound(Ui::u(pad ? 360 : 420)), qRound(Ui::screen().width() * 0.9)));
     QColor textColour = N3::text();

@@ -81,6 +81,8 @@ PinDialog::PinDialog(QString pin, QString title, std::optional<KidsSkin> kids, Q
     column->addWidget(titleLabel);
 
     if (RemoteParentPinDialog::usesPad()) {
+        // The pad's keys draw their faces and rings within the dialog, above its scrim.
+        FocusTile::markHost(box);
         PrivateTvPinPad::Fields fields;
         fields.onSubmit = [this](const QString &typed) { submit(typed); };
         fields.submitLabel = QStringLiteral("Unlock");
