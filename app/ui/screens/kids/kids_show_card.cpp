@@ -6,11 +6,11 @@
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/asset_picture.h"
 #include "ui/kit/widgets/net_image.h"
+#include "ui/screens/kids/kids_plate_text.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 
 #include <algorithm>
 
@@ -261,7 +261,7 @@ private:
         const QFont font = Layout::textFont(titleSize(), 800);
         const QFontMetricsF m(font);
         const qreal width = frame.width() - 28;
-        const QStringList lines = twoLines(f.title, font, width);
+        const QStringList lines = kidsPlateLines(f.title, font, width);
         const qreal plateHeight = lines.size() * m.lineSpacing() + 8;
         qreal widest = 0;
         for (const QString &line : lines)
@@ -282,29 +282,6 @@ private:
             p.drawText(QRectF(frame.left() + 10, plate.bottom() + 4, frame.width() - 20, sm.lineSpacing()), Qt::AlignCenter,
                        sm.elidedText(*f.subtitle, Qt::ElideRight, frame.width() - 20));
         }
-    }
-
-    // At most two lines of the text at that width, the second cut with an ellipsis.
-    static QStringList twoLines(const QString &text, const QFont &font, qreal width)
-    {
-        QStringList lines;
-        QTextLayout layout(text, font);
-        layout.beginLayout();
-        for (;;) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(width);
-            if (lines.size() == 1) {
-                lines << QFontMetricsF(font).elidedText(text.mid(line.textStart()), Qt::ElideRight, width);
-                break;
-            }
-            lines << text.mid(line.textStart(), line.textLength()).trimmed();
-        }
-        layout.endLayout();
-        if (lines.isEmpty())
-            lines << QString();
-        return lines;
     }
 
     KidsShowCard *m_card;

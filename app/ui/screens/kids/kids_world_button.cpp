@@ -5,11 +5,11 @@
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/focus_highlight_mode.h"
 #include "ui/screens/kids/kids_focus.h"
+#include "ui/screens/kids/kids_plate_text.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 #include <QtMath>
 
 #include <algorithm>
@@ -160,21 +160,7 @@ private:
         else
             room = QRectF(0, slot.bottom() + 2, width(), std::max<qreal>(0, height() - slot.bottom() - 2));
         const qreal textWidth = std::max<qreal>(0, room.width() - 14);
-        QStringList lines;
-        QTextLayout layout(f.label, font);
-        layout.beginLayout();
-        for (;;) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(textWidth);
-            if (lines.size() == 1) {
-                lines << m.elidedText(f.label.mid(line.textStart()), Qt::ElideRight, textWidth);
-                break;
-            }
-            lines << f.label.mid(line.textStart(), line.textLength()).trimmed();
-        }
-        layout.endLayout();
+        const QStringList lines = kidsPlateLines(f.label, font, textWidth);
         qreal widest = 0;
         for (const QString &line : lines)
             widest = std::max(widest, m.horizontalAdvance(line));
