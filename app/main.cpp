@@ -16,6 +16,7 @@
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/art_cache.h"
+#include "ui/kit/widgets/focus_highlight_mode.h"
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/screens/root/error_hooks.h"
 #include "ui/screens/root/program_shell_services.h"
@@ -55,7 +56,8 @@ class ProgramView final : public QWidget
 public:
     explicit ProgramView(QWidget *parent)
         : QWidget(parent), m_language(std::make_unique<I18n>()), m_scale(std::make_unique<UiScale>()),
-          m_theme(std::make_unique<ThemeState>()), m_state(std::make_unique<AppState>(programParts())),
+          m_theme(std::make_unique<ThemeState>()), m_highlight(std::make_unique<FocusHighlightMode>()),
+          m_state(std::make_unique<AppState>(programParts())),
           m_hooks(std::make_unique<ErrorHooks>(m_state->crashReporter())),
           m_shellServices(std::make_unique<ProgramShellServices>()),
           m_signInServices(std::make_unique<ProgramSignInServices>())
@@ -117,6 +119,7 @@ private:
     std::unique_ptr<I18n> m_language;
     std::unique_ptr<UiScale> m_scale;
     std::unique_ptr<ThemeState> m_theme;
+    std::unique_ptr<FocusHighlightMode> m_highlight;
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<ErrorHooks> m_hooks;
     std::unique_ptr<ProgramShellServices> m_shellServices;

@@ -22,6 +22,7 @@
 #include "ui/kit/widgets/tv_text_field.h"
 #include "ui/screens/live/shared/guide_hit_tile.h"
 #include "ui/screens/search/search_sections.h"
+#include "ui/screens/shell/destinations.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

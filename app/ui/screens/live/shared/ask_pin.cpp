@@ -2,14 +2,19 @@
 
 #include "i18n.h"
 #include "services/settings/grown_ups_pin.h"
+#include "services/settings/kids_preferences.h"
 #include "services/settings/settings_store.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
 #include "ui/kit/navigation/navigator.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
+#include "ui/kit/widgets/focus_tile.h"
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/kit/widgets/tv_text_field.h"
+#include "ui/screens/kids/kids_dialog_frame.h"
+#include "ui/screens/kids/private_tv_pin_pad.h"
+#include "ui/screens/kids/remote_parent_pin_dialog.h"
 #include "ui/screens/live/shared/live_notice.h"
 
 #include <QCoro/QCoroSignal>
@@ -48,13 +53,21 @@ QString pinWaitText(qint64 msLeft)
     return QString::number((seconds + 59) / 60) + QStringLiteral(" min");
 }
 
-PinDialog::PinDialog(QString pin, QString title, bool kids, QWidget *parent)
-    // Kids mode draws the prompt in its own look: a thick edge in the focus colour.
-    : LiveOverlay(kids, 420, parent), m_pin(std::move(pin)), m_field(new TvTextField(panel()))
+PinDialog::PinDialog(QString pin, QString title, std::optional<KidsSkin> kids, QWidget *parent)
+    // Kids mode draws the prompt in its own look: the frame of the kids look.
+    : LiveOverlay(kids.has_value(), 420, parent), m_pin(std::move(pin))
 {
     setObjectName(QStringLiteral("pin-dialog"));
     QWidget *box = panel();
     box->setObjectName(QStringLiteral("pin-panel"));
+    QColor textColour = N3::text();
+    QColor mutedColour = N3::muted();
+    if (kids) {
+        new KidsDialogFrame(*kids, box);
+        textColour = KidsDialogFrame::textOf(*kids);
+        mutedColour = N3::withOpacity(textColour, 0.75);
+    }
+    const QString muted = mutedColour.name(QColor::HexArgb);
 
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(24, 22, 24, 18);
@@ -62,31 +75,46 @@ PinDialog::PinDialog(QString pin, QString title, bool kids, QWidget *parent)
     auto *titleLabel = new QLabel(title, box);
     titleLabel->setObjectName(QStringLiteral("pin-title"));
     titleLabel->setWordWrap(true);
-    titleLabel->setStyleSheet(
-        QStringLiteral("color:%1;font-size:%2px;font-weight:800;").arg(N3::text().name()).arg(qRound(Ui::u(20))));
+    titleLabel->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;font-weight:800;background:transparent;")
+                                  .arg(textColour.name())
+                                  .arg(qRound(Ui::u(20))));
     column->addWidget(titleLabel);
 
-    auto *label = new QLabel(Luro::tr(QStringLiteral("Enter PIN")), box);
-    label->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;").arg(N3::muted().name()).arg(qRound(Ui::u(14))));
-    column->addWidget(label);
-    m_field->setObjectName(QStringLiteral("pin-field"));
-    m_field->setObscureText(true);
-    m_field->setMaxLength(kMaxDigits);
-    m_field->setInputMethodHints(Qt::ImhDigitsOnly);
-    m_field->setTextInputAction(TvTextField::Action::done);
-    m_field->setAutofocus(true);
-    m_field->setOnChanged([this](const QString &text) {
-        const QString digits = digitsOnly(text);
-        if (digits != text)
-            m_field->setText(digits);
-    });
-    m_field->setOnSubmitted([this](const QString &) { submit(); });
-    column->addWidget(m_field);
+    if (RemoteParentPinDialog::usesPad()) {
+        // The pad's keys draw their faces and rings within the dialog, above its scrim.
+        FocusTile::markHost(box);
+        PrivateTvPinPad::Fields fields;
+        fields.onSubmit = [this](const QString &typed) { submit(typed); };
+        fields.submitLabel = QStringLiteral("Unlock");
+        fields.accent = KidsDialogFrame::padAccentOf(kids);
+        m_pad = new PrivateTvPinPad(std::move(fields), box);
+        column->addWidget(m_pad, 0, Qt::AlignHCenter);
+    } else {
+        auto *label = new QLabel(Luro::tr(QStringLiteral("Enter PIN")), box);
+        label->setStyleSheet(
+            QStringLiteral("color:%1;font-size:%2px;background:transparent;").arg(muted).arg(qRound(Ui::u(14))));
+        column->addWidget(label);
+        m_field = new TvTextField(box);
+        m_field->setObjectName(QStringLiteral("pin-field"));
+        m_field->setObscureText(true);
+        m_field->setMaxLength(kMaxDigits);
+        m_field->setInputMethodHints(Qt::ImhDigitsOnly);
+        m_field->setTextInputAction(TvTextField::Action::done);
+        m_field->setAutofocus(true);
+        m_field->setOnChanged([this](const QString &text) {
+            const QString digits = digitsOnly(text);
+            if (digits != text)
+                m_field->setText(digits);
+        });
+        m_field->setOnSubmitted([this](const QString &) { submit(m_field->text()); });
+        column->addWidget(m_field);
+    }
     if (kids) {
         auto *help = new QLabel(Luro::tr(QStringLiteral("Or ask a parent to open Parent controls on their phone remote")),
                                 box);
         help->setWordWrap(true);
-        help->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;").arg(N3::muted().name()).arg(qRound(Ui::u(13))));
+        help->setStyleSheet(
+            QStringLiteral("color:%1;font-size:%2px;background:transparent;").arg(muted).arg(qRound(Ui::u(13))));
         column->addWidget(help);
     }
 
@@ -97,22 +125,31 @@ PinDialog::PinDialog(QString pin, QString title, bool kids, QWidget *parent)
     auto *cancel = new QPushButton(Luro::tr(QStringLiteral("Cancel")), buttons);
     cancel->setObjectName(QStringLiteral("pin-cancel"));
     cancel->setStyleSheet(liveButtonSheet(false));
-    auto *unlock = new QPushButton(Luro::tr(QStringLiteral("Unlock")), buttons);
-    unlock->setObjectName(QStringLiteral("pin-unlock"));
-    unlock->setStyleSheet(liveButtonSheet(true));
-    for (QPushButton *b : {cancel, unlock}) {
-        b->setFocusPolicy(Qt::StrongFocus);
-        buttonRow->addWidget(b);
-    }
+    cancel->setFocusPolicy(Qt::StrongFocus);
+    buttonRow->addWidget(cancel);
     connect(cancel, &QPushButton::clicked, this, [this] { close(std::nullopt); });
-    connect(unlock, &QPushButton::clicked, this, [this] { submit(); });
+    if (m_field) {
+        auto *unlock = new QPushButton(Luro::tr(QStringLiteral("Unlock")), buttons);
+        unlock->setObjectName(QStringLiteral("pin-unlock"));
+        unlock->setStyleSheet(liveButtonSheet(true));
+        unlock->setFocusPolicy(Qt::StrongFocus);
+        buttonRow->addWidget(unlock);
+        connect(unlock, &QPushButton::clicked, this, [this] { submit(m_field->text()); });
+    }
     column->addWidget(new TvGroup(buttons, box));
 }
 
-void PinDialog::submit()
+QWidget *PinDialog::firstFocus() const
 {
-    // The comparison is exact; the field holds at most kMaxDigits, so a longer PIN never matches.
-    close(m_field->text() == m_pin);
+    if (m_pad)
+        return m_pad->keyTile(PrivateTvPinPad::Key::d1);
+    return m_field;
+}
+
+void PinDialog::submit(const QString &typed)
+{
+    // The comparison is exact; the entry holds at most kMaxDigits, so a longer PIN never matches.
+    close(typed == m_pin);
 }
 
 void PinDialog::close(std::optional<bool> answer)
@@ -123,10 +160,10 @@ void PinDialog::close(std::optional<bool> answer)
 namespace {
 
 // Shows the dialog over the view's page stack (or its window) and waits for its answer.
-QCoro::Task<std::optional<bool>> showPinDialog(QWidget *context, QString pin, QString title, bool kids)
+QCoro::Task<std::optional<bool>> showPinDialog(QWidget *context, QString pin, QString title, std::optional<KidsSkin> kids)
 {
-    QPointer<PinDialog> dialog = new PinDialog(std::move(pin), std::move(title), kids);
-    dialog->present(context, dialog->field());
+    QPointer<PinDialog> dialog = new PinDialog(std::move(pin), std::move(title), std::move(kids));
+    dialog->present(context, dialog->firstFocus());
     const std::optional<bool> answer = co_await qCoro(dialog.data(), &PinDialog::answered);
     co_return answer;
 }
@@ -164,7 +201,10 @@ QCoro::Task<bool> askPinSteps(QPointer<QWidget> view, std::optional<QString> giv
 
     const bool kids = state->kidsMode();
     const QString title = kids ? Luro::tr(requestLabel) : Luro::tr(QStringLiteral("Grown-ups only"));
-    auto asking = showPinDialog(view, *pin, title, kids);
+    std::optional<KidsSkin> look;
+    if (kids)
+        look = KidsSkin::of(state->settings().kids().kidsTheme());
+    auto asking = showPinDialog(view, *pin, title, std::move(look));
     const std::optional<bool> answer = co_await std::move(asking);
     if (!answer || !state)
         co_return false;

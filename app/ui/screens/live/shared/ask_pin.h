@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/screens/kids/kids_skin.h"
 #include "ui/screens/live/shared/live_overlay.h"
 
 #include <QCoro/QCoroTask>
@@ -7,6 +8,7 @@
 
 #include <optional>
 
+class PrivateTvPinPad;
 class TvTextField;
 
 // The wait left of a PIN lock-out as the prompt words it: the whole seconds left plus one,
@@ -22,7 +24,8 @@ QCoro::Task<bool> askPin(QWidget *context, std::optional<QString> pin = std::nul
                          QString requestLabel = QStringLiteral("Unlock parental controls"));
 
 // The PIN question over the page stack: a title, a masked field of at most 8 digits and the
-// buttons "Cancel" and "Unlock". It closes with true (typed text equals the PIN), false (it
+// buttons "Cancel" and "Unlock"; on a TV the on-screen pad in place of the field and "Unlock".
+// In Kids mode it takes the frame of the kids look given. It closes with true (typed text equals the PIN), false (it
 // does not) or none (cancelled: Cancel, Back, Escape or a click outside). UI thread only.
 class PinDialog final : public LiveOverlay
 {
@@ -30,9 +33,12 @@ class PinDialog final : public LiveOverlay
 public:
     static constexpr int kMaxDigits = 8;
 
-    PinDialog(QString pin, QString title, bool kids, QWidget *parent = nullptr);
+    PinDialog(QString pin, QString title, std::optional<KidsSkin> kids, QWidget *parent = nullptr);
 
+    // The field, or none where the pad shows; the pad, or none where the field shows.
     TvTextField *field() const { return m_field; }
+    PrivateTvPinPad *pad() const { return m_pad; }
+    QWidget *firstFocus() const;
     void close(std::optional<bool> answer);
 
 Q_SIGNALS:
@@ -42,8 +48,9 @@ protected:
     void cancel() override { close(std::nullopt); }
 
 private:
-    void submit();
+    void submit(const QString &typed);
 
     QString m_pin;
-    TvTextField *m_field;
+    TvTextField *m_field = nullptr;
+    PrivateTvPinPad *m_pad = nullptr;
 };
