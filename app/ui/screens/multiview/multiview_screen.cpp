@@ -333,7 +333,7 @@ QCoro::Task<void> MultiviewScreen::set(int index, std::optional<MediaItem> chann
         co_return;
     if (!failure) {
         if (MediaEngine *engine = now.player())
-            detach(engine->setVolume(index == self->m_audio ? 100 : 0), QStringLiteral("Multiview sound"));
+            detach(withoutFailure(engine->setVolume(index == self->m_audio ? 100 : 0)), QStringLiteral("Multiview sound"));
     } else {
         now.failed = true;
         self->changed();
@@ -416,7 +416,7 @@ void MultiviewScreen::setAudio(int index)
     changed();
     for (int i = 0; i < 4; ++i)
         if (MediaEngine *engine = m_slots[size_t(i)]->player())
-            detach(engine->setVolume(i == index ? 100 : 0), QStringLiteral("Multiview sound"));
+            detach(withoutFailure(engine->setVolume(i == index ? 100 : 0)), QStringLiteral("Multiview sound"));
 }
 
 QCoro::Task<void> MultiviewScreen::releaseSlots()
