@@ -30,6 +30,8 @@ QCoro::Task<void> RecordingHost::pushPlayer(PlayerPage page, FadeRoute)
         keys << playable.key;
     calls << QStringLiteral("player:%1:%2").arg(page.startIndex).arg(keys.join(QLatin1Char(',')));
     players << page;
+    if (whilePlaying)
+        whilePlaying();
     co_return;
 }
 

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 // A live source of fixed groups and channels whose links resolve on play. UI thread only.
@@ -37,6 +38,7 @@ class RecordingHost final : public QWidget, public PageHost
 public:
     QStringList calls;
     QList<PlayerPage> players; // every player page asked for, in order
+    std::function<void()> whilePlaying; // runs while a player page is "open"
 
     QCoro::Task<void> pushPlayer(PlayerPage page, FadeRoute route) override;
     void pushDetail(MediaItem item, FadeRoute route) override;

@@ -8,7 +8,7 @@
 #include "ui/kit/widgets/chip.h"
 #include "ui/kit/widgets/focus_tile.h"
 #include "ui/screens/live/shared/guide_hit_tile.h"
-#include "ui/screens/sport/multiview_stand_in.h"
+#include "ui/screens/multiview/multiview_screen.h"
 #include "ui/screens/sport/my_teams_dialog.h"
 
 #include <QApplication>
@@ -76,10 +76,10 @@ QStringList runMatchDay(SportRig &rig)
     // The no-spoiler setting is written on a worker before the page is pushed.
     QTest::qWaitFor([&rig] {
         rig.settle();
-        return qobject_cast<MultiviewStandIn *>(rig.live.nav->top()) || !rig.live.host->lastMessage().isEmpty();
+        return qobject_cast<MultiviewScreen *>(rig.live.nav->top()) || !rig.live.host->lastMessage().isEmpty();
     });
     QStringList opened;
-    if (auto *page = qobject_cast<MultiviewStandIn *>(rig.live.nav->top())) {
+    if (auto *page = qobject_cast<MultiviewScreen *>(rig.live.nav->top())) {
         opened = keysOf(page->channels());
         rig.live.nav->pop();
         rig.settle();

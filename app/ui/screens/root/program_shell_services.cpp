@@ -9,6 +9,7 @@
 #include "ui/kit/navigation/navigator.h"
 #include "ui/kit/widgets/pending_page.h"
 #include "ui/screens/films/vod_cascade_view.h"
+#include "ui/screens/multiview/multiview_routes.h"
 #include "ui/screens/screen_registry.h"
 #include "ui/screens/sign_in/film_step.h"
 
@@ -96,13 +97,10 @@ QCoro::Task<void> ProgramShellServices::startKidsMode(QWidget *)
     co_return;
 }
 
-QCoro::Task<void> ProgramShellServices::openMultiview(QWidget *context, QList<MediaItem>)
+QCoro::Task<void> ProgramShellServices::openMultiview(QWidget *context, QList<MediaItem> channels)
 {
-    Navigator *nav = Navigator::of(context);
-    if (!nav)
-        co_return;
-    auto pushing = nav->push(new PendingPage(QStringLiteral("Multiview")));
-    co_await std::move(pushing);
+    auto opening = MultiviewRoutes::openMultiview(context, std::move(channels));
+    co_await std::move(opening);
 }
 
 QCoro::Task<bool> ProgramShellServices::confirmExitKids(QWidget *)

@@ -26,7 +26,6 @@ public:
     QCoro::Task<void> openPlayer(QWidget *context, LivePlaylist playlist) override;
     QCoro::Task<bool> vodLogin(QWidget *context) override;
     QCoro::Task<void> startKidsMode(QWidget *context) override;
-    // A pending page until the Multiview screen is built.
     QCoro::Task<void> openMultiview(QWidget *context, QList<MediaItem> channels) override;
     QCoro::Task<bool> confirmExitKids(QWidget *context) override;
     QCoro::Task<void> openRemote(QWidget *context) override;

@@ -24,9 +24,9 @@
 #include "ui/kit/widgets/wrap_layout.h"
 #include "ui/screens/live/shared/guide_hit_tile.h"
 #include "ui/screens/live/shared/live_notice.h"
+#include "ui/screens/multiview/multiview_routes.h"
 #include "ui/screens/sign_in/add_source_offer.h"
 #include "ui/screens/sign_in/sign_in_services.h"
-#include "ui/screens/sport/multiview_stand_in.h"
 #include "ui/screens/sport/my_teams_dialog.h"
 
 #include <QApplication>
@@ -526,11 +526,8 @@ QCoro::Task<void> SportScreen::matchDay()
     co_await std::move(spoilers);
     if (!self)
         co_return;
-    Navigator *nav = Navigator::of(self);
-    if (!nav)
-        co_return;
-    auto pushing = nav->push(new MultiviewStandIn(channels));
-    co_await std::move(pushing);
+    auto opening = MultiviewRoutes::openMultiview(self, channels);
+    co_await std::move(opening);
 }
 
 QCoro::Task<void> SportScreen::chooseTeams()

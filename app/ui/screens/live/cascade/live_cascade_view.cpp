@@ -14,7 +14,6 @@
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/focus_tile.h"
-#include "ui/kit/widgets/pending_page.h"
 #include "ui/kit/widgets/theme_backdrop.h"
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/kit/widgets/virtual_list.h"
@@ -24,6 +23,7 @@
 #include "ui/screens/live/cascade/cascade_workspace_actions.h"
 #include "ui/screens/live/cascade/cascade_workspace_stack.h"
 #include "ui/screens/live/cascade/live_workspace.h"
+#include "ui/screens/multiview/multiview_routes.h"
 #include "ui/screens/shell/shell_services.h"
 #include "ui/screens/sign_in/sign_in_services.h"
 
@@ -394,8 +394,8 @@ QCoro::Task<void> LiveCascadeView::openMultiview(MediaItem channel)
     if (m_parts.openMultiview) {
         auto opening = m_parts.openMultiview(this, channel);
         co_await std::move(opening);
-    } else if (Navigator *nav = Navigator::of(this)) {
-        auto pushing = nav->push(new PendingPage(QStringLiteral("Multiview")));
-        co_await std::move(pushing);
+    } else {
+        auto opening = MultiviewRoutes::openMultiview(this, {channel});
+        co_await std::move(opening);
     }
 }

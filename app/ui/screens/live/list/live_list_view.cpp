@@ -14,7 +14,6 @@
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/focus_tile.h"
-#include "ui/kit/widgets/pending_page.h"
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/kit/widgets/tv_keys.h"
 #include "ui/kit/widgets/virtual_list.h"
@@ -25,6 +24,7 @@
 #include "ui/screens/live/shared/channels_empty.h"
 #include "ui/screens/live/shared/live_notice.h"
 #include "ui/screens/live/shared/watch_channels.h"
+#include "ui/screens/multiview/multiview_routes.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -330,12 +330,8 @@ QCoro::Task<void> View::watch(int index)
 
 QCoro::Task<void> View::multiview(MediaItem channel)
 {
-    Q_UNUSED(channel);
-    // The Multiview screen comes with its own subsystem; a pending page shows until then.
-    if (Navigator *nav = Navigator::of(this)) {
-        auto pushing = nav->push(new PendingPage(QStringLiteral("Multiview")));
-        co_await std::move(pushing);
-    }
+    auto opening = MultiviewRoutes::openMultiview(this, {channel});
+    co_await std::move(opening);
 }
 
 void View::toggleFavourite(const MediaItem &channel)

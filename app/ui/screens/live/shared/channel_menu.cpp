@@ -95,3 +95,10 @@ QCoro::Task<std::optional<QString>> ChannelMenuDialog::ask(QWidget *context, Med
     auto *dialog = new ChannelMenuDialog(Luro::bidi(channel.name()), channelMenuOptions(channel, favourite));
     return presentAndWait(dialog, context, dialog->first());
 }
+
+QCoro::Task<std::optional<QString>> ChannelMenuDialog::askWith(QWidget *context, QString title,
+                                                             QList<ChannelMenuOption> options)
+{
+    auto *dialog = new ChannelMenuDialog(title, options);
+    return presentAndWait(dialog, context, dialog->first());
+}

@@ -38,6 +38,8 @@ public:
 
     // Shows the menu for the channel over the context and waits for the choice.
     static QCoro::Task<std::optional<QString>> ask(QWidget *context, MediaItem channel, bool favourite);
+    // The same menu with a title and options of the caller's.
+    static QCoro::Task<std::optional<QString>> askWith(QWidget *context, QString title, QList<ChannelMenuOption> options);
 
 private:
     FocusTile *m_first = nullptr;
