@@ -16,7 +16,8 @@ public:
     QCoro::Task<std::optional<QJsonObject>> recognise(QByteArray) override
     {
         ++calls;
-        co_return reply;
+        const std::optional<QJsonObject> copy = reply; // the task takes what it is given to return
+        co_return copy;
     }
 
     // A reply of recognised text without word boxes.
