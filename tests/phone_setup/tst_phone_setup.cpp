@@ -50,17 +50,11 @@ class PhoneSetupTest : public QObject
 {
     Q_OBJECT
 private:
-    QSslConfiguration m_before;
+    std::optional<TrustSetupRelay> m_trust;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_before = QSslConfiguration::defaultConfiguration();
-        QSslConfiguration trusted = m_before;
-        trusted.addCaCertificate(FakeSetupRelay::authority());
-        QSslConfiguration::setDefaultConfiguration(trusted);
-    }
-    void cleanupTestCase() { QSslConfiguration::setDefaultConfiguration(m_before); }
+    void initTestCase() { m_trust.emplace(); }
+    void cleanupTestCase() { m_trust.reset(); }
 
     void opensASession()
     {

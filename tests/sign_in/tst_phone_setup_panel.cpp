@@ -106,18 +106,12 @@ class PhoneSetupPanelTest : public QObject
 {
     Q_OBJECT
 private:
-    QSslConfiguration m_before;
+    std::optional<TrustSetupRelay> m_trust;
     std::unique_ptr<KitTest::Environment> m_kit;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_before = QSslConfiguration::defaultConfiguration();
-        QSslConfiguration trusted = m_before;
-        trusted.addCaCertificate(FakeSetupRelay::authority());
-        QSslConfiguration::setDefaultConfiguration(trusted);
-    }
-    void cleanupTestCase() { QSslConfiguration::setDefaultConfiguration(m_before); }
+    void initTestCase() { m_trust.emplace(); }
+    void cleanupTestCase() { m_trust.reset(); }
     void init() { m_kit = std::make_unique<KitTest::Environment>(); }
     void cleanup() { m_kit.reset(); }
 

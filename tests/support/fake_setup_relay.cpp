@@ -70,3 +70,15 @@ ScriptedHttpServer::Reply FakeSetupRelay::answer(const ScriptedHttpServer::Reque
     missing.status = 404;
     return missing;
 }
+
+TrustSetupRelay::TrustSetupRelay() : m_before(QSslConfiguration::defaultConfiguration())
+{
+    QSslConfiguration trusted = m_before;
+    trusted.addCaCertificate(FakeSetupRelay::authority());
+    QSslConfiguration::setDefaultConfiguration(trusted);
+}
+
+TrustSetupRelay::~TrustSetupRelay()
+{
+    QSslConfiguration::setDefaultConfiguration(m_before);
+}

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QString>
 
 // The maker's set-up relay on 127.0.0.1 over TLS, with a certificate that the fixture authority
@@ -43,4 +44,18 @@ private:
     QStringList m_codes;
     int m_newCount = 0;
     int m_pollCount = 0;
+};
+
+// While it lives, TLS clients trust the fixture authority of the fake relay (the default
+// configuration gets its certificate; the one before comes back after).
+class TrustSetupRelay
+{
+public:
+    TrustSetupRelay();
+    ~TrustSetupRelay();
+    TrustSetupRelay(const TrustSetupRelay &) = delete;
+    TrustSetupRelay &operator=(const TrustSetupRelay &) = delete;
+
+private:
+    QSslConfiguration m_before;
 };
