@@ -5,6 +5,7 @@
 #include "platform/secure/keychain_secure_store.h"
 #include "platform/secure/secure_storage_service.h"
 #include "platform/platform_services.h"
+#include "services/signin/system_setup_network.h"
 
 #include <memory>
 
@@ -17,4 +18,5 @@ void registerPlugins(ServiceRegistry &services)
     services.registerService(Slot::MediaEngine, std::make_shared<MediaEngineService>());
     services.registerService(Slot::VideoOutput, std::make_shared<VideoOutputService>());
     services.registerService(Slot::LinkLauncher, std::make_shared<DesktopLinkLauncher>());
+    services.registerService(Slot::SetupNetwork, std::make_shared<SystemSetupNetwork>());
 }

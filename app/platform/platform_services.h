@@ -8,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -39,8 +40,19 @@ public:
     virtual bool openUrl(const QUrl &url) = 0;
 };
 
+// The networks of the phone set-up: this device's home network and the maker's relay. Without
+// it the set-up reaches neither.
+class SetupNetwork : public PlatformService
+{
+public:
+    // The relay base address (https) on the maker's web service.
+    virtual QString relayBase() const = 0;
+    // The home IPv4 address of this device, or none. UI thread only.
+    virtual QCoro::Task<std::optional<QString>> homeAddress() = 0;
+};
+
 namespace PlatformServices {
-enum class Slot { FileChooser, SecureStorage, MediaEngine, VideoOutput, LinkLauncher };
+enum class Slot { FileChooser, SecureStorage, MediaEngine, VideoOutput, LinkLauncher, SetupNetwork };
 } // namespace PlatformServices
 
 // The services the program hands the application library, one per slot. The program makes one
@@ -61,7 +73,7 @@ public:
     QStringList registeredNames() const;
 
 private:
-    std::array<std::shared_ptr<PlatformService>, 5> m_services;
+    std::array<std::shared_ptr<PlatformService>, 6> m_services;
 };
 
 // The read view of the newest registry. UI thread only.

@@ -156,22 +156,24 @@ class TestRegisterPlugins : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void registersFiveInOrder()
+    void registersSixInOrder()
     {
         ServiceRegistry services;
         registerPlugins(services);
         using PlatformServices::Slot;
         const QStringList names = PlatformServices::registeredNames();
-        QCOMPARE(names.size(), 5);
+        QCOMPARE(names.size(), 6);
         QCOMPARE(names[0], QStringLiteral("File chooser"));
         QVERIFY(names[1].startsWith(QStringLiteral("Secure storage")));
         QVERIFY(names[2].startsWith(QStringLiteral("Media engine (libmpv")));
         QVERIFY(names[3].startsWith(QStringLiteral("Video output")));
         QCOMPARE(names[4], QStringLiteral("Link launcher"));
+        QCOMPARE(names[5], QStringLiteral("Phone set-up network"));
         QVERIFY(PlatformServices::get<FileChooser>(Slot::FileChooser));
         QVERIFY(PlatformServices::get<SecureStorageService>(Slot::SecureStorage)->store());
         QVERIFY(PlatformServices::get<LinkLauncher>(Slot::LinkLauncher));
-        for (Slot slot : {Slot::FileChooser, Slot::SecureStorage, Slot::MediaEngine, Slot::VideoOutput, Slot::LinkLauncher})
+        for (Slot slot : {Slot::FileChooser, Slot::SecureStorage, Slot::MediaEngine, Slot::VideoOutput, Slot::LinkLauncher,
+                          Slot::SetupNetwork})
             QVERIFY(!PlatformServices::service(slot)->isAbsent());
     }
 };

@@ -1,5 +1,6 @@
 #include "sign_in_rig.h"
 #include "support/fake_xtream_server.h"
+#include "support/fixed_recognizer.h"
 #include "support/qr_pictures.h"
 #include "support/test_registry.h"
 
@@ -37,16 +38,9 @@ public:
 };
 
 // A recogniser with a fixed reply.
-class FixedRecognizer final : public TextRecognizer
-{
-public:
-    std::optional<QJsonObject> reply;
-    QCoro::Task<std::optional<QJsonObject>> recognise(QByteArray) override { co_return reply; }
-};
-
 QJsonObject textReply(const QString &text)
 {
-    return QJsonObject{{QStringLiteral("text"), text}, {QStringLiteral("lines"), QJsonArray()}};
+    return FixedRecognizer::textReply(text);
 }
 
 QString messageShown(LoginScreen *page)

@@ -1,33 +1,16 @@
 #include "support/qr_pictures.h"
 
+#include "platform/qr_image.h"
+
 #include <QBuffer>
 #include <QFont>
 #include <QPainter>
-
-#include <ZXing/BitMatrix.h>
-#include <ZXing/MultiFormatWriter.h>
-
-// The library's error macros would rewrite the project's own FormatError in the files compiled
-// after this one in the same batch.
-#undef FormatError
-#undef ChecksumError
-#undef UnsupportedError
 
 namespace QrPictures {
 
 QImage code(const QString &text, int side, bool lightOnDark)
 {
-    const ZXing::BitMatrix matrix =
-        ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(4).encode(text.toStdWString(), side, side);
-    QImage out(matrix.width(), matrix.height(), QImage::Format_Grayscale8);
-    for (int y = 0; y < matrix.height(); ++y) {
-        uchar *row = out.scanLine(y);
-        for (int x = 0; x < matrix.width(); ++x) {
-            const bool dark = matrix.get(x, y) != lightOnDark;
-            row[x] = dark ? 0 : 255;
-        }
-    }
-    return out.convertToFormat(QImage::Format_RGB32);
+    return QrImage::code(text, side, lightOnDark);
 }
 
 QImage letter(const QStringList &lines, QSize size)

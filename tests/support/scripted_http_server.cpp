@@ -234,9 +234,7 @@ private:
     bool m_paused = false;
 };
 
-namespace {
-
-QByteArray fixture(const QString &name)
+QByteArray tlsFixture(const QString &name)
 {
     QFile file(QStringLiteral(LURO_FIXTURES_DIR "/tls/") + name);
     if (!file.open(QIODevice::ReadOnly))
@@ -244,15 +242,13 @@ QByteArray fixture(const QString &name)
     return file.readAll();
 }
 
-} // namespace
-
 ScriptedHttpServer::ScriptedHttpServer(Transport transport, QObject *parent) : QObject(parent), m_transport(transport)
 {
     if (transport == Transport::Plain)
         m_server = new QTcpServer(this);
     else
-        listenTls(QSslCertificate(fixture(QStringLiteral("self_signed.crt")), QSsl::Pem),
-                  QSslKey(fixture(QStringLiteral("self_signed.key")), QSsl::Ec, QSsl::Pem));
+        listenTls(QSslCertificate(tlsFixture(QStringLiteral("self_signed.crt")), QSsl::Pem),
+                  QSslKey(tlsFixture(QStringLiteral("self_signed.key")), QSsl::Ec, QSsl::Pem));
     listen();
 }
 

@@ -112,6 +112,9 @@ private:
     int m_connections = 0;
 };
 
+// A file of tests/fixtures/tls (certificates and keys of the loopback servers).
+QByteArray tlsFixture(const QString &name);
+
 // A port on 127.0.0.1 that listens but whose backlog is full, so a new connection stays in its
 // handshake: for connect time-outs. Linux drops the handshake's first packet in that state.
 class StalledListener

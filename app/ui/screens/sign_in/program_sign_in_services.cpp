@@ -1,7 +1,9 @@
 #include "ui/screens/sign_in/sign_in_services.h"
 
 #include "i18n.h"
+#include "platform/ocr/text_recognizer.h"
 #include "services/storage/profile_store.h"
+#include "state/app_scope.h"
 #include "state/app_state.h"
 #include "ui/kit/navigation/navigator.h"
 #include "ui/kit/theme/n3.h"
@@ -78,9 +80,41 @@ QCoro::Task<void> ProgramSignInServices::loadMasterProfile(LoginScreen &page)
     co_await std::move(loading);
 }
 
-QWidget *ProgramSignInServices::makePhoneSetupPanel(LoginScreen &, bool, bool)
+namespace {
+
+QCoro::Task<bool> phoneOverWifi(QPointer<LoginScreen> page, SetupCode code)
 {
-    return nullptr;
+    if (!page)
+        co_return false;
+    auto taking = LoginInputs::fromPhoneOverWifi(*page, std::move(code));
+    co_return co_await std::move(taking);
+}
+
+QCoro::Task<bool> phoneOverRelay(QPointer<LoginScreen> page, SentLogin login)
+{
+    if (!page)
+        co_return false;
+    PhoneLogin sent{.login = login, .name = login.name, .more = login.more};
+    auto signing = LoginInputs::fromPhone(*page, std::move(sent));
+    co_return co_await std::move(signing);
+}
+
+} // namespace
+
+QWidget *ProgramSignInServices::makePhoneSetupPanel(LoginScreen &page, bool featured, bool offerHomeWifi)
+{
+    QPointer<LoginScreen> at(&page);
+    PhoneSetupPanelPlatform platform = m_phone;
+    if (!platform.timers)
+        platform.timers = &AppScope::read(&page).timers();
+    if (!platform.local.timers)
+        platform.local.timers = platform.timers;
+    if (!platform.local.recognizer)
+        platform.local.recognizer =
+            m_inputs.recognizer ? m_inputs.recognizer : std::make_shared<ProcessTextRecognizer>();
+    return new PhoneSetupPanel(
+        featured, offerHomeWifi, [at](SetupCode code) { return phoneOverWifi(at, std::move(code)); },
+        [at](SentLogin login) { return phoneOverRelay(at, std::move(login)); }, std::move(platform));
 }
 
 QCoro::Task<void> ProgramSignInServices::chooseCodePicture(LoginScreen &page)

@@ -3,6 +3,7 @@
 #include "services/sources/connection_check.h"
 #include "services/sources/provider_config.h"
 #include "ui/screens/sign_in/login_inputs.h"
+#include "ui/screens/sign_in/phone_setup_panel.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -62,8 +63,8 @@ public:
 
 // The sign-in services of the program: the PIN prompt, a snack bar of its own, the welcome view
 // with the backup restore, the connection check page, the film-and-series step, the picture and
-// file inputs, the first set-up and the start-up's message. Not built yet: no phone panel; the
-// home of the first run and the profile dialog do nothing. Tests override what they steer.
+// file inputs, the phone set-up panel, the first set-up and the start-up's message. Not built
+// yet: the home of the first run and the profile dialog do nothing. Tests override what they steer.
 class ProgramSignInServices : public SignInServices
 {
 public:
@@ -86,7 +87,10 @@ public:
 
     // What the picture and file inputs use; tests give their own chooser and recogniser.
     void setLoginInputPlatform(LoginInputPlatform platform) { m_inputs = std::move(platform); }
+    // What the phone set-up panel uses; tests give a loopback relay, timers and a home address.
+    void setPhoneSetupPlatform(PhoneSetupPanelPlatform platform) { m_phone = std::move(platform); }
 
 private:
     LoginInputPlatform m_inputs;
+    PhoneSetupPanelPlatform m_phone;
 };

@@ -1,0 +1,394 @@
+#include "platform/server/http_server.h"
+
+#include "platform/detach.h"
+#include "platform/timers.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <coroutine>
+
+namespace {
+
+// What the socket buffers ahead of the handler: a body nobody reads stays with the system.
+constexpr qint64 kSocketBuffer = 64 * 1024;
+
+} // namespace
+
+QByteArray HttpStatus::reason(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 202: return "Accepted";
+    case 204: return "No Content";
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
+    case 409: return "Conflict";
+    case 413: return "Content Too Large";
+    case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 503: return "Service Unavailable";
+    case 505: return "HTTP Version Not Supported";
+    default: return "Unknown";
+    }
+}
+
+// One accepted connection: reads heads, runs the handler of each request in turn, writes the
+// replies and closes when asked, on a failure, when a body was left unread, or when idle.
+class HttpConnection final : public QObject
+{
+public:
+    HttpConnection(HttpServer &server, QTcpSocket *socket)
+        : QObject(&server), m_server(server), m_socket(socket), m_parser(server.caps().maxHeadBytes)
+    {
+        m_socket->setParent(this);
+        m_socket->setReadBufferSize(kSocketBuffer);
+        connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::onReadable);
+        connect(m_socket, &QTcpSocket::disconnected, this, [this] { drop(); });
+        connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+            if (error != QAbstractSocket::RemoteHostClosedError || !m_exchange)
+                drop();
+        });
+        becomeIdle();
+        onReadable();
+    }
+
+    // Cuts the connection: a waiting body read resumes with the loss, the object goes later.
+    void drop()
+    {
+        if (m_dropped)
+            return;
+        m_dropped = true;
+        cut();
+    }
+
+    bool dropped() const { return m_dropped; }
+
+    QCoro::Task<std::optional<QByteArray>> readBody(qint64 cap);
+    void respond(int status, const ServerHeaders &headers, const QByteArray &body);
+
+private:
+    enum class Woken { data, timeout, lost };
+
+    struct BodyWait
+    {
+        HttpConnection *connection;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> handle) noexcept { connection->m_waiter = handle; }
+        Woken await_resume() const noexcept { return connection->m_woken; }
+    };
+
+    static QCoro::Task<void> timeBodyWait(QPointer<HttpConnection> connection, quint64 generation, Timers &timers,
+                                          std::chrono::milliseconds wait)
+    {
+        auto sleeping = timers.sleep(wait);
+        co_await std::move(sleeping);
+        if (connection && connection->m_waitGeneration == generation)
+            connection->wake(Woken::timeout);
+    }
+
+    static QCoro::Task<void> timeIdle(QPointer<HttpConnection> connection, quint64 generation, Timers &timers,
+                                      std::chrono::milliseconds wait)
+    {
+        auto sleeping = timers.sleep(wait);
+        co_await std::move(sleeping);
+        if (connection && connection->m_idleGeneration == generation && !connection->m_exchange) {
+            // Also a connection closing after its reply whose client does not take the reply.
+            connection->m_dropped = true;
+            connection->cut();
+        }
+    }
+
+    void cut()
+    {
+        ++m_idleGeneration;
+        m_socket->abort();
+        wake(Woken::lost);
+        deleteLater();
+    }
+
+    void wake(Woken why)
+    {
+        if (!m_waiter)
+            return;
+        m_woken = why;
+        ++m_waitGeneration;
+        std::exchange(m_waiter, nullptr).resume();
+    }
+
+    void becomeIdle()
+    {
+        const quint64 generation = ++m_idleGeneration;
+        detach(timeIdle(this, generation, m_server.m_timers, m_server.caps().idleTimeout),
+               QStringLiteral("Idle connection"));
+    }
+
+    void onReadable()
+    {
+        if (m_dropped)
+            return;
+        if (m_parser.state() == HttpRequestParser::State::head) {
+            m_parser.feed(m_socket->readAll());
+            startIfReady();
+        } else if (m_waiter) {
+            m_parser.feed(m_socket->readAll());
+            wake(Woken::data);
+        }
+        // Otherwise the bytes wait in the socket until the handler asks for them.
+    }
+
+    void startIfReady()
+    {
+        if (m_dropped || m_exchange)
+            return;
+        switch (m_parser.state()) {
+        case HttpRequestParser::State::head:
+            return;
+        case HttpRequestParser::State::failed:
+            m_closeAfter = true;
+            writeReply(m_parser.failure(), {{"Content-Type", "text/plain"}}, HttpStatus::reason(m_parser.failure()));
+            return;
+        case HttpRequestParser::State::body:
+        case HttpRequestParser::State::done:
+            break;
+        }
+        ++m_idleGeneration;
+        m_closeAfter = m_parser.closeAfter();
+        m_exchange = std::shared_ptr<HttpExchange>(
+            new HttpExchange(this, m_parser.head(), m_socket->peerAddress(), m_parser.declaredLength()));
+        detach(run(m_server.m_handler, m_exchange), QStringLiteral("HTTP request"));
+    }
+
+    static QCoro::Task<void> run(HttpHandler handler, std::shared_ptr<HttpExchange> exchange)
+    {
+        try {
+            auto handling = handler(exchange);
+            co_await std::move(handling);
+        } catch (...) {
+            if (!exchange->responded()) {
+                try {
+                    exchange->respond(500, "text/plain", "Error");
+                } catch (...) {
+                }
+            }
+            throw;
+        }
+        if (!exchange->responded())
+            exchange->respond(500, "text/plain", "Error");
+    }
+
+    void writeReply(int status, const ServerHeaders &headers, const QByteArray &body)
+    {
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + HttpStatus::reason(status) + "\r\n";
+        for (const auto &[name, value] : headers)
+            out += name + ": " + value + "\r\n";
+        out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        out += m_closeAfter ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
+        out += body;
+        m_socket->write(out);
+        if (m_closeAfter) {
+            m_dropped = true;
+            becomeIdle();
+            connect(m_socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+            m_socket->disconnectFromHost();
+            if (m_socket->state() == QAbstractSocket::UnconnectedState)
+                deleteLater();
+        }
+    }
+
+    HttpServer &m_server;
+    QTcpSocket *m_socket;
+    HttpRequestParser m_parser;
+    std::shared_ptr<HttpExchange> m_exchange;
+    std::coroutine_handle<> m_waiter;
+    Woken m_woken = Woken::data;
+    quint64 m_waitGeneration = 0;
+    quint64 m_idleGeneration = 0;
+    bool m_closeAfter = false;
+    bool m_dropped = false;
+};
+
+QCoro::Task<std::optional<QByteArray>> HttpConnection::readBody(qint64 cap)
+{
+    QPointer<HttpConnection> self(this);
+    if (m_parser.declaredLength() > cap) {
+        m_closeAfter = true;
+        co_return std::nullopt;
+    }
+    QByteArray body;
+    while (true) {
+        if (m_parser.state() == HttpRequestParser::State::failed) {
+            m_closeAfter = true;
+            throw HttpServerError(QStringLiteral("The request body is malformed."));
+        }
+        if (m_parser.state() != HttpRequestParser::State::body)
+            break;
+        // One byte past the cap tells a body that is too large from one that fits exactly.
+        const QByteArray piece = m_parser.takeBody(qsizetype(cap - body.size() + 1));
+        if (!piece.isEmpty()) {
+            body.append(piece);
+            if (body.size() > cap) {
+                m_closeAfter = true;
+                co_return std::nullopt;
+            }
+            continue;
+        }
+        if (m_parser.state() != HttpRequestParser::State::body)
+            continue;
+        if (m_socket->bytesAvailable() > 0) {
+            m_parser.feed(m_socket->readAll());
+            continue;
+        }
+        if (m_dropped)
+            throw HttpServerError(QStringLiteral("The connection was closed."));
+        const quint64 generation = ++m_waitGeneration;
+        detach(timeBodyWait(this, generation, m_server.m_timers, m_server.caps().bodyWait),
+               QStringLiteral("Body wait"));
+        const Woken woken = co_await BodyWait{this};
+        if (!self || woken == Woken::lost) {
+            throw HttpServerError(QStringLiteral("The connection was closed."));
+        }
+        if (woken == Woken::timeout) {
+            m_closeAfter = true;
+            throw HttpServerError(QStringLiteral("The request body stalled."));
+        }
+    }
+    co_return body;
+}
+
+void HttpConnection::respond(int status, const ServerHeaders &headers, const QByteArray &body)
+{
+    if (m_dropped)
+        return;
+    // A body left unread cannot be told from the next request: the connection closes after this.
+    if (m_parser.state() == HttpRequestParser::State::body)
+        m_closeAfter = true;
+    writeReply(status, headers, body);
+    m_exchange.reset();
+    if (m_dropped)
+        return;
+    m_parser.next();
+    becomeIdle();
+    // A request that came along already starts on the next turn of the loop.
+    QTimer::singleShot(0, this, [this] {
+        if (m_dropped)
+            return;
+        if (m_socket->bytesAvailable() > 0)
+            m_parser.feed(m_socket->readAll());
+        startIfReady();
+    });
+}
+
+HttpExchange::HttpExchange(HttpConnection *connection, RequestHead head, QHostAddress peer, qint64 declared)
+    : m_connection(connection), m_head(std::move(head)), m_peer(std::move(peer)), m_declared(declared)
+{
+}
+
+QCoro::Task<std::optional<QByteArray>> HttpExchange::readBody(qint64 cap)
+{
+    if (m_bodyRead)
+        throw HttpServerError(QStringLiteral("The request body was read already."));
+    m_bodyRead = true;
+    QPointer<HttpConnection> connection = m_connection;
+    if (!connection || connection->dropped())
+        throw HttpServerError(QStringLiteral("The connection was closed."));
+    auto reading = connection->readBody(cap);
+    co_return co_await std::move(reading);
+}
+
+void HttpExchange::setHeader(const QByteArray &name, const QByteArray &value)
+{
+    for (auto &[key, old] : m_replyHeaders)
+        if (key.compare(name, Qt::CaseInsensitive) == 0) {
+            old = value;
+            return;
+        }
+    m_replyHeaders.append({name, value});
+}
+
+void HttpExchange::respond(int status, const QByteArray &contentType, const QByteArray &body)
+{
+    if (m_responded)
+        throw LuroError(QStringLiteral("Header already sent"));
+    m_responded = true;
+    ServerHeaders headers = m_replyHeaders;
+    headers.append({"Content-Type", contentType});
+    if (m_connection)
+        m_connection->respond(status, headers, body);
+}
+
+HttpServer::HttpServer(HttpServerCaps caps, Timers &timers, HttpHandler handler, QObject *parent)
+    : QObject(parent), m_caps(caps), m_timers(timers), m_handler(std::move(handler))
+{
+}
+
+HttpServer::~HttpServer()
+{
+    close();
+}
+
+bool HttpServer::listen(const QHostAddress &address, quint16 port)
+{
+    close();
+    m_listener = new QTcpServer(this);
+    connect(m_listener, &QTcpServer::newConnection, this, &HttpServer::onNewConnection);
+    if (!m_listener->listen(address, port)) {
+        delete m_listener;
+        m_listener = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool HttpServer::isListening() const
+{
+    return m_listener && m_listener->isListening();
+}
+
+quint16 HttpServer::port() const
+{
+    return m_listener ? m_listener->serverPort() : 0;
+}
+
+void HttpServer::close()
+{
+    if (m_listener) {
+        m_listener->close();
+        delete m_listener;
+        m_listener = nullptr;
+    }
+    const QList<QPointer<HttpConnection>> open = std::exchange(m_connections, {});
+    for (const QPointer<HttpConnection> &connection : open)
+        if (connection)
+            connection->drop();
+}
+
+int HttpServer::openConnections() const
+{
+    int count = 0;
+    for (const QPointer<HttpConnection> &connection : m_connections)
+        if (connection && !connection->dropped())
+            ++count;
+    return count;
+}
+
+void HttpServer::onNewConnection()
+{
+    while (m_listener && m_listener->hasPendingConnections()) {
+        QTcpSocket *socket = m_listener->nextPendingConnection();
+        m_connections.removeIf([](const QPointer<HttpConnection> &c) { return !c || c->dropped(); });
+        if (openConnections() >= m_caps.maxConnections) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        m_connections.append(new HttpConnection(*this, socket));
+    }
+}
