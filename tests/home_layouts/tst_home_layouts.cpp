@@ -135,6 +135,9 @@ struct PageRig
         rig.live.show();
         page->update(rig.state(), inputs);
         rig.settle();
+        // As the home gives it once the page is shown.
+        if (QWidget *first = page->firstFocus())
+            first->setFocus(Qt::OtherFocusReason);
         return page;
     }
     void update(const HomeInputs &inputs)
@@ -288,6 +291,24 @@ private Q_SLOTS:
         QTRY_VERIFY((login = rig.live.root->window()->findChild<LoginScreen *>()));
         QVERIFY(login->flags().addingSource);
         QVERIFY(!login->flags().addingLiveAccount && !login->flags().startAtSourceChoice);
+    }
+
+    // The destinations are one arrow-key group: Right and Left between the tiles, Down to the TV
+    // Guide under Live TV, OK on it opens the guide.
+    void pathwayKeys()
+    {
+        HomeRig rig;
+        rig.live.activate(sampleGroups(), sampleChannels());
+        rig.open();
+        QCOMPARE(focusName(), QStringLiteral("home-destination-live"));
+        press(Qt::Key_Right);
+        QCOMPARE(focusName(), QStringLiteral("home-destination-movies"));
+        press(Qt::Key_Left);
+        QCOMPARE(focusName(), QStringLiteral("home-destination-live"));
+        press(Qt::Key_Down);
+        QCOMPARE(focusName(), QStringLiteral("home-tv-guide"));
+        press(Qt::Key_Return);
+        QCOMPARE(rig.calls, QStringList{"live:guide:"});
     }
 
     // With the examples but no channels loaded yet, the sample choice opens Live TV.

@@ -90,7 +90,7 @@ void BasicDashboard::update(AppState &st, const HomeInputs &inputs)
 
     QList<Section> sections;
     if (examples) {
-        const bool autofocus = firstBuild();
+        const bool autofocus = false; // the home gives the first focus (firstFocus)
         sections << Section{QStringLiteral("start"), QStringLiteral("start"), [this, autofocus] { return makeStartHere(autofocus); },
                             compact ? 16.0 : 22.0};
     } else if (!compact) {
@@ -115,7 +115,10 @@ void BasicDashboard::update(AppState &st, const HomeInputs &inputs)
     const QString live = BasicRules::liveSubtitle(nothingAdded, int(st.liveLists().liveChannels().size()));
     const QString movies = BasicRules::filmSubtitle(nothingAdded, filmSource, MediaKind::movie);
     const QString shows = BasicRules::filmSubtitle(nothingAdded, filmSource, MediaKind::series);
-    const bool liveFirst = firstBuild() && !examples;
+    const bool liveFirst = false; // the home gives the first focus (firstFocus)
+    setFirstFocus(examples ? QStringLiteral("start-watch")
+                  : !examples ? QStringLiteral("home-destination-live")
+                          : QString());
     sections << Section{QStringLiteral("destinations"), QStringList{live, movies, shows, QString::number(compact)}.join(QLatin1Char('|')),
                         [this, live, movies, shows, liveFirst] { return destinations(live, movies, shows, liveFirst); }, 22};
 

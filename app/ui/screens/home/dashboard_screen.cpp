@@ -130,6 +130,14 @@ void DashboardScreen::focusLater()
             return;
         if (const Navigator *nav = Navigator::of(self); nav && !nav->isTop(self))
             return;
+        // The pathway and basic pages name their first focus, given once they are first shown on top.
+        if (self->m_page && !self->m_pageFocusPlaced) {
+            self->m_pageFocusPlaced = true;
+            if (QWidget *first = self->m_page->firstFocus(); first && TvFocusPolicy::canTakeFocus(first)) {
+                first->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
         QWidget *focus = QApplication::focusWidget();
         if (focus && focus != self && self->isAncestorOf(focus))
             return;
@@ -215,6 +223,7 @@ void DashboardScreen::makeSurface(const QString &layout)
         delete m_surface;
     m_layout = layout;
     m_list = nullptr;
+    m_pageFocusPlaced = false;
     m_header = nullptr;
     m_grid = nullptr;
     m_showcase = nullptr;

@@ -146,4 +146,5 @@ private:
     QWidget *m_mainSlot = nullptr;
     QVBoxLayout *m_listColumn = nullptr;
     HomeLayoutPage *m_page = nullptr;
+    bool m_pageFocusPlaced = false;
 };

@@ -42,7 +42,7 @@ void PathwayDashboard::update(AppState &st, const HomeInputs &inputs)
 
     QList<Section> sections;
     if (examples) {
-        const bool autofocus = firstBuild();
+        const bool autofocus = false; // the home gives the first focus (firstFocus)
         sections << Section{QStringLiteral("start"), QStringLiteral("start"), [this, autofocus] { return makeStartHere(autofocus); },
                             compact ? 16.0 : 22.0};
     }
@@ -58,7 +58,10 @@ void PathwayDashboard::update(AppState &st, const HomeInputs &inputs)
                         [] { return heading(QStringLiteral("Jump straight in"), 16, 600, true, QStringLiteral("pathway-jump")); },
                         12};
     const bool nothingAdded = st.catalogues().nothingAddedYet();
-    const bool liveFirst = firstBuild() && !catchup && !examples;
+    const bool liveFirst = false; // the home gives the first focus (firstFocus)
+    setFirstFocus(examples ? QStringLiteral("start-watch")
+                  : !catchup && !examples ? QStringLiteral("home-destination-live")
+                          : QString());
     sections << Section{QStringLiteral("destinations"),
                         QString::number(nothingAdded),
                         [this, nothingAdded, liveFirst] { return destinations(nothingAdded, liveFirst); }, 18};

@@ -294,6 +294,11 @@ void HomeLayoutPage::relayout()
     }
 }
 
+QWidget *HomeLayoutPage::firstFocus() const
+{
+    return m_firstFocus.isEmpty() ? nullptr : widget()->findChild<QWidget *>(m_firstFocus);
+}
+
 QWidget *HomeLayoutPage::section(const QString &id) const
 {
     for (const Placed &p : m_placed)

@@ -77,6 +77,8 @@ public:
     virtual void update(AppState &state, const HomeInputs &inputs) = 0;
 
     BasicHeader *header() const { return m_header; }
+    // What takes the focus when the page is first shown on top, or null for nothing of it.
+    QWidget *firstFocus() const;
     // The section of the id as shown, or null.
     QWidget *section(const QString &id) const;
     QStringList sectionIds() const;
@@ -101,8 +103,10 @@ protected:
     void setSections(const QList<Section> &sections);
     // The header of the layout title, made again when the Settings button comes or goes.
     void placeHeader(AppState &state, const QString &title, bool showSettings, double gapAfter);
-    // Whether the page's sections are being built for the first time (first focus is taken then).
+    // Whether the page's sections are being built for the first time.
     bool firstBuild() const { return m_firstBuild; }
+    // The object name of the control that takes the first focus; none: nothing of the page.
+    void setFirstFocus(const QString &name) { m_firstFocus = name; }
 
     // The start panel with the choices' actions; Up from a choice reaches the profile chip.
     QWidget *makeStartHere(bool autofocus);
@@ -141,5 +145,6 @@ private:
     bool m_headerSettings = false;
     QList<Placed> m_placed;
     bool m_firstBuild = true;
+    QString m_firstFocus;
     int m_sectionBuilds = 0;
 };
