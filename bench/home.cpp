@@ -1,4 +1,4 @@
-// luro-bench-home [--now EPOCH] [--runs N] [--layout grid|hero|classic|split] [--picker] FILE
+// luro-bench-home [--now EPOCH] [--runs N] [--layout grid|hero|classic|split|pathway|basic] [--picker] FILE
 //
 // The home screen offscreen at 1920x1080 in the layout of --layout (default the tiles) over a
 // large account: 200,000 channels in 5,000 groups, 50,000 films, 10,000 series and the full
@@ -15,7 +15,9 @@
 //   featured_ms:     drawing a featured title from 50,000 films, the slower of a catalogue with
 //                    covers and one without.
 // The library holds 500 favourite channels, 20 recent ones and 50 catch-up entries; the picks
-// and sport hits are the guide's. The layout value is printed with them.
+// and sport hits are the guide's. The layout value is printed with them. For "pathway" and
+// "basic" the library also holds a My List of 500 films and the state 300 reminders, and the
+// basic layout's personal cards show My List, the reminders and "Up next".
 // With --picker, the shortcut picker is opened over the same catalogue and favourites, and the
 // line adds
 //   picker_open_ms:     the picker made and shown until its first paint,
@@ -32,6 +34,8 @@
 #include "state/app_state.h"
 #include "state/catalogues.h"
 #include "state/guide_access.h"
+#include "state/live_lists.h"
+#include "state/reminders.h"
 #include "state/sources.h"
 #include "ui/kit/navigation/navigator.h"
 #include "services/storage/library_store.h"
@@ -39,7 +43,6 @@
 #include "ui/screens/films/media_row.h"
 #include "ui/screens/home/dashboard_screen.h"
 #include "ui/screens/home/featured.h"
-#include "ui/screens/home/home_rows.h"
 #include "ui/screens/home/shortcut_picker.h"
 #include "ui/screens/root/program_shell_services.h"
 
@@ -149,12 +152,30 @@ void seedLibrary(AppState &state)
     }
 }
 
+// My List of 500 films and 300 reminders of coming programmes, for the pathway and basic
+// layouts.
+void seedPersonal(AppState &state)
+{
+    LibraryStore &library = state.library();
+    for (int n = 0; n < 500; ++n)
+        library.toggleMyList(QStringLiteral("movie:%1").arg(n * 97));
+    const QList<MediaItem> channels = state.liveLists().liveChannels();
+    const QDateTime now = state.clock().now();
+    for (int n = 0; n < 300; ++n) {
+        EpgProgramme programme;
+        programme.title = QStringLiteral("Reminded programme %1").arg(n);
+        programme.start = now.addSecs(3600 + n * 60);
+        programme.end = programme.start.addSecs(1800);
+        state.reminders().toggleReminder(channels.at(n % channels.size()), programme);
+    }
+}
+
 // Right along the longest row of the home, from its first card.
 void rowMoves(DashboardScreen *home, Figures &out)
 {
-    HomeRows *rows = home->rows();
+    const QList<MediaRow *> rows = home->findChildren<MediaRow *>();
     MediaRow *longest = nullptr;
-    for (MediaRow *row : rows->rows())
+    for (MediaRow *row : rows)
         if (!longest || row->count() > longest->count())
             longest = row;
     if (!longest || !longest->cardAt(0))
@@ -177,7 +198,7 @@ void rowMoves(DashboardScreen *home, Figures &out)
         QApplication::sendEvent(QApplication::focusWidget(), &release);
     }
     out.rowMoveP99 = percentile(moves, 0.99);
-    for (MediaRow *row : rows->rows())
+    for (MediaRow *row : rows)
         out.cardsMade += int(row->builtCards().size());
 }
 
@@ -336,6 +357,12 @@ QCoro::Task<void> run(QString home, QString file, qint64 now, int runs, QString 
         co_await std::move(storing);
         std::fprintf(stderr, "%lld programmes in the window\n", qint64(programmes));
         seedLibrary(state);
+        if (layoutValue == QLatin1String("pathway") || layoutValue == QLatin1String("basic")) {
+            seedPersonal(state);
+            auto cards = state.settings().browse().setCascadeHomeCards(
+                {QStringLiteral("my_list"), QStringLiteral("reminders"), QStringLiteral("up_next")});
+            co_await std::move(cards);
+        }
 
         ProgramShellServices services;
         AppScope scope(state);
@@ -423,7 +450,7 @@ int main(int argc, char **argv)
             file = QString::fromLocal8Bit(arg);
     }
     if (file.isEmpty()) {
-        std::fprintf(stderr, "usage: luro-bench-home [--now EPOCH] [--runs N] [--layout grid|hero|classic|split] [--picker] FILE\n");
+        std::fprintf(stderr, "usage: luro-bench-home [--now EPOCH] [--runs N] [--layout grid|hero|classic|split|pathway|basic] [--picker] FILE\n");
         return 2;
     }
     const int runs = BenchCatalog::runsArgument(argc, argv, 3);

@@ -678,9 +678,15 @@ private Q_SLOTS:
             auto *home = qobject_cast<DashboardScreen *>(shell->pageAt(0));
             QVERIFY(home);
             QVERIFY(shell->railShown());
-            QWidget *tile = home->grid()->tiles().first();
-            const QRect heading(tile->mapTo(rig.scope.get(), QPoint(qRound(Ui::u(13)), tile->height() / 2)),
-                                QSize(tile->width() / 2, tile->height() / 2 - qRound(Ui::u(13))));
+            // The first tile, or on the default page the Live TV destination, whose title stands
+            // beside its icon.
+            QWidget *tile = home->grid() ? home->grid()->tiles().first()
+                                         : home->findChild<QWidget *>(QStringLiteral("home-destination-live"));
+            QVERIFY(tile);
+            const QRect heading = home->grid()
+                ? QRect(tile->mapTo(rig.scope.get(), QPoint(qRound(Ui::u(13)), tile->height() / 2)),
+                        QSize(tile->width() / 2, tile->height() / 2 - qRound(Ui::u(13))))
+                : QRect(tile->mapTo(rig.scope.get(), QPoint(tile->width() / 4, 0)), QSize(tile->width() / 2, tile->height()));
             bool drawn = false;
             for (int y = heading.top(); y <= heading.bottom() && !drawn; ++y) {
                 for (int x = heading.left(); x <= heading.right() && !drawn; ++x)

@@ -16,6 +16,7 @@
 #include "ui/screens/home/dash_tile.h"
 #include "ui/screens/home/account_strip.h"
 #include "ui/screens/home/home_header_block.h"
+#include "ui/screens/home/pathway_page.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -71,7 +72,6 @@ private Q_SLOTS:
         QTest::addColumn<bool>("pictures");
         QTest::addColumn<double>("firstColumns"); // the first tile's width in tile widths (gaps between)
 
-        QTest::newRow("nothing stored: pathway (tiles for now)") << "" << 1280.0 << "cascade-home-pathway" << false << 1.0;
         QTest::newRow("grid") << "grid" << 1280.0 << "cascade-home-grid" << false << 1.0;
         QTest::newRow("unknown: tiles") << "tiles?" << 1280.0 << "cascade-home-tiles?" << false << 1.0;
         QTest::newRow("hero: pictures") << "hero" << 1280.0 << "cascade-home-hero" << true << 0.0;
@@ -168,6 +168,7 @@ private Q_SLOTS:
         source->groups = sampleGroups();
         source->channels = sampleChannels();
         QVERIFY(awaitTask(rig.state().sources().activate(source, false)).ok());
+        QVERIFY(rig.ok(rig.state().settings().browse().setDashboardLayout("grid")));
         QCOMPARE(rig.state().catalogues().stateOf(MediaKind::live), LoadState::idle);
         DashboardScreen *home = rig.open();
         QCOMPARE(rig.state().catalogues().stateOf(MediaKind::live), LoadState::loaded);
@@ -198,7 +199,7 @@ private Q_SLOTS:
         DashboardScreen *empty = bare.open();
         QCOMPARE(bare.state().catalogues().stateOf(MediaKind::live), LoadState::idle);
         QCOMPARE(empty->surface()->objectName(), QStringLiteral("cascade-home-pathway"));
-        QVERIFY(empty->grid()->isVisible());
+        QVERIFY(empty->page() && !empty->grid());
     }
 
     // An account answer that arrives after another source became the main one is dropped.
@@ -265,6 +266,7 @@ private Q_SLOTS:
     void profileFocus()
     {
         HomeRig rig;
+        QVERIFY(rig.ok(rig.state().settings().browse().setDashboardLayout("grid")));
         DashboardScreen *home = rig.open();
         FocusSlot &slot = home->profileFocus();
         QCOMPARE(slot.name(), QStringLiteral("basic-profile"));

@@ -25,6 +25,8 @@
 #include "ui/screens/home/home_header_named.h"
 #include "ui/screens/home/home_header_dialogs.h"
 #include "ui/screens/home/home_rows.h"
+#include "ui/screens/home/basic_dashboard.h"
+#include "ui/screens/home/pathway_dashboard.h"
 #include "ui/screens/live/shared/watch_channels.h"
 #include "ui/screens/shell/shell_services.h"
 
@@ -128,6 +130,14 @@ void DashboardScreen::focusLater()
             return;
         if (const Navigator *nav = Navigator::of(self); nav && !nav->isTop(self))
             return;
+        // The pathway and basic pages name their first focus, given once they are first shown on top.
+        if (self->m_page && !self->m_pageFocusPlaced) {
+            self->m_pageFocusPlaced = true;
+            if (QWidget *first = self->m_page->firstFocus(); first && TvFocusPolicy::canTakeFocus(first)) {
+                first->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
         QWidget *focus = QApplication::focusWidget();
         if (focus && focus != self && self->isAncestorOf(focus))
             return;
@@ -212,12 +222,29 @@ void DashboardScreen::makeSurface(const QString &layout)
     if (m_surface)
         delete m_surface;
     m_layout = layout;
+    m_list = nullptr;
+    m_pageFocusPlaced = false;
+    m_header = nullptr;
+    m_grid = nullptr;
+    m_showcase = nullptr;
+    m_rows = nullptr;
+    m_mainSlot = nullptr;
+    m_listColumn = nullptr;
     auto *surface = new HomeSurface(this);
     surface->setObjectName(QStringLiteral("cascade-home-") + layout);
     const QString asset = N3::glassy() ? QStringLiteral("assets/look/glass/backdrop.webp")
                                        : QStringLiteral("assets/cascade/cascade-home-background.jpg");
     auto *backdrop = new StillBackdrop(asset, pictureAlignment(layout), homeScrim(), surface);
     backdrop->setObjectName(QStringLiteral("cascade-home-background"));
+    if (layout == QLatin1String("pathway") || layout == QLatin1String("basic")) {
+        makePage(layout, surface);
+        surface->layers = {backdrop->placed(), m_page};
+        m_surface = surface;
+        m_column->addWidget(surface);
+        surface->show();
+        return;
+    }
+    m_page = nullptr;
 
     m_list = new QScrollArea(surface);
     m_list->setObjectName(QStringLiteral("home-list"));
@@ -281,6 +308,30 @@ void DashboardScreen::makeSurface(const QString &layout)
     surface->show();
 }
 
+void DashboardScreen::makePage(const QString &layout, QWidget *surface)
+{
+    HomePageActions actions;
+    actions.openLive = [this](QString view) {
+        if (m_callbacks.onOpenLive)
+            m_callbacks.onOpenLive(std::move(view), std::nullopt);
+    };
+    actions.settings = [this] { runKind(DashAction::Kind::settings); };
+    actions.sport = [this] { runKind(DashAction::Kind::sport); };
+    actions.moviesAndShows = [this] { runKind(DashAction::Kind::moviesAndShows); };
+    actions.browse = [this](MediaKind kind) { browse(kind); };
+    actions.users = [this] { detach(users(), QStringLiteral("Users")); };
+    actions.kids = [this] { runKind(DashAction::Kind::kids); };
+    actions.playChannel = [this](const MediaItem &channel, const QList<MediaItem> &channels) { playChannelIn(channel, channels); };
+    actions.refreshHome = [this] { refresh(); };
+    actions.profileFocus = &m_profileFocus;
+    if (layout == QLatin1String("basic"))
+        m_page = new BasicDashboard(std::move(actions), surface);
+    else
+        m_page = new PathwayDashboard(std::move(actions), surface);
+    m_list = m_page;
+    connect(m_page, &HomeLayoutPage::focusLost, this, &DashboardScreen::focusLater);
+}
+
 void DashboardScreen::content()
 {
     AppState &st = *m_state;
@@ -292,6 +343,11 @@ void DashboardScreen::content()
     const QString layout = st.settings().browse().dashboardLayout();
     if (!m_surface || layout != m_layout)
         makeSurface(layout);
+    if (m_page) {
+        m_builtCompact = compact;
+        m_page->update(st, m_inputs);
+        return;
+    }
 
     const QStringList slotValues = st.settings().browse().dashSlots();
     m_tileData.clear();

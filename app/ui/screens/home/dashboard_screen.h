@@ -20,6 +20,7 @@ class AppState;
 class DashGridView;
 class DashShowcase;
 class HomeHeaderBlock;
+class HomeLayoutPage;
 class HomeRows;
 struct ShowcaseMemory;
 class QScrollArea;
@@ -65,6 +66,8 @@ public:
     QScrollArea *list() const { return m_list; }
     QWidget *header() const;
     HomeHeaderBlock *headerBlock() const { return m_header; }
+    // The page of the pathway and basic layouts, which show no tiles; null for the others.
+    HomeLayoutPage *page() const { return m_page; }
     const HomeFit &fit() const { return m_fit; }
     // Builds since the screen was made, and measurements that changed the fit.
     int builds() const { return m_builds; }
@@ -95,6 +98,7 @@ private:
     AppState *state();
     void content();
     void makeSurface(const QString &layout);
+    void makePage(const QString &layout, QWidget *surface);
     // On the next turn, unless the focus is on the page by then: the tile focused last, else the
     // first tile, else the page itself.
     void focusLater();
@@ -141,4 +145,6 @@ private:
     DashGridView *m_grid = nullptr;
     QWidget *m_mainSlot = nullptr;
     QVBoxLayout *m_listColumn = nullptr;
+    HomeLayoutPage *m_page = nullptr;
+    bool m_pageFocusPlaced = false;
 };

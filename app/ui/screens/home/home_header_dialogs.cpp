@@ -1,6 +1,8 @@
 #include "ui/screens/home/home_header_dialogs.h"
 
+#include "ui/kit/navigation/navigator.h"
 #include "ui/screens/home/users_dialog.h"
+#include "ui/screens/sign_in/login_screen.h"
 #include "ui/screens/sign_in/live_accounts_dialog.h"
 #include "ui/screens/sign_in/sign_in_services.h"
 
@@ -36,4 +38,16 @@ QCoro::Task<void> showUsersDialog(QWidget *context)
 QCoro::Task<void> showLiveAccountsDialog(QWidget *context)
 {
     return LiveAccountsDialog::show(context, HeaderSignIn::of(context));
+}
+
+QCoro::Task<void> addTvService(QWidget *context)
+{
+    Navigator *nav = Navigator::of(context);
+    if (!nav)
+        co_return;
+    LoginScreen::Flags flags;
+    flags.addingSource = true;
+    auto *page = new LoginScreen(HeaderSignIn::of(context), flags, nav);
+    auto pushing = nav->push(page);
+    co_await std::move(pushing);
 }

@@ -9,3 +9,5 @@ class QWidget;
 // ("live-accounts-dialog"). Each completes when its dialog has closed. UI thread only.
 QCoro::Task<void> showUsersDialog(QWidget *context);
 QCoro::Task<void> showLiveAccountsDialog(QWidget *context);
+// The sign-in page pushed above the context's page to add a source; completes when it is gone.
+QCoro::Task<void> addTvService(QWidget *context);

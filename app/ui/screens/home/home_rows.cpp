@@ -364,16 +364,8 @@ QList<HomeRows::Spec> HomeRows::specs(const HomeInputs &in, const QDateTime &now
     QList<Spec> out;
     if (!in.catchupInProgress.isEmpty())
         out << Spec{QStringLiteral("resume"), resumeSignature(in.catchupInProgress), resumeRow(in.catchupInProgress)};
-    if (!in.picks.isEmpty()) {
-        const QString title = HomeRowRules::picksTitle(now);
-        AppState *st = state();
-        QStringList parts{title, QString::number(m_actGeneration)};
-        for (const GuideHit &hit : in.picks) {
-            const bool reminder = st && st->reminders().hasReminder(hit.channel, hitProgramme(hit));
-            parts << hitSignature(hit, now, reminder);
-        }
-        out << Spec{QStringLiteral("picks"), parts.join(QLatin1Char('\n')), picksRow(title, in.picks)};
-    }
+    if (!in.picks.isEmpty())
+        out << guideSpec(QStringLiteral("picks"), HomeRowRules::picksTitle(now), in.picks, now);
     if (!in.recentChannels.isEmpty())
         out << Spec{QStringLiteral("recent"), channelsSignature(in.recentChannels),
                     channelRow(QStringLiteral("Recently watched"), in.recentChannels)};
@@ -383,9 +375,33 @@ QList<HomeRows::Spec> HomeRows::specs(const HomeInputs &in, const QDateTime &now
     return out;
 }
 
+HomeRows::Spec HomeRows::guideSpec(const QString &id, const QString &title, const QList<GuideHit> &hits,
+                                   const QDateTime &now)
+{
+    AppState *st = state();
+    QStringList parts{title, QString::number(m_actGeneration)};
+    for (const GuideHit &hit : hits) {
+        const bool reminder = st && st->reminders().hasReminder(hit.channel, hitProgramme(hit));
+        parts << hitSignature(hit, now, reminder);
+    }
+    return Spec{id, parts.join(QLatin1Char('\n')), picksRow(title, hits)};
+}
+
 void HomeRows::update(const HomeInputs &inputs, const QDateTime &now)
 {
-    const QList<Spec> wanted = specs(inputs, now);
+    apply(specs(inputs, now));
+}
+
+void HomeRows::updateGuideRows(const QList<std::pair<QString, QList<GuideHit>>> &rows, const QDateTime &now)
+{
+    QList<Spec> wanted;
+    for (const auto &[title, hits] : rows)
+        wanted << guideSpec(QStringLiteral("guide-") + title, title, hits, now);
+    apply(wanted);
+}
+
+void HomeRows::apply(const QList<Spec> &wanted)
+{
     const QList<Slot> before = m_slots;
     bool lostFocus = false;
     QList<Slot> next;

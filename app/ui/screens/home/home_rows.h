@@ -101,6 +101,8 @@ public:
 
     // Shows the rows of the inputs as they stand at `now`.
     void update(const HomeInputs &inputs, const QDateTime &now);
+    // Shows titled rows of guide programmes as pick cards instead, in order.
+    void updateGuideRows(const QList<std::pair<QString, QList<GuideHit>>> &rows, const QDateTime &now);
     // The gap put in front of the row at the index (none: no gap).
     void setSpacer(std::optional<int> index, double height);
 
@@ -136,6 +138,8 @@ private:
 
     AppState *state() const;
     QList<Spec> specs(const HomeInputs &inputs, const QDateTime &now);
+    Spec guideSpec(const QString &id, const QString &title, const QList<GuideHit> &hits, const QDateTime &now);
+    void apply(const QList<Spec> &wanted);
     GridRow::Builder channelRow(const QString &title, const QList<MediaItem> &channels);
     GridRow::Builder picksRow(const QString &title, const QList<GuideHit> &hits);
     GridRow::Builder resumeRow(const QList<ResumeEntry> &entries);
