@@ -212,8 +212,9 @@ QCoro::Task<void> AppState::startServices()
     m_servicesStarted = true;
     const CancelToken alive = m_life.token();
     detach(m_crashReporter->start(), QStringLiteral("Crash reports"));
-    // The recorder's running flag joins the host once the recorder reports it.
-    auto updates = m_updates->start(UpdateService::Host{m_settings->preferences(), {}});
+    const QPointer<AppState> self = this;
+    auto recorderBusy = [self] { return self && self->m_recorder && self->m_recorder->busy(); };
+    auto updates = m_updates->start(UpdateService::Host{m_settings->preferences(), std::move(recorderBusy)});
     co_await std::move(updates);
     alive.throwIfCancelled();
     detach(startKidsList(QPointer<AppState>(this), m_kidsCatalogue.get()), QStringLiteral("Kids videos"));

@@ -1,5 +1,7 @@
 #include "services/recording/recorder_space.h"
 
+#include "platform/background.h"
+
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -120,7 +122,7 @@ QCoro::Task<qint64> freeBytesAt(QString path)
     };
     // The worker's future is made in a statement of its own: GCC 12 destroys a temporary
     // functor inside a co_await expression twice.
-    QFuture<qint64> measured = QtConcurrent::run(std::move(job));
+    QFuture<qint64> measured = QtConcurrent::run(&backgroundPool(), std::move(job));
     const qint64 free = co_await measured;
     co_return free;
 #endif
