@@ -70,6 +70,11 @@ QCoro::Task<void> AbsentUpdates::start()
     co_return;
 }
 
+QCoro::Task<void> AbsentUpdates::check()
+{
+    co_return;
+}
+
 QCoro::Task<void> AbsentCrashReporter::start()
 {
     co_return;

@@ -60,11 +60,14 @@ public:
     void setRequestHook(RequestHook) override {}
 };
 
-// Never checks, so it never offers a version.
+// Never checks, so it never offers a version and no check of it gets an answer.
 class AbsentUpdates final : public UpdateService
 {
 public:
     QCoro::Task<void> start() override;
+    QCoro::Task<void> check() override;
+    std::optional<UpdateInfo> offer() const override { return std::nullopt; }
+    bool lastCheckAnswered() const override { return false; }
 };
 
 // Sends no report.

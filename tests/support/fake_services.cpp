@@ -24,6 +24,17 @@ QCoro::Task<void> FakeUpdates::start()
     co_return;
 }
 
+QCoro::Task<void> FakeUpdates::check()
+{
+    calls << QStringLiteral("check");
+    m_answered = outcome != Outcome::unanswered;
+    if (outcome == Outcome::offer) {
+        m_offer = UpdateInfo{next};
+        Q_EMIT offerChanged();
+    }
+    co_return;
+}
+
 QCoro::Task<void> FakeCrashReporter::start()
 {
     calls << QStringLiteral("start");

@@ -1,6 +1,7 @@
 #include "ui/screens/films/film_actions.h"
 
 #include "platform/platform_services.h"
+#include "services/storage/library_store.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
 #include "state/playables.h"

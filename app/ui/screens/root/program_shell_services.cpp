@@ -10,6 +10,7 @@
 #include "ui/kit/widgets/pending_page.h"
 #include "ui/screens/films/vod_cascade_view.h"
 #include "ui/screens/screen_registry.h"
+#include "ui/screens/settings/settings_screen.h"
 #include "ui/screens/sign_in/film_step.h"
 
 #include <QCoreApplication>
@@ -66,6 +67,8 @@ QCoro::Task<void> ProgramShellServices::exitKidsMode(AppState &state)
 
 QWidget *ProgramShellServices::makePage(DestPage page, const ShellPageOps &ops)
 {
+    if (page == DestPage::settings)
+        return makeSettingsPage(SettingsScreenArgs{ops.goHome, &m_settingsBack, {}, {}});
     return programScreens().make(page, *this, ops);
 }
 
