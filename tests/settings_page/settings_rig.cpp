@@ -32,6 +32,7 @@ SettingsRig::SettingsRig(QSizeF window, FormFactor form) : kit(form, window)
 SettingsRig::~SettingsRig()
 {
     scope.reset();
+    ManualTimers::settle();
     awaitTask(state->backup().waitForSaves());
     state.reset();
     ManualTimers::settle();
