@@ -25,6 +25,8 @@ ShellRig::ShellRig(FormFactor form, QSizeF window) : kit(form, window)
 ShellRig::~ShellRig()
 {
     scope.reset();
+    // Reads the pages started (the settings page's stored PIN) end while the state is there.
+    ManualTimers::settle();
     awaitTask(state->backup().waitForSaves());
     state.reset();
     ManualTimers::settle();

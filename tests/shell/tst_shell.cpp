@@ -154,12 +154,14 @@ private Q_SLOTS:
     void placeholdersShowPlainTitles_data()
     {
         QTest::addColumn<QString>("mode");
-        QTest::newRow("live") << "live";
-        QTest::newRow("films") << "vod";
+        QTest::addColumn<int>("pending");
+        QTest::newRow("live") << "live" << 0;
+        QTest::newRow("films") << "vod" << 0;
     }
     void placeholdersShowPlainTitles()
     {
         QFETCH(QString, mode);
+        QFETCH(int, pending);
         ShellRig rig(FormFactor::desktop, QSizeF(1280, 720));
         awaitTask(rig.state->settings().browse().setAppMode(mode));
         rig.open();
@@ -174,7 +176,7 @@ private Q_SLOTS:
                 ++placeholders;
             }
         }
-        QCOMPARE(placeholders, 1);
+        QCOMPARE(placeholders, pending);
     }
 
     void backAsksThePagesFirst()

@@ -24,6 +24,19 @@ QCoro::Task<void> FakeUpdates::start(Host)
     co_return;
 }
 
+QCoro::Task<void> FakeUpdates::check()
+{
+    calls << QStringLiteral("check");
+    m_answered = outcome != Outcome::unanswered;
+    if (outcome == Outcome::offer) {
+        UpdateInfo info;
+        info.version = next;
+        m_offer = info;
+        Q_EMIT offerChanged();
+    }
+    co_return;
+}
+
 QCoro::Task<void> FakeCrashReporter::start()
 {
     calls << QStringLiteral("start");

@@ -46,11 +46,23 @@ private:
     RequestHook m_hook;
 };
 
+// Each check writes "check" and ends as scripted: with an offer of `next` (when set), with no
+// newer build, or unanswered.
 class FakeUpdates final : public UpdateService
 {
 public:
+    enum class Outcome { offer, nothingNew, unanswered };
     QStringList calls;
+    Outcome outcome = Outcome::nothingNew;
+    QString next = QStringLiteral("1.0.76");
     QCoro::Task<void> start(Host host) override;
+    QCoro::Task<void> check() override;
+    std::optional<UpdateInfo> offer() const override { return m_offer; }
+    bool lastCheckAnswered() const override { return m_answered; }
+
+private:
+    std::optional<UpdateInfo> m_offer;
+    bool m_answered = false;
 };
 
 class FakeCrashReporter final : public CrashReporter

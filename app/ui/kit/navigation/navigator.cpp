@@ -2,6 +2,7 @@
 
 #include "platform/async_wait.h"
 #include "platform/cancel_token.h"
+#include "ui/kit/navigation/player_page.h"
 
 #include <QApplication>
 #include <QCoro/QCoroSignal>
@@ -35,6 +36,12 @@ void Navigator::setRoot(QWidget *page)
     if (m_pages.size() == 1)
         m_stack->setCurrentWidget(page);
     Q_EMIT topChanged();
+}
+
+QCoro::Task<QVariant> Navigator::push(QWidget *page, const FadeRoute &route)
+{
+    page->setProperty("route", route.name);
+    return push(page);
 }
 
 QCoro::Task<QVariant> Navigator::push(QWidget *page)

@@ -8,6 +8,7 @@
 #include <vector>
 
 class QStackedLayout;
+struct FadeRoute;
 
 // The one page stack of the window: the first page is the shell; pages pushed above it cover it
 // until they are popped. push() completes with the value the page was popped with (none when
@@ -27,6 +28,9 @@ public:
     void setRoot(QWidget *page);
     // Shows a page above the others (owned until it is popped) and waits until it is popped.
     QCoro::Task<QVariant> push(QWidget *page);
+    // The same in a fade route: the page carries the route's name as its "route" property. Pages
+    // change at once, as every route of the stack does.
+    QCoro::Task<QVariant> push(QWidget *page, const FadeRoute &route);
     // Pops the top page (never the first) with a value.
     void pop(const QVariant &value = {});
     // Pops every page above the first.

@@ -2,6 +2,7 @@
 
 #include "i18n.h"
 #include "ui/kit/navigation/navigator.h"
+#include "ui/kit/theme/layout.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/icon_glyph.h"
@@ -31,7 +32,7 @@ QString rowSheet(bool selected)
         .arg(qRound(Ui::u(14)))
         .arg(qRound(Ui::u(15)))
         .arg(selected ? 800 : 600)
-        .arg(3)
+        .arg(qMax(1, qRound(Layout::focusRing())))
         .arg(accent.name());
 }
 
@@ -56,7 +57,7 @@ ChoiceDialog::ChoiceDialog(const QString &title, const QList<ChoiceOption> &opti
 
     auto *rows = new QWidget;
     auto *list = new QVBoxLayout(rows);
-    list->setContentsMargins(0, 4, 0, 4);
+    list->setContentsMargins(qRound(Ui::u(8)), qRound(Ui::u(8)), qRound(Ui::u(8)), qRound(Ui::u(12)));
     list->setSpacing(6);
     QPushButton *first = nullptr;
     for (const ChoiceOption &option : options) {
@@ -72,7 +73,7 @@ ChoiceDialog::ChoiceDialog(const QString &title, const QList<ChoiceOption> &opti
         icon.fill(Qt::transparent);
         {
             QPainter p(&icon);
-            IconGlyphs::paint(p, QRectF(icon.rect()), Glyph{mark, GlyphStyle::rounded}, N3::accent());
+            IconGlyphs::paint(p, QRectF(icon.rect()), Glyph{mark, GlyphStyle::rounded}, selected ? N3::accent() : N3::muted());
         }
         b->setIcon(QIcon(icon));
         b->setIconSize(icon.size());

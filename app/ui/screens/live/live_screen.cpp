@@ -3,6 +3,7 @@
 #include "i18n.h"
 #include "platform/detach.h"
 #include "services/settings/settings_store.h"
+#include "ui/screens/settings/settings_screen.h"
 #include "state/accounts.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
@@ -14,7 +15,6 @@
 #include "ui/kit/widgets/icon_button.h"
 #include "ui/kit/widgets/icon_glyph.h"
 #include "ui/kit/widgets/spinner.h"
-#include "ui/kit/widgets/pending_page.h"
 #include "ui/kit/widgets/spinner.h"
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/screens/home/view_picker.h"
@@ -338,8 +338,7 @@ QWidget *LiveScreen::makeHeader()
     connect(settings, &QPushButton::clicked, this, [self] {
         if (!self)
             return;
-        if (Navigator *nav = Navigator::of(self))
-            detach(nav->push(new PendingPage(QStringLiteral("Settings"))), QStringLiteral("Settings"));
+        detach(pushSettingsPage(self), QStringLiteral("Settings"));
     });
     row->addWidget(settings);
     return new TvGroup(header, m_body);

@@ -11,6 +11,7 @@
 #include "ui/screens/films/vod_cascade_view.h"
 #include "ui/screens/multiview/multiview_routes.h"
 #include "ui/screens/screen_registry.h"
+#include "ui/screens/settings/settings_screen.h"
 #include "ui/screens/sign_in/film_step.h"
 
 #include <QCoreApplication>
@@ -67,6 +68,8 @@ QCoro::Task<void> ProgramShellServices::exitKidsMode(AppState &state)
 
 QWidget *ProgramShellServices::makePage(DestPage page, const ShellPageOps &ops)
 {
+    if (page == DestPage::settings)
+        return makeSettingsPage(SettingsScreenArgs{ops.goHome, &m_settingsBack, {}, {}});
     return programScreens().make(page, *this, ops);
 }
 

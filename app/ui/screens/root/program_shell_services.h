@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/screens/settings/settings_areas.h"
 #include "ui/screens/shell/shell_services.h"
 
 // The shell's services of the program: the state operations are the application state's own;
@@ -29,9 +30,13 @@ public:
     QCoro::Task<void> openMultiview(QWidget *context, QList<MediaItem> channels) override;
     QCoro::Task<bool> confirmExitKids(QWidget *context) override;
     QCoro::Task<void> openRemote(QWidget *context) override;
-    bool settingsBack() override { return false; }
+    // The settings page's step back inside itself (a section, then an area).
+    bool settingsBack() override { return m_settingsBack.handleBack(); }
     bool liveGroupOpen() override { return false; }
     // The Zodovad view of the kind steps back one column.
     bool cascadeBack(MediaKind kind) override;
     void exitProgram() override;
+
+private:
+    SettingsBackController m_settingsBack;
 };

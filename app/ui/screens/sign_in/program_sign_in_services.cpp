@@ -8,6 +8,7 @@
 #include "ui/kit/navigation/navigator.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
+#include "ui/kit/widgets/snack_bar.h"
 #include "ui/screens/live/shared/ask_pin.h"
 #include "ui/screens/settings/connection_health_screen.h"
 #include "ui/screens/sign_in/film_step.h"
@@ -40,28 +41,7 @@ void ProgramSignInServices::showSnack(QWidget *context, const QString &text)
 
 void ProgramSignInServices::showSnackFor(QWidget *context, const QString &text, std::chrono::milliseconds shown)
 {
-    if (!context)
-        return;
-    QWidget *window = context->window();
-    // One notice at a time: a new one takes the place of the one shown.
-    for (QLabel *old : window->findChildren<QLabel *>(QStringLiteral("snack-bar"), Qt::FindDirectChildrenOnly)) {
-        old->hide();
-        old->deleteLater();
-    }
-    auto *snack = new QLabel(text, window);
-    snack->setObjectName(QStringLiteral("snack-bar"));
-    snack->setWordWrap(true);
-    snack->setAlignment(Qt::AlignCenter);
-    snack->setStyleSheet(QStringLiteral("background:%1;color:%2;border-radius:10px;padding:12px 18px;font-size:%3px;")
-                             .arg(N3::surface2().name(), N3::text().name())
-                             .arg(qRound(Ui::u(15))));
-    const int width = qMin(window->width() - 40, qRound(Ui::u(560)));
-    snack->setFixedWidth(width);
-    snack->adjustSize();
-    snack->move((window->width() - width) / 2, window->height() - snack->height() - qRound(Ui::u(24)));
-    snack->show();
-    snack->raise();
-    QTimer::singleShot(shown, snack, &QObject::deleteLater);
+    SnackBar::show(context, text, shown);
 }
 
 void ProgramSignInServices::exitProgram()
