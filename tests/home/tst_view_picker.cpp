@@ -299,9 +299,10 @@ private Q_SLOTS:
         QPushButton *marked = dialog->row(QStringLiteral("grid"));
         QPushButton *other = dialog->row(QStringLiteral("basic"));
         QVERIFY(marked->hasFocus());
-        QVERIFY2(Screenshots::near(at(marked, QPoint(1, marked->height() / 2)), N3::accent(), 60),
-                 qPrintable(at(marked, QPoint(1, marked->height() / 2)).name()));
-        QVERIFY(!Screenshots::near(at(other, QPoint(1, other->height() / 2)), N3::accent(), 60));
+        // The ring is the theme's focus-ring width, one pixel at the least: its outer edge.
+        QVERIFY2(Screenshots::near(at(marked, QPoint(0, marked->height() / 2)), N3::accent(), 60),
+                 qPrintable(at(marked, QPoint(0, marked->height() / 2)).name()));
+        QVERIFY(!Screenshots::near(at(other, QPoint(0, other->height() / 2)), N3::accent(), 60));
         QVERIFY(at(marked, QPoint(marked->width() - 8, marked->height() / 2)).green()
                 > at(other, QPoint(other->width() - 8, other->height() / 2)).green());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
