@@ -121,6 +121,8 @@ public:
     ProgramWindow(QSize size, std::shared_ptr<SecureStore> secure)
     {
         registerPlugins(m_services);
+        // The phone set-up stays off the networks: its relay lies beyond this machine.
+        m_services.registerService(PlatformServices::Slot::SetupNetwork, nullptr);
         m_services.registerService(PlatformServices::Slot::SecureStorage,
                                    std::make_shared<SecureStorageService>(std::move(secure)));
         m_window = std::make_unique<HostWindow>(EngineProject{});
