@@ -8,6 +8,7 @@
 #include "ui/kit/widgets/icon_glyph.h"
 #include "ui/kit/widgets/surface_panel.h"
 #include "ui/kit/widgets/tv_focus.h"
+#include "ui/kit/widgets/scroll_behavior.h"
 
 #include <QCoro/QCoroSignal>
 #include <QLabel>
@@ -84,17 +85,9 @@ ChoiceDialog::ChoiceDialog(const QString &title, const QList<ChoiceOption> &opti
         if (selected || !first)
             first = b;
     }
-    auto *scroll = new QScrollArea(box);
+    QScrollArea *scroll = tvRowScroll(rows, box);
     scroll->setObjectName(QStringLiteral("choice-rows"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidget(new TvGroup(rows));
-    scroll->widget()->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
     const QSize wanted = rows->sizeHint();
     scroll->setFixedHeight(qMin(wanted.height(), qRound(Ui::screen().height() * 0.7)));
     // As wide as the longest row, between 420 units and nine tenths of the screen.

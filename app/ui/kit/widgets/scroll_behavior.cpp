@@ -1,10 +1,12 @@
 #include "ui/kit/widgets/scroll_behavior.h"
 
 #include "ui/kit/ui_scale.h"
+#include "ui/kit/widgets/tv_focus.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
 #include <QScrollerProperties>
@@ -107,4 +109,18 @@ bool LuroScrollBehavior::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return false;
+}
+
+QScrollArea *tvRowScroll(QWidget *rows, QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidget(new TvGroup(rows));
+    scroll->widget()->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    return scroll;
 }

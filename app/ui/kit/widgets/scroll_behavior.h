@@ -3,6 +3,8 @@
 #include <QObject>
 
 class QAbstractScrollArea;
+class QScrollArea;
+class QWidget;
 
 // The scroll behaviour of the whole application: any pointer may drag content, lists bounce back
 // after an overscroll on phones and tablets only, a vertical wheel scrolls a horizontal row, and
@@ -25,3 +27,7 @@ protected:
 private:
     explicit LuroScrollBehavior(QObject *parent) : QObject(parent) {}
 };
+
+// A frameless, see-through vertical scroll area over rows that move the focus by the arrow-key
+// rule (the rows are wrapped in a TvGroup); it takes no focus itself and shows no horizontal bar.
+QScrollArea *tvRowScroll(QWidget *rows, QWidget *parent = nullptr);

@@ -13,6 +13,7 @@
 #include "ui/kit/widgets/pending_page.h"
 #include "ui/kit/widgets/surface_panel.h"
 #include "ui/kit/widgets/tv_focus.h"
+#include "ui/kit/widgets/scroll_behavior.h"
 #include "ui/screens/live/shared/guide_hit_tile.h"
 
 #include <QCoro/QCoroSignal>
@@ -110,17 +111,9 @@ HomeListDialog::HomeListDialog(const QString &title, const QList<Row> &rows, QSi
         m_rows << b;
     }
     lines->addStretch(1);
-    auto *scroll = new QScrollArea(box);
+    QScrollArea *scroll = tvRowScroll(list, box);
     scroll->setObjectName(QStringLiteral("home-list-rows"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidget(new TvGroup(list));
-    scroll->widget()->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
     scroll->setFixedSize(unitPx(listSize.width()), unitPx(listSize.height()));
     column->addWidget(scroll);
 

@@ -9,6 +9,7 @@
 #include "ui/kit/widgets/surface_panel.h"
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/kit/widgets/tv_text_field.h"
+#include "ui/kit/widgets/scroll_behavior.h"
 #include "ui/screens/settings/settings_areas.h"
 
 #include <QCoro/QCoroSignal>
@@ -244,16 +245,8 @@ SettingsFindDialog::SettingsFindDialog(QStringList shownSections, QWidget *paren
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(qRound(Ui::u(2)));
     m_rows->addStretch();
-    auto *scroll = new QScrollArea(content);
+    QScrollArea *scroll = tvRowScroll(m_rowsHost, content);
     scroll->setObjectName(QStringLiteral("settings-find-hits"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidget(new TvGroup(m_rowsHost));
-    scroll->widget()->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
     scroll->setFixedHeight(qRound(qMin(Ui::u(58 * 5 + 10), Ui::screen().height() * 0.5)));
     inner->addWidget(scroll);
     column->addWidget(new TvGroup(content, box));

@@ -11,6 +11,7 @@
 #include "ui/kit/widgets/icon_glyph.h"
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/kit/widgets/tv_keys.h"
+#include "ui/kit/widgets/scroll_behavior.h"
 #include "ui/screens/settings/settings_areas.h"
 #include "ui/screens/settings/settings_search.h"
 
@@ -167,15 +168,7 @@ TabbedSettings::TabbedSettings(TabbedSettingsArgs args, QWidget *parent) : QWidg
 
     m_pages = new QStackedWidget(this);
     auto makeScroll = [this](QWidget *inner) {
-        auto *scroll = new QScrollArea(m_pages);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setFocusPolicy(Qt::NoFocus);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-        scroll->setWidget(new TvGroup(inner));
-        scroll->widget()->setAutoFillBackground(false);
-        scroll->viewport()->setAutoFillBackground(false);
+        QScrollArea *scroll = tvRowScroll(inner, m_pages);
         FocusTile::markHost(scroll->viewport());
         return scroll;
     };
