@@ -3,6 +3,7 @@
 
 #include "ui/kit/cascade/cascade_style.h"
 #include "ui/screens/films/vod_cascade_details.h"
+#include "ui/screens/films/vod_cascade_faces.h"
 
 #include <QPaintEvent>
 #include <QTest>
@@ -128,12 +129,49 @@ private Q_SLOTS:
             QTest::qWait(0);
             return painted.region;
         };
+        const QRegion before = c.pane.wordsRegion();
         QRegion region = next(QStringLiteral("Second Title"), std::nullopt, false);
         QVERIFY(!region.isEmpty());
         QVERIFY(!region.contains(picture.center()));
-        QVERIFY(region.contains(QRect(QPoint(0, picture.bottom() + 1), QSize(c.pane.width(), 1)).center()));
+        // The words of both titles are drawn again, and nothing around them but what lies under
+        // the buttons and episode tiles, which draw themselves when they change.
+        QVERIFY((c.pane.wordsRegion() - region).isEmpty());
+        QRegion pieces;
+        for (QWidget *w : c.pane.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (w->isVisible() && w->objectName() != QLatin1String("vod-details-picture"))
+                pieces += w->geometry();
+        }
+        QVERIFY((region - (before + c.pane.wordsRegion() + pieces)).isEmpty());
         region = next(QStringLiteral("Third Title"), std::nullopt, true);
         QVERIFY(region.contains(picture.center()));
+    }
+
+    void aTitleRowDrawsWhatItShowsNow()
+    {
+        KitTest::Environment kit(FormFactor::desktop, QSizeF(1920, 1080));
+        VodTitleFace face;
+        face.resize(420, 110);
+        face.show();
+        const auto look = [](const QString &title, bool selected) {
+            return VodTitleLook{MediaItem({.id = title, .kind = MediaKind::movie, .name = title}), title, QStringLiteral("2019"),
+                                selected, selected, false, false};
+        };
+        face.set(look(QStringLiteral("First Title"), false));
+        const QImage first = face.grab().toImage();
+        // The same row again comes from what was kept; another title, another look or another
+        // size is drawn afresh.
+        QCOMPARE(face.grab().toImage(), first);
+        face.set(look(QStringLiteral("Second Title"), false));
+        const QImage second = face.grab().toImage();
+        QVERIFY(second != first);
+        face.setLit(true);
+        QVERIFY(face.grab().toImage() != second);
+        face.setLit(false);
+        QCOMPARE(face.grab().toImage(), second);
+        face.set(look(QStringLiteral("Second Title"), true));
+        QVERIFY(face.grab().toImage() != second);
+        face.resize(300, 110);
+        QCOMPARE(face.grab().size(), QSize(300, 110));
     }
 
     void plotLinesFollowTheSpace()

@@ -437,8 +437,9 @@ private Q_SLOTS:
         QCOMPARE(view->currentItems().size(), 2);
         QCOMPARE(view->selected()->key(), vodTitleKey(MediaKind::movie, 7));
         QCOMPARE(view->details()->listButton()->label(), QStringLiteral("In My List"));
-        // The last one off: the one before it.
-        QTest::qWait(200);
+        // The last one off: the one before it. The button takes OK again once its press flash
+        // has ended.
+        QTRY_VERIFY(!view->details()->listButton()->tile()->isPressed());
         rig.press(Qt::Key_Return);
         QCOMPARE(view->selected()->key(), vodTitleKey(MediaKind::movie, 2));
         // In All the label flips.

@@ -339,6 +339,8 @@ CascadeButton::CascadeButton(QString label, QString icon, CascadeButtonKind kind
 
 void CascadeButton::setLabel(QString label, QString icon)
 {
+    if (label == m_label && icon == m_icon)
+        return;
     m_label = std::move(label);
     m_icon = std::move(icon);
     m_tile->setAccessibleName(m_label);

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -117,21 +118,26 @@ void VodDetailsPane::setContent(VodDetailsContent content)
     }
     relayout();
     // Moving from title to title mostly changes the words: a picture that stays where it was,
-    // showing the same, is not drawn again.
+    // showing the same, is not drawn again, and neither is the space around the words (the
+    // buttons and episode tiles draw themselves when they change).
     const QRect pictureBox = m_pictureRect.toAlignedRect();
     const bool samePicture = oldShown && m_content.item && !m_content.hero && oldPicture == m_content.picture
                              && oldPictureBox == pictureBox && oldKind == m_content.item->kind();
     if (samePicture)
-        update(QRegion(rect()).subtracted(QRegion(pictureBox).subtracted(oldWords + wordsRegion())));
+        update(oldWords + wordsRegion());
     else
         update();
 }
 
 QRegion VodDetailsPane::wordsRegion() const
 {
+    // A little room around each box for glyphs that reach past their line.
+    const int room = qCeil(Ui::u(2));
     QRegion words;
-    for (const QRectF &r : {m_nameRect, m_factsRect, m_plotRect, m_creditsRect, m_episodesHeading})
-        words += r.toAlignedRect();
+    for (const QRectF &r : {m_nameRect, m_factsRect, m_plotRect, m_creditsRect, m_episodesHeading}) {
+        if (!r.isNull())
+            words += r.toAlignedRect().adjusted(-room, -room, room, room);
+    }
     return words;
 }
 

@@ -74,14 +74,14 @@ public:
     QString creditsText() const { return m_credits; }
     QStringList information() const;
     QStringList episodeLabels() const;
+    // Where the words are drawn: what a move to a title with the same picture draws again.
+    QRegion wordsRegion() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    // Where the words of the pane are drawn.
-    QRegion wordsRegion() const;
     void relayout();
     void layoutDetails();
     void layoutHero();

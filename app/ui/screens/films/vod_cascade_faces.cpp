@@ -187,23 +187,33 @@ void VodGroupFace::paintEvent(QPaintEvent *)
 
 VodTitleFace::VodTitleFace(QWidget *parent) : QWidget(parent), m_picture(this)
 {
+    if (ThemeState *theme = ThemeState::current())
+        connect(theme, &ThemeState::changed, this, [this] {
+            m_drawn = QPixmap();
+            update();
+        });
 }
 
 void VodTitleFace::set(VodTitleLook look)
 {
     m_look = std::move(look);
+    m_drawn = QPixmap();
     load();
     update();
 }
 
 void VodTitleFace::setLit(bool lit)
 {
+    if (lit == m_lit)
+        return;
     m_lit = lit;
+    m_drawn = QPixmap();
     update();
 }
 
 void VodTitleFace::resizeEvent(QResizeEvent *)
 {
+    m_drawn = QPixmap();
     load();
 }
 
@@ -223,7 +233,24 @@ void VodTitleFace::load()
 
 void VodTitleFace::paintEvent(QPaintEvent *)
 {
+    // A row is drawn once into a picture of its own and copied from there while it only moves:
+    // the title column scrolls a row per key, and every row it shows is painted again then.
+    const qreal dpr = devicePixelRatioF();
+    const qint64 picture = m_picture.has() ? m_picture.picture().cacheKey() : 0;
+    if (m_drawn.isNull() || m_drawn.size() != size() * dpr || picture != m_drawnPicture) {
+        m_drawn = QPixmap(size() * dpr);
+        m_drawn.setDevicePixelRatio(dpr);
+        m_drawn.fill(Qt::transparent);
+        QPainter face(&m_drawn);
+        paintFace(face);
+        m_drawnPicture = picture;
+    }
     QPainter p(this);
+    p.drawPixmap(0, 0, m_drawn);
+}
+
+void VodTitleFace::paintFace(QPainter &p) const
+{
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box(rect());
     const MediaKind kind = m_look.item.kind();

@@ -7,6 +7,7 @@
 #include <QLinearGradient>
 #include <QPointer>
 #include <QPointF>
+#include <QPixmap>
 #include <QWidget>
 
 #include <initializer_list>
@@ -119,10 +120,13 @@ protected:
 private:
     QRectF coverBox() const;
     void load();
+    void paintFace(QPainter &painter) const;
 
     VodTitleLook m_look;
     bool m_lit = false;
     VodPicture m_picture;
+    QPixmap m_drawn;          // the row as last drawn; null when it must be drawn again
+    qint64 m_drawnPicture = 0; // the picture it was drawn with
 };
 
 // A cover of the shelf strip: C high and 2C/3 wide at the bottom left of its slot, growing to

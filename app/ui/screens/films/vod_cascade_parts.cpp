@@ -23,8 +23,34 @@ void VodHeader::set(Look look)
 {
     if (look == m_look)
         return;
+    // A move among the titles changes the trail alone: only its words are drawn again.
+    Look sameButTrail = look;
+    sameButTrail.trail = m_look.trail;
+    const bool trailOnly = !look.phonePortrait && sameButTrail == m_look;
+    const QRect before = trailOnly ? trailBox().toAlignedRect() : QRect();
     m_look = std::move(look);
-    update();
+    if (trailOnly)
+        update(QRegion(before) + trailBox().toAlignedRect());
+    else
+        update();
+}
+
+qreal VodHeader::trailStart() const
+{
+    const QFontMetricsF brand(Layout::textFont(28, QFont::Black));
+    const qreal x = brand.horizontalAdvance(QStringLiteral("Luro")) + Ui::u(6) + brand.horizontalAdvance(m_look.lookName)
+                    + Ui::u(16) + Ui::u(17);
+    return x + QFontMetricsF(Layout::textFont(25)).horizontalAdvance(m_look.kindTitle) + 1 + Ui::u(24);
+}
+
+QRectF VodHeader::trailBox() const
+{
+    const QFontMetricsF metrics(Layout::textFont(13));
+    const qreal x = trailStart();
+    const qreal room = std::max<qreal>(0, width() - x);
+    const qreal wide = std::min(room, metrics.horizontalAdvance(metrics.elidedText(m_look.trail, Qt::ElideRight, room)) + 2);
+    const qreal high = metrics.height() + 2;
+    return QRectF(width() - wide, (height() - high) / 2, wide, high);
 }
 
 int VodHeader::heightFor(bool phonePortrait)
@@ -76,7 +102,7 @@ void VodHeader::paintEvent(QPaintEvent *)
     p.setPen(text);
     const qreal kindWidth = QFontMetricsF(kindFont).horizontalAdvance(m_look.kindTitle) + 1;
     p.drawText(QRectF(x, 0, kindWidth, height()), Qt::AlignLeft | Qt::AlignVCenter, m_look.kindTitle);
-    x += kindWidth + Ui::u(24);
+    x = trailStart(); // the kind title's end and the gap after it
     const QFont trailFont = Layout::textFont(13);
     const QFontMetricsF trailMetrics(trailFont);
     const qreal room = std::max<qreal>(0, width() - x);

@@ -35,6 +35,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Where the trail's words start and the box they take (right-aligned).
+    qreal trailStart() const;
+    QRectF trailBox() const;
+
     Look m_look;
 };
 
