@@ -442,6 +442,11 @@ private Q_SLOTS:
         };
         write(dir.path() + QStringLiteral("/assets/demo/p.png"));
         write(dir.path() + QStringLiteral("/outside.png"));
+        {
+            QFile red(dir.path() + QStringLiteral("/assets/demo/q.png"));
+            QVERIFY(red.open(QIODevice::WriteOnly));
+            red.write(png(QSize(30, 30), Qt::red));
+        }
         const QString oldRoot = AppPaths::assetRoot();
         AppPaths::setAssetRoot(dir.path() + QStringLiteral("/assets"));
         CacheFixture f(1500, 1024 * 1024);
@@ -459,6 +464,15 @@ private Q_SLOTS:
         QVERIFY(view.hasPicture());
         QCOMPARE(view.opacity(), 1.0); // no fade for assets
         QVERIFY(!overlay->isVisible()); // nor an overlay
+        // What is drawn follows the picture and the size shown.
+        QCOMPARE(view.grab().toImage().pixelColor(30, 30), QColor(Qt::blue));
+        view.setUrl(QStringLiteral("asset:demo/q.png"));
+        QTRY_COMPARE(done.size(), 2);
+        QCOMPARE(view.grab().toImage().pixelColor(30, 30), QColor(Qt::red));
+        view.resize(90, 90);
+        QCOMPARE(view.grab().toImage().pixelColor(85, 85), QColor(Qt::red));
+        view.resize(60, 60);
+        done.clear();
         // Decoded once: a second view of the same asset and width is drawn from memory (the file
         // is gone by then).
         QVERIFY(QFile::remove(dir.path() + QStringLiteral("/assets/demo/p.png")));
@@ -472,10 +486,10 @@ private Q_SLOTS:
         QTRY_COMPARE(secondDone.size(), 2);
         QVERIFY(second.hasPicture());
         view.setUrl(QStringLiteral("asset:../outside.png"));
-        QTRY_COMPARE(done.size(), 2);
+        QTRY_COMPARE(done.size(), 1);
         QVERIFY(!view.hasPicture());
         view.setUrl(QStringLiteral("asset:"));
-        QTRY_COMPARE(done.size(), 3);
+        QTRY_COMPARE(done.size(), 2);
         QVERIFY(!view.hasPicture());
         AppPaths::setAssetRoot(oldRoot);
     }

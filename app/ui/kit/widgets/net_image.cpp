@@ -7,6 +7,7 @@
 #include "ui/kit/widgets/art_cache.h"
 
 #include <QDir>
+#include <cmath>
 #include <QPainter>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -77,6 +78,7 @@ void NetImage::setUrl(const QString &url)
     m_url = url;
     m_loadedKey.reset();
     m_picture = QImage();
+    m_shown = QImage();
     m_fade->stop();
     m_load.restart();
     layoutChildren();
@@ -249,5 +251,21 @@ void NetImage::paintEvent(QPaintEvent *)
     else if (m_alignment & Qt::AlignBottom)
         y = box.height() - drawn.height();
     p.setClipRect(rect());
-    p.drawImage(QRectF(QPointF(x, y), drawn), m_picture);
+    // The picture is scaled to the size it is shown at once, not on every paint: a row of
+    // posters is painted again whenever it scrolls.
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = (drawn * dpr).toSize();
+    if (pixels.isEmpty())
+        return;
+    if (m_shown.isNull() || m_shownFrom != m_picture.cacheKey() || m_shown.size() != pixels) {
+        m_shown = m_picture.size() == pixels ? m_picture
+                                             : m_picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // In the painter's own format, so that a paint is a plain copy.
+        const QImage::Format format = m_shown.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+        if (m_shown.format() != format)
+            m_shown.convertTo(format);
+        m_shown.setDevicePixelRatio(dpr);
+        m_shownFrom = m_picture.cacheKey();
+    }
+    p.drawImage(QPointF(std::round(x * dpr) / dpr, std::round(y * dpr) / dpr), m_shown);
 }

@@ -72,6 +72,8 @@ private:
     ArtCache *m_cache = nullptr;
 
     QImage m_picture;
+    QImage m_shown;         // the picture at the size it was last shown
+    qint64 m_shownFrom = 0; // the picture it was made from
     bool m_web = false;
     std::optional<QString> m_loadedKey; // what was last loaded (address and width)
     CancelSource m_load; // the load in flight; replaced by the next one, cancelled with the view
