@@ -144,6 +144,11 @@ private Q_SLOTS:
         QVERIFY((region - (before + c.pane.wordsRegion() + pieces)).isEmpty());
         region = next(QStringLiteral("Third Title"), std::nullopt, true);
         QVERIFY(region.contains(picture.center()));
+        // From hero to hero over the same picture: the words again, the picture only under them.
+        const QRegion heroWords = c.pane.wordsRegion();
+        region = next(QStringLiteral("Fourth Title"), std::nullopt, true);
+        QVERIFY(!region.isEmpty());
+        QVERIFY((region - (heroWords + c.pane.wordsRegion() + pieces)).isEmpty());
     }
 
     void aTitleRowDrawsWhatItShowsNow()

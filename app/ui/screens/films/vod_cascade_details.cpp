@@ -99,8 +99,9 @@ void VodDetailsPane::setContent(VodDetailsContent content)
     const std::optional<QString> oldPicture = m_content.picture;
     const QRect oldPictureBox = m_pictureRect.toAlignedRect();
     const QRegion oldWords = wordsRegion();
-    const bool oldShown = m_content.item.has_value() && !m_content.hero;
-    const std::optional<MediaKind> oldKind = m_content.item ? std::optional(m_content.item->kind()) : std::nullopt;
+    const bool oldShown = m_content.item.has_value();
+    const bool oldHero = m_content.hero;
+    const int oldKind = m_content.item ? int(m_content.item->kind()) : -1;
     m_content = std::move(content);
     if (const std::optional<MediaItem> &item = m_content.item) {
         const TmdbInfo *info = m_content.info.get();
@@ -121,8 +122,8 @@ void VodDetailsPane::setContent(VodDetailsContent content)
     // showing the same, is not drawn again, and neither is the space around the words (the
     // buttons and episode tiles draw themselves when they change).
     const QRect pictureBox = m_pictureRect.toAlignedRect();
-    const bool samePicture = oldShown && m_content.item && !m_content.hero && oldPicture == m_content.picture
-                             && oldPictureBox == pictureBox && oldKind == m_content.item->kind();
+    const bool samePicture = oldShown && m_content.item && oldHero == m_content.hero && oldPicture == m_content.picture
+                             && oldPictureBox == pictureBox && oldKind == int(m_content.item->kind());
     if (samePicture)
         update(oldWords + wordsRegion());
     else
