@@ -245,6 +245,21 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(rig.service->installerPath()).size(), UpdateRig::kInstallerSize);
     }
 
+    // The installer comes over a connection of its own, trusted as the manifest's site is.
+    void theInstallerTrustsTheSiteOnItsOwnConnection()
+    {
+        UpdateRig rig;
+        ScriptedHttpServer::Reply manifest;
+        manifest.body =
+            TestManifest::body(TestManifest::envelope(rig.signer, QStringLiteral("test-key"), rig.offerPayload(5)));
+        manifest.framing = ScriptedHttpServer::Framing::Close; // no connection is left to reuse
+        rig.server.script("/version.json", manifest);
+        rig.check();
+        const UpdateInfo offer = rig.service->offer().value();
+        rig.serveInstaller();
+        QCOMPARE(rig.download(offer), std::optional<QString>(rig.service->installerPath()));
+    }
+
     // Downloads that must not leave a file: each ends with none after the tries it deserves.
     void refusedDownloadsLeaveNoFile()
     {
