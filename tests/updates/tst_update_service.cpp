@@ -245,17 +245,13 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(rig.service->installerPath()).size(), UpdateRig::kInstallerSize);
     }
 
-    // The installer comes over a connection of its own, trusted as the manifest's site is.
-    void theInstallerTrustsTheSiteOnItsOwnConnection()
+    // The installer is fetched over a client of its own (nothing of the check's connection is
+    // left), trusting the site as the check does.
+    void theInstallerTrustsTheSiteOnAClientOfItsOwn()
     {
         UpdateRig rig;
-        ScriptedHttpServer::Reply manifest;
-        manifest.body =
-            TestManifest::body(TestManifest::envelope(rig.signer, QStringLiteral("test-key"), rig.offerPayload(5)));
-        manifest.framing = ScriptedHttpServer::Framing::Close; // no connection is left to reuse
-        rig.server.script("/version.json", manifest);
-        rig.check();
-        const UpdateInfo offer = rig.service->offer().value();
+        const UpdateInfo offer = installable(rig);
+        rig.startService();
         rig.serveInstaller();
         QCOMPARE(rig.download(offer), std::optional<QString>(rig.service->installerPath()));
     }
