@@ -8,6 +8,7 @@
 #include "services/metadata/tmdb_client.h"
 #include "services/recording/program_recorder.h"
 #include "services/updates/crash_reporter.h"
+#include "services/updates/signed_update_service.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
 #include "state/appearance.h"
@@ -36,11 +37,12 @@
 namespace {
 
 // The services the program gives its state beyond the defaults: the movie-database service and
-// its client maker, and the recorder.
+// its client maker, the update service and the recorder.
 AppStateParts programParts()
 {
     AppStateParts parts;
     MovieDatabase::useProgramParts(parts, TmdbClientOptions{});
+    parts.updates = programUpdateService();
     parts.recorder = std::make_unique<ProgramRecorder>();
     return parts;
 }

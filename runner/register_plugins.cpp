@@ -6,6 +6,7 @@
 #include "platform/secure/secure_storage_service.h"
 #include "platform/platform_services.h"
 #include "services/signin/system_setup_network.h"
+#include "services/updates/maker_update_site.h"
 
 #include <memory>
 
@@ -19,4 +20,5 @@ void registerPlugins(ServiceRegistry &services)
     services.registerService(Slot::VideoOutput, std::make_shared<VideoOutputService>());
     services.registerService(Slot::LinkLauncher, std::make_shared<DesktopLinkLauncher>());
     services.registerService(Slot::SetupNetwork, std::make_shared<SystemSetupNetwork>());
+    services.registerService(Slot::UpdateSite, std::make_shared<MakerUpdateSite>());
 }

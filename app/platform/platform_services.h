@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class QSslCertificate;
 class QWidget;
 
 // One native service that the program registers with the application library.
@@ -51,8 +52,19 @@ public:
     virtual QCoro::Task<std::optional<QString>> homeAddress() = 0;
 };
 
+// The maker's web service that the update service checks and downloads from. Without it the
+// program looks for no new version.
+class UpdateSite : public PlatformService
+{
+public:
+    // The https origin (scheme, host and port, no path).
+    virtual QUrl origin() const = 0;
+    // The authorities trusted for it besides the system's.
+    virtual QList<QSslCertificate> authorities() const = 0;
+};
+
 namespace PlatformServices {
-enum class Slot { FileChooser, SecureStorage, MediaEngine, VideoOutput, LinkLauncher, SetupNetwork };
+enum class Slot { FileChooser, SecureStorage, MediaEngine, VideoOutput, LinkLauncher, SetupNetwork, UpdateSite };
 } // namespace PlatformServices
 
 // The services the program hands the application library, one per slot. The program makes one
@@ -73,7 +85,7 @@ public:
     QStringList registeredNames() const;
 
 private:
-    std::array<std::shared_ptr<PlatformService>, 6> m_services;
+    std::array<std::shared_ptr<PlatformService>, 7> m_services;
 };
 
 // The read view of the newest registry. UI thread only.

@@ -214,7 +214,8 @@ QCoro::Task<void> AppState::startServices()
     detach(m_crashReporter->start(), QStringLiteral("Crash reports"));
     const QPointer<AppState> self = this;
     auto recorderBusy = [self] { return self && self->m_recorder && self->m_recorder->busy(); };
-    auto updates = m_updates->start(UpdateService::Host{m_settings->preferences(), std::move(recorderBusy)});
+    auto updates = m_updates->start(
+        UpdateService::Host{m_settings->preferences(), std::move(recorderBusy), m_clock, m_timers});
     co_await std::move(updates);
     alive.throwIfCancelled();
     detach(startKidsList(QPointer<AppState>(this), m_kidsCatalogue.get()), QStringLiteral("Kids videos"));

@@ -1,6 +1,7 @@
 #include "keys_journey.h"
 
 #include "support/await.h"
+#include "support/fake_update_site.h"
 #include "support/media_fixtures.h"
 #include "support/screenshots.h"
 #include "support/scripted_http_server.h"
@@ -121,8 +122,9 @@ public:
     ProgramWindow(QSize size, std::shared_ptr<SecureStore> secure)
     {
         registerPlugins(m_services);
-        // The phone set-up stays off the networks: its relay lies beyond this machine.
+        // The networks stay on this machine: no phone set-up relay, the update site a loopback one.
         m_services.registerService(PlatformServices::Slot::SetupNetwork, nullptr);
+        m_services.registerService(PlatformServices::Slot::UpdateSite, m_updates.service());
         m_services.registerService(PlatformServices::Slot::SecureStorage,
                                    std::make_shared<SecureStorageService>(std::move(secure)));
         m_window = std::make_unique<HostWindow>(EngineProject{});
@@ -146,6 +148,7 @@ public:
     QWidget *page() const { return root()->appRoot()->current(); }
 
 private:
+    FakeUpdateSite m_updates;
     ServiceRegistry m_services;
     std::unique_ptr<HostWindow> m_window;
     WId m_id = 0;

@@ -8,6 +8,7 @@
 #include "platform/app_paths.h"
 #include "platform/desktop_services.h"
 #include "platform/platform_services.h"
+#include "services/maker_site.h"
 
 #include <QDir>
 #include <QFile>
@@ -156,24 +157,28 @@ class TestRegisterPlugins : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void registersSixInOrder()
+    void registersSevenInOrder()
     {
         ServiceRegistry services;
         registerPlugins(services);
         using PlatformServices::Slot;
         const QStringList names = PlatformServices::registeredNames();
-        QCOMPARE(names.size(), 6);
+        QCOMPARE(names.size(), 7);
         QCOMPARE(names[0], QStringLiteral("File chooser"));
         QVERIFY(names[1].startsWith(QStringLiteral("Secure storage")));
         QVERIFY(names[2].startsWith(QStringLiteral("Media engine (libmpv")));
         QVERIFY(names[3].startsWith(QStringLiteral("Video output")));
         QCOMPARE(names[4], QStringLiteral("Link launcher"));
         QCOMPARE(names[5], QStringLiteral("Phone set-up network"));
+        QCOMPARE(names[6], QStringLiteral("Update site"));
+        const auto *updates = PlatformServices::get<UpdateSite>(Slot::UpdateSite);
+        QCOMPARE(updates->origin(), MakerSite::origin());
+        QVERIFY(updates->authorities().isEmpty());
         QVERIFY(PlatformServices::get<FileChooser>(Slot::FileChooser));
         QVERIFY(PlatformServices::get<SecureStorageService>(Slot::SecureStorage)->store());
         QVERIFY(PlatformServices::get<LinkLauncher>(Slot::LinkLauncher));
         for (Slot slot : {Slot::FileChooser, Slot::SecureStorage, Slot::MediaEngine, Slot::VideoOutput, Slot::LinkLauncher,
-                          Slot::SetupNetwork})
+                          Slot::SetupNetwork, Slot::UpdateSite})
             QVERIFY(!PlatformServices::service(slot)->isAbsent());
     }
 };

@@ -1,9 +1,14 @@
+#include "support/await.h"
+#include "support/fake_update_site.h"
 #include "support/test_registry.h"
 
 #include "main.h"
 #include "platform/secure/memory_secure_store.h"
 #include "platform/secure/secure_storage_service.h"
 #include "platform/secure/secure_store.h"
+#include "services/updates/update_service.h"
+#include "state/app_scope.h"
+#include "state/app_state.h"
 
 #include <QLabel>
 #include <QTest>
@@ -37,6 +42,34 @@ private Q_SLOTS:
             QTest::qWait(20);
             QVERIFY(notice->isHidden());
         }
+    }
+
+    // The program's update service asks the registered update site, and only it.
+    void updatesAskTheRegisteredSite()
+    {
+        FakeUpdateSite site;
+        site.serveUnsignedOffer(94);
+        ServiceRegistry services;
+        services.registerService(PlatformServices::Slot::SecureStorage,
+                                 std::make_shared<SecureStorageService>(std::make_shared<MemorySecureStore>()));
+        services.registerService(PlatformServices::Slot::UpdateSite, site.service());
+        QWidget window;
+        QWidget *root = luroMain(&window, {});
+        QVERIFY(root);
+        window.resize(1280, 720);
+        window.show();
+        auto *scope = root->findChild<AppScope *>();
+        QVERIFY(scope);
+        AppState &state = scope->state();
+        QTRY_VERIFY_WITH_TIMEOUT(state.phase() != AppPhase::booting, 10'000);
+        QVERIFY(!state.bootError());
+
+        QVERIFY(awaitTask(state.updates().check()).ok());
+        QCOMPARE(site.requestsFor("/version.json"), 1);
+        QCOMPARE(site.server.requests().first().header("User-Agent"), QByteArray("LuroPlayer/93"));
+        QVERIFY(state.updates().lastCheckAnswered());
+        QVERIFY(state.updates().offer());
+        QCOMPARE(state.updates().offer()->build, 94);
     }
     void noWindowNoRootView()
     {

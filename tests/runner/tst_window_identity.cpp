@@ -1,5 +1,6 @@
 #include "support/await.h"
 #include "support/fake_player_server.h"
+#include "support/fake_update_site.h"
 #include "support/live_test_source.h"
 #include "support/media_fixtures.h"
 #include "support/test_registry.h"
@@ -84,10 +85,17 @@ std::shared_ptr<ServedChannels> servedChannels(FakePlayerServer &server, const Q
     return source;
 }
 
-// The program's plug-ins, registered before its window is made.
+// The program's plug-ins, registered before its window is made, with its networks on this
+// machine: no phone set-up relay, the update site a loopback one.
 struct RegisteredPlugins
 {
-    RegisteredPlugins() { registerPlugins(services); }
+    RegisteredPlugins()
+    {
+        registerPlugins(services);
+        services.registerService(PlatformServices::Slot::SetupNetwork, nullptr);
+        services.registerService(PlatformServices::Slot::UpdateSite, updates.service());
+    }
+    FakeUpdateSite updates;
     ServiceRegistry services;
 };
 

@@ -245,6 +245,17 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(rig.service->installerPath()).size(), UpdateRig::kInstallerSize);
     }
 
+    // The installer is fetched over a client of its own (nothing of the check's connection is
+    // left), trusting the site as the check does.
+    void theInstallerTrustsTheSiteOnAClientOfItsOwn()
+    {
+        UpdateRig rig;
+        const UpdateInfo offer = installable(rig);
+        rig.startService();
+        rig.serveInstaller();
+        QCOMPARE(rig.download(offer), std::optional<QString>(rig.service->installerPath()));
+    }
+
     // Downloads that must not leave a file: each ends with none after the tries it deserves.
     void refusedDownloadsLeaveNoFile()
     {

@@ -13,13 +13,11 @@ UpdateRig::UpdateRig(SignedUpdateOptions tuned)
         installer.append(char('A' + i % 26));
     prefs = awaitTask(PreferencesStore::open(support.filePath(QStringLiteral("preferences.json")))).value.value();
     options = std::move(tuned);
-    options.origin = origin();
-    options.authorities = {authority.authority};
+    options.origin = site.origin();
+    options.authorities = site.service()->authorities();
     TrustedKeys keys;
     keys.put(QStringLiteral("test-key"), signer.publicKey());
     options.keys = keys;
-    options.clock = &clock;
-    options.timers = &timers;
     if (!options.launcher)
         options.launcher = launcher;
     options.quit = [this](int code) { quitCodes.append(code); };
@@ -31,7 +29,9 @@ void UpdateRig::startService()
 {
     service.reset();
     service = std::make_unique<SignedUpdateService>(options);
-    const Awaited<void> started = awaitTask(service->start({prefs, [this] { return recorderBusy; }}));
+    // The clock and timers come as the state hands them over.
+    const Awaited<void> started =
+        awaitTask(service->start({prefs, [this] { return recorderBusy; }, &clock, &timers}));
     QVERIFY(started.ok());
 }
 
@@ -43,7 +43,7 @@ UpdateRig::~UpdateRig()
 
 QUrl UpdateRig::origin() const
 {
-    return QUrl(QStringLiteral("https://127.0.0.1:%1").arg(server.port()));
+    return site.origin();
 }
 
 QString UpdateRig::issuer() const
@@ -74,10 +74,7 @@ void UpdateRig::serveManifest(const QJsonObject &payload)
 
 void UpdateRig::serveBody(const QByteArray &body, int status)
 {
-    ScriptedHttpServer::Reply reply;
-    reply.status = status;
-    reply.body = body;
-    server.script("/version.json", reply);
+    site.serveManifest(body, status);
 }
 
 ScriptedHttpServer::Reply UpdateRig::installerReply() const
@@ -94,10 +91,7 @@ void UpdateRig::serveInstaller(ScriptedHttpServer::Reply reply)
 
 int UpdateRig::requestsFor(const QByteArray &path) const
 {
-    int count = 0;
-    for (const auto &request : server.requests())
-        count += request.path == path ? 1 : 0;
-    return count;
+    return site.requestsFor(path);
 }
 
 void UpdateRig::check()

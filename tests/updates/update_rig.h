@@ -5,9 +5,9 @@
 #include "services/updates/installer_launcher.h"
 #include "services/updates/signed_update_service.h"
 #include "services/updates/update_manifest.h"
+#include "support/fake_update_site.h"
 #include "support/manual_timers.h"
 #include "support/scripted_http_server.h"
-#include "support/test_authority.h"
 #include "support/update_signing.h"
 
 #include <QJsonObject>
@@ -65,8 +65,8 @@ public:
 
     ManualClock clock;
     ManualTimers timers{clock};
-    TestAuthority authority = TestAuthority::make();
-    ScriptedHttpServer server{authority.server, authority.serverKey};
+    FakeUpdateSite site;
+    ScriptedHttpServer &server = site.server;
     TestSigner signer;
     QTemporaryDir support;
     std::shared_ptr<PreferencesStore> prefs;

@@ -4,6 +4,7 @@
 #include "platform/background.h"
 #include "platform/clock.h"
 #include "platform/detach.h"
+#include "platform/platform_services.h"
 #include "platform/prefs/preferences_store.h"
 #include "platform/seal/signature.h"
 #include "platform/timers.h"
@@ -81,12 +82,21 @@ HttpLimits updateCheckLimits()
     return limits;
 }
 
+std::unique_ptr<SignedUpdateService> programUpdateService()
+{
+    SignedUpdateOptions options;
+    if (const auto *site = PlatformServices::get<UpdateSite>(PlatformServices::Slot::UpdateSite)) {
+        options.origin = site->origin();
+        options.authorities = site->authorities();
+    }
+    return std::make_unique<SignedUpdateService>(std::move(options));
+}
+
 SignedUpdateService::SignedUpdateService(Options options, QObject *parent)
     : UpdateService(parent), m_options(std::move(options)),
-      m_clock(m_options.clock ? *m_options.clock : Clock::system()),
-      m_timers(m_options.timers ? *m_options.timers : Timers::system()),
-      m_launcher(m_options.launcher ? m_options.launcher : std::make_shared<ProcessInstallerLauncher>()),
-      m_downloader(m_http, m_timers, m_options.download, m_life.token())
+      m_clock(m_options.clock ? m_options.clock : &Clock::system()),
+      m_timers(m_options.timers ? m_options.timers : &Timers::system()),
+      m_launcher(m_options.launcher ? m_options.launcher : std::make_shared<ProcessInstallerLauncher>())
 {
 }
 
@@ -98,7 +108,7 @@ SignedUpdateService::~SignedUpdateService()
 
 UpdateTrust SignedUpdateService::trust() const
 {
-    return UpdateTrust(m_clock, m_prefs);
+    return UpdateTrust(*m_clock, m_prefs);
 }
 
 QDateTime SignedUpdateService::trustedNow() const
@@ -127,6 +137,14 @@ QCoro::Task<void> SignedUpdateService::start(Host host)
 {
     m_prefs = std::move(host.preferences);
     m_recorderBusy = std::move(host.recorderBusy);
+    if (!m_options.clock && host.clock)
+        m_clock = host.clock;
+    if (!m_options.timers && host.timers)
+        m_timers = host.timers;
+    // The installers lie on the site the manifest comes from, trusted the same way.
+    InstallerDownloadOptions download = m_options.download;
+    download.authorities.append(m_options.authorities);
+    m_downloader.emplace(m_http, *m_timers, std::move(download), m_life.token());
     const QString folder = downloadFolder();
     // An installer left by the previous run goes; nobody waits for it but a download.
     m_clearing = QtConcurrent::run(&backgroundPool(), [folder] { return QDir(folder).removeRecursively(); });
@@ -138,14 +156,14 @@ QCoro::Task<void> SignedUpdateService::start(Host host)
 QCoro::Task<void> SignedUpdateService::runTimers()
 {
     const CancelToken alive = m_timerLife.token();
-    auto first = m_timers.sleep(m_options.firstCheck);
+    auto first = m_timers->sleep(m_options.firstCheck);
     co_await std::move(first);
     alive.throwIfCancelled();
     detach(check(), QStringLiteral("Update check"));
     // The periodic checks count from the start, not from the first check.
     std::chrono::milliseconds wait = m_options.period - m_options.firstCheck;
     for (;;) {
-        auto next = m_timers.sleep(wait);
+        auto next = m_timers->sleep(wait);
         co_await std::move(next);
         alive.throwIfCancelled();
         detach(check(), QStringLiteral("Update check"));
@@ -190,6 +208,9 @@ QCoro::Task<void> SignedUpdateService::runCheck()
 QCoro::Task<bool> SignedUpdateService::fetchAndApply()
 {
     const CancelToken alive = m_life.token();
+    // Without an update site nobody is asked.
+    if (!m_options.origin.isValid() || m_options.origin.scheme() != QLatin1String("https"))
+        co_return false;
     HttpRequest request = makerSiteRequest(m_options.origin.resolved(QUrl(QStringLiteral("/version.json"))),
                                            m_options.checkLimits, m_options.authorities, alive);
     request.headers.append({QByteArrayLiteral("User-Agent"), userAgent()});
@@ -238,7 +259,7 @@ QCoro::Task<bool> SignedUpdateService::fetchAndApply()
 bool SignedUpdateService::_authorized(const UpdateInfo &info) const
 {
     try {
-        return info.canInstall(m_clock) && info.manifest->expiresAt() > trustedNow() && trust().admits(*info.manifest);
+        return info.canInstall(*m_clock) && info.manifest->expiresAt() > trustedNow() && trust().admits(*info.manifest);
     } catch (...) {
         return false;
     }
@@ -248,7 +269,7 @@ QCoro::Task<std::optional<QString>> SignedUpdateService::download(UpdateInfo inf
 {
     const CancelToken alive = m_life.token();
     try {
-        if (!_authorized(info))
+        if (!m_downloader || !_authorized(info))
             co_return std::nullopt;
         if (m_clearing.isRunning()) {
             QFuture<bool> clearing = m_clearing;
@@ -257,7 +278,7 @@ QCoro::Task<std::optional<QString>> SignedUpdateService::download(UpdateInfo inf
         }
         if (!QDir().mkpath(downloadFolder()))
             co_return std::nullopt;
-        auto fetch = m_downloader.run(info, installerPath(), std::move(onProgress));
+        auto fetch = m_downloader->run(info, installerPath(), std::move(onProgress));
         std::optional<QString> file = co_await std::move(fetch);
         alive.throwIfCancelled();
         if (file)
@@ -289,7 +310,7 @@ QCoro::Task<UpdateResult> SignedUpdateService::install(QString file)
             co_return UpdateResult::failed;
         if (!m_launcher->launch(path, InstallerLauncher::switches()))
             co_return UpdateResult::failed;
-        detach(quitAfter(m_timers, m_options.quitDelay, m_options.quit, alive), QStringLiteral("Update install"));
+        detach(quitAfter(*m_timers, m_options.quitDelay, m_options.quit, alive), QStringLiteral("Update install"));
         co_return UpdateResult::started;
     } catch (...) {
         co_return UpdateResult::failed;
@@ -301,7 +322,7 @@ QCoro::Task<void> SignedUpdateService::later(UpdateInfo info)
     if (!m_prefs)
         co_return;
     const std::shared_ptr<PreferencesStore> store = m_prefs;
-    const qint64 now = m_clock.nowMs();
+    const qint64 now = m_clock->nowMs();
     auto build = store->setInt(kLaterBuild, info.build);
     co_await std::move(build);
     auto at = store->setInt(kLaterAt, now);
@@ -314,7 +335,7 @@ bool SignedUpdateService::shouldAnnounce(const UpdateInfo &info) const
         return false;
     const qint64 laterBuild = m_prefs ? m_prefs->getInt(kLaterBuild).value_or(0) : 0;
     const qint64 laterAt = m_prefs ? m_prefs->getInt(kLaterAt).value_or(0) : 0;
-    return !(laterBuild == info.build && m_clock.nowMs() - laterAt <= kLaterQuietMs);
+    return !(laterBuild == info.build && m_clock->nowMs() - laterAt <= kLaterQuietMs);
 }
 
 void SignedUpdateService::dispose()

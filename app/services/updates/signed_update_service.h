@@ -16,6 +16,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Clock;
 class Timers;
@@ -27,11 +28,11 @@ HttpLimits updateCheckLimits();
 // What the service is made over; the defaults are the program's.
 struct SignedUpdateOptions
 {
-    QUrl origin = MakerSite::origin();
-    QList<QSslCertificate> authorities; // trusted besides the system's (a test's own)
+    QUrl origin;                        // the update site's https origin; none: no check asks anyone
+    QList<QSslCertificate> authorities; // trusted for the site besides the system's (a test's own)
     TrustedKeys keys = UpdateManifest::parseKeys();
-    const Clock *clock = nullptr;       // none: the system clock
-    Timers *timers = nullptr;           // none: the event loop's
+    const Clock *clock = nullptr;       // none: the host's at start
+    Timers *timers = nullptr;           // none: the host's at start
     std::shared_ptr<InstallerLauncher> launcher; // none: a detached process
     std::function<void(int code)> quit; // none: the application's orderly exit
     QString applicationSupport;         // none: AppPaths::applicationSupport()
@@ -83,8 +84,8 @@ private:
     UpdateTrust trust() const;
 
     const Options m_options;
-    const Clock &m_clock;
-    Timers &m_timers;
+    const Clock *m_clock;
+    Timers *m_timers;
     std::shared_ptr<InstallerLauncher> m_launcher;
     HttpClient m_http;
     std::shared_ptr<PreferencesStore> m_prefs;
@@ -97,5 +98,9 @@ private:
     bool m_answered = false;
     CancelSource m_life;
     CancelSource m_timerLife;
-    InstallerDownload m_downloader;
+    std::optional<InstallerDownload> m_downloader; // made at start, over the timers then known
 };
+
+// The program's update service: over the update site of the platform services, asking nobody
+// without one; its clock and timers are the state's.
+std::unique_ptr<SignedUpdateService> programUpdateService();

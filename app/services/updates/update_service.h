@@ -14,7 +14,9 @@
 #include <memory>
 #include <optional>
 
+class Clock;
 class PreferencesStore;
+class Timers;
 
 // The self-update service: created by the state object, which listens to its notice. The base
 // is a service that never finds an offer; UI thread only.
@@ -27,6 +29,8 @@ public:
     {
         std::shared_ptr<PreferencesStore> preferences; // the settings store's one store
         std::function<bool()> recorderBusy;            // a recording is running; none: never
+        const Clock *clock = nullptr;                  // the state's; none: the system clock
+        Timers *timers = nullptr;                      // the state's; none: the event loop's
     };
     using Progress = std::function<void(double fraction)>;
 
