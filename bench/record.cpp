@@ -208,11 +208,17 @@ QCoro::Task<void> runBench(int seconds, int streams, quint16 port, QString folde
     }
     const double scheduleMs = double(scheduling.nsecsElapsed()) / 1e6;
 
+    // The starts asked for are made first, as the guide holds its programmes' times: the lookup
+    // alone is timed.
+    const QString channel = QStringLiteral("live:9");
+    QList<QDateTime> starts;
+    for (int i = 0; i < 1000; ++i)
+        starts << first.addSecs(i * 1800);
     QElapsedTimer asking;
     int hits = 0;
     asking.start();
     for (int i = 0; i < 100'000; ++i)
-        hits += recorder.isScheduled(QStringLiteral("live:9"), first.addSecs((i % 1000) * 1800)) ? 1 : 0;
+        hits += recorder.isScheduled(channel, starts[i % 1000]) ? 1 : 0;
     const double askUs = double(asking.nsecsElapsed()) / 1e3 / 100'000;
     std::fprintf(stderr, "recorded %.1f MiB in %.1f s, %d of 100000 lookups hit\n", double(total) / 1048576.0, took,
                  hits);

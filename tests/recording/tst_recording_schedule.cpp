@@ -6,8 +6,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+
+#include <ctime>
 
 using namespace std::chrono_literals;
 
@@ -26,6 +29,58 @@ void runVoid(QCoro::Task<void> task)
 {
     QVERIFY(awaitTask(std::move(task)).ok());
 }
+
+// Each recording as its id, start and file.
+QStringList summary(const QList<ScheduledRecording> &list)
+{
+    QStringList out;
+    for (const ScheduledRecording &recording : list)
+        out << recording.id + ' ' + recording.start.toString(Qt::ISODate) + ' ' + recording.file;
+    return out;
+}
+
+// The schedule as a fresh read of the store's file gives it: readable entries that have not
+// ended by `now`, by start.
+QStringList storedSchedule(const QDateTime &now)
+{
+    QFile file(storeFilePath("rec_sched_v1"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    const QJsonObject object = QJsonDocument::fromJson(bytes).object();
+    QList<ScheduledRecording> kept;
+    for (const QString &key : KvStore::orderedKeys(bytes)) {
+        const std::optional<ScheduledRecording> recording = ScheduledRecording::fromJson(object.value(key));
+        if (recording && recording->end >= now)
+            kept << *recording;
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const ScheduledRecording &a, const ScheduledRecording &b) { return a.start < b.start; });
+    return summary(kept);
+}
+
+// Sets the process's time zone until it goes.
+class ZoneForTest
+{
+public:
+    explicit ZoneForTest(const char *zone) : m_before(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ZoneForTest()
+    {
+        if (m_had)
+            qputenv("TZ", m_before);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    QByteArray m_before;
+    bool m_had;
+};
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -163,6 +218,90 @@ private Q_SLOTS:
         // Scheduling the first again keeps its own name.
         QCOMPARE(run(rig.recorder->schedule(first, 2)), RecordOutcome::scheduled);
         QCOMPARE(run(rig.recorder->scheduled())[0].file, QStringLiteral("recording-202603011800.ts"));
+    }
+
+    // The schedule in memory is, after every operation, what a fresh read of the store's file
+    // gives; a recorder started again has the same schedule, marks and timers.
+    void memoryAndFileAgree()
+    {
+        const QDateTime seven = RecordingRig::startTime().addSecs(2 * 3600); // 19:00
+        QStringList before;
+        {
+            RecordingRig rig;
+            const auto agree = [&] {
+                const QStringList memory = summary(run(rig.recorder->scheduled()));
+                QCOMPARE(memory, storedSchedule(rig.clock.now()));
+            };
+            const ScheduledRecording first = rig.recording("live:1", seven, seven.addSecs(3600), "First");
+            const ScheduledRecording second = rig.recording("live:2", seven.addSecs(3600), seven.addSecs(7200), "Second");
+            const ScheduledRecording middle = rig.recording("live:3", seven.addSecs(1800), seven.addSecs(5400), "Middle");
+            ScheduledRecording episode = rig.recording("live:4", seven.addSecs(7200), seven.addSecs(9000), "Episode");
+            episode.series = QStringLiteral("series-1");
+            const ScheduledRecording soon = rig.recording("live:5", rig.clock.now().addSecs(60),
+                                                          rig.clock.now().addSecs(120), "Soon");
+            QCOMPARE(run(rig.recorder->schedule(first, 2)), RecordOutcome::scheduled);
+            agree();
+            QCOMPARE(run(rig.recorder->schedule(second, 2)), RecordOutcome::scheduled);
+            agree();
+            // 19:30 to 20:30 against 19:00 to 20:00 and 20:00 to 21:00.
+            QCOMPARE(run(rig.recorder->schedule(middle, 1)), RecordOutcome::conflict);
+            agree();
+            QCOMPARE(run(rig.recorder->schedule(middle, 2)), RecordOutcome::scheduled);
+            agree();
+            ScheduledRecording renamed = first;
+            renamed.title = QStringLiteral("First again");
+            QCOMPARE(run(rig.recorder->schedule(renamed, 2)), RecordOutcome::scheduled);
+            agree();
+            QCOMPARE(run(rig.recorder->schedule(episode, 2)), RecordOutcome::scheduled);
+            QCOMPARE(run(rig.recorder->schedule(soon, 2)), RecordOutcome::scheduled);
+            agree();
+            QCOMPARE(run(rig.recorder->scheduled()).size(), 5);
+            runVoid(rig.recorder->cancel(second));
+            agree();
+            QVERIFY(!rig.recorder->isScheduled("live:2", second.start));
+            runVoid(rig.recorder->cancelSeries(QStringLiteral("series-1")));
+            agree();
+            QVERIFY(!rig.recorder->isScheduled("live:4", episode.start));
+            // Ended: out of memory at once, out of the file with the delayed write.
+            rig.clock.advance(3min);
+            agree();
+            QVERIFY(!rig.recorder->isScheduled("live:5", soon.start));
+            before = summary(run(rig.recorder->scheduled()));
+            QCOMPARE(before.size(), 2);
+        }
+        RecordingRig again(RecordingRig::shortLimits(), false);
+        again.clock.advance(3min);
+        QVERIFY(awaitTask(again.recorder->restore()).ok());
+        QCOMPARE(summary(run(again.recorder->scheduled())), before);
+        QVERIFY(again.recorder->isScheduled("live:1", seven));
+        QVERIFY(again.recorder->isScheduled("live:3", seven.addSecs(1800)));
+        QVERIFY(!again.recorder->isScheduled("live:5", RecordingRig::startTime().addSecs(60)));
+        QVERIFY(again.engine().isArmed(RecordingIds::recordingId("live:1", seven)));
+        QCOMPARE(storedSchedule(again.clock.now()), before);
+    }
+
+    // A mark is the instant of its start, whatever form of time asks for it: the same instant
+    // given as UTC matches; the other pass of a local hour that repeats does not.
+    void marksAreInstants()
+    {
+        const ZoneForTest zone("Europe/London"); // 01:00 to 02:00 twice on 25 October 2026
+        RecordingRig rig;
+        const QDateTime summer = QDateTime(QDate(2026, 10, 25), QTime(0, 30), Qt::UTC).toLocalTime();
+        const QDateTime winter = QDateTime(QDate(2026, 10, 25), QTime(1, 30), Qt::UTC).toLocalTime();
+        QCOMPARE(summer.time(), winter.time());
+        QCOMPARE(run(rig.recorder->schedule(rig.recording("live:1", summer, summer.addSecs(1800)), 1)),
+                 RecordOutcome::scheduled);
+        QVERIFY(rig.recorder->isScheduled("live:1", summer));
+        QVERIFY(rig.recorder->isScheduled("live:1", summer.toUTC()));
+        QVERIFY(rig.recorder->isScheduled("live:1", QDateTime::fromMSecsSinceEpoch(summer.toMSecsSinceEpoch())));
+        QVERIFY(!rig.recorder->isScheduled("live:1", winter));
+        QVERIFY(!rig.recorder->isScheduled("live:2", summer));
+        QVERIFY(!rig.recorder->isScheduled("live:1", QDateTime()));
+        QCOMPARE(run(rig.recorder->schedule(rig.recording("live:1", winter, winter.addSecs(1800)), 1)),
+                 RecordOutcome::scheduled);
+        runVoid(rig.recorder->cancel(rig.recording("live:1", summer, summer.addSecs(1800))));
+        QVERIFY(!rig.recorder->isScheduled("live:1", summer));
+        QVERIFY(rig.recorder->isScheduled("live:1", winter));
     }
 
     void unreadableStoreFailsTheCall()

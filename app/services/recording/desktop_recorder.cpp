@@ -1,9 +1,9 @@
 #include "services/recording/desktop_recorder.h"
 
 #include "platform/word_runs.h"
+#include "services/recording/recording_schedule.h"
 
 #include <algorithm>
-#include <set>
 
 namespace {
 
@@ -11,17 +11,6 @@ bool asciiAlnum(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9');
-}
-
-qint64 micros(const QDateTime &time)
-{
-    return time.toMSecsSinceEpoch() * 1000;
-}
-
-void sortByStart(QList<ScheduledRecording> &list)
-{
-    std::stable_sort(list.begin(), list.end(),
-                     [](const ScheduledRecording &a, const ScheduledRecording &b) { return a.start < b.start; });
 }
 
 } // namespace
@@ -87,42 +76,19 @@ QString DesktopRecorder::tsUrl(const QString &url)
 QList<ScheduledRecording> DesktopRecorder::conflictsFor(const ScheduledRecording &recording,
                                                         const QList<ScheduledRecording> &list, int allowedAtOnce)
 {
-    const int n = std::max(1, allowedAtOnce);
-    const qint64 from = micros(recording.start);
-    const qint64 to = micros(recording.end);
-    QList<ScheduledRecording> overlapping;
-    for (const ScheduledRecording &other : list) {
-        if (other.id != recording.id && micros(other.start) < to && micros(other.end) > from)
-            overlapping << other;
+    std::vector<RecordingSpan> others;
+    std::vector<qsizetype> of;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list[i].id == recording.id)
+            continue;
+        others.push_back(RecordingSpan{list[i].start.toMSecsSinceEpoch(), list[i].end.toMSecsSinceEpoch()});
+        of.push_back(i);
     }
-    if (overlapping.size() < n)
-        return {};
-    std::set<qint64> points{from, to};
-    for (const ScheduledRecording &other : overlapping) {
-        for (const qint64 point : {micros(other.start), micros(other.end)}) {
-            if (point > from && point < to)
-                points.insert(point);
-        }
-    }
-    std::vector<bool> blocking(size_t(overlapping.size()), false);
-    for (auto p = points.begin(), q = std::next(p); q != points.end(); ++p, ++q) {
-        const qint64 middle = *p + (*q - *p) / 2;
-        std::vector<size_t> active;
-        for (size_t i = 0; i < size_t(overlapping.size()); ++i) {
-            const ScheduledRecording &other = overlapping[qsizetype(i)];
-            if (micros(other.start) <= middle && micros(other.end) > middle)
-                active.push_back(i);
-        }
-        if (qsizetype(active.size()) >= n) {
-            for (const size_t i : active)
-                blocking[i] = true;
-        }
-    }
+    const RecordingSpan span{recording.start.toMSecsSinceEpoch(), recording.end.toMSecsSinceEpoch()};
     QList<ScheduledRecording> result;
-    for (size_t i = 0; i < blocking.size(); ++i) {
-        if (blocking[i])
-            result << overlapping[qsizetype(i)];
-    }
-    sortByStart(result);
+    for (const qsizetype i : blockingSpans(span, others, allowedAtOnce))
+        result << list[of[size_t(i)]];
+    std::stable_sort(result.begin(), result.end(),
+                     [](const ScheduledRecording &a, const ScheduledRecording &b) { return a.start < b.start; });
     return result;
 }

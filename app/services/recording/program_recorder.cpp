@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -61,28 +62,31 @@ QCoro::Task<void> ProgramRecorder::restore()
         m_engine.arm(recording);
 }
 
-QCoro::Task<QList<ScheduledRecording>> ProgramRecorder::scheduled()
+QCoro::Task<void> ProgramRecorder::loadSchedule()
 {
     const CancelToken alive = m_life.token();
     co_await m_schedule.load();
     alive.throwIfCancelled();
-    const QDateTime now = m_engine.options().clock->now();
-    const QStringList keys = m_schedule.keys();
-    QList<ScheduledRecording> kept;
-    QSet<QString> marks;
-    for (const QString &key : keys) {
-        const std::optional<ScheduledRecording> recording = ScheduledRecording::fromJson(m_schedule.get(key));
-        if (!recording || recording->end < now) {
-            m_schedule.remove(key);
-            continue;
-        }
-        marks.insert(RecordingIds::mark(recording->channelKey, recording->start));
-        kept << *recording;
-    }
-    m_marks = std::move(marks);
-    std::stable_sort(kept.begin(), kept.end(),
-                     [](const ScheduledRecording &a, const ScheduledRecording &b) { return a.start < b.start; });
-    co_return kept;
+    if (m_book.isRead())
+        co_return;
+    for (const QString &key : m_book.read(m_schedule))
+        m_schedule.remove(key);
+}
+
+void ProgramRecorder::dropEnded()
+{
+    for (const QString &id : m_book.dropEndedBefore(m_engine.options().clock->now().toMSecsSinceEpoch()))
+        m_schedule.remove(id);
+}
+
+QCoro::Task<QList<ScheduledRecording>> ProgramRecorder::scheduled()
+{
+    const CancelToken alive = m_life.token();
+    auto load = loadSchedule();
+    co_await std::move(load);
+    alive.throwIfCancelled();
+    dropEnded();
+    co_return m_book.byStart();
 }
 
 qint64 ProgramRecorder::neededBytes(const QDateTime &from, const QDateTime &end)
@@ -100,12 +104,17 @@ QString ProgramRecorder::freeFileName(const ScheduledRecording &recording, const
         if (other.id != recording.id && resolvedFolder(other.folder, defaultFolder) == folder)
             taken.insert(other.file);
     }
-    if (!taken.contains(recording.file))
-        return recording.file;
+    return freeFileName(recording.file, [&taken](const QString &name) { return taken.contains(name); });
+}
+
+QString ProgramRecorder::freeFileName(const QString &file, const std::function<bool(const QString &)> &taken)
+{
+    if (!taken(file))
+        return file;
     // The counter goes before "-stamp.ts"; a name without a stamp gets it before ".ts".
     static const QRegularExpression stamped(QStringLiteral("^(.*)(-[0-9]{12}\\.ts)$"));
-    const QRegularExpressionMatch match = stamped.match(recording.file);
-    QString stem = recording.file;
+    const QRegularExpressionMatch match = stamped.match(file);
+    QString stem = file;
     QString tail;
     if (match.hasMatch()) {
         stem = match.captured(1);
@@ -116,7 +125,7 @@ QString ProgramRecorder::freeFileName(const ScheduledRecording &recording, const
     }
     for (int n = 2;; ++n) {
         const QString candidate = stem + QLatin1Char('-') + QString::number(n) + tail;
-        if (!taken.contains(candidate))
+        if (!taken(candidate))
             return candidate;
     }
 }
@@ -124,15 +133,17 @@ QString ProgramRecorder::freeFileName(const ScheduledRecording &recording, const
 QCoro::Task<RecordOutcome> ProgramRecorder::schedule(ScheduledRecording recording, int allowedAtOnce)
 {
     const CancelToken alive = m_life.token();
-    auto read = scheduled();
-    const QList<ScheduledRecording> list = co_await std::move(read);
+    auto load = loadSchedule();
+    co_await std::move(load);
     alive.throwIfCancelled();
-    if (!conflictsFor(recording, list, allowedAtOnce).isEmpty())
+    dropEnded();
+    if (!m_book.conflictsFor(recording, allowedAtOnce).isEmpty())
         co_return RecordOutcome::conflict;
 
     const RecordEngine::Options &engine = m_engine.options();
     const QDateTime from = std::max(recording.start, engine.clock->now());
-    auto ask = engine.freeBytes(folderOf(recording.folder));
+    const QString folder = folderOf(recording.folder);
+    auto ask = engine.freeBytes(folder);
     const qint64 free = co_await std::move(ask);
     alive.throwIfCancelled();
     if (free >= 0 && free < neededBytes(from, recording.end))
@@ -141,15 +152,13 @@ QCoro::Task<RecordOutcome> ProgramRecorder::schedule(ScheduledRecording recordin
     // Both stores are read before either changes, so an unreadable one leaves both as they were.
     co_await m_titles.load();
     alive.throwIfCancelled();
-    co_await m_schedule.load();
-    alive.throwIfCancelled();
-    auto again = scheduled();
-    const QList<ScheduledRecording> current = co_await std::move(again);
-    alive.throwIfCancelled();
-    recording.file = freeFileName(recording, current, engine.defaultFolder);
+    dropEnded();
+    recording.file = freeFileName(recording.file, [&](const QString &name) {
+        return m_book.fileTaken(folder, name, recording.id, engine.defaultFolder);
+    });
 
     m_schedule.put(recording.id, recording.toJson());
-    m_marks.insert(RecordingIds::mark(recording.channelKey, recording.start));
+    m_book.put(recording);
     m_titles.put(recording.file, recording.title);
     auto writeSchedule = m_schedule.flush();
     auto writeTitles = m_titles.flush();
@@ -163,10 +172,11 @@ QCoro::Task<RecordOutcome> ProgramRecorder::schedule(ScheduledRecording recordin
 QCoro::Task<void> ProgramRecorder::cancel(ScheduledRecording recording)
 {
     const CancelToken alive = m_life.token();
-    co_await m_schedule.load();
+    auto load = loadSchedule();
+    co_await std::move(load);
     alive.throwIfCancelled();
     m_schedule.remove(recording.id);
-    m_marks.remove(RecordingIds::mark(recording.channelKey, recording.start));
+    m_book.remove(recording.id);
     co_await m_schedule.flush();
     alive.throwIfCancelled();
     m_engine.cancel(recording.id);
@@ -174,7 +184,7 @@ QCoro::Task<void> ProgramRecorder::cancel(ScheduledRecording recording)
 
 bool ProgramRecorder::isScheduled(const QString &channelKey, const QDateTime &start) const
 {
-    return m_marks.contains(RecordingIds::mark(channelKey, start));
+    return m_book.isScheduled(channelKey, start);
 }
 
 bool ProgramRecorder::busy() const

@@ -2,12 +2,14 @@
 
 #include "services/recording/desktop_recorder.h"
 #include "services/recording/record_engine.h"
+#include "services/recording/recording_schedule.h"
 #include "services/storage/kv_store.h"
 
-#include <QSet>
+#include <functional>
 
 // The program's recorder: the schedule, the titles of recorded files and the series rules in
-// their named stores, the schedule marks the guide asks, the checks before a recording is
+// their named stores (the schedule also held in memory, read from its store once), the
+// schedule marks the guide asks, the checks before a recording is
 // stored (parallel streams, free space, a file name of its own), the recording files, and the
 // engine that downloads. An unreadable store fails the call that loads it, and nothing is
 // written then. UI thread only.
@@ -53,12 +55,18 @@ public:
 
 private:
     QString folderOf(const std::optional<QString> &folder) const;
+    // Loads the schedule store and, the first time, reads its entries into memory; unreadable
+    // entries leave the store with its delayed write.
+    QCoro::Task<void> loadSchedule();
+    // Takes the entries that have ended out of memory and the store (delayed write).
+    void dropEnded();
+    static QString freeFileName(const QString &file, const std::function<bool(const QString &)> &taken);
 
     Options m_options;
     KvStore m_schedule;
     KvStore m_titles;
     KvStore m_series;
-    QSet<QString> m_marks;
+    RecordingSchedule m_book;
     RecordEngine m_engine;
     CancelSource m_life;
 };

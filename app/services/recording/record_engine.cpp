@@ -5,10 +5,10 @@
 #include "platform/http/http_client.h"
 #include "platform/timers.h"
 #include "services/recording/desktop_recorder.h"
+#include "services/recording/record_file.h"
 #include "services/recording/recorder_space.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
@@ -16,17 +16,6 @@
 #include <algorithm>
 
 namespace {
-
-// The recording's file could not be made, written or closed.
-class RecordFileError : public LuroError
-{
-public:
-    explicit RecordFileError(const QString &file, const QString &why)
-        : LuroError(QStringLiteral("Cannot write the recording ") + QFileInfo(file).fileName() + QStringLiteral(": ")
-                    + why)
-    {
-    }
-};
 
 // The address of a later attempt: the channel's address asked again, else the first one.
 QCoro::Task<QString> askAgain(RecordEngine::UrlFor resolveUrl, QString channelKey, QString fallback)
@@ -56,7 +45,7 @@ bool fetchable(const QUrl &url)
 struct RecordEngine::Open
 {
     std::shared_ptr<RecordJob> job;
-    QFile *file = nullptr;
+    std::shared_ptr<RecordFile> file;
     QPointer<HttpStream> stream;
 };
 
@@ -84,8 +73,11 @@ RecordEngine::~RecordEngine()
         open->job->cancelled = true;
         if (open->stream)
             open->stream->abort();
-        if (open->file)
+        try {
             open->file->close();
+        } catch (const RecordFileError &) {
+            // The program is ending; nothing is left to report the failure to.
+        }
     }
 }
 
@@ -197,14 +189,8 @@ QCoro::Task<qint64> RecordEngine::record(QString url, QString file, QDateTime en
     const ClientFactory clients = m_options.clients;
     const QString folder = QFileInfo(file).absolutePath();
 
-    if (!QDir().mkpath(folder))
-        throw RecordFileError(file, QStringLiteral("its folder cannot be made"));
-    // Unbuffered: every chunk reaches the file as it comes, and nothing waits in memory when the
-    // program ends.
-    auto output = std::make_unique<QFile>(file);
-    if (!output->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        throw RecordFileError(file, output->errorString());
-    auto open = std::make_shared<Open>(Open{job, output.get(), {}});
+    auto output = std::make_shared<RecordFile>(file);
+    auto open = std::make_shared<Open>(Open{job, output, {}});
     m_open.push_back(open);
     const auto forget = [&] {
         if (!alive.cancelled())
@@ -245,8 +231,9 @@ QCoro::Task<qint64> RecordEngine::record(QString url, QString file, QDateTime en
                             const std::optional<QByteArray> chunk = co_await stream->nextChunk();
                             if (!chunk || alive.cancelled())
                                 break;
-                            if (output->write(*chunk) != chunk->size())
-                                throw RecordFileError(file, output->errorString());
+                            // Reading waits for the write: what the stream holds stays bounded.
+                            auto writing = output->write(*chunk);
+                            co_await std::move(writing);
                             written += chunk->size();
                             sinceCheck += chunk->size();
                             if (sinceCheck > limits.spaceCheckEvery) {
@@ -273,17 +260,18 @@ QCoro::Task<qint64> RecordEngine::record(QString url, QString file, QDateTime en
                 co_await timers->sleep(limits.failurePause);
         }
     } catch (...) {
-        output->close();
         forget();
+        try {
+            output->close();
+        } catch (const RecordFileError &) {
+            // The failure that ended the download is the one passed on.
+        }
         throw;
     }
     // The engine went while the download ran: it closed the file.
     if (alive.cancelled())
         co_return written;
-    const bool flushed = output->flush();
-    output->close();
     forget();
-    if (!flushed || output->error() != QFileDevice::NoError)
-        throw RecordFileError(file, output->errorString());
+    output->close();
     co_return written;
 }
