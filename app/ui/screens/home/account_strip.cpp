@@ -5,7 +5,6 @@
 #include "state/accounts.h"
 #include "state/app_state.h"
 #include "state/sources.h"
-#include "ui/kit/navigation/navigator.h"
 #include "ui/kit/theme/layout.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/focus_tile.h"
@@ -17,8 +16,6 @@
 #include "ui/screens/home/home_header_named.h"
 #include "ui/screens/home/home_header_dialogs.h"
 #include "ui/screens/sign_in/live_accounts.h"
-#include "ui/screens/sign_in/login_screen.h"
-#include "ui/screens/sign_in/sign_in_services.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -63,13 +60,6 @@ HeaderButtonFace::Shape stripButtonShape()
     shape.textWeight = 800;
     return shape;
 }
-
-// The sign-in services of one pushed page, going with it.
-class SignInServicesHolder final : public QObject
-{
-public:
-    std::unique_ptr<SignInServices> services = std::make_unique<ProgramSignInServices>();
-};
 
 } // namespace
 
@@ -203,22 +193,7 @@ void AccountStrip::refresh(AppState &state)
 void AccountStrip::runUsers()
 {
     if (m_examples)
-        detach(addTvService(), QStringLiteral("Add a TV service"));
+        detach(addTvService(this), QStringLiteral("Add a TV service"));
     else if (m_onUsers)
         m_onUsers();
-}
-
-QCoro::Task<void> AccountStrip::addTvService()
-{
-    Navigator *nav = Navigator::of(this);
-    if (!nav)
-        co_return;
-    LoginScreen::Flags flags;
-    flags.addingSource = true;
-    // The page keeps its services for as long as it lives, whatever becomes of the strip.
-    auto *services = new SignInServicesHolder;
-    auto *page = new LoginScreen(*services->services, flags, nav);
-    services->setParent(page);
-    auto pushing = nav->push(page);
-    co_await std::move(pushing);
 }

@@ -2,7 +2,6 @@
 
 #include "ui/kit/cascade/cascade_style.h"
 
-#include <QCoro/QCoroTask>
 #include <QList>
 
 #include <functional>
@@ -44,7 +43,6 @@ public:
 
 private:
     void runUsers();
-    QCoro::Task<void> addTvService();
 
     std::function<void()> m_onUsers;
     bool m_examples = false;

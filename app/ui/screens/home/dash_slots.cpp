@@ -91,20 +91,40 @@ DashAction playChannel(AppState &state, const DashLiveFacts &live, const MediaIt
 void DashLiveFacts::update(AppState &state)
 {
     QList<MediaItem> channels = state.liveLists().liveChannels();
+    const QList<MediaItem> whole = state.catalogues().parentCatalogue(MediaKind::live);
+    m_whole = !state.kidsMode() && channels.constData() == whole.constData() && channels.size() == whole.size()
+                  ? &state.catalogues()
+                  : nullptr;
     if (m_made && channels.constData() == m_channels.constData() && channels.size() == m_channels.size())
         return;
     m_made = true;
-    m_ids.clear();
-    m_groupCounts.clear();
-    m_catchup = 0;
-    m_ids.reserve(channels.size());
-    for (const MediaItem &c : std::as_const(channels)) {
-        m_ids.insert(c.id());
-        if (const std::optional<QString> group = c.categoryId())
-            ++m_groupCounts[*group];
-        m_catchup += c.hasCatchup() ? 1 : 0;
-    }
+    m_counts.reset();
     m_channels = std::move(channels);
+}
+
+bool DashLiveFacts::contains(const MediaItem &channel) const
+{
+    if (channel.kind() != MediaKind::live)
+        return false;
+    if (m_whole)
+        return m_whole->byKey(channel.key()).has_value();
+    return counts().ids.contains(channel.id());
+}
+
+const DashLiveFacts::Counts &DashLiveFacts::counts() const
+{
+    if (!m_counts) {
+        Counts made;
+        made.ids.reserve(m_channels.size());
+        for (const MediaItem &c : std::as_const(m_channels)) {
+            made.ids.insert(c.id());
+            if (const std::optional<QString> group = c.categoryId())
+                ++made.groups[*group];
+            made.catchup += c.hasCatchup() ? 1 : 0;
+        }
+        m_counts = std::move(made);
+    }
+    return *m_counts;
 }
 
 ExternalApp dashApp(const QString &appId)

@@ -12,6 +12,7 @@
 #include <optional>
 
 class AppState;
+class Catalogues;
 
 // What activating a home tile does; the home screen carries it out.
 struct DashAction
@@ -38,28 +39,34 @@ struct DashTileData
 
 };
 
-// The live channels the tiles count, with their keys and the count per group; made again only
-// when the visible channel list is another one.
+// The live channels the tiles count, with their keys and the count per group. The counts and
+// the key set are made when first asked, and again only when the visible channel list is another
+// one; while that list is the whole live catalogue, a key is looked up in the catalogue's own
+// lookup instead.
 class DashLiveFacts
 {
 public:
-    // The facts for the state's visible channels now, reusing these when the list is the same.
+    // Takes the state's visible channels now.
     void update(AppState &state);
 
     const QList<MediaItem> &channels() const { return m_channels; }
     // Whether a channel is one of them, by its key.
-    bool contains(const MediaItem &channel) const
-    {
-        return channel.kind() == MediaKind::live && m_ids.contains(channel.id());
-    }
-    int countIn(const QString &groupId) const { return m_groupCounts.value(groupId); }
-    qsizetype catchupCount() const { return m_catchup; }
+    bool contains(const MediaItem &channel) const;
+    int countIn(const QString &groupId) const { return counts().groups.value(groupId); }
+    qsizetype catchupCount() const { return counts().catchup; }
 
 private:
+    struct Counts
+    {
+        QSet<QString> ids; // every channel is live: the id stands for the key
+        QHash<QString, int> groups;
+        qsizetype catchup = 0;
+    };
+    const Counts &counts() const;
+
     QList<MediaItem> m_channels;
-    QSet<QString> m_ids; // every channel is live: the id stands for the key
-    QHash<QString, int> m_groupCounts;
-    qsizetype m_catchup = 0;
+    const Catalogues *m_whole = nullptr; // while the channels are the whole live catalogue
+    mutable std::optional<Counts> m_counts;
     bool m_made = false;
 };
 

@@ -242,6 +242,7 @@ void DashboardScreen::makeSurface(const QString &layout)
         m_surface = surface;
         m_column->addWidget(surface);
         surface->show();
+        m_column->activate(); // the page has its width before its sections are made
         return;
     }
     m_page = nullptr;

@@ -231,7 +231,8 @@ void GridRow::resizeEvent(QResizeEvent *event)
 
 void GridRow::build()
 {
-    if (width() <= 0)
+    // Made at the width a layout (or a caller) gives it, not at the size it has when first shown.
+    if (width() <= 0 || !testAttribute(Qt::WA_Resized))
         return;
     const DashGridMetrics grid = DashGrid::of(Layout::compact(this), width());
     if (m_built && std::abs(grid.tileWidth - m_grid.tileWidth) < 0.5 && grid.columns == m_grid.columns)

@@ -292,6 +292,8 @@ void HomeLayoutPage::relayout()
         }
         box->show();
     }
+    // The sections have their widths before their rows are filled in.
+    m_column->activate();
 }
 
 QWidget *HomeLayoutPage::firstFocus() const
