@@ -1,6 +1,7 @@
 #include "scripted_source.h"
 #include "state/accounts.h"
 #include "state/appearance.h"
+#include "state/catalogues.h"
 #include "state/guide_access.h"
 #include "state/kids_mode.h"
 #include "state/sources.h"
