@@ -26,6 +26,7 @@
 #include "state/catalogue_search.h"
 #include "state/friendly_error.h"
 #include "state/guide_access.h"
+#include "state/kids_mode.h"
 #include "state/live_lists.h"
 #include "state/movie_database.h"
 #include "state/playables.h"
@@ -486,28 +487,22 @@ QList<MediaItem> Catalogues::itemsOf(MediaKind kind)
     if (!kidsVod(kind))
         return *it;
 
-    TextSet allowed = m_state.settings().kids().kidVodGroups();
-    for (const QString &group : remoteCategoryPicks())
-        allowed.insert(group);
-    for (const QString &key : remoteVodPicks())
-        allowed.insert(QStringLiteral("key:") + key);
+    KidsRule rule = m_state.kids().kidsRule();
     const quint64 source = catalogVersion(kind);
     KidsVodEntry &entry = m_kidsVodCache[kind];
-    if (entry.version != 0 && entry.sourceVersion == source && entry.allowed == allowed)
+    if (entry.version != 0 && entry.sourceVersion == source && entry.rule == rule)
         return entry.result;
 
     QList<MediaItem> result;
     std::vector<qint32> positions;
     for (qint32 n = 0; n < qint32(it->size()); ++n) {
         const MediaItem &item = it->at(n);
-        const std::optional<QString> category = item.categoryId();
-        if ((category && allowed.contains(categoryEntry(kind, *category)))
-            || allowed.contains(QStringLiteral("key:") + item.key())) {
+        if (rule.allows(item)) {
             result << item;
             positions.push_back(n);
         }
     }
-    entry = KidsVodEntry{source, std::move(allowed), std::move(result), std::move(positions), nextVersion()};
+    entry = KidsVodEntry{source, std::move(rule), std::move(result), std::move(positions), nextVersion()};
     return entry.result;
 }
 
@@ -516,10 +511,8 @@ QList<Category> Catalogues::categoriesOf(MediaKind kind) const
     const QList<Category> all = m_categories.value(kind);
     if (!kidsVod(kind))
         return all;
-    TextSet allowed = m_state.settings().kids().kidVodGroups();
-    for (const QString &group : remoteCategoryPicks())
-        allowed.insert(group);
-    const TextSet picks = remoteVodPicks();
+    const KidsRule rule = m_state.kids().kidsRule();
+    const TextSet &picks = rule.picks();
     QSet<QString> picked;
     if (!picks.isEmpty()) {
         for (const MediaItem &item : m_items.value(kind)) {
@@ -530,7 +523,7 @@ QList<Category> Catalogues::categoriesOf(MediaKind kind) const
     }
     QList<Category> result;
     for (const Category &category : all) {
-        if (allowed.contains(categoryEntry(kind, category.id)) || picked.contains(category.id))
+        if (rule.allowsGroup(kind, category.id) || picked.contains(category.id))
             result << category;
     }
     return result;

@@ -7,6 +7,7 @@
 #include "services/sources/catalog_provider.h"
 #include "services/sources/catalog_views.h"
 #include "services/sources/title_forms.h"
+#include "state/kids_rule.h"
 #include "platform/async_wait.h"
 
 #include <QDateTime>
@@ -163,7 +164,7 @@ private:
     struct KidsVodEntry
     {
         quint64 sourceVersion = 0; // of the unfiltered list
-        TextSet allowed;
+        KidsRule rule;
         QList<MediaItem> result;
         std::vector<qint32> positions; // of result's items in the unfiltered list
         quint64 version = 0; // of result

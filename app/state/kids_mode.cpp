@@ -79,17 +79,19 @@ void KidsMode::syncKidsLock()
     detach(applyKidsLock(on), QStringLiteral("Kids device lock"));
 }
 
+KidsRule KidsMode::kidsRule() const
+{
+    if (!m_state.kidsMode())
+        return {};
+    TextSet groups = m_state.settings().kids().kidVodGroups();
+    for (const QString &group : m_state.catalogues().remoteCategoryPicks())
+        groups.insert(group);
+    return KidsRule(std::move(groups), m_state.catalogues().remoteVodPicks());
+}
+
 bool KidsMode::kidsAllows(const MediaItem &item) const
 {
-    if (!m_state.kidsMode() || item.kind() == MediaKind::live)
-        return true;
-    if (m_state.catalogues().remoteVodPicks().contains(item.key()))
-        return true;
-    const std::optional<QString> category = item.categoryId();
-    if (!category)
-        return false;
-    const QString entry = mediaKindName(item.kind()) + u':' + *category;
-    return m_state.settings().kids().kidVodGroups().contains(entry) || m_state.catalogues().remoteCategoryPicks().contains(entry);
+    return kidsRule().allows(item);
 }
 
 QCoro::Task<void> KidsMode::setKidsYoutube(bool on)

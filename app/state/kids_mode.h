@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/media.h"
+#include "state/kids_rule.h"
 
 #include <QObject>
 
@@ -25,6 +26,8 @@ public:
     void syncKidsLock();
     // The per-item Kids rule: outside Kids mode and for channels always true.
     bool kidsAllows(const MediaItem &item) const;
+    // The same rule with its groups and picks read now, for a pass over many titles.
+    KidsRule kidsRule() const;
     QCoro::Task<void> setKidsYoutube(bool on);
 
 Q_SIGNALS:

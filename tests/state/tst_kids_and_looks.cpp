@@ -1,6 +1,7 @@
 #include "scripted_source.h"
 #include "state/accounts.h"
 #include "state/appearance.h"
+#include "state/catalogues.h"
 #include "state/guide_access.h"
 #include "state/kids_mode.h"
 #include "state/sources.h"
@@ -91,19 +92,59 @@ private Q_SLOTS:
         QCOMPARE(rig->viewers().profileChosen(), profiles == 1);
     }
 
+    // The rule for one item, and a change of the allowed groups or picks seen at once: by the
+    // rule, by the Kids lists of the kind, never by a rule taken before the change.
     void kidsRuleForOneItem()
     {
         StateRig rig;
         QVERIFY(StateRig::run(rig->accounts().loadAccounts()).ok()); // as the boot does
         const MediaItem film = testItem(MediaKind::movie, QStringLiteral("7"), QStringLiteral("Cars"), QStringLiteral("12"));
         const MediaItem other = testItem(MediaKind::movie, QStringLiteral("8"), QStringLiteral("Heat"), QStringLiteral("13"));
+        const MediaItem show = testItem(MediaKind::series, QStringLiteral("9"), QStringLiteral("Bluey"), QStringLiteral("12"));
+        const MediaItem loose = testItem(MediaKind::movie, QStringLiteral("10"), QStringLiteral("Loose"), std::nullopt);
         const MediaItem channel = testItem(MediaKind::live, QStringLiteral("1"), QStringLiteral("News"), QStringLiteral("13"));
+        rig->catalogues().applyCatalog(MediaKind::movie,
+                                       {Category{QStringLiteral("12"), QStringLiteral("Kids"), MediaKind::movie},
+                                        Category{QStringLiteral("13"), QStringLiteral("Late"), MediaKind::movie}},
+                                       {film, other, loose});
         QVERIFY(rig->kids().kidsAllows(other));
         QVERIFY(StateRig::run(rig->settings().kids().setKidVodGroups(TextSet{QStringLiteral("movie:12")})).ok());
         QVERIFY(StateRig::run(rig->settings().kids().setKidsMode(true)).ok());
-        QVERIFY(rig->kids().kidsAllows(film));
-        QVERIFY(!rig->kids().kidsAllows(other));
-        QVERIFY(rig->kids().kidsAllows(channel));
+        auto allowed = [&](const KidsRule &rule) {
+            QStringList ids;
+            for (const MediaItem &item : {film, other, show, loose, channel}) {
+                const bool one = rig->kids().kidsAllows(item);
+                if (one != rule.allows(item))
+                    return QStringList{QStringLiteral("rule and kidsAllows differ on ") + item.key()};
+                if (one)
+                    ids << item.id();
+            }
+            return ids;
+        };
+        auto shown = [&rig] {
+            QStringList ids;
+            for (const MediaItem &item : rig->catalogues().itemsOf(MediaKind::movie))
+                ids << item.id();
+            return ids;
+        };
+        const KidsRule first = rig->kids().kidsRule();
+        QCOMPARE(allowed(first), (QStringList{"7", "1"}));
+        QCOMPARE(shown(), QStringList{"7"});
+
+        QVERIFY(StateRig::run(rig->settings().kids().setKidVodGroups(TextSet{QStringLiteral("movie:13"), QStringLiteral("series:12")})).ok());
+        QCOMPARE(allowed(rig->kids().kidsRule()), (QStringList{"8", "9", "1"}));
+        QCOMPARE(shown(), QStringList{"8"});
+        QVERIFY(first.allows(film) && !first.allows(other)); // a rule taken before keeps what it read
+
+        const QString scope = rig->catalogues().remoteContentScope();
+        QVERIFY(StateRig::run(rig->settings().kids().setKidVodGroups({})).ok());
+        QVERIFY(StateRig::run(rig->settings().browse().setRemoteCategoryPicks(scope, {QStringLiteral("movie:12")})).ok());
+        QVERIFY(StateRig::run(rig->settings().browse().setRemoteVodPicks(scope, {QStringLiteral("movie:10")})).ok());
+        QCOMPARE(allowed(rig->kids().kidsRule()), (QStringList{"7", "10", "1"}));
+        QCOMPARE(shown(), (QStringList{"7", "10"}));
+
+        QVERIFY(StateRig::run(rig->settings().kids().setKidsMode(false)).ok());
+        QCOMPARE(allowed(rig->kids().kidsRule()), (QStringList{"7", "8", "9", "10", "1"}));
     }
 
     // A source clock two hours behind gives a two-hour offer until it is taken or declined;

@@ -134,6 +134,7 @@ void KidsMediaPage::refresh()
     if (!state)
         return;
     m_subscribed = true;
+    const KidsRule rule = state->kids().kidsRule();
     for (Section *s : {m_films.get(), m_series.get()}) {
         QList<MediaItem> source = state->catalogues().itemsOf(s->kind);
         // The state hands out the same shared list while nothing changed: nothing to redo.
@@ -142,7 +143,7 @@ void KidsMediaPage::refresh()
         QList<MediaItem> allowed;
         allowed.reserve(source.size());
         for (const MediaItem &item : std::as_const(source)) {
-            if (state->kids().kidsAllows(item))
+            if (rule.allows(item))
                 allowed << item;
         }
         s->source = std::move(source);
