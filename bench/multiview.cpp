@@ -12,6 +12,7 @@
 #include "bench_page.h"
 
 #include "platform/detach.h"
+#include "platform/media/engine_heaps.h"
 #include "platform/media/media_engine.h"
 #include "platform/media/video_controller.h"
 #include "platform/secure/memory_secure_store.h"
@@ -202,6 +203,8 @@ bool drawn(int tiles, const std::vector<int> &framesAt, const std::vector<int> &
 
 int main(int argc, char **argv)
 {
+    // The program's own start-up step.
+    EngineHeaps::limitArenas();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
@@ -259,6 +262,7 @@ int main(int argc, char **argv)
 
     // Counts the pictures each tile draws; a tile's new engine gets its own connection.
     std::vector<QPointer<VideoController>> counted(4);
+    std::vector<double> firstAt(4, -1);
     QElapsedTimer clock;
     clock.start();
     auto *page = new MultiviewScreen(*state, source->channels, pageParts);
@@ -268,7 +272,11 @@ int main(int argc, char **argv)
             VideoController *video = held ? held->video.get() : nullptr;
             if (video && counted[size_t(i)] != video) {
                 counted[size_t(i)] = video;
-                QObject::connect(video, &VideoController::frameRendered, video, [&frames, i] { ++frames[size_t(i)]; });
+                QObject::connect(video, &VideoController::frameRendered, video, [&frames, &firstAt, &clock, i] {
+                    if (firstAt[size_t(i)] < 0)
+                        firstAt[size_t(i)] = BenchPage::ms(clock);
+                    ++frames[size_t(i)];
+                });
             }
         }
     };
@@ -282,6 +290,7 @@ int main(int argc, char **argv)
         return 1;
     }
     const double firstFrameAll = BenchPage::ms(clock);
+    std::fprintf(stderr, "first frames at %.0f, %.0f, %.0f, %.0f ms\n", firstAt[0], firstAt[1], firstAt[2], firstAt[3]);
 
     waitFor([] { return false; }, 20000);
     const double cpuFrom = cpuSeconds();

@@ -3,6 +3,7 @@
 #include "register_plugins.h"
 #include "runner_rules.h"
 
+#include "platform/media/engine_heaps.h"
 #include "platform/media/media_services.h"
 #include "platform/platform_services.h"
 #include "ui/screens/root/error_hooks.h"
@@ -37,6 +38,7 @@ QStringList programArguments()
 
 int main(int argc, char **argv)
 {
+    EngineHeaps::limitArenas();
 #ifdef Q_OS_WIN
     Win32Console::attach();
     const ComApartment apartment;

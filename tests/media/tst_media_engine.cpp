@@ -12,6 +12,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <memory>
+#include <vector>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -59,6 +62,41 @@ private Q_SLOTS:
         QVERIFY(awaitTask(engine.release()).ok());
         QVERIFY(engine.isReleased());
         QVERIFY(!showingPicture(&engine));
+    }
+
+    // Engines whose cores start on workers: the call returns before any core exists, all start
+    // together, each with the options of its configuration, and each plays.
+    void enginesStartedOnWorkers()
+    {
+        MediaEngineConfig config = testConfig();
+        config.bufferBytes = 16LL * 1024 * 1024;
+        config.decoderThreads = 2;
+        std::vector<QCoro::Task<MediaEngine *>> starting;
+        for (int i = 0; i < 4; ++i)
+            starting.push_back(MediaEngine::start(config));
+        std::vector<std::unique_ptr<MediaEngine>> engines;
+        std::vector<std::unique_ptr<VideoController>> videos;
+        for (auto &start : starting) {
+            auto started = awaitTask(std::move(start));
+            QVERIFY(started.ok() && *started.value);
+            engines.emplace_back(*started.value);
+            QVERIFY(!engines.back()->isReleased());
+            videos.push_back(videoControllerFor(engines.back().get(), false));
+            QVERIFY(awaitTask(engines.back()->openBuiltIn("av://lavfi:testsrc=size=160x120:rate=25")).ok());
+        }
+        for (size_t i = 0; i < engines.size(); ++i) {
+            MediaEngine *engine = engines[i].get();
+            QTRY_VERIFY_WITH_TIMEOUT(engine->playing() && engine->position() > 0ms, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(MediaFixtures::hasPicture(videos[i]->frame()), 5000);
+            QCOMPARE(awaitTask(engine->property("vd-lavc-threads")).value.value_or(std::nullopt).value_or(QString()), QString("2"));
+            QCOMPARE(awaitTask(engine->property("demuxer-max-bytes")).value.value_or(std::nullopt).value_or(QString()),
+                     QString::number(16LL * 1024 * 1024));
+        }
+        for (auto &engine : engines)
+            QVERIFY(awaitTask(engine->release()).ok());
+        videos.clear();
+        engines.clear();
+        MediaEngine::waitForReleases();
     }
 
     void localFilePlaysSeeksPausesAndCompletes()

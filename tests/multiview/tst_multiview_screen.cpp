@@ -203,6 +203,7 @@ private Q_SLOTS:
         QCOMPARE(channelOn(page, 0), QStringLiteral("1"));
         QCOMPARE(channelOn(page, 2), QString());
         QCOMPARE(readProperty(page->slotAt(0).player(), "demuxer-max-bytes").toLongLong(), 32LL * 1024 * 1024);
+        QCOMPARE(readProperty(page->slotAt(0).player(), "vd-lavc-threads"), QStringLiteral("2"));
         QVERIFY(rig.waitFor([&] { return playing(page, 0) && playing(page, 1); }, 15000));
         QVERIFY(awaitTask(page->changeLayout(2)).ok()); // the layout shown: nothing
         QCOMPARE(rig.engines.made, before + 2);

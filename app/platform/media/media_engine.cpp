@@ -15,6 +15,10 @@
 #include <cstring>
 #include <mutex>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 Q_LOGGING_CATEGORY(lcMediaEngine, "luro.media.engine")
 
 namespace {
@@ -56,12 +60,42 @@ QThreadPool &releasePool()
     return pool;
 }
 
+// Cores are made and started here, off the UI thread (MediaEngine::start).
+QThreadPool &startPool()
+{
+    static QThreadPool pool;
+    static std::once_flag once;
+    std::call_once(once, [] { pool.setMaxThreadCount(4); });
+    return pool;
+}
+
+// Cores being destroyed on the release workers.
+std::atomic<int> &releasesUnderway()
+{
+    static std::atomic<int> count{0};
+    return count;
+}
+
+// Gives the freed memory of the destroyed cores back to the system once the last release under
+// way is done (several engines often go together). A core's threads free their pictures and
+// buffers into the allocator's heaps, which keep them resident until trimmed. The release waits
+// for the trim: a trim that ran on beside the next engines' start would hold their heaps' locks.
+void giveBackFreedMemory()
+{
+    if (releasesUnderway().fetch_sub(1) != 1)
+        return;
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 // libav sends its log lines to the engine that first set it up; once that engine is gone, the
 // lines of every later engine (stream addresses and their logins included) go to standard
 // error. An idle core kept while engines exist holds that place, and its lines are dropped.
-// UI thread only.
+// The core is made on any thread, before the first engine's core; the count is the UI thread's.
 struct LibavLogHolder
 {
+    std::mutex lock;
     mpv_handle *core = nullptr;
     int liveEngines = 0;
 };
@@ -72,10 +106,10 @@ LibavLogHolder &libavLogHolder()
     return holder;
 }
 
-void holdLibavLog()
+void ensureLibavLogHolder()
 {
     LibavLogHolder &holder = libavLogHolder();
-    ++holder.liveEngines;
+    const std::lock_guard<std::mutex> locked(holder.lock);
     if (holder.core)
         return;
     holder.core = Mpv::create();
@@ -221,14 +255,45 @@ MediaEngine::MediaEngine(MediaEngineConfig config, QObject *parent) : QObject(pa
         qCWarning(lcMediaEngine) << "the media engine library is not available:" << MpvLibrary::loadError();
         return;
     }
-    holdLibavLog();
-    m_ctx = Mpv::create();
-    if (!m_ctx) {
-        qCWarning(lcMediaEngine) << "the media engine could not be created";
+    ++libavLogHolder().liveEngines;
+    ensureLibavLogHolder();
+    adopt(startCore(m_config));
+}
+
+MediaEngine::MediaEngine(MediaEngineConfig config, StartedCore core) : m_config(std::move(config))
+{
+    if (!MpvLibrary::isLoaded()) {
+        qCWarning(lcMediaEngine) << "the media engine library is not available:" << MpvLibrary::loadError();
         return;
     }
-    auto option = [this](const char *name, const QString &value) {
-        if (Mpv::set_option_string(m_ctx, name, value.toUtf8().constData()) < 0)
+    ++libavLogHolder().liveEngines;
+    adopt(core.handle);
+}
+
+QCoro::Task<MediaEngine *> MediaEngine::start(MediaEngineConfig config)
+{
+    ensureCNumericLocale();
+    QFuture<mpv_handle *> starting = QtConcurrent::run(&startPool(), [config]() -> mpv_handle * {
+        if (!MpvLibrary::load())
+            return nullptr;
+        ensureLibavLogHolder();
+        return startCore(config);
+    });
+    mpv_handle *handle = co_await starting;
+    const StartedCore core{handle};
+    auto *engine = new MediaEngine(std::move(config), core);
+    co_return engine;
+}
+
+mpv_handle *MediaEngine::startCore(const MediaEngineConfig &config)
+{
+    mpv_handle *ctx = Mpv::create();
+    if (!ctx) {
+        qCWarning(lcMediaEngine) << "the media engine could not be created";
+        return nullptr;
+    }
+    auto option = [ctx](const char *name, const QString &value) {
+        if (Mpv::set_option_string(ctx, name, value.toUtf8().constData()) < 0)
             qCWarning(lcMediaEngine) << "engine option refused:" << name;
     };
     option("config", QStringLiteral("no"));
@@ -252,13 +317,15 @@ MediaEngine::MediaEngine(MediaEngineConfig config, QObject *parent) : QObject(pa
     option("sub-ass", QStringLiteral("no"));
     option("sub-visibility", QStringLiteral("no"));
     option("secondary-sub-visibility", QStringLiteral("no"));
-    option("title", m_config.title);
-    if (!m_config.audioOutput.isEmpty())
-        option("ao", m_config.audioOutput);
-    if (m_config.bufferBytes > 0)
-        option("demuxer-max-bytes", QString::number(m_config.bufferBytes));
-    if (!m_config.protocolWhitelist.isEmpty()) {
-        const QByteArray list = m_config.protocolWhitelist.join(QLatin1Char(',')).toUtf8();
+    option("title", config.title);
+    if (!config.audioOutput.isEmpty())
+        option("ao", config.audioOutput);
+    if (config.bufferBytes > 0)
+        option("demuxer-max-bytes", QString::number(config.bufferBytes));
+    if (config.decoderThreads > 0)
+        option("vd-lavc-threads", QString::number(config.decoderThreads));
+    if (!config.protocolWhitelist.isEmpty()) {
+        const QByteArray list = config.protocolWhitelist.join(QLatin1Char(',')).toUtf8();
         char key[] = "protocol_whitelist";
         char *keys[] = {key};
         mpv_node value;
@@ -268,18 +335,25 @@ MediaEngine::MediaEngine(MediaEngineConfig config, QObject *parent) : QObject(pa
         mpv_node map;
         map.format = MPV_FORMAT_NODE_MAP;
         map.u.list = &entries;
-        if (Mpv::set_option(m_ctx, "demuxer-lavf-o", MPV_FORMAT_NODE, &map) < 0)
+        if (Mpv::set_option(ctx, "demuxer-lavf-o", MPV_FORMAT_NODE, &map) < 0)
             qCWarning(lcMediaEngine) << "engine protocol whitelist refused";
     }
-    const QByteArray level = m_config.logLevel.isEmpty() ? QByteArrayLiteral("error") : m_config.logLevel.toUtf8();
-    Mpv::request_log_messages(m_ctx, level.constData());
+    const QByteArray level = config.logLevel.isEmpty() ? QByteArrayLiteral("error") : config.logLevel.toUtf8();
+    Mpv::request_log_messages(ctx, level.constData());
 
-    if (Mpv::initialize(m_ctx) < 0) {
+    if (Mpv::initialize(ctx) < 0) {
         qCWarning(lcMediaEngine) << "the media engine could not be started";
-        mpv_handle *ctx = std::exchange(m_ctx, nullptr);
         Mpv::terminate_destroy(ctx);
-        return;
+        return nullptr;
     }
+    return ctx;
+}
+
+void MediaEngine::adopt(mpv_handle *core)
+{
+    m_ctx = core;
+    if (!m_ctx)
+        return;
     auto observe = [this](Observed id, const char *name, mpv_format format) {
         Mpv::observe_property(m_ctx, static_cast<uint64_t>(id), name, format);
     };
@@ -852,10 +926,12 @@ void MediaEngine::startRelease()
     if (ctx) {
         Mpv::set_wakeup_callback(ctx, nullptr, nullptr);
         // Freeing the render context waits for the engine's picture thread: off the UI thread too.
+        releasesUnderway().fetch_add(1);
         m_releaseDone = QtConcurrent::run(&releasePool(), [ctx, render] {
             if (render)
                 Mpv::render_context_free(render);
             Mpv::terminate_destroy(ctx);
+            giveBackFreedMemory();
         });
     } else {
         m_releaseDone = QtFuture::makeReadyFuture();
@@ -873,8 +949,10 @@ QCoro::Task<void> MediaEngine::release()
 
 void MediaEngine::waitForReleases()
 {
+    startPool().waitForDone();
     releasePool().waitForDone();
     LibavLogHolder &holder = libavLogHolder();
+    const std::lock_guard<std::mutex> locked(holder.lock);
     if (holder.liveEngines == 0 && holder.core)
         Mpv::terminate_destroy(std::exchange(holder.core, nullptr));
 }

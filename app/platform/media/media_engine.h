@@ -37,6 +37,9 @@ struct MediaEngineConfig
     QStringList protocolWhitelist;
     // Audio output driver; empty picks the system's. Tests use "null".
     QString audioOutput;
+    // Decoding threads of the video decoder ("vd-lavc-threads"); 0 lets the engine choose (about
+    // one per processor core).
+    int decoderThreads = 0;
 };
 
 // One track of the current media, as the engine lists it.
@@ -124,6 +127,11 @@ public:
     explicit MediaEngine(MediaEngineConfig config = {}, QObject *parent = nullptr);
     ~MediaEngine() override;
 
+    // Makes an engine whose core is made and started on a worker, so the UI thread never waits
+    // for it and several engines start at once. An engine whose core could not start comes
+    // back released, as the constructor leaves it. The caller owns the engine.
+    static QCoro::Task<MediaEngine *> start(MediaEngineConfig config);
+
     bool isReleased() const { return m_ctx == nullptr; }
     const MediaEngineConfig &config() const { return m_config; }
 
@@ -199,6 +207,16 @@ Q_SIGNALS:
     void released();
 
 private:
+    // A core made and started on a worker, or none when it could not start.
+    struct StartedCore
+    {
+        mpv_handle *handle = nullptr;
+    };
+    MediaEngine(MediaEngineConfig config, StartedCore core);
+    // Makes the core with the configuration's options and starts it; any thread.
+    static mpv_handle *startCore(const MediaEngineConfig &config);
+    void adopt(mpv_handle *core);
+
     struct Reply
     {
         int error = 0;

@@ -37,6 +37,10 @@
 
 namespace {
 
+// A tile's picture is small, and up to four decode at once: two decoding threads each keep the
+// memory and the threads of four engines near one full-screen player's.
+constexpr int kTileDecoderThreads = 2;
+
 bool inForeground()
 {
     const Qt::ApplicationState s = QGuiApplication::applicationState();
@@ -350,8 +354,17 @@ QCoro::Task<std::shared_ptr<SlotPlayer>> MultiviewScreen::openTile(QPointer<Mult
     QPointer<AppState> state = self->m_state;
     const PlaybackSettings settings = state->settings().playback().playbackSettings();
     auto held = std::make_shared<SlotPlayer>();
-    held->player = makeSmallEngine(self->m_budget.multiviewBytes(self->m_layout), self->m_parts.audioOutput,
-                                   self->m_parts.engineMade);
+    // The core starts on a worker: the tiles' engines start together and the page never waits.
+    auto starting = MediaEngine::start(smallEngineConfig(self->m_budget.multiviewBytes(self->m_layout),
+                                                         self->m_parts.audioOutput, kTileDecoderThreads));
+    held->player = co_await std::move(starting);
+    if (!self) {
+        auto releasing = withoutFailure(releaseSlotPlayer(held));
+        co_await std::move(releasing);
+        throw MediaEngineError(QStringLiteral("The page has been closed."));
+    }
+    if (self->m_parts.engineMade)
+        self->m_parts.engineMade(held->player);
     held->video = videoControllerFor(held->player, settings.hardwareDecoding);
     MediaEngine *engine = held->player;
     const auto current = [&self, index, generation] {

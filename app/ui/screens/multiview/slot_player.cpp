@@ -26,13 +26,19 @@ QStringList smallEngineProtocols()
             QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("crypto")};
 }
 
-MediaEngine *makeSmallEngine(qint64 bufferBytes, QString audioOutput, const EngineWatch &watch)
+MediaEngineConfig smallEngineConfig(qint64 bufferBytes, QString audioOutput, int decoderThreads)
 {
     MediaEngineConfig config;
     config.bufferBytes = bufferBytes;
     config.protocolWhitelist = smallEngineProtocols();
     config.audioOutput = std::move(audioOutput);
-    auto *engine = new MediaEngine(std::move(config));
+    config.decoderThreads = decoderThreads;
+    return config;
+}
+
+MediaEngine *makeSmallEngine(qint64 bufferBytes, QString audioOutput, const EngineWatch &watch)
+{
+    auto *engine = new MediaEngine(smallEngineConfig(bufferBytes, std::move(audioOutput)));
     if (watch)
         watch(engine);
     return engine;

@@ -31,7 +31,11 @@ QStringList smallEngineProtocols();
 // Tells a test of every engine made (to count them and watch their release); none in the program.
 using EngineWatch = std::function<void(MediaEngine *)>;
 
-// Makes an engine with the binding's default title and no picture output yet.
+// How these pages' engines are made: the binding's default title, the buffer and the protocols
+// above, no picture output yet; decoderThreads 0 lets the engine choose.
+MediaEngineConfig smallEngineConfig(qint64 bufferBytes, QString audioOutput, int decoderThreads = 0);
+
+// Makes an engine of smallEngineConfig at once.
 MediaEngine *makeSmallEngine(qint64 bufferBytes, QString audioOutput, const EngineWatch &watch);
 
 // Lets go of the view and the picture output, releases the engine and deletes it; completes when
