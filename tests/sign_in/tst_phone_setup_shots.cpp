@@ -6,6 +6,7 @@
 
 #include "services/signin/qr_picture.h"
 #include "ui/screens/sign_in/phone_setup_panel.h"
+#include "ui/screens/sign_in/sign_in_widgets.h"
 
 #include <QSslConfiguration>
 #include <QTest>
@@ -88,6 +89,14 @@ private Q_SLOTS:
             QVERIFY(panel->bodyTexts().first().startsWith(QStringLiteral("Couldn't reach 127.0.0.1.")));
             QVERIFY(!panel->findChild<QWidget *>(QStringLiteral("phone-setup-qr")));
             return;
+        }
+        if (!tv) {
+            // The long text button keeps its whole label, on two lines inside the card.
+            auto *internet = panel->findChild<PageButton *>(QStringLiteral("phone-setup-use-internet"));
+            QVERIFY(internet && internet->isVisible());
+            QVERIFY(internet->heightForWidth(internet->width()) > internet->sizeHint().height());
+            QVERIFY(internet->height() >= internet->heightForWidth(internet->width()));
+            QVERIFY(panel->contentsRect().contains(QRect(internet->mapTo(panel, QPoint(0, 0)), internet->size())));
         }
         auto *qr = panel->findChild<QWidget *>(QStringLiteral("phone-setup-qr"));
         QVERIFY(qr && qr->isVisible());

@@ -13,6 +13,9 @@ namespace {
 
 // What the socket buffers ahead of the handler: a body nobody reads stays with the system.
 constexpr qint64 kSocketBuffer = 64 * 1024;
+// The most body bytes read from the socket in one go before other events get their turn: a
+// fast client would otherwise hold the thread for the whole body.
+constexpr qint64 kBodySlice = 256 * 1024;
 
 } // namespace
 
@@ -223,6 +226,11 @@ QCoro::Task<std::optional<QByteArray>> HttpConnection::readBody(qint64 cap)
         co_return std::nullopt;
     }
     QByteArray body;
+    // Growing a large body copies it into fresh memory, which holds the thread far longer than
+    // filling it: a declared length (within the cap) is reserved once.
+    if (m_parser.declaredLength() > 0)
+        body.reserve(qsizetype(m_parser.declaredLength()));
+    qint64 slice = 0; // bytes read from the socket since this coroutine last gave the thread back
     while (true) {
         if (m_parser.state() == HttpRequestParser::State::failed) {
             m_closeAfter = true;
@@ -242,15 +250,27 @@ QCoro::Task<std::optional<QByteArray>> HttpConnection::readBody(qint64 cap)
         }
         if (m_parser.state() != HttpRequestParser::State::body)
             continue;
-        if (m_socket->bytesAvailable() > 0) {
-            m_parser.feed(m_socket->readAll());
+        const bool waiting = m_socket->bytesAvailable() > 0;
+        if (waiting && slice < kBodySlice) {
+            const QByteArray bytes = m_socket->readAll();
+            slice += bytes.size();
+            m_parser.feed(bytes);
             continue;
         }
         if (m_dropped)
             throw HttpServerError(QStringLiteral("The connection was closed."));
         const quint64 generation = ++m_waitGeneration;
-        detach(timeBodyWait(this, generation, m_server.m_timers, m_server.caps().bodyWait),
-               QStringLiteral("Body wait"));
+        if (waiting) {
+            // The bytes already here raise no further readyRead: come back on the next turn.
+            QTimer::singleShot(0, this, [this, generation] {
+                if (m_waitGeneration == generation)
+                    wake(Woken::data);
+            });
+        } else {
+            detach(timeBodyWait(this, generation, m_server.m_timers, m_server.caps().bodyWait),
+                   QStringLiteral("Body wait"));
+        }
+        slice = 0;
         const Woken woken = co_await BodyWait{this};
         if (!self || woken == Woken::lost) {
             throw HttpServerError(QStringLiteral("The connection was closed."));

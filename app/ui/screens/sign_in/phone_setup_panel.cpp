@@ -525,6 +525,7 @@ void PhoneSetupPanel::addButton(QVBoxLayout *into, const QString &label, const Q
     auto *button = new PageButton(label, PageButton::Look::text, into->parentWidget(),
                                   glyph.isEmpty() ? Glyph{} : Glyph{glyph});
     button->setObjectName(key);
+    button->setWrapping(true);
     connect(button, &QPushButton::clicked, this, std::move(action));
     into->addWidget(button, 0, Qt::AlignLeft);
 }

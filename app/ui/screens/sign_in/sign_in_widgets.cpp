@@ -17,6 +17,7 @@
 namespace {
 
 constexpr double kButtonHeight = 48;
+constexpr int kWrapFlags = Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap;
 
 } // namespace
 
@@ -61,6 +62,55 @@ void PageButton::setTint(std::optional<QColor> tint)
 {
     m_tint = std::move(tint);
     update();
+}
+
+void PageButton::setWrapping(bool on)
+{
+    m_wrapping = on;
+    QSizePolicy policy = sizePolicy();
+    policy.setHorizontalPolicy(on ? QSizePolicy::Preferred : QSizePolicy::Minimum);
+    policy.setVerticalPolicy(on ? QSizePolicy::Preferred : QSizePolicy::Fixed);
+    policy.setHeightForWidth(on);
+    setSizePolicy(policy);
+    updateGeometry();
+    update();
+}
+
+qreal PageButton::labelRoom(qreal width) const
+{
+    const qreal icon = m_icon.isNull() ? 0 : Ui::u(22) + Ui::u(8);
+    return width - 4 - icon - Ui::u(16);
+}
+
+QSize PageButton::minimumSizeHint() const
+{
+    if (!m_wrapping)
+        return QPushButton::minimumSizeHint();
+    // Down to the longest word, which is never cut.
+    const QFontMetrics fm(font());
+    int word = 0;
+    for (const QString &part : text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        word = qMax(word, fm.horizontalAdvance(part));
+    const int icon = m_icon.isNull() ? 0 : qRound(Ui::u(28));
+    return QSize(word + icon + qRound(Ui::u(44)), qRound(Ui::u(kButtonHeight)));
+}
+
+bool PageButton::hasHeightForWidth() const
+{
+    return m_wrapping;
+}
+
+int PageButton::heightForWidth(int width) const
+{
+    const int one = qRound(Ui::u(kButtonHeight));
+    if (!m_wrapping)
+        return one;
+    const QFontMetrics fm(font());
+    const int room = qMax(1, int(labelRoom(width)));
+    if (fm.horizontalAdvance(text()) <= room)
+        return one;
+    const int tall = fm.boundingRect(QRect(0, 0, room, 10'000), kWrapFlags, text()).height();
+    return qMax(one, tall + qRound(Ui::u(20)));
 }
 
 QSize PageButton::sizeHint() const
@@ -139,14 +189,19 @@ void PageButton::paintEvent(QPaintEvent *)
     const QFontMetricsF fm(font());
     const qreal iconSize = m_icon.isNull() ? 0 : Ui::u(22);
     const qreal gap = m_icon.isNull() ? 0 : Ui::u(8);
-    const qreal textWidth = qMin(fm.horizontalAdvance(text()), box.width() - iconSize - gap - Ui::u(16));
+    const qreal room = labelRoom(width());
+    const bool wrapped = m_wrapping && fm.horizontalAdvance(text()) > room;
+    const qreal textWidth = wrapped ? room : qMin(fm.horizontalAdvance(text()), room);
     const qreal left = box.center().x() - (iconSize + gap + textWidth) / 2;
     if (!m_icon.isNull())
         IconGlyphs::paint(p, QRectF(left, box.center().y() - iconSize / 2, iconSize, iconSize), m_icon, fg);
     p.setPen(fg);
     p.setFont(font());
     const QRectF textBox(left + iconSize + gap, box.top(), textWidth, box.height());
-    p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft, fm.elidedText(text(), Qt::ElideRight, textWidth));
+    if (wrapped)
+        p.drawText(textBox, kWrapFlags, text());
+    else
+        p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft, fm.elidedText(text(), Qt::ElideRight, textWidth));
 }
 
 GlyphLabel::GlyphLabel(Glyph glyph, QColor colour, double size, QWidget *parent)

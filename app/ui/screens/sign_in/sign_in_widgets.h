@@ -29,8 +29,14 @@ public:
     void setIcon(Glyph icon);
     // The colour in place of the accent (a danger button); none: the accent.
     void setTint(std::optional<QColor> tint);
+    // A label too long for the width given goes on to a second line and the button grows to hold
+    // it, in place of being cut. For buttons in a column of a narrow card.
+    void setWrapping(bool on);
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -39,11 +45,14 @@ protected:
 
 private:
     void restyle();
+    // The width left for the label in a button of this width.
+    qreal labelRoom(qreal width) const;
 
     Look m_look;
     Glyph m_icon;
     std::optional<QColor> m_tint;
     bool m_busy = false;
+    bool m_wrapping = false;
     QVariantAnimation *m_spin;
 };
 
