@@ -5,9 +5,11 @@
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/focus_tile.h"
 #include "ui/kit/widgets/icon_glyph.h"
+#include "ui/kit/widgets/kept_underlay.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -199,13 +201,25 @@ void CascadeSurface::setDecoration(CascadeDecoration decoration)
     if (decoration == m_decoration)
         return;
     m_decoration = std::move(decoration);
+    if (m_underlay)
+        m_underlay->invalidate();
     update();
 }
 
-void CascadeSurface::paintEvent(QPaintEvent *)
+void CascadeSurface::keepUnderlay()
+{
+    if (!m_underlay)
+        m_underlay = new KeptUnderlay(this);
+}
+
+void CascadeSurface::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
+    if (m_underlay && m_underlay->paint(p, event->rect()))
+        return;
     m_decoration.paint(p, QRectF(rect()));
+    if (m_underlay)
+        m_underlay->keep(p, event->region());
 }
 
 CascadeBar::CascadeBar(qreal value, qreal thickness, QWidget *parent)

@@ -63,6 +63,8 @@ QWidget *steps(const QStringList &labels, int current, const std::optional<QStri
 } // namespace Zodovad
 
 // A widget that paints one cascade decoration over its whole box (children on top).
+class KeptUnderlay;
+
 class CascadeSurface : public QWidget
 {
     Q_OBJECT
@@ -70,12 +72,17 @@ public:
     explicit CascadeSurface(QWidget *parent = nullptr) : QWidget(parent) {}
     void setDecoration(CascadeDecoration decoration);
     const CascadeDecoration &decoration() const { return m_decoration; }
+    // Keeps a picture of what lies under the surface with its decoration, so that changes of
+    // its children leave the layers below undrawn (see KeptUnderlay): only for a surface whose
+    // lower neighbours stay as they are.
+    void keepUnderlay();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     CascadeDecoration m_decoration;
+    KeptUnderlay *m_underlay = nullptr;
 };
 
 // The thin progress bar: value (clamped to 0..1) in the accent over the quiet grey, rounded by

@@ -147,6 +147,8 @@ VodColumn::VodColumn(QString heading, QWidget *parent) : CascadeSurface(parent),
     CascadeDecoration decoration = Zodovad::panel(false);
     decoration.radius = Ui::u(14);
     setDecoration(decoration);
+    // Under a column lie only the still backdrop and the frame.
+    keepUnderlay();
 }
 
 void VodColumn::setContent(QWidget *content, bool bare)
