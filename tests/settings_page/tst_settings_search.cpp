@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -146,9 +147,14 @@ private Q_SLOTS:
         QVERIFY(nothing->isVisible());
         QCOMPARE(nothing->text(), QStringLiteral("Nothing found. Try one short word."));
 
-        // The hit opens its area with only its section.
-        dialog->setQuery(QStringLiteral("clear cache"));
-        dialog->findChild<QPushButton *>(QStringLiteral("settings-hit-Clear cache"))->click();
+        // Typed, Down to the hit and OK: it opens its area with only its section.
+        QWidget *box = dialog->findChild<TvTextField *>(QStringLiteral("settings-find-box"))->editor();
+        box->setFocus();
+        qobject_cast<QLineEdit *>(box)->clear();
+        QTest::keyClicks(box, QStringLiteral("clear cache"));
+        QTest::keyClick(box, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("settings-hit-Clear cache"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         rig.settle();
         QVERIFY(rig.areas().areaOpen());
         QCOMPARE(rig.areas().tabs()[rig.areas().selected()].name, QStringLiteral("Devices & storage"));

@@ -307,8 +307,23 @@ void TvTextField::keyPressEvent(QKeyEvent *event)
     event->ignore();
 }
 
+void TvTextField::setArrowsLeave(bool on)
+{
+    m_arrowsLeave = on;
+    if (on && !m_tv && m_line)
+        m_line->installEventFilter(this);
+}
+
 bool TvTextField::eventFilter(QObject *watched, QEvent *event)
 {
+    if (!m_tv) {
+        if (event->type() != QEvent::KeyPress || watched != m_line || !m_arrowsLeave)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() != Qt::NoModifier || (key->key() != Qt::Key_Up && key->key() != Qt::Key_Down))
+            return false;
+        return TvFocusPolicy::inDirection(m_line, key->key() == Qt::Key_Up ? TvDirection::up : TvDirection::down);
+    }
     if (event->type() == QEvent::MouseButtonPress && !m_open) {
         open();
         return false;

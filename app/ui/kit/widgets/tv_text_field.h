@@ -36,6 +36,9 @@ public:
     void setInputMethodHints(Qt::InputMethodHints hints);
     void setTextInputAction(Action action) { m_action = action; }
     void setAutofocus(bool on) { m_autofocus = on; }
+    // Up and Down move the focus out of a plain one-line field (a search box over its results)
+    // instead of staying in its text; a TV field always lets them go.
+    void setArrowsLeave(bool on);
     void setOnSubmitted(std::function<void(const QString &)> f) { m_onSubmitted = std::move(f); }
     void setOnChanged(std::function<void(const QString &)> f) { m_onChanged = std::move(f); }
     void setOnMenu(std::function<void()> f) { m_onMenu = std::move(f); }
@@ -64,6 +67,7 @@ private:
     bool m_tv;
     bool m_open = false;
     bool m_autofocus = false;
+    bool m_arrowsLeave = false;
     bool m_autofocusDone = false;
     bool m_hideHint = false;
     bool m_obscured = false;

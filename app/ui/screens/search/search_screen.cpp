@@ -190,6 +190,7 @@ QWidget *SearchScreen::makeField()
     m_field->setTextSize(18);
     // A desktop text field keeps its arrow keys: Up and Down (and Right at the end of the text)
     // leave it by the arrow-key rule, as a remote needs.
+    m_field->setArrowsLeave(true);
     if (QWidget *editor = m_field->editor(); editor && !m_field->isTv())
         editor->installEventFilter(this);
     m_field->setOnChanged([this](const QString &text) {
@@ -218,14 +219,9 @@ bool SearchScreen::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
     const auto *line = qobject_cast<const QLineEdit *>(m_field->editor());
-    std::optional<TvDirection> direction;
-    if (key->key() == Qt::Key_Down)
-        direction = TvDirection::down;
-    else if (key->key() == Qt::Key_Up)
-        direction = TvDirection::up;
-    else if (key->key() == Qt::Key_Right && line && line->cursorPosition() == line->text().size())
-        direction = TvDirection::right;
-    if (direction && key->modifiers() == Qt::NoModifier && TvFocusPolicy::inDirection(m_field->editor(), *direction))
+    // Up and Down leave the field by itself; Right leaves it at the end of the text.
+    if (key->key() == Qt::Key_Right && key->modifiers() == Qt::NoModifier && line &&
+        line->cursorPosition() == line->text().size() && TvFocusPolicy::inDirection(m_field->editor(), TvDirection::right))
         return true;
     return QWidget::eventFilter(watched, event);
 }

@@ -154,6 +154,7 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setFixedHeight(qRound(Ui::u(58)));
         setFlat(true);
+        setAutoDefault(true); // OK opens the hit
     }
 
     void show(const SettingsHit &hit)
@@ -229,6 +230,7 @@ SettingsFindDialog::SettingsFindDialog(QStringList shownSections, QWidget *paren
     m_box->setPlaceholderText(Luro::tr(QStringLiteral("For example: subtitles, PIN, clock")));
     m_box->setTextInputAction(TvTextField::Action::search);
     m_box->setAutofocus(true);
+    m_box->setArrowsLeave(true);
     m_box->setOnChanged([this](const QString &text) { setQuery(text); });
     inner->addWidget(m_box);
     inner->addSpacing(qRound(Ui::u(8)));
