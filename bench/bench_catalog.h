@@ -6,6 +6,8 @@
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 
+#include "bench_loop.h"
+
 #include <QAbstractEventDispatcher>
 #include <QByteArray>
 #include <QEvent>
@@ -27,14 +29,7 @@ public:
     Source() : LiveTestSource(QStringLiteral("bench")) {}
 };
 
-// Runs the event loop until a turn finds nothing ready (at most 10 turns): the update requests
-// and the zero-time work a key queued are drawn and done, timers due later are not waited for.
-inline void drainReadyEvents()
-{
-    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-    for (int i = 0; i < 10 && dispatcher->processEvents(QEventLoop::AllEvents); ++i) {
-    }
-}
+using BenchLoop::drainReadyEvents;
 
 // Counts the paint events of the widgets it is installed on.
 class PaintCount final : public QObject

@@ -12,12 +12,16 @@
 #include "ui/kit/navigation/navigator.h"
 #include "ui/kit/navigation/page_host.h"
 
+#include "bench_loop.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -27,6 +31,7 @@
 
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace BenchPage {
@@ -66,6 +71,53 @@ inline std::pair<Host *, Navigator *> stackIn(AppScope &scope)
     return {host, nav};
 }
 
+// A fake server made, served and read on a thread of its own, so that making its replies (the
+// image host's pictures) does not take the page's thread, as a real server would not.
+template<typename Server>
+class ServedApart
+{
+public:
+    ServedApart()
+    {
+        m_thread.start();
+        m_context.moveToThread(&m_thread);
+        call([this] { m_server.emplace(); });
+    }
+    ~ServedApart()
+    {
+        call([this] { m_server.reset(); });
+        QMetaObject::invokeMethod(&m_context, [this] { m_context.moveToThread(QCoreApplication::instance()->thread()); },
+                                  Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    ServedApart(const ServedApart &) = delete;
+    ServedApart &operator=(const ServedApart &) = delete;
+
+    // What does not change once it serves (its addresses).
+    const Server &operator*() const { return *m_server; }
+    const Server *operator->() const { return &*m_server; }
+
+    // Runs `read` on the server's thread and hands back its answer.
+    template<typename Read>
+    auto call(Read read)
+    {
+        using Answer = decltype(read());
+        if constexpr (std::is_void_v<Answer>) {
+            QMetaObject::invokeMethod(&m_context, read, Qt::BlockingQueuedConnection);
+        } else {
+            Answer answer{};
+            QMetaObject::invokeMethod(&m_context, [&] { answer = read(); }, Qt::BlockingQueuedConnection);
+            return answer;
+        }
+    }
+
+private:
+    QThread m_thread;
+    QObject m_context;
+    std::optional<Server> m_server;
+};
+
 // Counts the paints of a widget.
 class PaintCounter final : public QObject
 {
@@ -90,6 +142,8 @@ inline void press(int key)
     QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
     QApplication::sendEvent(QApplication::focusWidget(), &up);
 }
+
+using BenchLoop::drainReadyEvents;
 
 inline QCoro::Task<void> pause(int msecs)
 {

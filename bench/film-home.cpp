@@ -99,12 +99,13 @@ QCoro::Task<void> run()
     scale.pretend(FormFactor::desktop, 1.0, QSizeF(1920, 1080));
     QTemporaryDir folder;
     FakeXtreamServer panel;
-    FakeTmdbServer tmdb;
-    const QString picture = tmdb.imageBase().toString() + QStringLiteral("/w342/cover%1.png");
+    // The image host makes its pictures on a thread of its own, as a server elsewhere would.
+    BenchPage::ServedApart<FakeTmdbServer> tmdb;
+    const QString picture = tmdb->imageBase().toString() + QStringLiteral("/w342/cover%1.png");
     serve(panel, picture, false);
     serve(panel, picture, true);
 
-    AppState state(BenchPage::partsOver(folder, tmdb));
+    AppState state(BenchPage::partsOver(folder, *tmdb));
     auto keyed = BenchPage::withKey(state);
     co_await std::move(keyed);
     auto library = state.library().init();
@@ -142,8 +143,10 @@ QCoro::Task<void> run()
     auto quiet = pause(300);
     co_await std::move(quiet);
 
-    const qsizetype imagesBefore = tmdb.imageRequests().size();
-    const qsizetype lookupsBefore = tmdb.requests().size();
+    const auto imagesAsked = [&] { return tmdb.call([&] { return tmdb->imageRequests().size(); }); };
+    const auto lookupsAsked = [&] { return tmdb.call([&] { return tmdb->requests().size(); }); };
+    const qsizetype imagesBefore = imagesAsked();
+    const qsizetype lookupsBefore = lookupsAsked();
     PaintCounter paints;
     QElapsedTimer t;
     t.start();
@@ -155,8 +158,8 @@ QCoro::Task<void> run()
     const double openMs = ms(t);
     auto settle = pause(1500);
     co_await std::move(settle);
-    const qsizetype images = tmdb.imageRequests().size() - imagesBefore;
-    const qsizetype lookups = tmdb.requests().size() - lookupsBefore;
+    const qsizetype images = imagesAsked() - imagesBefore;
+    const qsizetype lookups = lookupsAsked() - lookupsBefore;
 
     std::vector<double> rebuilds;
     for (int n = 0; n < 30; ++n) {
