@@ -20,6 +20,7 @@
 #include "services/backup/backup_formats.h"
 #include "services/backup/backup_platform_io.h"
 #include "services/settings/settings_store.h"
+#include "ui/screens/root/error_hooks.h"
 
 #include <QDir>
 #include <QElapsedTimer>
