@@ -214,6 +214,21 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.nav->depth(), 1);
     }
 
+    // With high contrast on the summaries are drawn 55 % of the way from the muted to the text colour.
+    void summariesUnderHighContrast()
+    {
+        for (const bool high : {false, true}) {
+            HelpRig rig;
+            rig.kit.theme().setHighContrast(high);
+            auto *list = rig.pushed(new GuidesScreen);
+            const QColor wanted = high ? N3::mix(N3::muted(), N3::text(), 0.55) : N3::muted();
+            const QList<QLabel *> summaries = list->findChildren<QLabel *>(u"guide-summary"_qs);
+            QCOMPARE(summaries.size(), 14);
+            QVERIFY2(summaries.first()->styleSheet().endsWith(u"color:"_qs + wanted.name() + u';'),
+                     qPrintable(summaries.first()->styleSheet()));
+        }
+    }
+
     // A focused card far down the list is scrolled to 30 % from the top.
     void focusScrollsTheCardIntoView()
     {

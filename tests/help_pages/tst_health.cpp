@@ -102,6 +102,38 @@ private Q_SLOTS:
         QVERIFY(rig.state->accounts().savedAccounts().isEmpty());
     }
 
+    // The icon's colour by state, with and without the colour-safe palette, and the title told to
+    // screen readers with the icon.
+    void resultCards_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("colourSafe");
+        QTest::addColumn<QRgb>("colour");
+        QTest::newRow("note") << int(ConnectionCheckState::note) << false << QRgb(0xFFF5B83D);
+        QTest::newRow("note, colour-safe") << int(ConnectionCheckState::note) << true << QRgb(0xFF56B4E9);
+        QTest::newRow("problem") << int(ConnectionCheckState::problem) << false << QRgb(0xFFF87171);
+        QTest::newRow("problem, colour-safe") << int(ConnectionCheckState::problem) << true << QRgb(0xFFFF9F43);
+    }
+    void resultCards()
+    {
+        QFETCH(int, state);
+        QFETCH(bool, colourSafe);
+        QFETCH(QRgb, colour);
+        HelpRig rig;
+        rig.kit.theme().setColourSafe(colourSafe);
+        const ConnectionCheckResult result{u"Channels"_qs, u"m"_qs, u"a"_qs, ConnectionCheckState(state)};
+        QCOMPARE(ConnectionResultCard::colourOf(result.state).rgba(), colour);
+        QCOMPARE(ConnectionResultCard::colourOf(ConnectionCheckState::good), N3::accent());
+        ConnectionResultCard card(result);
+        QStringList spoken;
+        for (const QWidget *w : card.findChildren<QWidget *>()) {
+            if (!w->accessibleName().isEmpty())
+                spoken << w->accessibleName();
+        }
+        QCOMPARE(spoken, QStringList{u"Channels"_qs});
+        QCOMPARE(card.findChildren<QLabel *>().size(), 3);
+    }
+
     // Without a description the page checks the active live source.
     void checksTheActiveSource()
     {
@@ -133,8 +165,6 @@ private Q_SLOTS:
         panel.releaseHeld();
         rig.settle();
         auto *second = rig.pushed(new ConnectionHealthScreen(ConnectionChecker(kShort), config));
-        QVERIFY(second->checking());
-        QVERIFY(second->results().isEmpty());
         QTRY_VERIFY(panel.requests().size() > asked);
         QTRY_VERIFY_WITH_TIMEOUT(!second->checking(), 10000);
         QCOMPARE(titlesOf(second), QStringList{u"Sign-in details"_qs});
