@@ -126,6 +126,20 @@ QCoro::Task<void> Appearance::setClock24(bool on)
     notify();
 }
 
+QCoro::Task<void> Appearance::tryLanguage(QString code)
+{
+    auto load = language().load(std::move(code));
+    co_await std::move(load);
+}
+
+QCoro::Task<void> Appearance::restoreLanguage()
+{
+    const std::optional<QString> stored =
+        m_state.settings().ready() ? m_state.settings().looks().language() : std::optional<QString>();
+    auto load = language().load(stored.value_or(I18n::deviceDefault()));
+    co_await std::move(load);
+}
+
 QCoro::Task<void> Appearance::applyRegion(QString region, QString language, bool rebuild)
 {
     const CancelToken alive = m_state.life();

@@ -33,6 +33,10 @@ public:
     QCoro::Task<void> setHighlight(QString id);
     QCoro::Task<void> setClock24(bool on);
     QCoro::Task<void> applyRegion(QString region, QString language, bool rebuild = false);
+    // Makes a language current for the whole interface without storing it (a choice being made).
+    QCoro::Task<void> tryLanguage(QString code);
+    // Makes the stored language current again, or the device's when none is stored.
+    QCoro::Task<void> restoreLanguage();
     // Sets the theme's flat and glass switches from the stored look.
     void applyLookSwitches();
     // The owners of the theme switches and of the interface language the state writes: the

@@ -41,11 +41,17 @@ bool FirstRun::noticeAccepted() const
 
 QCoro::Task<void> FirstRun::confirmLanguageAsked()
 {
+    auto mark = writeLanguageAsked();
+    co_await std::move(mark);
+    notify();
+}
+
+QCoro::Task<void> FirstRun::writeLanguageAsked()
+{
     const CancelToken alive = m_state.life();
     auto mark = m_state.settings().looks().markLanguageAsked();
     co_await std::move(mark);
     alive.throwIfCancelled();
-    notify();
 }
 
 std::optional<QString> FirstRun::regionCode() const
@@ -53,4 +59,11 @@ std::optional<QString> FirstRun::regionCode() const
     if (!m_state.settings().ready())
         return std::nullopt;
     return m_state.settings().looks().regionInfo().code;
+}
+
+std::optional<QString> FirstRun::storedRegion() const
+{
+    if (!m_state.settings().ready())
+        return std::nullopt;
+    return m_state.settings().looks().region();
 }

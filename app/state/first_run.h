@@ -29,8 +29,14 @@ public:
     bool languageAsked() const;
     // Keeps the interface language as it is and goes on to the notice.
     QCoro::Task<void> confirmLanguageAsked();
+    // Writes the language question as answered without telling anyone yet; tellAnswered() then
+    // moves the root on (the question's region choice stores its choice between the two).
+    QCoro::Task<void> writeLanguageAsked();
+    void tellAnswered() { notify(); }
     // The stored region's code once the settings are open ("OTHER" for none of the list).
     std::optional<QString> regionCode() const;
+    // The region code as stored, none while none is.
+    std::optional<QString> storedRegion() const;
 
 Q_SIGNALS:
     // The notice was accepted or the language question answered.

@@ -231,8 +231,7 @@ QCoro::Task<QList<ConnectionCheckResult>> Sources::checkSource(ProviderConfig co
 {
     const std::shared_ptr<CatalogProvider> source = providerFor(config);
     const ConnectionChecker checker(limits);
-    const std::shared_ptr<TmdbClient> artwork = m_state.movieDatabase().tmdb();
-    auto run = checker.run(source, artwork.get());
+    auto run = checker.run(source);
     co_return co_await std::move(run);
 }
 

@@ -74,7 +74,8 @@ public:
     // library kind this version cannot open.
     std::shared_ptr<CatalogProvider> providerFor(const ProviderConfig &config) const;
     std::shared_ptr<XtreamProvider> xtream(const XtreamCredentials &credentials) const;
-    // The connection check of a source built for the description; nothing is activated.
+    // The connection check of a source built for the description, without the movie-database
+    // step; nothing is activated.
     QCoro::Task<QList<ConnectionCheckResult>> checkSource(ProviderConfig config,
                                                           ConnectionCheckLimits limits = {}) const;
     // Signs in to a Jellyfin or Emby server by name and password; the description with the

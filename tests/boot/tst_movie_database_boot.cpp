@@ -105,12 +105,18 @@ private Q_SLOTS:
             QVERIFY(!*awaitTask(state.metadata().rematch(film, QStringLiteral("The Matrix"), std::nullopt)).value);
         }
 
-        // The connection check's pictures row.
+        // The connection check's pictures row: for the active source when a client exists, never
+        // for a source description.
+        const qsizetype asked = tmdb.requests().size();
         const ProviderConfig config = ProviderConfig::xtream(panel.server(), panel.username(), panel.password());
         const Awaited<QList<ConnectionCheckResult>> rows = awaitTask(state.sources().checkSource(config));
         QVERIFY(rows.ok());
-        QCOMPARE(hasPicturesRow(*rows.value), on);
-        QCOMPARE(tmdb.requests().isEmpty(), !on);
+        QVERIFY(!hasPicturesRow(*rows.value));
+        QCOMPARE(tmdb.requests().size(), asked);
+        const Awaited<QList<ConnectionCheckResult>> active = awaitTask(state.sources().checkActive());
+        QVERIFY(active.ok());
+        QCOMPARE(hasPicturesRow(*active.value), on);
+        QCOMPARE(tmdb.requests().size() > asked, on);
     }
 };
 

@@ -23,6 +23,8 @@
 #include "ui/screens/root/app_root.h"
 #include "ui/screens/root/boot_failed_page.h"
 #include "ui/screens/root/option_info.h"
+#include "ui/screens/settings/guide_screens.h"
+#include "ui/screens/settings/help_guides.h"
 #include "ui/screens/root/root_view.h"
 #include "ui/screens/root/splash.h"
 #include "ui/screens/root/storage_status_host.h"
@@ -181,8 +183,7 @@ private Q_SLOTS:
         QTest::addColumn<RootPage>("page");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("title"); // a pending page's heading: a plain title, never its name
-        QTest::newRow("first start") << Seed::none << RootPage::languageQuestion << "LanguageAskScreen"
-                                     << "Choose your language";
+        QTest::newRow("first start") << Seed::none << RootPage::languageQuestion << "LanguageAskScreen" << "";
         QTest::newRow("language asked") << Seed::languageAsked << RootPage::firstRunNotice << "FirstRunNotice" << "";
         QTest::newRow("notice accepted") << Seed::noticeAccepted << RootPage::signIn << "LoginScreen" << "";
         QTest::newRow("ready, one profile") << Seed::examples << RootPage::shell << "Shell" << "";
@@ -401,10 +402,10 @@ private Q_SLOTS:
         const int depth = root.navigator()->depth();
         button(dialog, QStringLiteral("optionInfoGuide"))->click();
         QTRY_COMPARE(root.navigator()->depth(), depth + 1);
-        QCOMPARE(root.navigator()->top()->objectName(), QStringLiteral("GuideScreen"));
-        QCOMPARE(qobject_cast<PendingPage *>(root.navigator()->top())->title(), QStringLiteral("Help"));
-        QCOMPARE(root.navigator()->top()->property("guideId").toString(),
-                 *OptionInfo::infoFor(title)->guide);
+        auto *article = qobject_cast<GuideScreen *>(root.navigator()->top());
+        QVERIFY(article);
+        QCOMPARE(article->guideId(), *OptionInfo::infoFor(title)->guide);
+        QCOMPARE(article->titleLabel()->text(), guideById(article->guideId())->title);
         root.navigator()->popToFirst();
         QTest::qWait(10);
     }

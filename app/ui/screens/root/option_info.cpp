@@ -4,6 +4,7 @@
 #include "platform/detach.h"
 #include "platform/ecma_regex.h"
 #include "ui/kit/navigation/navigator.h"
+#include "ui/kit/navigation/player_page.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/icon_glyph.h"
@@ -88,7 +89,8 @@ QCoro::Task<void> OptionInfo::showHelp(QWidget *context, QString title)
     const RootScreens *screens = RootView::screensOf(from);
     if (!nav || !screens || !screens->helpGuide)
         co_return;
-    detach(nav->push(screens->helpGuide(*help->guide, nav)), QStringLiteral("Help guide"));
+    detach(nav->push(screens->helpGuide(*help->guide, nav), fadeRoute(QStringLiteral("GuideScreen"))),
+           QStringLiteral("Help guide"));
 }
 
 OptionInfo::OptionInfo(QString title, QWidget *view, bool longPress)

@@ -13,6 +13,8 @@
 #include "ui/screens/live/tv_guide_key.h"
 #include "ui/screens/root/reminder_host.h"
 #include "ui/screens/screen_registry.h"
+#include "ui/screens/settings/guide_screens.h"
+#include "ui/screens/settings/language_ask_screen.h"
 #include "ui/screens/sign_in/sign_in_services.h"
 
 #include <QPointer>
@@ -26,18 +28,6 @@ QWidget *rootPending(QString name, QString title, QString text, QList<PendingPag
     auto *page = new PendingPage(std::move(name), std::move(title), std::move(text), std::move(actions), parent);
     TvFocusPolicy::markScope(page);
     return page;
-}
-
-QWidget *pendingLanguageQuestion(const RootScreenArgs &args)
-{
-    QPointer<QWidget> at(args.parent);
-    auto keep = [at] {
-        if (at)
-            detach(AppScope::read(at).firstRun().confirmLanguageAsked(), QStringLiteral("Language"));
-    };
-    return rootPending(QStringLiteral("LanguageAskScreen"), Luro::tr(QStringLiteral("Choose your language")),
-                       Luro::tr(QStringLiteral("Luro will use {0}."), {I18n::locale().nativeLanguageName()}),
-                       {{Luro::tr(QStringLiteral("Continue")), QStringLiteral("keepLanguage"), keep}}, args.parent);
 }
 
 QWidget *pendingWhoIsWatching(const RootScreenArgs &args)
@@ -56,20 +46,15 @@ QWidget *pendingWhoIsWatching(const RootScreenArgs &args)
                        picks, args.parent);
 }
 
-QWidget *pendingHelpGuide(const RootScreenArgs &args)
-{
-    auto *page = new PendingPage(QStringLiteral("GuideScreen"), Luro::tr(QStringLiteral("Help")), args.parent);
-    page->setProperty("guideId", args.guideId);
-    return page;
-}
-
 } // namespace
 
 void registerRootScreens(ScreenRegistry &screens)
 {
-    screens.add(RootScreen::languageQuestion, pendingLanguageQuestion);
+    screens.add(RootScreen::languageQuestion,
+                [](const RootScreenArgs &args) { return new LanguageAskScreen(AppScope::read(args.parent), args.parent); });
     screens.add(RootScreen::whoIsWatching, pendingWhoIsWatching);
-    screens.add(RootScreen::helpGuide, pendingHelpGuide);
+    screens.add(RootScreen::helpGuide,
+                [](const RootScreenArgs &args) { return makeHelpGuidePage(args.guideId, args.parent); });
 }
 
 RootScreens programRootScreens(ShellServices &shell, SignInServices &signIn)

@@ -6,6 +6,7 @@
 #include "state/friendly_error.h"
 #include "state/sources.h"
 #include "ui/kit/navigation/navigator.h"
+#include "ui/kit/navigation/player_page.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/icon_button.h"
@@ -79,9 +80,9 @@ QColor ConnectionResultCard::colourOf(ConnectionCheckState state)
     return QColor::fromRgba(N3::colourSafe() ? 0xFFFF9F43 : 0xFFF87171);
 }
 
-ConnectionHealthScreen::ConnectionHealthScreen(ConnectionChecker::Limits limits, std::optional<ProviderConfig> config,
+ConnectionHealthScreen::ConnectionHealthScreen(ConnectionChecker checker, std::optional<ProviderConfig> config,
                                                QWidget *parent)
-    : QWidget(parent), m_limits(limits), m_config(std::move(config))
+    : QWidget(parent), m_checker(checker), m_config(std::move(config))
 {
     setObjectName(QStringLiteral("connection-health"));
     TvFocusPolicy::markScope(this);
@@ -124,7 +125,9 @@ ConnectionHealthScreen::ConnectionHealthScreen(ConnectionChecker::Limits limits,
 
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(new TvGroup(SignInLook::scrollArea(content, this), this));
+    QScrollArea *scroll = SignInLook::scrollArea(content, this);
+    scroll->setFocusPolicy(Qt::NoFocus); // never a stop of the arrow keys, nor where a dialog leaves the focus
+    page->addWidget(new TvGroup(scroll, this));
     rebuild();
 }
 
@@ -145,6 +148,17 @@ QString ConnectionHealthScreen::summaryOf(const QList<ConnectionCheckResult> &re
     if (notes == 1)
         return Luro::tr(QStringLiteral("Your connection works. There is one note below."));
     return Luro::tr(QStringLiteral("Your connection works. There are {0} notes below."), {QString::number(notes)});
+}
+
+QCoro::Task<void> ConnectionHealthScreen::open(QWidget *context, ConnectionChecker checker,
+                                               std::optional<ProviderConfig> config)
+{
+    Navigator *nav = context ? Navigator::of(context) : nullptr;
+    if (!nav)
+        co_return;
+    auto pushing = nav->push(new ConnectionHealthScreen(checker, std::move(config)),
+                             fadeRoute(QStringLiteral("ConnectionHealthScreen")));
+    co_await std::move(pushing);
 }
 
 bool ConnectionHealthScreen::eventFilter(QObject *watched, QEvent *event)
@@ -203,8 +217,8 @@ QCoro::Task<void> ConnectionHealthScreen::check()
 QCoro::Task<QList<ConnectionCheckResult>> ConnectionHealthScreen::runCheck(AppState &state) const
 {
     if (m_config)
-        return state.sources().checkSource(*m_config, m_limits);
-    return state.sources().checkActive(m_limits);
+        return state.sources().checkSource(*m_config, m_checker.limits());
+    return state.sources().checkActive(m_checker.limits());
 }
 
 void ConnectionHealthScreen::rebuild()

@@ -29,20 +29,27 @@ public:
 
 // "Something's wrong?": runs the connection check once its first frame is drawn and again on
 // "Check again", for the given source description or, without one, for the active live source,
-// and shows a summary and one card per result. Results that arrive after the page is gone are
-// dropped. Back (the button or the key) pops it. UI thread only.
+// and shows a summary and one card per result. A description of a kind this version cannot open
+// gives one problem row with the reason. Results that arrive after the page is gone are dropped.
+// Back (the button or the key) pops it. UI thread only.
 class ConnectionHealthScreen final : public QWidget
 {
     Q_OBJECT
 public:
-    ConnectionHealthScreen(ConnectionChecker::Limits limits, std::optional<ProviderConfig> config,
-                           QWidget *parent = nullptr);
+    // The checker gives the steps' time limits; without a description the active live source is
+    // checked.
+    explicit ConnectionHealthScreen(ConnectionChecker checker = ConnectionChecker(),
+                                    std::optional<ProviderConfig> config = std::nullopt, QWidget *parent = nullptr);
 
     bool checking() const { return m_checking; }
     const QList<ConnectionCheckResult> &results() const { return m_results; }
 
     // The summary line for a finished check's results.
     static QString summaryOf(const QList<ConnectionCheckResult> &results);
+    // Pushes the page over the context's page stack with the fade route; completes when it has
+    // been popped.
+    static QCoro::Task<void> open(QWidget *context, ConnectionChecker checker = ConnectionChecker(),
+                                  std::optional<ProviderConfig> config = std::nullopt);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -55,7 +62,7 @@ private:
     void rebuild();
     void leave();
 
-    const ConnectionChecker::Limits m_limits;
+    const ConnectionChecker m_checker;
     const std::optional<ProviderConfig> m_config;
     QList<ConnectionCheckResult> m_results;
     bool m_checking = true;

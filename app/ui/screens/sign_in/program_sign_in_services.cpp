@@ -112,11 +112,8 @@ QCoro::Task<void> ProgramSignInServices::pickPlaylist(LoginScreen &page)
 QCoro::Task<void> ProgramSignInServices::openConnectionHealth(QWidget *context, ConnectionChecker::Limits limits,
                                                                ProviderConfig config)
 {
-    Navigator *nav = Navigator::of(context);
-    if (!nav)
-        co_return;
-    auto pushing = nav->push(new ConnectionHealthScreen(limits, std::move(config)));
-    co_await std::move(pushing);
+    auto opening = ConnectionHealthScreen::open(context, ConnectionChecker(limits), std::move(config));
+    co_await std::move(opening);
 }
 
 QCoro::Task<bool> ProgramSignInServices::vodLogin(QWidget *context, VodStep step)
