@@ -14,7 +14,7 @@ packages=(
   libmpv-dev ffmpeg
   libssl-dev zlib1g-dev libzxing-dev
   tesseract-ocr
-  fonts-material-design-icons-iconfont fonts-dejavu-core
+  fonts-material-design-icons-iconfont fonts-dejavu-core fonts-noto-color-emoji
   gnome-keyring dbus dbus-x11 libsecret-tools
   xvfb xauth x11-utils libgl1-mesa-dri libxcb1-dev
 )
