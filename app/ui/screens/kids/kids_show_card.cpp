@@ -12,6 +12,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 
 #include <algorithm>
 #include <utility>
@@ -39,8 +40,8 @@ void drawCardContained(QPainter &p, const QImage &picture, const QRectF &box)
 }
 
 // The icon centred in the picture area, or the buddy picture fitted whole: what a card shows
-// where it has no loaded picture. Drawn once and kept while the card only moves.
-class CardStandIn final : public BackdropLayer
+// where it has no loaded picture.
+class CardStandIn final : public QWidget
 {
 public:
     struct Look
@@ -52,7 +53,10 @@ public:
         bool operator==(const Look &) const = default;
     };
 
-    explicit CardStandIn(QWidget *parent) : BackdropLayer(parent) {}
+    explicit CardStandIn(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
 
     const Look &look() const { return m_look; }
     void setLook(Look look)
@@ -60,27 +64,52 @@ public:
         if (look == m_look)
             return;
         m_look = std::move(look);
-        invalidate();
+        update();
     }
 
 protected:
-    // The icon is one glyph, cheap to draw and best drawn straight onto what lies below; the
-    // buddy picture is scaled smoothly, which is worth doing once.
-    bool worthKeeping() const override { return !m_look.icon; }
-    void paintBackdrop(QPainter &p, QSizeF size) const override
+    void paintEvent(QPaintEvent *) override
     {
-        const QRectF area(QPointF(0, 0), size);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
         if (m_look.icon) {
+            const QRectF area(rect());
             const qreal side = std::min(std::min(area.width(), area.height()) * 0.86, Ui::u(72));
             const QRectF box(area.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
             IconGlyphs::paint(p, box, *m_look.icon, m_look.iconColour);
             return;
         }
-        const qreal m = m_look.margin;
-        drawCardContained(p, AssetPicture::of(m_look.buddy), area.adjusted(m, m, -m, -m));
+        p.drawPixmap(0, 0, buddyDrawing());
     }
 
 private:
+    // The buddy scaled smoothly into the area once for every card of the same look and size, kept
+    // in the pixmap cache: a row's cards all show it.
+    QPixmap buddyDrawing() const
+    {
+        const qreal dpr = devicePixelRatioF();
+        const QString key = QStringLiteral("luro-kids-buddy:%1:%2x%3:%4:%5")
+                                .arg(m_look.buddy)
+                                .arg(width())
+                                .arg(height())
+                                .arg(dpr, 0, 'f', 2)
+                                .arg(m_look.margin, 0, 'f', 2);
+        QPixmap drawn;
+        if (QPixmapCache::find(key, &drawn))
+            return drawn;
+        drawn = QPixmap(size() * dpr);
+        drawn.setDevicePixelRatio(dpr);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter p(&drawn);
+            p.setRenderHint(QPainter::Antialiasing);
+            const qreal m = m_look.margin;
+            drawCardContained(p, AssetPicture::of(m_look.buddy), QRectF(rect()).adjusted(m, m, -m, -m));
+        }
+        QPixmapCache::insert(key, drawn);
+        return drawn;
+    }
+
     Look m_look;
 };
 
