@@ -75,6 +75,12 @@ QCoro::Task<void> run()
     TextSet kidsGroups;
     fill(state, MediaKind::movie, kFilms, kidsGroups);
     fill(state, MediaKind::series, kSeries, kidsGroups);
+    // The catalogues' sort keys are made on workers after the catalogues arrive: not the page's
+    // work, and on a busy machine still running when the page opens.
+    auto keys = until([&] {
+        return state.catalogues().sortKeysReady(MediaKind::movie) && state.catalogues().sortKeysReady(MediaKind::series);
+    }, 30'000);
+    co_await std::move(keys);
     auto groups = state.settings().kids().setKidVodGroups(kidsGroups);
     co_await std::move(groups);
     auto kids = state.kids().enterKidsMode();

@@ -322,6 +322,55 @@ private Q_SLOTS:
         QVERIFY(ran);
     }
 
+    // A card keeps its drawing while it only moves, and draws again for what changes it: focus,
+    // new fields, the colour-safe switch; fields bound again unchanged look the same.
+    void cardDrawingFollowsChanges()
+    {
+        LiveRig rig;
+        const KidsSkin &space = KidsSkin::of(QStringLiteral("kids_space"));
+        auto *other = new QPushButton(QStringLiteral("Elsewhere"), rig.root);
+        other->move(0, 300);
+        KidsCardFields fields{.skin = space, .title = QStringLiteral("First title"), .onTap = [] {}};
+        auto *card = new KidsShowCard(fields, rig.root);
+        card->setGeometry(40, 0, 170, 230);
+        rig.show();
+        settleAll(rig);
+        const auto shot = [&] {
+            settleAll(rig);
+            return card->content()->grab().toImage();
+        };
+        const QImage first = shot();
+        const QPoint border(card->content()->width() / 2, 9);
+        QVERIFY2(Screenshots::near(first.pixelColor(border), Qt::white, 80), qPrintable(first.pixelColor(border).name()));
+
+        card->move(60, 0);
+        QCOMPARE(shot(), first);
+        card->setFields(fields);
+        QCOMPARE(shot(), first);
+
+        card->setFocus();
+        QTRY_VERIFY(card->isFocusedTile());
+        const QImage focused = shot();
+        const QPoint focusedBorder(focused.width() / 2, 9);
+        QVERIFY2(Screenshots::near(focused.pixelColor(focusedBorder), argb(space.focus), 60), qPrintable(focused.pixelColor(focusedBorder).name()));
+        other->setFocus();
+        QTRY_VERIFY(!card->isFocusedTile());
+        settleAll(rig);
+        QCOMPARE(shot(), first);
+
+        fields.title = QStringLiteral("Another");
+        card->setFields(fields);
+        QVERIFY(shot() != first);
+
+        const QPoint inside(13, card->content()->height() / 3); // the frame, beside the picture
+        const QColor plainFill = shot().pixelColor(inside);
+        rig.kit.theme().setColourSafe(true);
+        const QColor safeFill = shot().pixelColor(inside);
+        QVERIFY2(safeFill != plainFill, qPrintable(safeFill.name()));
+        rig.kit.theme().setColourSafe(false);
+        QCOMPARE(shot().pixelColor(inside), plainFill);
+    }
+
     // Selected buttons are highlighted without the white ring; focused ones get both; colour
     // safety takes the fixed pairs, a white 6-wide border and a 5-wide ring.
     void worldButtonStates_data()

@@ -5,7 +5,6 @@
 #include "state/app_scope.h"
 #include "state/app_state.h"
 #include "state/catalogues.h"
-#include "state/kids_mode.h"
 #include "ui/kit/navigation/navigation.h"
 #include "ui/kit/theme/layout.h"
 #include "ui/kit/ui_scale.h"
@@ -25,8 +24,7 @@ struct KidsMediaPage::Section
     QLabel *heading = nullptr;
     VirtualList *row = nullptr;
     QLabel *empty = nullptr;
-    QList<MediaItem> source; // what the state gave last, to see whether anything changed
-    QList<MediaItem> items;
+    QList<MediaItem> items; // the titles shown: what the state gave last
 };
 
 KidsMediaPage::KidsMediaPage(const KidsSkin &skin, QWidget *parent)
@@ -40,7 +38,6 @@ KidsMediaPage::KidsMediaPage(const KidsSkin &skin, QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
 
     auto *column = new QWidget;
     column->setAutoFillBackground(false);
@@ -64,11 +61,14 @@ KidsMediaPage::~KidsMediaPage() = default;
 
 void KidsMediaPage::build(Section &section, const QString &title)
 {
-    const QString sceneText = QColor::fromRgba(m_skin.sceneText).name(QColor::HexArgb);
+    // Colours through the palette, not a style sheet: a sheet here would be worked through for
+    // every widget of every card.
+    QPalette sceneText;
+    sceneText.setColor(QPalette::WindowText, QColor::fromRgba(m_skin.sceneText));
     section.heading = new QLabel(Luro::tr(title));
     section.heading->setObjectName(QStringLiteral("kids-media-heading-") + mediaKindName(section.kind));
     section.heading->setFont(Layout::textFont(24, 800));
-    section.heading->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(sceneText));
+    section.heading->setPalette(sceneText);
 
     section.row = new VirtualList(Qt::Horizontal);
     section.row->setObjectName(QStringLiteral("kids-media-row-") + mediaKindName(section.kind));
@@ -79,7 +79,6 @@ void KidsMediaPage::build(Section &section, const QString &title)
     section.row->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     section.row->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     section.row->viewport()->setAutoFillBackground(false);
-    section.row->setStyleSheet(QStringLiteral("background:transparent;"));
     section.row->setFactory([] { return new KidsShowCard; });
     const Section *s = &section;
     section.row->setBinder([this, s](FocusTile *tile, int index) { bindCard(*s, tile, index); });
@@ -87,7 +86,7 @@ void KidsMediaPage::build(Section &section, const QString &title)
     section.empty = new QLabel(Luro::tr(QStringLiteral("Nothing here yet")));
     section.empty->setObjectName(QStringLiteral("kids-media-empty-") + mediaKindName(section.kind));
     section.empty->setFont(Layout::textFont(18, 700));
-    section.empty->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(sceneText));
+    section.empty->setPalette(sceneText);
     section.empty->setMinimumHeight(qRound(Ui::u(60)));
     section.row->hide();
 }
@@ -134,20 +133,14 @@ void KidsMediaPage::refresh()
     if (!state)
         return;
     m_subscribed = true;
-    const KidsRule rule = state->kids().kidsRule();
     for (Section *s : {m_films.get(), m_series.get()}) {
-        QList<MediaItem> source = state->catalogues().itemsOf(s->kind);
-        // The state hands out the same shared list while nothing changed: nothing to redo.
-        if (source.isSharedWith(s->source) && !s->source.isEmpty())
+        // The catalogue's list of a kind holds only what kidsAllows accepts (the same Kids rule),
+        // and is the same shared list while neither the titles nor the rule changed: nothing to
+        // redo then. Otherwise the built cards are bound again where they are.
+        QList<MediaItem> items = state->catalogues().itemsOf(s->kind);
+        if (items.isSharedWith(s->items) && !items.isEmpty())
             continue;
-        QList<MediaItem> allowed;
-        allowed.reserve(source.size());
-        for (const MediaItem &item : std::as_const(source)) {
-            if (rule.allows(item))
-                allowed << item;
-        }
-        s->source = std::move(source);
-        s->items = std::move(allowed);
+        s->items = std::move(items);
         const bool any = !s->items.isEmpty();
         s->row->setVisible(any);
         s->empty->setVisible(!any);

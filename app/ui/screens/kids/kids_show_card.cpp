@@ -6,13 +6,16 @@
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/asset_picture.h"
 #include "ui/kit/widgets/net_image.h"
+#include "ui/kit/widgets/theme_backdrop.h"
 #include "ui/screens/kids/kids_plate_text.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -41,29 +44,73 @@ void drawCardContained(QPainter &p, const QImage &picture, const QRectF &box)
 class CardStandIn final : public QWidget
 {
 public:
-    CardStandIn(QWidget *parent) : QWidget(parent)
+    struct Look
+    {
+        std::optional<Glyph> icon;
+        QColor iconColour;
+        QString buddy;
+        qreal margin = 0;
+        bool operator==(const Look &) const = default;
+    };
+
+    explicit CardStandIn(QWidget *parent) : QWidget(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    std::optional<Glyph> icon;
-    QColor iconColour;
-    QString buddy;
-    qreal margin = 0;
+
+    const Look &look() const { return m_look; }
+    void setLook(Look look)
+    {
+        if (look == m_look)
+            return;
+        m_look = std::move(look);
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF area = QRectF(rect());
-        if (icon) {
+        if (m_look.icon) {
+            const QRectF area(rect());
             const qreal side = std::min(std::min(area.width(), area.height()) * 0.86, Ui::u(72));
             const QRectF box(area.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
-            IconGlyphs::paint(p, box, *icon, iconColour);
+            IconGlyphs::paint(p, box, *m_look.icon, m_look.iconColour);
             return;
         }
-        drawCardContained(p, AssetPicture::of(buddy), area.adjusted(margin, margin, -margin, -margin));
+        p.drawPixmap(0, 0, buddyDrawing());
     }
+
+private:
+    // The buddy scaled smoothly into the area once for every card of the same look and size, kept
+    // in the pixmap cache: a row's cards all show it.
+    QPixmap buddyDrawing() const
+    {
+        const qreal dpr = devicePixelRatioF();
+        const QString key = QStringLiteral("luro-kids-buddy:%1:%2x%3:%4:%5")
+                                .arg(m_look.buddy)
+                                .arg(width())
+                                .arg(height())
+                                .arg(dpr, 0, 'f', 2)
+                                .arg(m_look.margin, 0, 'f', 2);
+        QPixmap drawn;
+        if (QPixmapCache::find(key, &drawn))
+            return drawn;
+        drawn = QPixmap(size() * dpr);
+        drawn.setDevicePixelRatio(dpr);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter p(&drawn);
+            p.setRenderHint(QPainter::Antialiasing);
+            const qreal m = m_look.margin;
+            drawCardContained(p, AssetPicture::of(m_look.buddy), QRectF(rect()).adjusted(m, m, -m, -m));
+        }
+        QPixmapCache::insert(key, drawn);
+        return drawn;
+    }
+
+    Look m_look;
 };
 
 } // namespace
@@ -93,14 +140,14 @@ private:
 
 } // namespace
 
-// The card's whole look: frame, picture, badges, bar, title plate and subtitle.
-class KidsShowCard::Face final : public QWidget
+// The card's whole look: frame, picture, badges, bar, title plate and subtitle. The frame and
+// the plate are drawn once and kept while the card only moves (a row scrolls a card per key).
+class KidsShowCard::Face final : public BackdropLayer
 {
 public:
-    explicit Face(KidsShowCard *card) : QWidget(card), m_card(card), m_image(new NetImage(this)), m_standIn(new CardStandIn(this)),
+    explicit Face(KidsShowCard *card) : BackdropLayer(card), m_card(card), m_image(new NetImage(this)), m_standIn(new CardStandIn(this)),
           m_over(new CardOverlay([this](QPainter &p) { paintOver(p); }, this))
     {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
         m_image->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_standIn->hide();
         // The stand-in covers the area while the picture loads or when it fails.
@@ -108,21 +155,25 @@ public:
         clear->setAttribute(Qt::WA_NoSystemBackground);
         m_image->setPlaceholder(clear);
         connect(m_image, &NetImage::finished, this, [this] { syncPicture(); });
-        connect(card, &FocusTile::focusChanged, this, [this] { update(); });
+        connect(card, &FocusTile::focusChanged, this, [this] { invalidate(); });
+        if (ThemeState *theme = ThemeState::current())
+            connect(theme, &ThemeState::changed, this, [this] { invalidate(); });
     }
 
     NetImage *image() const { return m_image; }
     bool standInShown() const { return !m_standIn->isHidden(); }
     bool imageShown() const { return !m_image->isHidden(); }
 
-    void apply()
+    // Shows the card's fields; what is drawn is drawn again only where it changed, so a pooled
+    // card bound again to the same title keeps its drawing.
+    void apply(const KidsCardFields &before)
     {
         const KidsCardFields &f = m_card->m_fields;
         const KidsPictureCase which = m_card->pictureCase();
-        m_standIn->icon = which == KidsPictureCase::iconAndImage || which == KidsPictureCase::iconOnly ? f.icon : std::nullopt;
-        m_standIn->iconColour = f.accent.value_or(cardArgb(kIconColour));
-        m_standIn->buddy = f.skin.buddy;
-        m_standIn->margin = which == KidsPictureCase::neither ? Ui::u(10) : 0;
+        m_standIn->setLook({.icon = which == KidsPictureCase::iconAndImage || which == KidsPictureCase::iconOnly ? f.icon : std::nullopt,
+                            .iconColour = f.accent.value_or(cardArgb(kIconColour)),
+                            .buddy = f.skin.buddy,
+                            .margin = which == KidsPictureCase::neither ? Ui::u(10) : 0});
         if (f.image && !f.image->isEmpty()) {
             m_image->setFit(which == KidsPictureCase::iconAndImage ? NetImage::Fit::cover : NetImage::Fit::contain);
             m_image->setUrl(*f.image);
@@ -133,17 +184,16 @@ public:
         }
         relayout();
         syncPicture();
-        update();
+        if (f.skin != before.skin || f.title != before.title || f.subtitle != before.subtitle || f.accent != before.accent)
+            invalidate();
     }
 
     void syncPicture()
     {
-        const bool loaded = !m_image->isHidden() && m_image->hasPicture();
-        m_standIn->setVisible(!loaded);
+        m_standIn->setVisible(!loaded());
         m_standIn->raise();
         m_over->raise();
         m_over->update();
-        update();
     }
 
     bool loaded() const { return !m_image->isHidden() && m_image->hasPicture(); }
@@ -189,11 +239,9 @@ public:
 protected:
     void resizeEvent(QResizeEvent *) override { relayout(); }
 
-    void paintEvent(QPaintEvent *) override
+    void paintBackdrop(QPainter &p, QSizeF) const override
     {
         const KidsCardFields &f = m_card->m_fields;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         const QRectF frame = frameRect();
         const bool focused = m_card->isFocusedTile();
         const QColor tint = m_card->tint();
@@ -255,7 +303,7 @@ protected:
     }
 
 private:
-    void drawTitle(QPainter &p, const QRectF &frame, const QRectF &picture)
+    void drawTitle(QPainter &p, const QRectF &frame, const QRectF &picture) const
     {
         const KidsCardFields &f = m_card->m_fields;
         const QFont font = Layout::textFont(titleSize(), 800);
@@ -309,10 +357,10 @@ KidsShowCard::KidsShowCard(KidsCardFields fields, QWidget *parent) : KidsShowCar
 
 void KidsShowCard::setFields(KidsCardFields fields)
 {
-    m_fields = std::move(fields);
+    const KidsCardFields before = std::exchange(m_fields, std::move(fields));
     setOnTap(m_fields.onTap);
     setAutofocus(m_fields.autofocus);
-    m_face->apply();
+    m_face->apply(before);
 }
 
 KidsPictureCase KidsShowCard::pictureCase() const
@@ -346,12 +394,12 @@ NetImage *KidsShowCard::image() const
 
 bool KidsShowCard::showsBigIcon() const
 {
-    return m_face->standInShown() && m_face->m_standIn->icon.has_value();
+    return m_face->standInShown() && m_face->m_standIn->look().icon.has_value();
 }
 
 bool KidsShowCard::showsBuddy() const
 {
-    return m_face->standInShown() && !m_face->m_standIn->icon.has_value();
+    return m_face->standInShown() && !m_face->m_standIn->look().icon.has_value();
 }
 
 bool KidsShowCard::showsIconBadge() const

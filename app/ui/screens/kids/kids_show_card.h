@@ -15,7 +15,7 @@ class NetImage;
 // What a kids card shows.
 struct KidsCardFields
 {
-    KidsSkin skin;
+    KidsSkin skin{};
     QString title;
     std::optional<QString> image{}; // a web address or an "asset:" path
     std::optional<QString> subtitle{};

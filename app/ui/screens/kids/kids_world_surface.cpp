@@ -1,15 +1,49 @@
 #include "ui/screens/kids/kids_world_surface.h"
 
 #include "ui/kit/widgets/asset_picture.h"
+#include "ui/kit/widgets/theme_backdrop.h"
 
 #include <QPainter>
 
 #include <algorithm>
 
+// The scene and the panel behind the child, drawn once for the surface's size and kept while
+// the child repaints over them (a row of cards scrolls in front of it on every key).
+class KidsWorldSurface::Layer final : public BackdropLayer
+{
+public:
+    explicit Layer(KidsWorldSurface *surface) : BackdropLayer(surface), m_surface(surface)
+    {
+        if (ThemeState *theme = ThemeState::current())
+            connect(theme, &ThemeState::changed, this, [this] { invalidate(); });
+    }
+
+protected:
+    void paintBackdrop(QPainter &p, QSizeF size) const override
+    {
+        p.setRenderHint(QPainter::Antialiasing, false);
+        const QRectF box(QPointF(0, 0), size);
+        p.fillRect(box, QColor::fromRgba(m_surface->m_skin.backdrop));
+        const QImage &scene = AssetPicture::of(m_surface->m_skin.scene);
+        if (!scene.isNull()) {
+            // Cover: the scene fills the area, cut at the longer sides.
+            const QSizeF covered = QSizeF(scene.size()).scaled(size, Qt::KeepAspectRatioByExpanding);
+            const QRectF target(QPointF((size.width() - covered.width()) / 2, (size.height() - covered.height()) / 2), covered);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(target, scene);
+        }
+        m_surface->panelDecoration().paint(p, m_surface->panelRect());
+    }
+
+private:
+    KidsWorldSurface *m_surface;
+};
+
 KidsWorldSurface::KidsWorldSurface(const KidsSkin &skin, QWidget *child, QWidget *parent)
-    : QWidget(parent), m_skin(skin), m_child(child)
+    : QWidget(parent), m_skin(skin), m_layer(new Layer(this)), m_child(child)
 {
     setObjectName(QStringLiteral("kids-world-surface"));
+    m_layer->lower();
     child->setParent(this);
     child->setAutoFillBackground(false);
     child->setAttribute(Qt::WA_TranslucentBackground);
@@ -36,23 +70,9 @@ PanelDecoration KidsWorldSurface::panelDecoration() const
     return m_skin.glass(m_skin.worldPanelTint(), 24, KidsGlassOptions{storybook ? 0.93 : 0.88, false, 1.2});
 }
 
-void KidsWorldSurface::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.fillRect(rect(), QColor::fromRgba(m_skin.backdrop));
-    const QImage &scene = AssetPicture::of(m_skin.scene);
-    if (!scene.isNull()) {
-        // Cover: the scene fills the area, cut at the longer sides.
-        const QSizeF covered = QSizeF(scene.size()).scaled(size(), Qt::KeepAspectRatioByExpanding);
-        const QRectF target(QPointF((width() - covered.width()) / 2, (height() - covered.height()) / 2), covered);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(target, scene);
-    }
-    panelDecoration().paint(p, panelRect());
-}
-
 void KidsWorldSurface::resizeEvent(QResizeEvent *)
 {
+    m_layer->setGeometry(rect());
     const QRect panel = panelRect().toAlignedRect();
     m_child->setGeometry(panel.adjusted(16, 16, -16, -16));
 }

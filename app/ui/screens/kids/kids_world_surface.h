@@ -21,10 +21,11 @@ public:
     PanelDecoration panelDecoration() const;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    class Layer;
     KidsSkin m_skin;
+    Layer *m_layer;
     QWidget *m_child;
 };
