@@ -2,8 +2,8 @@
 // A loopback server on a thread of its own sends each stream as fast as the recorder reads it
 // (one endless body of a known byte pattern); the recorder downloads N streams (default 4) for
 // N seconds (default 60) with its real limits, clock, timers and free-space question. Then 500
-// episodes are scheduled one after another as the series refresh schedules them, and
-// isScheduled is asked 100,000 times. One JSON line:
+// episodes are scheduled as the series refresh schedules them (all asked at once, the outcomes
+// awaited in order of start), and isScheduled is asked 100,000 times. One JSON line:
 //   {"mb_per_s", "bytes_lost", "rss_growth_mb", "ui_block_ms", "schedule_500_ms", "is_scheduled_us"}
 // mb_per_s: MiB written per second, all streams together; bytes_lost: bytes of the files that
 // are not the server's bytes in their place (a chunk read and not written shifts every byte after
@@ -28,6 +28,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -194,6 +195,7 @@ QCoro::Task<void> runBench(int seconds, int streams, quint16 port, QString folde
     const QDateTime first = start.addDays(1);
     QElapsedTimer scheduling;
     scheduling.start();
+    std::vector<QCoro::Task<RecordOutcome>> episodes;
     for (int i = 0; i < 500; ++i) {
         const QDateTime at = first.addSecs(i * 1800);
         ScheduledRecording episode{.id = RecordingIds::recordingId(QStringLiteral("live:9"), at),
@@ -203,9 +205,15 @@ QCoro::Task<void> runBench(int seconds, int streams, quint16 port, QString folde
                                    .end = at.addSecs(1800),
                                    .file = DesktopRecorder::fileName(QStringLiteral("Harbour Lights City TV"), at),
                                    .series = QStringLiteral("series-1")};
-        auto schedule = recorder.schedule(episode, 1);
-        co_await std::move(schedule);
+        episodes.push_back(recorder.schedule(episode, 1));
     }
+    int refused = 0;
+    for (QCoro::Task<RecordOutcome> &episode : episodes) {
+        const RecordOutcome outcome = co_await std::move(episode);
+        refused += outcome == RecordOutcome::scheduled ? 0 : 1;
+    }
+    if (refused > 0)
+        std::fprintf(stderr, "%d episodes not scheduled\n", refused);
     const double scheduleMs = double(scheduling.nsecsElapsed()) / 1e6;
 
     // The starts asked for are made first, as the guide holds its programmes' times: the lookup

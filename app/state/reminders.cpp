@@ -404,6 +404,9 @@ QCoro::Task<void> Reminders::refreshSeriesRecordings()
         if (alive.cancelled())
             co_return;
 
+        // Every episode's schedule starts at once: the recorder decides them one after another
+        // in this order, and the episodes that wait for its store writes share them.
+        std::vector<std::pair<QString, QCoro::Task<RecordOutcome>>> asked;
         for (const auto &[startMs, programme] : candidates) {
             const QString mark = markOf(channel->key(), programme.start);
             if (taken.contains(mark))
@@ -418,8 +421,16 @@ QCoro::Task<void> Reminders::refreshSeriesRecordings()
                 .file = DesktopRecorder::fileName(programme.title + QLatin1Char(' ') + channel->name(), programme.start),
                 .folder = rule.folder,
                 .series = rule.id};
-            auto schedule = recorder->schedule(recording, allowed);
-            const RecordOutcome outcome = co_await std::move(schedule);
+            asked.emplace_back(mark, recorder->schedule(recording, allowed));
+        }
+        for (auto &[mark, schedule] : asked) {
+            // A store write that failed is on the storage banner; the episode is asked again
+            // on the next refresh.
+            RecordOutcome outcome = RecordOutcome::conflict;
+            try {
+                outcome = co_await std::move(schedule);
+            } catch (...) {
+            }
             if (alive.cancelled())
                 co_return;
             if (outcome != RecordOutcome::scheduled)

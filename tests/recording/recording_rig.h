@@ -6,6 +6,7 @@
 
 #include "services/recording/program_recorder.h"
 #include "services/storage/kv_backend_io.h"
+#include "services/storage/kv_store.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -56,6 +57,9 @@ struct RecordingRig
 
     ~RecordingRig()
     {
+        // The stores' delayed writes are made now: none lands after the next rig has cleared
+        // the files.
+        KvStore::flushAllNow();
         recorder.reset();
         ManualTimers::settle();
     }

@@ -10,7 +10,11 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <ctime>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -80,6 +84,41 @@ public:
 private:
     QByteArray m_before;
     bool m_had;
+};
+
+// Counts the finished writes of one store: each moves a whole new file into place.
+class StoreWrites
+{
+public:
+    explicit StoreWrites(const QString &name)
+        : m_file(QFileInfo(storeFilePath(name)).fileName().toUtf8()), m_fd(inotify_init1(IN_NONBLOCK))
+    {
+        inotify_add_watch(m_fd, QFile::encodeName(QFileInfo(storeFilePath(name)).path()).constData(), IN_MOVED_TO);
+    }
+    ~StoreWrites() { close(m_fd); }
+    StoreWrites(const StoreWrites &) = delete;
+    StoreWrites &operator=(const StoreWrites &) = delete;
+
+    int count()
+    {
+        alignas(inotify_event) char buffer[16384];
+        for (;;) {
+            const ssize_t got = read(m_fd, buffer, sizeof buffer);
+            if (got <= 0)
+                return m_count;
+            for (ssize_t at = 0; at < got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if (event->len > 0 && m_file == event->name)
+                    ++m_count;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    QByteArray m_file;
+    int m_fd;
+    int m_count = 0;
 };
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -278,6 +317,68 @@ private Q_SLOTS:
         QVERIFY(!again.recorder->isScheduled("live:5", RecordingRig::startTime().addSecs(60)));
         QVERIFY(again.engine().isArmed(RecordingIds::recordingId("live:1", seven)));
         QCOMPARE(storedSchedule(again.clock.now()), before);
+    }
+
+    // Schedules asked at once are decided one after another in call order, and those that wait
+    // while a write runs share the next one; each outcome comes once its entry is on disk.
+    void schedulesShareTheirWrites()
+    {
+        RecordingRig rig;
+        StoreWrites writes("rec_sched_v1");
+        const QDateTime first = rig.clock.now().addDays(1);
+        QList<ScheduledRecording> episodes;
+        for (int i = 0; i < 40; ++i)
+            episodes << rig.recording("live:9", first.addSecs(i * 1800), first.addSecs(i * 1800 + 1800),
+                                      QStringLiteral("Episode %1").arg(i));
+        // Overlaps the first episode: it sees the first one's entry though neither is written.
+        episodes.insert(1, rig.recording("live:8", first.addSecs(900), first.addSecs(2700)));
+        std::vector<QCoro::Task<RecordOutcome>> asked;
+        for (const ScheduledRecording &episode : std::as_const(episodes))
+            asked.push_back(rig.recorder->schedule(episode, 1));
+        for (qsizetype i = 0; i < episodes.size(); ++i) {
+            const auto outcome = awaitTask(std::move(asked[size_t(i)]));
+            QVERIFY(outcome.ok());
+            QCOMPARE(*outcome.value, i == 1 ? RecordOutcome::conflict : RecordOutcome::scheduled);
+            if (i != 1) {
+                QVERIFY(storedSchedule(rig.clock.now()).contains(summary({episodes[i]}).constFirst()));
+                QVERIFY(rig.engine().isArmed(episodes[i].id));
+            }
+        }
+        QCOMPARE(summary(run(rig.recorder->scheduled())), storedSchedule(rig.clock.now()));
+        QCOMPARE(storedSchedule(rig.clock.now()).size(), 40);
+        QVERIFY2(writes.count() < 20, qPrintable(QString::number(writes.count())));
+        QVERIFY(writes.count() >= 1);
+    }
+
+    // A write that fails fails every schedule waiting for it; their entries leave the memory, and
+    // the schedules after it are written again.
+    void aFailedWriteFailsEveryWaiter()
+    {
+        RecordingRig rig;
+        const QDateTime first = rig.clock.now().addDays(1);
+        const ScheduledRecording kept = rig.recording("live:1", first.addSecs(-7200), first.addSecs(-3600));
+        QCOMPARE(run(rig.recorder->schedule(kept, 1)), RecordOutcome::scheduled);
+        QList<ScheduledRecording> episodes;
+        std::vector<QCoro::Task<RecordOutcome>> asked;
+        for (int i = 0; i < 3; ++i) {
+            episodes << rig.recording("live:9", first.addSecs(i * 1800), first.addSecs(i * 1800 + 1800));
+            asked.push_back(rig.recorder->schedule(episodes.constLast(), 1));
+        }
+        // The first write runs; the others wait for the one after it. Both are refused.
+        auto closing = closeBackend();
+        for (size_t i = 0; i < asked.size(); ++i) {
+            const auto outcome = awaitTask(std::move(asked[i]));
+            QVERIFY(outcome.finished);
+            QVERIFY(outcome.error);
+            QVERIFY(!rig.recorder->isScheduled("live:9", episodes[qsizetype(i)].start));
+            QVERIFY(!rig.engine().isArmed(episodes[qsizetype(i)].id));
+        }
+        QVERIFY(awaitTask(std::move(closing)).ok());
+        reopenBackend();
+        QCOMPARE(summary(run(rig.recorder->scheduled())), summary({kept}));
+        QCOMPARE(run(rig.recorder->schedule(episodes[2], 1)), RecordOutcome::scheduled);
+        QCOMPARE(storedSchedule(rig.clock.now()), summary({kept, episodes[2]}));
+        QCOMPARE(summary(run(rig.recorder->scheduled())), storedSchedule(rig.clock.now()));
     }
 
     // A mark is the instant of its start, whatever form of time asks for it: the same instant

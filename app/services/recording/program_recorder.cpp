@@ -133,6 +133,10 @@ QString ProgramRecorder::freeFileName(const QString &file, const std::function<b
 QCoro::Task<RecordOutcome> ProgramRecorder::schedule(ScheduledRecording recording, int allowedAtOnce)
 {
     const CancelToken alive = m_life.token();
+    // The checks and the change are made one schedule after another, in call order, so each sees
+    // the ones before; the writes that follow are shared by the schedules that wait for them.
+    AsyncLane::Turn turn = co_await m_deciding.enter();
+    alive.throwIfCancelled();
     auto load = loadSchedule();
     co_await std::move(load);
     alive.throwIfCancelled();
@@ -157,16 +161,43 @@ QCoro::Task<RecordOutcome> ProgramRecorder::schedule(ScheduledRecording recordin
         return m_book.fileTaken(folder, name, recording.id, engine.defaultFolder);
     });
 
-    m_schedule.put(recording.id, recording.toJson());
+    const QJsonValue replaced = m_schedule.get(recording.id);
+    const QJsonValue stored = recording.toJson();
+    m_schedule.put(recording.id, stored);
     m_book.put(recording);
     m_titles.put(recording.file, recording.title);
-    auto writeSchedule = m_schedule.flush();
-    auto writeTitles = m_titles.flush();
-    co_await std::move(writeSchedule);
-    co_await std::move(writeTitles);
+    turn.release();
+
+    std::exception_ptr failure;
+    try {
+        auto writeSchedule = m_schedule.commit();
+        auto writeTitles = m_titles.commit();
+        co_await std::move(writeSchedule);
+        co_await std::move(writeTitles);
+    } catch (...) {
+        failure = std::current_exception();
+    }
     alive.throwIfCancelled();
+    if (failure) {
+        // Not on disk: the entry goes back to what it was, unless a later schedule replaced it.
+        if (m_schedule.get(recording.id) == stored)
+            takeBack(recording.id, replaced);
+        std::rethrow_exception(failure);
+    }
     m_engine.arm(recording);
     co_return RecordOutcome::scheduled;
+}
+
+void ProgramRecorder::takeBack(const QString &id, const QJsonValue &replaced)
+{
+    const std::optional<ScheduledRecording> before = ScheduledRecording::fromJson(replaced);
+    if (before) {
+        m_schedule.put(id, replaced);
+        m_book.put(*before);
+    } else {
+        m_schedule.remove(id);
+        m_book.remove(id);
+    }
 }
 
 QCoro::Task<void> ProgramRecorder::cancel(ScheduledRecording recording)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/async_lane.h"
 #include "services/recording/desktop_recorder.h"
 #include "services/recording/record_engine.h"
 #include "services/recording/recording_schedule.h"
@@ -61,12 +62,15 @@ private:
     // Takes the entries that have ended out of memory and the store (delayed write).
     void dropEnded();
     static QString freeFileName(const QString &file, const std::function<bool(const QString &)> &taken);
+    // Puts back the stored entry a schedule replaced (null: none) in memory and the store.
+    void takeBack(const QString &id, const QJsonValue &replaced);
 
     Options m_options;
     KvStore m_schedule;
     KvStore m_titles;
     KvStore m_series;
     RecordingSchedule m_book;
+    AsyncLane m_deciding; // one schedule's checks and change at a time
     RecordEngine m_engine;
     CancelSource m_life;
 };

@@ -239,14 +239,32 @@ QCoro::Task<void> deleteBackendsWithPrefix(QString prefix)
     co_await runInBackground(std::move(job));
 }
 
+namespace {
+
+// Entering a lane waits behind the writes already queued on it.
+QCoro::Task<void> passLane(std::shared_ptr<AsyncLane> lane)
+{
+    AsyncLane::Turn turn = co_await lane->enter();
+    turn.release();
+}
+
+} // namespace
+
+QCoro::Task<void> backendWritesDone(QString name)
+{
+    if (const std::shared_ptr<AsyncLane> lane = writeLanes().value(name)) {
+        auto pass = passLane(lane);
+        co_await std::move(pass);
+    }
+}
+
 QCoro::Task<void> closeBackend()
 {
     closedFlag() = true;
-    // Entering each lane waits behind the writes already queued on it.
     const QList<std::shared_ptr<AsyncLane>> lanes = writeLanes().values();
     for (const std::shared_ptr<AsyncLane> &lane : lanes) {
-        AsyncLane::Turn turn = co_await lane->enter();
-        turn.release();
+        auto pass = passLane(lane);
+        co_await std::move(pass);
     }
 }
 

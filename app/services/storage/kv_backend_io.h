@@ -61,6 +61,10 @@ QCoro::Task<void> writeBackendBytes(QString name, QByteArray bytes);
 using StoreWriter = std::function<void(QIODevice &file)>;
 QCoro::Task<void> writeBackendStream(QString name, StoreWriter write);
 
+// Completes once the writes of the name queued before the call have ended, whatever their
+// outcome.
+QCoro::Task<void> backendWritesDone(QString name);
+
 // Writes at once on the calling thread, overtaking every write of the name still queued or
 // running (their content is older). For the last writes when the program quits.
 void writeBackendNow(const QString &name, const QByteArray &bytes);

@@ -172,6 +172,8 @@ struct KvStore::Core : std::enable_shared_from_this<KvStore::Core>
     bool writeDue = false; // a wait runs; a flush or the quit ends it
     quint64 lastWait = 0;  // on the given timers every change starts a wait: the last one writes
     std::weak_ptr<const StorageHealth::Operation> retry;
+    bool committing = false; // a commit's write runs
+    std::optional<SharedOutcome<>> nextCommit; // the callers of commit() waiting for the next one
 
     bool unsaved() const { return changeGeneration != savedGeneration; }
 
@@ -186,9 +188,17 @@ struct KvStore::Core : std::enable_shared_from_this<KvStore::Core>
 
 namespace {
 
+// A write that gave way to newer content, which then failed.
+class StoreNotWrittenError : public LuroError
+{
+public:
+    StoreNotWrittenError() : LuroError(QStringLiteral("Saved data couldn't be written.")) {}
+};
+
 // The text is made on a worker from copies of the map (its values are shared, not copied). Writes
 // whose encoding finishes late give way: content older than what was handed to the backend (or
-// written at quit) already is never written over it.
+// written at quit) already is never written over it; such a write ends when the newer content is
+// on disk, and fails when that write fails.
 QCoro::Task<void> writeCore(std::shared_ptr<KvStore::Core> core, QStringList order,
                             QHash<QString, QJsonValue> values, quint64 generation)
 {
@@ -196,8 +206,15 @@ QCoro::Task<void> writeCore(std::shared_ptr<KvStore::Core> core, QStringList ord
         return KvStore::encodeOrdered(order, values);
     });
     QByteArray bytes = co_await std::move(encode);
-    if (generation < std::max(core->queuedGeneration, core->savedGeneration))
+    if (generation < std::max(core->queuedGeneration, core->savedGeneration)) {
+        if (generation > core->savedGeneration) {
+            auto queued = backendWritesDone(core->name);
+            co_await std::move(queued);
+            if (generation > core->savedGeneration)
+                throw StoreNotWrittenError();
+        }
         co_return;
+    }
     core->queuedGeneration = generation;
     auto write = writeBackendBytes(core->name, std::move(bytes));
     co_await std::move(write);
@@ -218,20 +235,83 @@ StorageHealth::Retry retryOf(const std::shared_ptr<KvStore::Core> &core)
     return retry;
 }
 
-QCoro::Task<void> flushCore(std::shared_ptr<KvStore::Core> core)
+// writeCore that also keeps its failure for the caller.
+QCoro::Task<void> writeNoting(std::shared_ptr<KvStore::Core> core, QStringList order, QHash<QString, QJsonValue> values,
+                              quint64 generation, std::shared_ptr<std::exception_ptr> failure)
+{
+    try {
+        auto write = writeCore(std::move(core), std::move(order), std::move(values), generation);
+        co_await std::move(write);
+    } catch (...) {
+        *failure = std::current_exception();
+        throw;
+    }
+}
+
+// The failure of a write, or none.
+struct WriteOutcome
+{
+    std::exception_ptr failure;
+};
+
+// Writes the whole loaded store as it is now, through StorageHealth.
+QCoro::Task<WriteOutcome> writeNow(std::shared_ptr<KvStore::Core> core)
 {
     core->stopWaiting();
-    if (!core->loaded) {
-        core->flushSkipped = true;
-        co_return;
-    }
     core->flushSkipped = false;
     const quint64 generation = core->changeGeneration;
-    StorageHealth::Operation write = [core, order = core->order, values = core->values, generation] {
-        return writeCore(core, order, values, generation);
+    auto failure = std::make_shared<std::exception_ptr>();
+    StorageHealth::Operation write = [core, order = core->order, values = core->values, generation, failure] {
+        return writeNoting(core, order, values, generation, failure);
     };
     StorageHealth::Retry retry = retryOf(core);
     co_await StorageHealth::record(core->name, std::move(write), std::move(retry));
+    co_return WriteOutcome{*failure};
+}
+
+QCoro::Task<void> flushCore(std::shared_ptr<KvStore::Core> core)
+{
+    if (!core->loaded) {
+        core->stopWaiting();
+        core->flushSkipped = true;
+        co_return;
+    }
+    auto write = writeNow(std::move(core));
+    co_await std::move(write);
+}
+
+// Makes the commits' writes one after another while callers wait for one.
+QCoro::Task<void> runCommits(std::shared_ptr<KvStore::Core> core)
+{
+    core->committing = true;
+    while (core->nextCommit) {
+        SharedOutcome<> waiting = std::move(*core->nextCommit);
+        core->nextCommit.reset();
+        auto write = writeNow(core);
+        const WriteOutcome outcome = co_await std::move(write);
+        if (outcome.failure)
+            waiting.fail(outcome.failure);
+        else
+            waiting.succeed();
+    }
+    core->committing = false;
+}
+
+QCoro::Task<void> loadCore(std::shared_ptr<KvStore::Core> core);
+
+QCoro::Task<void> commitCore(std::shared_ptr<KvStore::Core> core)
+{
+    if (!core->loaded) {
+        auto load = loadCore(core);
+        co_await std::move(load);
+    }
+    if (!core->nextCommit)
+        core->nextCommit.emplace();
+    SharedOutcome<> mine = *core->nextCommit;
+    if (!core->committing)
+        detach(runCommits(core), QStringLiteral("Store write"));
+    auto written = mine.wait();
+    co_await written;
 }
 
 QCoro::Task<void> loadCore(std::shared_ptr<KvStore::Core> core)
@@ -372,6 +452,11 @@ void KvStore::remove(const QString &key)
 QCoro::Task<void> KvStore::flush()
 {
     return flushCore(m_core);
+}
+
+QCoro::Task<void> KvStore::commit()
+{
+    return commitCore(m_core);
 }
 
 QCoro::Task<void> KvStore::clear()

@@ -70,6 +70,11 @@ public:
     // Cancels the wait and writes the whole store now when loaded (else remembers to write
     // once loaded). Never throws: a failed write is recorded by StorageHealth.
     QCoro::Task<void> flush();
+    // Writes the store now so that every change made before the call is on disk when it
+    // completes. Calls made while such a write runs wait for the one write after it, which all
+    // of them share. Fails with the write's error (which StorageHealth records as well), and
+    // with the read error when the store cannot be loaded.
+    QCoro::Task<void> commit();
     // Marks the store loaded without reading, empties it and writes it at once.
     QCoro::Task<void> clear();
 
