@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -21,7 +22,6 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -75,7 +75,15 @@ double post(quint16 port, const QByteArray &path, const QByteArray &body)
         return -1;
     socket.write("POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + QByteArray::number(body.size())
                  + "\r\nConnection: close\r\n\r\n");
-    socket.write(body);
+    // The body goes in pieces as the connection takes them, as a phone sends it; the whole body
+    // written at once would have this thread copy 20 MiB into the socket's buffer first.
+    constexpr qsizetype kPiece = 64 * 1024;
+    for (qsizetype at = 0; at < body.size(); at += kPiece) {
+        socket.write(body.constData() + at, std::min(kPiece, body.size() - at));
+        while (socket.bytesToWrite() > 0)
+            if (!socket.waitForBytesWritten(60'000))
+                return -1;
+    }
     while (socket.bytesToWrite() > 0)
         if (!socket.waitForBytesWritten(60'000))
             return -1;
@@ -84,6 +92,20 @@ double post(quint16 port, const QByteArray &path, const QByteArray &body)
         reply += socket.readAll();
     reply += socket.readAll();
     return reply.startsWith("HTTP/1.1 200") ? double(clock.nsecsElapsed()) / 1e6 : -1;
+}
+
+// Runs the UI thread's event loop, which sleeps between events as the program's does, until the
+// client's work on a thread of its own has ended.
+template <typename Work>
+void whileClientRuns(Work work)
+{
+    QEventLoop loop;
+    std::thread client([&] {
+        work();
+        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    loop.exec();
+    client.join();
 }
 
 double peakMb()
@@ -113,14 +135,7 @@ int main(int argc, char **argv)
     platform.recognizer = std::make_shared<FixedRecognizer>();
     LocalSetupServer server([](SetupCode code) { return taken(std::move(code)); }, words, std::chrono::seconds(600),
                             platform);
-    std::optional<QString> address;
-    auto starting = [&]() -> QCoro::Task<void> {
-        auto run = server.start();
-        address = co_await std::move(run);
-    };
-    auto started = starting();
-    while (!address && !started.isReady())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const std::optional<QString> address = QCoro::waitFor(server.start());
     if (!address)
         return 1;
     const QUrl url(*address);
@@ -133,6 +148,7 @@ int main(int argc, char **argv)
     qint64 lastTick = 0;
     qint64 longestGap = 0;
     QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(1);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = ticks.nsecsElapsed();
@@ -142,40 +158,22 @@ int main(int argc, char **argv)
 
     std::vector<double> details;
     double pictureMs = -1;
-    std::atomic<bool> done{false};
-    std::thread phone([&] {
+    lastTick = ticks.nsecsElapsed();
+    tick.start();
+    whileClientRuns([&] {
         const QByteArray body = R"({"server":"http://192.168.1.20:8080","username":"ann","password":"pw","name":"Ann"})";
         for (int i = 0; i < 40; ++i)
             details.push_back(post(port, base + "/details", body));
-        // The run's POST count allows 40: a second run takes the picture.
-        done = true;
     });
-    lastTick = ticks.nsecsElapsed();
-    tick.start();
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    phone.join();
 
-    std::optional<QString> second;
-    auto restarting = [&]() -> QCoro::Task<void> {
-        auto run = server.start();
-        second = co_await std::move(run);
-    };
-    auto restarted = restarting();
-    while (!second && !restarted.isReady())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // The run's POST count allows 40: a second run takes the picture.
+    const std::optional<QString> second = QCoro::waitFor(server.start());
     if (!second)
         return 1;
     const QUrl secondUrl(*second);
-    done = false;
-    std::thread sender([&] {
+    whileClientRuns([&] {
         pictureMs = post(quint16(secondUrl.port()), secondUrl.path().toLatin1() + "/picture", picture);
-        done = true;
     });
-    lastTick = ticks.nsecsElapsed();
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    sender.join();
     tick.stop();
 
     std::sort(details.begin(), details.end());

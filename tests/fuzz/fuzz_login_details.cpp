@@ -1,8 +1,10 @@
-// The login-details reader and the set-up codes: text, and a recognition reply with its words.
+// The login-details reader, the set-up codes and another device's copy codes: text, and a
+// recognition reply with its words.
 // Seeds: login_details/*
 #include "fuzz_support.h"
 
 #include "luro_error.h"
+#include "services/signin/copy_sign_in.h"
 #include "services/signin/login_details.h"
 #include "services/signin/picture_reader.h"
 #include "services/signin/setup_code.h"
@@ -16,6 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (const std::optional<SetupCode> code = parseSetupCode(text))
             FUZZ_CHECK(code->config.has_value() != code->link.has_value());
     } catch (const LuroError &) {
+    }
+    if (const std::optional<CopyTarget> target = CopySignIn::parseCopyTarget(text)) {
+        if (target->isLocal())
+            FUZZ_CHECK(target->url->startsWith(QLatin1String("http://")) && CopySignIn::isHomeAddress(target->host()));
+        else
+            FUZZ_CHECK(target->code.size() == 22 && target->key.size() == 32);
     }
     const LoginDetails details = readLoginDetails(text);
     FUZZ_CHECK(details.server.size() <= 8192 && details.username.size() <= 8192 && details.password.size() <= 8192);

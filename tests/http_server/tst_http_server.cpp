@@ -82,6 +82,15 @@ QByteArray chunked(const QList<QByteArray> &pieces)
     return out + "0\r\n\r\n";
 }
 
+// Bytes that count up and wrap at a prime, so that a piece out of place shows.
+QByteArray counted(qsizetype size)
+{
+    QByteArray out(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = char(i % 251);
+    return out;
+}
+
 } // namespace
 
 // The small HTTP/1.1 server over loopback with a raw-socket client: framing, caps, time-outs.
@@ -133,6 +142,12 @@ private Q_SLOTS:
         QTest::newRow("chunked with extensions and a trailer")
             << QByteArray("POST /echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3;x=y\r\nabc\r\n0\r\nX-T: 1\r\n\r\n")
             << 200 << QByteArray("abc");
+        // A body of a megabyte or more is read into memory prepared on a background worker.
+        const QByteArray large = counted(3 * 1024 * 1024 + 7);
+        const QByteArray largeCap = "X-Cap: " + QByteArray::number(large.size()) + "\r\n";
+        QTest::newRow("large, exactly the cap") << RawHttpClient::request("POST", "/echo", large, largeCap) << 200 << large;
+        QTest::newRow("large, one byte over the cap")
+            << RawHttpClient::request("POST", "/echo", large + 'x', largeCap) << 413 << QByteArray("too large");
         QTest::newRow("both framings") << QByteArray("POST /echo HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\nabc")
                                        << 400 << QByteArray("Bad Request");
         QTest::newRow("two lengths") << QByteArray("POST /echo HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd")
@@ -159,6 +174,22 @@ private Q_SLOTS:
             QCOMPARE(reply.body, body);
         if (status >= 400)
             QVERIFY(client.waitClosed()); // what was not read is never taken for the next request
+    }
+
+    void aLargeBodyThenTheNextRequest()
+    {
+        Rig rig;
+        const QByteArray large = counted(2 * 1024 * 1024);
+        const QByteArray cap = "X-Cap: " + QByteArray::number(large.size()) + "\r\n";
+        RawHttpClient client(rig.server.port());
+        // The second request's bytes arrive with the end of the first body.
+        client.send(RawHttpClient::request("POST", "/echo", large, cap) + RawHttpClient::request("POST", "/echo", "after"));
+        const RawHttpClient::Reply first = client.next();
+        QCOMPARE(first.status, 200);
+        QVERIFY(first.body == large);
+        const RawHttpClient::Reply second = client.next();
+        QCOMPARE(second.status, 200);
+        QCOMPARE(second.body, QByteArray("after"));
     }
 
     void capsTheHead()

@@ -29,6 +29,13 @@ void openXtreamForm()
     QVERIFY(SignInRig::waitFor([] { return focusIsIn(QStringLiteral("server-address")); }));
 }
 
+// Whether the button shows its whole label at its width: it wraps a label that is too long for
+// one line and is as tall as the wrapped label needs.
+bool wholeLabel(const PageButton *button)
+{
+    return button->hasHeightForWidth() && button->height() >= button->heightForWidth(button->width());
+}
+
 } // namespace
 
 // The phone set-up card in wide sign-in, on a TV (the relay, featured, first) and on a desktop
@@ -95,8 +102,12 @@ private Q_SLOTS:
             auto *internet = panel->findChild<PageButton *>(QStringLiteral("phone-setup-use-internet"));
             QVERIFY(internet && internet->isVisible());
             QVERIFY(internet->heightForWidth(internet->width()) > internet->sizeHint().height());
-            QVERIFY(internet->height() >= internet->heightForWidth(internet->width()));
+            QVERIFY(wholeLabel(internet));
             QVERIFY(panel->contentsRect().contains(QRect(internet->mapTo(panel, QPoint(0, 0)), internet->size())));
+            // So does the form's picture button beside the card.
+            auto *picture = page->findChild<PageButton *>(QStringLiteral("code-picture"));
+            QVERIFY(picture && picture->isVisible());
+            QVERIFY(wholeLabel(picture));
         }
         auto *qr = panel->findChild<QWidget *>(QStringLiteral("phone-setup-qr"));
         QVERIFY(qr && qr->isVisible());

@@ -1,6 +1,7 @@
 #include "state_rig.h"
 
 #include "state/accounts.h"
+#include "state/copy_logins.h"
 #include "state/backups.h"
 #include "state/catalogues.h"
 #include "state/sources.h"
@@ -344,6 +345,17 @@ private Q_SLOTS:
     {
         FakeXtreamServer home, other;
         other.setLogin(QStringLiteral("zed"), QStringLiteral("pw"));
+        {
+            // No saved account to copy: the main login alone, without a name.
+            StateRig alone;
+            QVERIFY(StateRig::run(alone->accounts().loadAccounts()).ok());
+            QVERIFY(signIn(alone, home));
+            QVERIFY(alone->accounts().copyableAccounts().isEmpty());
+            const QList<CopyLogin> offered = copyLoginsOf(*alone);
+            QCOMPARE(offered.size(), 1);
+            QCOMPARE(offered.first().credentials.username, home.username());
+            QVERIFY(offered.first().name.isEmpty());
+        }
         StateRig rig;
         QVERIFY(StateRig::run(rig->accounts().loadAccounts()).ok()); // as the boot does
         QVERIFY(signIn(rig, other, QStringLiteral("Other")));
@@ -421,8 +433,16 @@ private Q_SLOTS:
                     .ok());
         QCOMPARE(namesOf(rig->accounts().savedAccounts()), (QStringList{"Other", "Den", "List"}));
         QCOMPARE(namesOf(rig->accounts().copyableAccounts()), (QStringList{"Den", "Other"})); // active first, no playlist
+        // What may be copied to another device: the saved accounts, not the main login besides.
+        const QList<CopyLogin> offered = copyLoginsOf(*rig);
+        QCOMPARE(offered.size(), 2);
+        QCOMPARE(offered.first().name, QStringLiteral("Den"));
+        QCOMPARE(offered.first().credentials.username, home.username());
+        QCOMPARE(offered.last().credentials.username, QStringLiteral("zed"));
         QVERIFY(StateRig::run(rig->settings().preferences()->setBool(QStringLiteral("savedAccountsLocked"), true)).ok());
         QVERIFY(rig->accounts().copyableAccounts().isEmpty());
+        QVERIFY(rig->accounts().copyableLogin());
+        QVERIFY(copyLoginsOf(*rig).isEmpty()); // locked: not even the main login
     }
 };
 

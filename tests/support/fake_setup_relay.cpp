@@ -66,6 +66,11 @@ ScriptedHttpServer::Reply FakeSetupRelay::answer(const ScriptedHttpServer::Reque
         nothing.status = 204;
         return nothing;
     }
+    if (request.method == "POST" && request.path.startsWith("/pair/s/")) {
+        const QString code = QString::fromUtf8(request.path.mid(8));
+        if (m_sends.contains(code))
+            return m_sends.value(code);
+    }
     ScriptedHttpServer::Reply missing;
     missing.status = 404;
     return missing;

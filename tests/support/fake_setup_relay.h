@@ -9,7 +9,7 @@
 
 // The maker's set-up relay on 127.0.0.1 over TLS, with a certificate that the fixture authority
 // (authority()) signed: "/pair/new" hands out session codes, "/pair/s/<code>" answers 204 until
-// a test puts a box or another answer there. Trust the authority to reach it. UI thread only.
+// a test puts a box or another answer there; a box posted there gets the answer the test gave. Trust the authority to reach it. UI thread only.
 class FakeSetupRelay
 {
 public:
@@ -28,6 +28,9 @@ public:
     void putBox(const QString &code, const QString &box);
     // Every poll of the code gets 404.
     void expire(const QString &code);
+    // Every box posted to the code (as a device that copies its sign-ins posts it) gets this
+    // answer from now on; unanswered codes get 404.
+    void answerSends(const QString &code, ScriptedHttpServer::Reply reply) { m_sends.insert(code, std::move(reply)); }
 
     // The codes handed out so far, in order.
     const QStringList &codes() const { return m_codes; }
@@ -41,6 +44,7 @@ private:
     ScriptedHttpServer m_server;
     QList<ScriptedHttpServer::Reply> m_newReplies;
     QHash<QString, ScriptedHttpServer::Reply> m_polls;
+    QHash<QString, ScriptedHttpServer::Reply> m_sends;
     QStringList m_codes;
     int m_newCount = 0;
     int m_pollCount = 0;

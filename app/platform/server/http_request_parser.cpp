@@ -82,9 +82,19 @@ QByteArray RequestHead::header(QByteArrayView name) const
 
 void HttpRequestParser::feed(QByteArrayView bytes)
 {
+    feed(bytes.toByteArray());
+}
+
+void HttpRequestParser::feed(QByteArray bytes)
+{
     if (m_state == State::failed)
         return;
-    m_in.append(bytes);
+    if (m_at == m_in.size()) {
+        m_in = std::move(bytes);
+        m_at = 0;
+    } else {
+        m_in.append(bytes);
+    }
     if (m_state == State::head)
         parseHead();
 }

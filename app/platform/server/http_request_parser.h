@@ -36,6 +36,8 @@ public:
     explicit HttpRequestParser(qsizetype maxHeadBytes) : m_maxHead(maxHeadBytes) {}
 
     void feed(QByteArrayView bytes);
+    // The same; bytes that arrive when nothing is buffered are kept as they are, not copied.
+    void feed(QByteArray bytes);
     State state() const { return m_state; }
     // 400 malformed, 431 head over the cap, 501 a transfer coding other than chunked, 505 not HTTP/1.x.
     int failure() const { return m_failure; }

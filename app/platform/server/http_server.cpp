@@ -1,5 +1,6 @@
 #include "platform/server/http_server.h"
 
+#include "platform/background.h"
 #include "platform/detach.h"
 #include "platform/timers.h"
 
@@ -8,6 +9,7 @@
 #include <QTimer>
 
 #include <coroutine>
+#include <cstring>
 
 namespace {
 
@@ -16,6 +18,8 @@ constexpr qint64 kSocketBuffer = 64 * 1024;
 // The most body bytes read from the socket in one go before other events get their turn: a
 // fast client would otherwise hold the thread for the whole body.
 constexpr qint64 kBodySlice = 256 * 1024;
+// From this declared length on, a body's memory is prepared on a background worker.
+constexpr qint64 kTouchedBodyFrom = 1024 * 1024;
 
 } // namespace
 
@@ -227,9 +231,20 @@ QCoro::Task<std::optional<QByteArray>> HttpConnection::readBody(qint64 cap)
     }
     QByteArray body;
     // Growing a large body copies it into fresh memory, which holds the thread far longer than
-    // filling it: a declared length (within the cap) is reserved once.
-    if (m_parser.declaredLength() > 0)
+    // filling it: a declared length (within the cap) is reserved once. The first write to each
+    // page of fresh memory costs a page fault (some 5,000 for 20 MiB), so a large body's memory
+    // is first written on a background worker, while this coroutine waits and nothing else
+    // touches it.
+    if (m_parser.declaredLength() >= kTouchedBodyFrom) {
+        body.resize(qsizetype(m_parser.declaredLength()));
+        auto touching = runInBackground([start = body.data(), size = body.size()] { std::memset(start, 0, size_t(size)); });
+        co_await std::move(touching);
+        if (!self)
+            throw HttpServerError(QStringLiteral("The connection was closed."));
+        body.truncate(0); // the capacity stays
+    } else if (m_parser.declaredLength() > 0) {
         body.reserve(qsizetype(m_parser.declaredLength()));
+    }
     qint64 slice = 0; // bytes read from the socket since this coroutine last gave the thread back
     while (true) {
         if (m_parser.state() == HttpRequestParser::State::failed) {

@@ -197,10 +197,15 @@ std::optional<QString> PhoneSetup::seal(const QString &code, const QByteArray &k
         json.raw(']');
     }
     json.raw('}');
+    return sealText(code, key, json.take());
+}
+
+std::optional<QString> PhoneSetup::sealText(const QString &code, const QByteArray &key, const QByteArray &plain)
+{
     const QByteArray nonce = SealCrypto::randomBytes(SealCrypto::kNonceBytes);
     if (nonce.size() != SealCrypto::kNonceBytes)
         return std::nullopt;
-    const std::optional<QByteArray> sealed = SealCrypto::encrypt(key, nonce, json.take(), code.toUtf8());
+    const std::optional<QByteArray> sealed = SealCrypto::encrypt(key, nonce, plain, code.toUtf8());
     if (!sealed)
         return std::nullopt;
     return QString::fromLatin1(base64Url(nonce + *sealed));

@@ -68,6 +68,9 @@ public:
     static std::optional<SentLogin> open(const QString &code, const QByteArray &key, const QString &box);
     // A box of a login for a session: the writer side, as another device posts it.
     static std::optional<QString> seal(const QString &code, const QByteArray &key, const SentLogin &login);
+    // A box of any plain text (a JSON text of the box's keys) under a fresh nonce; none when no
+    // random bytes could be drawn.
+    static std::optional<QString> sealText(const QString &code, const QByteArray &key, const QByteArray &plain);
 
 private:
     std::unique_ptr<HttpClient> m_own;

@@ -7,7 +7,7 @@
 
 namespace {
 
-OwnerStack<FocusHighlightMode> &owners()
+OwnerStack<FocusHighlightMode> &highlightOwners()
 {
     static OwnerStack<FocusHighlightMode> stack;
     return stack;
@@ -17,19 +17,19 @@ OwnerStack<FocusHighlightMode> &owners()
 
 FocusHighlightMode::FocusHighlightMode(QObject *parent) : QObject(parent)
 {
-    owners().add(this);
+    highlightOwners().add(this);
     if (QCoreApplication *app = QCoreApplication::instance())
         app->installEventFilter(this);
 }
 
 FocusHighlightMode::~FocusHighlightMode()
 {
-    owners().remove(this);
+    highlightOwners().remove(this);
 }
 
 FocusHighlightMode *FocusHighlightMode::current()
 {
-    return owners().newest();
+    return highlightOwners().newest();
 }
 
 bool FocusHighlightMode::keyboard()

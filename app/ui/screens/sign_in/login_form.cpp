@@ -71,6 +71,7 @@ LoginForm::LoginForm(LoginScreen &page, SignInServices &services)
     selector->setOnMore([this] { m_page.showKinds(); });
     codePicture = button(QStringLiteral("code-picture"), Luro::tr(QStringLiteral("Use a picture of your details or a set-up code")),
                          PageButton::Look::outlined, c, Glyph{QStringLiteral("photo_camera")});
+    codePicture->setWrapping(true); // the column beside the phone card is narrow in a small window
     codeNote = SignInLook::text(Luro::tr(QStringLiteral("Read on this device only. The picture is not sent anywhere.")), 12, c, true);
     codeNote->setAlignment(Qt::AlignCenter);
 

@@ -9,7 +9,8 @@
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/spinner.h"
-#include "ui/screens/root/root_view.h"
+#include "ui/kit/navigation/player_page.h"
+#include "ui/screens/sign_in/phone_setup_guide.h"
 #include "ui/screens/sign_in/sign_in_widgets.h"
 
 #include <QAbstractButton>
@@ -105,10 +106,9 @@ PhoneSetupPanel::PhoneSetupPanel(bool featured, bool offerHomeWifi, DetailsHandl
             m_platform.openGuide(this);
             return;
         }
-        Navigator *nav = Navigator::of(this);
-        const RootScreens *screens = RootView::screensOf(this);
-        if (nav && screens && screens->helpGuide)
-            detach(nav->push(screens->helpGuide(QStringLiteral("phone-setup"), nav)), QStringLiteral("Phone set-up guide"));
+        if (Navigator *nav = Navigator::of(this))
+            detach(nav->push(new PhoneSetupGuideScreen(nav), fadeRoute(QStringLiteral("PhoneSetupGuideScreen"))),
+                   QStringLiteral("Phone set-up guide"));
     });
     m_layout->addWidget(guide, 0, Qt::AlignLeft);
     m_layout->addStretch(1);

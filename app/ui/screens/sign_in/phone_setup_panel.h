@@ -18,7 +18,7 @@ class QVBoxLayout;
 class Timers;
 
 // What the panel reaches outside itself; empty members take the program's own (the event
-// loop's timers, a client of its own, the root's help guide, and the relay and home address of
+// loop's timers, a client of its own, the phone set-up guide, and the relay and home address of
 // the registered set-up network, none without one). Tests give manual timers, a loopback relay
 // and their own home address.
 struct PhoneSetupPanelPlatform
