@@ -346,15 +346,14 @@ private Q_SLOTS:
         FakeXtreamServer home, other;
         other.setLogin(QStringLiteral("zed"), QStringLiteral("pw"));
         {
-            // No saved account to copy: the main login alone, without a name.
+            // Signing in saves the account: it is what is offered to copy.
             StateRig alone;
             QVERIFY(StateRig::run(alone->accounts().loadAccounts()).ok());
             QVERIFY(signIn(alone, home));
-            QVERIFY(alone->accounts().copyableAccounts().isEmpty());
+            QCOMPARE(alone->accounts().copyableAccounts().size(), 1);
             const QList<CopyLogin> offered = copyLoginsOf(*alone);
             QCOMPARE(offered.size(), 1);
             QCOMPARE(offered.first().credentials.username, home.username());
-            QVERIFY(offered.first().name.isEmpty());
         }
         StateRig rig;
         QVERIFY(StateRig::run(rig->accounts().loadAccounts()).ok()); // as the boot does
