@@ -84,6 +84,12 @@ void Navigator::removePage(QWidget *page, const QVariant &value)
     Q_EMIT popped(page, value);
 }
 
+void Navigator::popIfTop(QWidget *page)
+{
+    if (Navigator *nav = Navigator::of(page); nav && nav->top() == page)
+        nav->pop();
+}
+
 void Navigator::pop(const QVariant &value)
 {
     if (m_pages.size() < 2)

@@ -35,6 +35,8 @@ public:
     void pop(const QVariant &value = {});
     // Pops every page above the first.
     void popToFirst();
+    // Pops `page` when it is the top page of its navigator (a page leaving by its own Back).
+    static void popIfTop(QWidget *page);
 
     QWidget *top() const;
     int depth() const { return int(m_pages.size()); }

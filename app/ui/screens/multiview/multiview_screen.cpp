@@ -606,8 +606,7 @@ void MultiviewScreen::activate(int index)
 
 void MultiviewScreen::leave()
 {
-    if (Navigator *nav = Navigator::of(this); nav && nav->top() == this)
-        nav->pop();
+    Navigator::popIfTop(this);
 }
 
 void MultiviewScreen::keyPressEvent(QKeyEvent *event)

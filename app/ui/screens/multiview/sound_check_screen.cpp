@@ -296,6 +296,5 @@ void SoundCheckScreen::keyPressEvent(QKeyEvent *event)
 
 void SoundCheckScreen::leave()
 {
-    if (Navigator *nav = Navigator::of(this); nav && nav->top() == this)
-        nav->pop();
+    Navigator::popIfTop(this);
 }

@@ -288,8 +288,7 @@ void WatchHistoryScreen::keyPressEvent(QKeyEvent *event)
 
 void WatchHistoryScreen::leave()
 {
-    if (Navigator *nav = Navigator::of(this); nav && nav->top() == this)
-        nav->pop();
+    Navigator::popIfTop(this);
 }
 
 QCoro::Task<void> openWatchHistory(QWidget *context)

@@ -188,8 +188,7 @@ void ConnectionHealthScreen::keyPressEvent(QKeyEvent *event)
 
 void ConnectionHealthScreen::leave()
 {
-    if (Navigator *nav = Navigator::of(this); nav && nav->top() == this)
-        nav->pop();
+    Navigator::popIfTop(this);
 }
 
 QCoro::Task<void> ConnectionHealthScreen::check()

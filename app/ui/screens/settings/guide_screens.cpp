@@ -294,8 +294,7 @@ void GuidePageFrame::open(QWidget *page)
 
 void GuidePageFrame::leave()
 {
-    if (Navigator *nav = Navigator::of(this); nav && nav->top() == this)
-        nav->pop();
+    Navigator::popIfTop(this);
 }
 
 // ---- GuidesScreen ---------------------------------------------------------------------------

@@ -418,6 +418,5 @@ void RegionScreen::keyPressEvent(QKeyEvent *event)
 
 void RegionScreen::leave()
 {
-    if (Navigator *nav = Navigator::of(this); nav && nav->top() == this)
-        nav->pop();
+    Navigator::popIfTop(this);
 }

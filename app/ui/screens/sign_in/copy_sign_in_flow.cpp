@@ -210,8 +210,7 @@ void CopyCodeScanner::finish(std::optional<ScanOutcome> outcome)
         return;
     m_done = true;
     *m_outcome = std::move(outcome);
-    if (Navigator *nav = Navigator::of(this); nav && nav->top() == this)
-        nav->pop();
+    Navigator::popIfTop(this);
 }
 
 void CopyCodeScanner::keyPressEvent(QKeyEvent *event)

@@ -349,8 +349,7 @@ void PhoneSetupGuideScreen::back()
 
 void PhoneSetupGuideScreen::leave()
 {
-    if (Navigator *nav = Navigator::of(this); nav && nav->top() == this)
-        nav->pop();
+    Navigator::popIfTop(this);
 }
 
 void PhoneSetupGuideScreen::openVideo()

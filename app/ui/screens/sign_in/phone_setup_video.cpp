@@ -287,6 +287,5 @@ void PhoneSetupVideoScreen::keyPressEvent(QKeyEvent *event)
 
 void PhoneSetupVideoScreen::leave()
 {
-    if (Navigator *nav = Navigator::of(this); nav && nav->top() == this)
-        nav->pop();
+    Navigator::popIfTop(this);
 }
