@@ -14,18 +14,18 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-QString dialogButtonSheet(bool filled)
+QString dialogButtonSheet(bool filled, bool danger)
 {
     // The theme's filled and outlined buttons: rounded 10, label 15 at weight 700. A focused
     // button wears a ring of the ring width (the text colour on the accent fill, where an accent
     // ring would not show); the padding gives back what the ring takes, so the label stays put.
-    const QColor accent = N3::accent();
+    const QColor accent = danger ? N3::danger() : N3::accent();
     const int ring = qMax(2, qRound(Layout::focusRing()));
     const int down = qRound(Ui::u(16));
     const int across = qRound(Ui::u(filled ? 22 : 20));
     const QString fill = filled ? accent.name(QColor::HexArgb) : N3::ink(0.08).name(QColor::HexArgb);
     const QString focusFill = filled ? fill : N3::ink(0.18).name(QColor::HexArgb);
-    const QString text = filled ? N3::onAccent().name() : N3::text().name();
+    const QString text = filled ? (danger ? QColor(Qt::white).name() : N3::onAccent().name()) : N3::text().name();
     const QString edge = filled ? accent.name() : N3::line().name();
     const QString focusEdge = filled ? N3::text().name() : accent.name();
     return QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:%4px;"
@@ -75,7 +75,7 @@ OverlayDialog::OverlayDialog(QString title, QString text, const QList<DialogChoi
     for (const DialogChoice &c : choices) {
         auto *b = new QPushButton(c.label, buttons);
         b->setObjectName(c.key);
-        b->setStyleSheet(dialogButtonSheet(c.filled));
+        b->setStyleSheet(dialogButtonSheet(c.filled, c.danger));
         b->setFocusPolicy(Qt::StrongFocus);
         b->setAutoDefault(true); // OK (Return or Enter) presses it, as outside a QDialog it would not
         const QString id = c.id;
