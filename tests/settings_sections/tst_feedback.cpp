@@ -61,7 +61,7 @@ struct FeedbackRig : SettingsRig
     {
         if (dialog && !dialog->isDismissed())
             dialog->close();
-        QTest::qWaitFor([this] { return shown->finished; }, 2000);
+        [[maybe_unused]] const bool closed = QTest::qWaitFor([this] { return shown->finished; }, 2000);
     }
 
     void type(const QString &message, const QString &email = {})

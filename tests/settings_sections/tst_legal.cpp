@@ -156,7 +156,7 @@ private Q_SLOTS:
     }
 
     // With the remote: to "Privacy policy" by the arrows, OK opens it with the text focused, Back
-    // returns to the settings.
+    // returns to the row.
     void byTheKeys()
     {
         SettingsRig rig;
@@ -174,6 +174,7 @@ private Q_SLOTS:
         KeysJourney::press(Qt::Key_Escape);
         rig.settle();
         QTRY_COMPARE(rig.nav->top(), static_cast<QWidget *>(rig.screen.data()));
+        QTRY_VERIFY(KeysJourney::focusIn(QStringLiteral("settings-row-Privacy policy")));
     }
 
     void releaseNumbers_data()

@@ -13,6 +13,7 @@
 #include "ui/kit/widgets/focus_tile.h"
 #include "ui/kit/widgets/icon_glyph.h"
 #include "ui/kit/widgets/overlay_dialog.h"
+#include "ui/kit/widgets/scroll_behavior.h"
 #include "ui/kit/widgets/snack_bar.h"
 #include "ui/kit/widgets/spinner.h"
 #include "ui/kit/widgets/surface_panel.h"
@@ -76,6 +77,8 @@ QString FeedbackDialog::hintFor(const QString &type)
 FeedbackDialog::FeedbackDialog(CrashReporter &reporter, QWidget *parent) : OverlayBase(20, parent), m_reporter(reporter)
 {
     setObjectName(QStringLiteral("feedback-dialog"));
+    // Closed, the focus goes back to the row that opened the form.
+    returnFocusOnDismiss();
     QWidget *box = panel();
     centreInOverlay(this, box);
     const int width = qMin(qRound(Ui::u(660 + 48)), qRound(Ui::screen().width() * 0.92));
@@ -135,6 +138,8 @@ FeedbackDialog::FeedbackDialog(CrashReporter &reporter, QWidget *parent) : Overl
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->viewport()->setAutoFillBackground(false);
+    // The arrows travel on to the focus policy, never scroll the form.
+    LuroScrollBehavior::apply(scroll);
     scroll->setWidget(content);
     content->setAutoFillBackground(false);
     outer->addWidget(new TvGroup(scroll, box), 1);

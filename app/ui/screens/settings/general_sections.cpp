@@ -30,6 +30,7 @@
 #include "ui/screens/settings/settings_rows.h"
 #include "ui/screens/settings/settings_screen.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -69,6 +70,20 @@ SettingsListRow *plainRow(SettingsScreen &screen, const QString &icon, const QSt
     return row;
 }
 
+// Pushes the page and, once it has been popped, gives the focus back to the row that opened it.
+QCoro::Task<void> openPage(QPointer<QWidget> from, Navigator *nav, QWidget *page, QString route, bool fade)
+{
+    if (fade) {
+        auto pushing = nav->push(page, fadeRoute(route));
+        co_await std::move(pushing);
+    } else {
+        auto pushing = nav->push(page);
+        co_await std::move(pushing);
+    }
+    if (from && from->isVisible())
+        from->setFocus(Qt::OtherFocusReason);
+}
+
 void pushPage(QWidget *from, QWidget *page, const QString &route, bool fade = true)
 {
     Navigator *nav = from ? Navigator::of(from) : nullptr;
@@ -76,10 +91,9 @@ void pushPage(QWidget *from, QWidget *page, const QString &route, bool fade = tr
         delete page;
         return;
     }
-    if (fade)
-        detach(nav->push(page, fadeRoute(route)), route);
-    else
-        detach(nav->push(page), route);
+    QWidget *focused = QApplication::focusWidget();
+    QPointer<QWidget> back = focused && from->isAncestorOf(focused) ? focused : from;
+    detach(openPage(back, nav, page, route, fade), route);
 }
 
 QString storedRegionCode(const SettingsScreen &screen)
