@@ -16,6 +16,7 @@
 
 QString dialogButtonSheet(bool filled, bool danger)
 {
+    filled = filled || danger;
     // The theme's filled and outlined buttons: rounded 10, label 15 at weight 700. A focused
     // button wears a ring of the ring width (the text colour on the accent fill, where an accent
     // ring would not show); the padding gives back what the ring takes, so the label stays put.
@@ -25,7 +26,7 @@ QString dialogButtonSheet(bool filled, bool danger)
     const int across = qRound(Ui::u(filled ? 22 : 20));
     const QString fill = filled ? accent.name(QColor::HexArgb) : N3::ink(0.08).name(QColor::HexArgb);
     const QString focusFill = filled ? fill : N3::ink(0.18).name(QColor::HexArgb);
-    const QString text = filled ? (danger ? QColor(Qt::white).name() : N3::onAccent().name()) : N3::text().name();
+    const QString text = filled ? N3::onAccent().name() : N3::text().name();
     const QString edge = filled ? accent.name() : N3::line().name();
     const QString focusEdge = filled ? N3::text().name() : accent.name();
     return QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:%4px;"

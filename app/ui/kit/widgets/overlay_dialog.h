@@ -19,7 +19,7 @@ struct DialogChoice
     QString key;           // objectName of the button
     bool filled = false;   // the main button
     bool focused = false;  // takes the initial focus
-    bool danger = false;   // filled in the danger colour: it deletes
+    bool danger = false;   // filled in the danger colour: an action that deletes
 };
 
 // A dialog drawn inside the window over the top page: a scrim, a panel on the scheme's surface
