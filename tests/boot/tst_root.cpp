@@ -14,6 +14,7 @@
 #include "ui/kit/navigation/navigator.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
+#include "ui/kit/widgets/focus_tile.h"
 #include "ui/kit/widgets/overlay_dialog.h"
 #include "ui/kit/widgets/pending_page.h"
 #include "ui/kit/widgets/tv_focus.h"
@@ -42,6 +43,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -188,7 +190,7 @@ private Q_SLOTS:
         QTest::newRow("notice accepted") << Seed::noticeAccepted << RootPage::signIn << "LoginScreen" << "";
         QTest::newRow("ready, one profile") << Seed::examples << RootPage::shell << "Shell" << "";
         QTest::newRow("ready, two profiles") << Seed::examplesTwoProfiles << RootPage::whoIsWatching
-                                             << "WhoIsWatchingScreen" << "Who's watching?";
+                                             << "WhoIsWatchingScreen" << "";
         QTest::newRow("store unreadable") << Seed::unreadableProfiles << RootPage::bootFailed << "BootFailedPage" << "";
     }
     void pageByPhase()
@@ -244,7 +246,9 @@ private Q_SLOTS:
         rig.boot.settle();
         QTRY_COMPARE(rig.root->appRoot()->page(), RootPage::whoIsWatching);
         const Profile sam = rig.boot.state->profiles().all().at(1);
-        button(rig.page(), QStringLiteral("profile-") + sam.id())->click();
+        auto *tile = rig.page()->findChild<FocusTile *>(QStringLiteral("profile-") + sam.id());
+        QVERIFY(tile);
+        tile->activate();
         QTRY_COMPARE(rig.root->appRoot()->page(), RootPage::shell);
         QCOMPARE(rig.boot.state->settings().currentProfile(), std::optional<QString>(sam.id()));
     }

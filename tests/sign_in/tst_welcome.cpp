@@ -9,7 +9,7 @@
 #include "services/settings/settings_store.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/widgets/tv_text_field.h"
-#include "ui/screens/sign_in/backup_password_dialog.h"
+#include "ui/screens/profiles/backup_password_dialog.h"
 #include "ui/screens/sign_in/login_form.h"
 #include "ui/screens/sign_in/server_address.h"
 #include "ui/screens/sign_in/sign_in_widgets.h"

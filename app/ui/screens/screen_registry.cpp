@@ -41,6 +41,7 @@ const ScreenRegistry &programScreens()
         registerSportScreens(made);
         registerFilmScreens(made);
         registerSearchScreens(made);
+        registerProfileScreens(made);
         return made;
     }();
     return screens;

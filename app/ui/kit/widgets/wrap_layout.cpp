@@ -66,7 +66,9 @@ int WrapLayout::place(const QRect &rect, bool dry) const
     QList<std::pair<QLayoutItem *, QRect>> line;
     const auto finishLine = [&] {
         if (!dry) {
+            const int shift = m_centredAcross && !line.isEmpty() ? (area.right() + 1 - line.last().second.right() - 1) / 2 : 0;
             for (auto &[item, box] : line) {
+                box.moveLeft(box.left() + shift);
                 if (m_centred)
                     box.moveTop(box.top() + (lineHeight - box.height()) / 2);
                 item->setGeometry(box);

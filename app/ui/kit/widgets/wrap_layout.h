@@ -23,6 +23,8 @@ public:
     void setGeometry(const QRect &rect) override;
     // Centres each item vertically in its line (off: items sit at the line's top).
     void setCentredLines(bool on) { m_centred = on; }
+    // Centres each line across the width (off: lines start at the left edge).
+    void setCentredAcross(bool on) { m_centredAcross = on; }
 
 private:
     // Places the items in rect (only measuring when dry) and returns the height used.
@@ -32,4 +34,5 @@ private:
     int m_spacing;
     int m_lineSpacing;
     bool m_centred = false;
+    bool m_centredAcross = false;
 };

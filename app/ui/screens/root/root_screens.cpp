@@ -1,13 +1,8 @@
 #include "ui/screens/root/root_screens.h"
 
-#include "i18n.h"
-#include "platform/detach.h"
-#include "services/storage/profile_store.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
 #include "state/first_run.h"
-#include "state/viewers.h"
-#include "ui/kit/widgets/pending_page.h"
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/screens/films/detail_screen.h"
 #include "ui/screens/live/tv_guide_key.h"
@@ -19,40 +14,10 @@
 
 #include <QPointer>
 
-namespace {
-
-// The root's pages whose screens are not built yet are pending pages with plain titles and just
-// the buttons that move the start on. Like every root page each bounds the arrow keys' search.
-QWidget *rootPending(QString name, QString title, QString text, QList<PendingPage::Action> actions, QWidget *parent)
-{
-    auto *page = new PendingPage(std::move(name), std::move(title), std::move(text), std::move(actions), parent);
-    TvFocusPolicy::markScope(page);
-    return page;
-}
-
-QWidget *pendingWhoIsWatching(const RootScreenArgs &args)
-{
-    AppState &state = AppScope::read(args.parent);
-    QList<PendingPage::Action> picks;
-    QPointer<QWidget> at(args.parent);
-    for (const Profile &profile : state.profiles().all()) {
-        picks << PendingPage::Action{profile.name(), QStringLiteral("profile-") + profile.id(), [at, profile] {
-                                         if (at)
-                                             detach(AppScope::read(at).viewers().pickProfile(profile),
-                                                    QStringLiteral("Profile"));
-                                     }};
-    }
-    return rootPending(QStringLiteral("WhoIsWatchingScreen"), Luro::tr(QStringLiteral("Who's watching?")), QString(),
-                       picks, args.parent);
-}
-
-} // namespace
-
 void registerRootScreens(ScreenRegistry &screens)
 {
     screens.add(RootScreen::languageQuestion,
                 [](const RootScreenArgs &args) { return new LanguageAskScreen(AppScope::read(args.parent), args.parent); });
-    screens.add(RootScreen::whoIsWatching, pendingWhoIsWatching);
     screens.add(RootScreen::helpGuide,
                 [](const RootScreenArgs &args) { return makeHelpGuidePage(args.guideId, args.parent); });
 }

@@ -122,6 +122,14 @@ void SettingsListRow::setIcon(std::optional<Glyph> icon, std::optional<QColor> c
     update();
 }
 
+void SettingsListRow::setLeading(LeadingPainter paint, qreal side)
+{
+    m_leading = std::move(paint);
+    m_leadingSide = m_leading ? side : 0;
+    updateGeometry();
+    update();
+}
+
 void SettingsListRow::setTitle(const QString &title)
 {
     const QString text = Luro::tr(title);
@@ -185,7 +193,8 @@ void SettingsListRow::activate()
 
 QRectF SettingsListRow::textBox(qreal width) const
 {
-    const qreal left = Ui::u(kRowPadX) + (m_icon ? Ui::u(kIconBox + kIconGap) : 0);
+    const qreal lead = m_leading ? m_leadingSide : (m_icon ? kIconBox : 0);
+    const qreal left = Ui::u(kRowPadX) + (lead > 0 ? Ui::u(lead + kIconGap) : 0);
     qreal trailing = Ui::u(kRowPadX);
     switch (m_trailing) {
     case Trailing::none: break;
@@ -215,7 +224,7 @@ int SettingsListRow::heightForWidth(int width) const
     const qreal title = QFontMetricsF(settingsRowFont(kTitleSize, QFont::Bold)).height();
     const qreal sub = subtitleHeight(width);
     const qreal content = title + (sub > 0 ? Ui::u(2) + sub : 0);
-    return qRound(qMax(content, Ui::u(32)) + 2 * Ui::u(kRowPadY) + Ui::u(4));
+    return qRound(qMax(content, Ui::u(qMax<qreal>(32, m_leadingSide))) + 2 * Ui::u(kRowPadY) + Ui::u(4));
 }
 
 QSize SettingsListRow::sizeHint() const
@@ -252,7 +261,12 @@ void SettingsListRow::paintEvent(QPaintEvent *)
     const qreal contentH = tm.height() + (subH > 0 ? Ui::u(2) + subH : 0);
     const qreal top = (height() - contentH) / 2;
 
-    if (m_icon) {
+    if (!isEnabled())
+        p.setOpacity(0.5);
+    if (m_leading) {
+        const qreal side = Ui::u(m_leadingSide);
+        m_leading(p, QRectF(Ui::u(kRowPadX), height() / 2.0 - side / 2, side, side));
+    } else if (m_icon) {
         const QRectF icon(Ui::u(kRowPadX), height() / 2.0 - Ui::u(kIconBox) / 2, Ui::u(kIconBox), Ui::u(kIconBox));
         IconGlyphs::paint(p, icon, *m_icon, m_iconColour.value_or(N3::muted()));
     }

@@ -15,6 +15,7 @@
 #include <optional>
 
 class QLabel;
+class QPainter;
 class QVBoxLayout;
 class QVariantAnimation;
 class TvTextField;
@@ -44,6 +45,10 @@ public:
     explicit SettingsListRow(QWidget *parent = nullptr);
 
     void setIcon(std::optional<Glyph> icon, std::optional<QColor> colour = std::nullopt);
+    // A leading picture of its own in place of the icon, painted into a square box of the given
+    // side (design units); none: the icon.
+    using LeadingPainter = std::function<void(QPainter &painter, const QRectF &box)>;
+    void setLeading(LeadingPainter paint, qreal side);
     // English; translated here.
     void setTitle(const QString &title);
     // Already translated; empty for none.
@@ -80,6 +85,8 @@ private:
 
     std::optional<Glyph> m_icon;
     std::optional<QColor> m_iconColour;
+    LeadingPainter m_leading;
+    qreal m_leadingSide = 0;
     QString m_title;
     QString m_titleText;
     QString m_subtitle;

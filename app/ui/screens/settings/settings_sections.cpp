@@ -5,6 +5,7 @@
 #include "services/sources/demo_provider.h"
 #include "state/app_state.h"
 #include "state/sources.h"
+#include "ui/screens/profiles/profiles_section.h"
 
 // The sections in build order. Each section's rows come from its builder below; a section whose
 // rows are not built yet shows a short note.
@@ -33,7 +34,6 @@ bool secureCrashEndpoint(const SettingsScreen &screen)
 
 QList<QWidget *> quickSetUpRows(SettingsScreen &s) { return s.standInRows(QStringLiteral("Quick set-up")); }
 QList<QWidget *> accountRows(SettingsScreen &s) { return s.standInRows(QStringLiteral("Account")); }
-QList<QWidget *> profilesRows(SettingsScreen &s) { return s.standInRows(QStringLiteral("Profiles")); }
 QList<QWidget *> languageRows(SettingsScreen &s) { return GeneralSections::languageRows(s); }
 QList<QWidget *> accessibilityRows(SettingsScreen &s) { return s.standInRows(QStringLiteral("Accessibility")); }
 QList<QWidget *> sendToTvRows(SettingsScreen &s) { return s.standInRows(QStringLiteral("Send to TV")); }
@@ -59,7 +59,7 @@ QList<SettingsSectionEntry> SettingsScreen::sectionTable()
     return {
         {QStringLiteral("Quick set-up"), sectionAlways, quickSetUpRows},
         {QStringLiteral("Account"), sectionAlways, accountRows},
-        {QStringLiteral("Profiles"), outsideKidsMode, profilesRows},
+        {QStringLiteral("Profiles"), outsideKidsMode, profilesSectionRows},
         {QStringLiteral("Language & region"), sectionAlways, languageRows},
         {QStringLiteral("Accessibility"), sectionAlways, accessibilityRows},
         {QStringLiteral("Send to TV"), notTheExamples, sendToTvRows},

@@ -10,6 +10,7 @@
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/snack_bar.h"
 #include "ui/screens/live/shared/ask_pin.h"
+#include "ui/screens/profiles/profile_editor.h"
 #include "ui/screens/settings/connection_health_screen.h"
 #include "ui/screens/sign_in/film_step.h"
 #include "ui/screens/sign_in/first_setup.h"
@@ -134,9 +135,10 @@ QCoro::Task<void> ProgramSignInServices::firstSetupSteps(QWidget *context)
     co_await std::move(steps);
 }
 
-QCoro::Task<void> ProgramSignInServices::showProfileEditor(QWidget *, std::optional<Profile>, bool)
+QCoro::Task<void> ProgramSignInServices::showProfileEditor(QWidget *context, std::optional<Profile> profile, bool firstRun)
 {
-    co_return; // the profile dialog comes with the settings screens
+    auto editing = ::showProfileEditor(context, std::move(profile), firstRun);
+    co_await std::move(editing);
 }
 
 std::optional<QString> ProgramSignInServices::bootError(const AppState &state)

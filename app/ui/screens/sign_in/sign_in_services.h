@@ -63,8 +63,8 @@ public:
 
 // The sign-in services of the program: the PIN prompt, a snack bar of its own, the welcome view
 // with the backup restore, the connection check page, the film-and-series step, the picture and
-// file inputs, the phone set-up panel, the first set-up and the start-up's message. Not built
-// yet: the home of the first run and the profile dialog do nothing. Tests override what they steer.
+// file inputs, the phone set-up panel, the first set-up, the profile dialog and the start-up's
+// message. Not built yet: the home of the first run does nothing. Tests override what they steer.
 class ProgramSignInServices : public SignInServices
 {
 public:

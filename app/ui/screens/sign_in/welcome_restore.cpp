@@ -10,7 +10,7 @@
 #include "state/backups.h"
 #include "state/friendly_error.h"
 #include "ui/kit/widgets/tv_text_field.h"
-#include "ui/screens/sign_in/backup_password_dialog.h"
+#include "ui/screens/profiles/backup_password_dialog.h"
 #include "ui/screens/sign_in/login_form.h"
 #include "ui/screens/sign_in/login_screen.h"
 #include "ui/screens/sign_in/server_address.h"

@@ -1,4 +1,4 @@
-#include "ui/screens/sign_in/backup_password_dialog.h"
+#include "ui/screens/profiles/backup_password_dialog.h"
 
 #include "i18n.h"
 #include "state/app_state.h"
@@ -45,6 +45,7 @@ BackupPasswordDialog::BackupPasswordDialog(QWidget *parent)
     m_field->setObscureText(true);
     m_field->setTextInputAction(TvTextField::Action::done);
     m_field->setAutofocus(true);
+    m_field->setArrowsLeave(true); // Down reaches the buttons with the remote
     m_field->setOnSubmitted([this](const QString &) { submit(); });
     column->addWidget(m_field);
 
