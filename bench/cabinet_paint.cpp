@@ -38,6 +38,14 @@ double p99(std::vector<double> v)
     return v[std::min(v.size() - 1, std::size_t(v.size() * 0.99))];
 }
 
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 double msSince(const QElapsedTimer &t)
 {
     return t.nsecsElapsed() / 1e6;
@@ -94,6 +102,7 @@ Figures run(const CabinetSkin &skin, QSize size, double scale)
         frames.push_back(msSince(t));
     }
     f.focusP99 = p99(frames);
+    std::fprintf(stderr, "%s %dx%d: focus median %.2f ms\n", qPrintable(skin.id), size.width(), size.height(), median(frames));
     f.furnitureRepaints = rig.furnitureRenders() - before;
 
     std::vector<double> disc;
@@ -107,6 +116,7 @@ Figures run(const CabinetSkin &skin, QSize size, double scale)
         }
     }
     f.discP99 = p99(disc);
+    std::fprintf(stderr, "%s %dx%d: disc median %.2f ms\n", qPrintable(skin.id), size.width(), size.height(), median(disc));
     f.layerMb = rig.layerBytes() / (1024.0 * 1024.0);
     return f;
 }
