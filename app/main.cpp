@@ -3,6 +3,7 @@
 #include "i18n.h"
 #include "native_licences.h"
 #include "platform/detach.h"
+#include "platform/motion_preference.h"
 #include "platform/platform_services.h"
 #include "platform/secure/secure_storage_service.h"
 #include "services/device.h"
@@ -48,9 +49,9 @@ AppStateParts programParts()
     return parts;
 }
 
-// The whole program inside the window: the owners of the interface language, the screen scale
-// and the theme, the one state object, the error hooks, the services of the shell and the
-// sign-in pages and the view tree under the state's scope. The view tree goes first, then the
+// The whole program inside the window: the owners of the interface language, the screen scale,
+// the theme and the platform's motion request, the one state object, the error hooks, the
+// services of the shell and the sign-in pages and the view tree under the state's scope. The view tree goes first, then the
 // state, then the owners.
 class ProgramView final : public QWidget
 {
@@ -58,6 +59,7 @@ public:
     explicit ProgramView(QWidget *parent)
         : QWidget(parent), m_language(std::make_unique<I18n>()), m_scale(std::make_unique<UiScale>()),
           m_theme(std::make_unique<ThemeState>()), m_highlight(std::make_unique<FocusHighlightMode>()),
+          m_motion(std::make_unique<MotionPreference>()),
           m_state(std::make_unique<AppState>(programParts())),
           m_hooks(std::make_unique<ErrorHooks>(m_state->crashReporter())),
           m_shellServices(std::make_unique<ProgramShellServices>()),
@@ -121,6 +123,7 @@ private:
     std::unique_ptr<UiScale> m_scale;
     std::unique_ptr<ThemeState> m_theme;
     std::unique_ptr<FocusHighlightMode> m_highlight;
+    std::unique_ptr<MotionPreference> m_motion;
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<ErrorHooks> m_hooks;
     std::unique_ptr<ProgramShellServices> m_shellServices;

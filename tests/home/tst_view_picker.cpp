@@ -8,7 +8,8 @@
 #include "state/catalogues.h"
 #include "state/sources.h"
 #include "ui/kit/theme/n3.h"
-#include "ui/screens/home/cabinet_scenes.h"
+#include "ui/screens/cabinet/cabinet_scenes.h"
+#include "ui/screens/cabinet/cabinet_skin.h"
 #include "ui/screens/home/view_picker.h"
 
 #include <QApplication>
@@ -17,6 +18,15 @@
 #include <QTest>
 
 namespace {
+
+CabinetScene room(const char *key, const char *name, const char *skin)
+{
+    CabinetScene scene;
+    scene.key = QString::fromLatin1(key);
+    scene.name = QString::fromLatin1(name);
+    scene.skin = QString::fromLatin1(skin);
+    return scene;
+}
 
 struct Dialog
 {
@@ -194,7 +204,7 @@ private Q_SLOTS:
         QCOMPARE(keys, QStringList({"style:shelves", "style:shelves:modern", "style:shelves:cyber", "style:flip",
                                     "style:holo", "view:cascade", "look:cards", "look:shelf", "look:max", "view:grid",
                                     "view:list", "view:shelves"}));
-        CabinetScenes::setReady({{"loft", "Loft", "walnut"}, {"neon", "", "cyber"}});
+        CabinetScenes::setReady({room("loft", "Loft", "walnut"), room("neon", "", "cyber")});
         const QList<ChoiceOption> rooms = vodViewOptions(true, true);
         QCOMPARE(rooms[0].key, QStringLiteral("examples:on"));
         QCOMPARE(rooms[5].key, QStringLiteral("style:holo:loft"));
@@ -232,7 +242,7 @@ private Q_SLOTS:
         QFETCH(QString, written);
         HomeRig rig;
         rig.live.activate(sampleGroups(), sampleChannels());
-        CabinetScenes::setReady({{"loft", "Loft", "walnut"}, {"neon", "Neon", "cyber"}});
+        CabinetScenes::setReady({room("loft", "Loft", "walnut"), room("neon", "Neon", "cyber")});
         BrowsePreferences &browse = rig.state().settings().browse();
         QVERIFY(rig.ok(browse.setCascadePresentation("movie", "max")) && rig.ok(browse.setCabinetSkin("carbon")));
         rig.open();
@@ -257,7 +267,7 @@ private Q_SLOTS:
         QCOMPARE(vodChoice(settings, MediaKind::movie), QStringLiteral("style:shelves"));
         QVERIFY(rig.ok(settings.browse().setCabinetStyle("holo")));
         QCOMPARE(vodChoice(settings, MediaKind::movie), QStringLiteral("style:holo")); // fewer than two scenes
-        CabinetScenes::setReady({{"loft", "Loft", "walnut"}, {"neon", "Neon", "cyber"}});
+        CabinetScenes::setReady({room("loft", "Loft", "walnut"), room("neon", "Neon", "cyber")});
         QCOMPARE(vodChoice(settings, MediaKind::movie), QStringLiteral("style:holo:loft")); // the skin's first
         QVERIFY(rig.ok(settings.kids().setKidsMode(true)));
         QCOMPARE(vodViewOf(settings, MediaKind::movie), QStringLiteral("cascade"));

@@ -328,6 +328,9 @@ int FocusTile::reach() const
     qreal glow = 0;
     if (m_ring && !N3::flat())
         glow = N3::glassy() ? Shadow::reachOf(22) + 10 * Ui::scale() : Shadow::reachOf(8);
+    if (m_restingShadow)
+        glow = std::max(glow, Shadow::reachOf(m_restingShadow->blur) + std::max(std::abs(m_restingShadow->offset.x()),
+                                                                               std::abs(m_restingShadow->offset.y())));
     return int(std::ceil(grow + std::max(m_ring ? ringWidth() : 0.0, glow))) + 1;
 }
 
@@ -341,6 +344,8 @@ TileDecorationPainter FocusTile::decoration() const
     // Whole pixels, so that the ring's inner edge meets the content's edge without a seam.
     d.content = QRectF(QRectF(topLeft, grown).toRect());
     d.radius = radius();
+    if (m_restingShadow)
+        d.glow.push_back(*m_restingShadow);
     if (!m_ring)
         return d;
     const QColor ring = ringColour();

@@ -69,6 +69,8 @@ public:
     void setRingColor(std::optional<QColor> color) { m_ringColor = color; refresh(); }
     void setRingWidth(std::optional<qreal> width) { m_ringWidth = width; refresh(); }
     void setQuickFlash(bool on) { m_quickFlash = on; }
+    // A shadow under the content whatever the focus, drawn with the ring and glow.
+    void setRestingShadow(std::optional<BoxShadowSpec> shadow) { m_restingShadow = shadow; refresh(); }
     // 650 ms (times Ui::timeScale) unless given.
     void setHoldDuration(std::optional<std::chrono::milliseconds> d) { m_holdDuration = d; }
 
@@ -152,6 +154,7 @@ private:
     std::optional<QColor> m_ringColor;
     std::optional<qreal> m_ringWidth;
     bool m_quickFlash = false;
+    std::optional<BoxShadowSpec> m_restingShadow;
     std::optional<std::chrono::milliseconds> m_holdDuration;
 
     bool m_focused = false;

@@ -11,7 +11,8 @@
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/icon_glyph.h"
-#include "ui/screens/home/cabinet_scenes.h"
+#include "ui/screens/cabinet/cabinet_scenes.h"
+#include "ui/screens/cabinet/cabinet_skin.h"
 #include "ui/screens/live/live_views.h"
 
 #include <QFontMetricsF>
@@ -137,11 +138,6 @@ QSize ViewButton::sizeHint() const
                                        : QFontMetricsF(Layout::textFont(14, 800)).horizontalAdvance(Luro::tr(QStringLiteral("View")))
                                              + Ui::u(8);
     return QSize(qMax(qRound(Ui::u(48)), qRound(Ui::u(20) + textWidth + Ui::u(28))), qRound(Ui::u(40)));
-}
-
-bool cabinetAllowed(const SettingsStore &settings)
-{
-    return !settings.kids().kidsMode();
 }
 
 QString vodViewOf(const SettingsStore &settings, MediaKind kind)

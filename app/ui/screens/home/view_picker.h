@@ -32,8 +32,6 @@ private:
     bool m_compact;
 };
 
-// Whether the cabinet may be offered: not while Kids mode is on.
-bool cabinetAllowed(const SettingsStore &settings);
 // The film or series view in force: "cabinet", "cascade", "grid", "list" or "shelves".
 QString vodViewOf(const SettingsStore &settings, MediaKind kind);
 // The key of the film and series option in force, as the picker marks it.

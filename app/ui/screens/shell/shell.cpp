@@ -16,6 +16,7 @@
 #include "ui/kit/widgets/overlay_dialog.h"
 #include "ui/kit/widgets/theme_backdrop.h"
 #include "ui/kit/widgets/tv_keys.h"
+#include "ui/screens/cabinet/cabinet_skin.h"
 #include "ui/screens/shell/back_rules.h"
 #include "ui/screens/shell/live_request.h"
 #include "ui/screens/shell/nav_surfaces.h"
@@ -36,16 +37,6 @@ constexpr auto kExitArmed = 2000ms;
 bool touchForm()
 {
     return Ui::isPhone() || Ui::isTablet();
-}
-
-// Whether the cabinet wall fits the window.
-bool cabinetFits(QSizeF size)
-{
-    if (Ui::isTv())
-        return true;
-    if (size.width() <= size.height() || size.width() < 900 || size.height() < 520)
-        return false;
-    return Ui::isDesktop() || qMin(size.width(), size.height()) >= 600;
 }
 
 } // namespace

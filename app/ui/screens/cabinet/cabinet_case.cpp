@@ -1,0 +1,232 @@
+#include "ui/screens/cabinet/cabinet_case.h"
+
+#include "i18n.h"
+#include "services/sources/title_cleaner.h"
+#include "ui/kit/ui_scale.h"
+#include "ui/kit/widgets/net_image.h"
+#include "ui/screens/cabinet/cabinet_skin.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+
+namespace {
+
+// The cover shown while there is no picture: the title on a dark box.
+class CaseBlank final : public QWidget
+{
+public:
+    explicit CaseBlank(QString title) : m_title(std::move(title)) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const double u = Ui::scale();
+        QPainter p(this);
+        p.fillRect(rect(), cabinetColour(0xFF171A21));
+        QFont f;
+        f.setPixelSize(qMax(1, qRound(11 * u)));
+        f.setWeight(QFont::ExtraBold);
+        p.setFont(f);
+        p.setPen(cabinetColour(0xFFE8ECF2));
+        const QRectF box = QRectF(rect()).adjusted(6 * u, 6 * u, -6 * u, -6 * u);
+        const QFontMetricsF fm(f);
+        const double lineHeight = 1.15 * f.pixelSize();
+        const int lines = qMax(1, qMin(4, int(box.height() / lineHeight)));
+        // Word-wrapped into at most four lines, the last cut with an ellipsis.
+        QStringList out;
+        QString rest = m_title.simplified();
+        while (!rest.isEmpty() && out.size() < lines) {
+            if (out.size() == lines - 1) {
+                out << fm.elidedText(rest, Qt::ElideRight, box.width());
+                break;
+            }
+            int cut = rest.size();
+            while (cut > 0 && fm.horizontalAdvance(rest.left(cut)) > box.width()) {
+                const int space = rest.lastIndexOf(u' ', cut - 1);
+                cut = space > 0 ? space : cut - 1;
+            }
+            cut = qMax(1, cut);
+            out << rest.left(cut).trimmed();
+            rest = rest.mid(cut).trimmed();
+        }
+        const double total = out.size() * lineHeight;
+        double y = box.center().y() - total / 2;
+        for (const QString &line : out) {
+            p.drawText(QRectF(box.left(), y, box.width(), lineHeight), Qt::AlignCenter | Qt::TextSingleLine, line);
+            y += lineHeight;
+        }
+    }
+
+private:
+    QString m_title;
+};
+
+// The diagonal gloss over the panel; ignores the pointer.
+class CaseGloss final : public QWidget
+{
+public:
+    CaseGloss()
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QLinearGradient g(rect().topLeft(), rect().bottomRight());
+        g.setColorAt(0, cabinetColour(0x38FFFFFF));
+        g.setColorAt(0.32, cabinetColour(0x00FFFFFF));
+        g.setColorAt(0.8, cabinetColour(0x00FFFFFF));
+        g.setColorAt(1, cabinetColour(0x14FFFFFF));
+        const double r = 3 * Ui::scale();
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), r, r);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(path, g);
+    }
+};
+
+// The shell with its band; the cover and the gloss are children laid out inside it.
+class CaseBody final : public QWidget
+{
+public:
+    CaseBody(const MediaItem &item, NetImage *cover)
+        : m_colours(CabinetCase::colours(item)), m_label(CabinetCase::bandLabel(item)),
+          m_spine(CabinetCase::spine(item)), m_cover(cover), m_gloss(new CaseGloss)
+    {
+        cover->setParent(this);
+        m_gloss->setParent(this);
+    }
+
+    QRectF panel() const
+    {
+        const double u = Ui::scale();
+        return QRectF(rect()).adjusted(m_spine * u, 3 * u, -3 * u, -3 * u);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        const QRectF inside = panel();
+        const double band = 15 * Ui::scale();
+        m_cover->setGeometry(QRectF(inside.left(), inside.top() + band, inside.width(), inside.height() - band).toRect());
+        m_gloss->setGeometry(inside.toRect());
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        const double u = Ui::scale();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box(rect());
+        QLinearGradient shell(box.topLeft(), box.bottomRight());
+        shell.setColorAt(0, cabinetColour(m_colours.shell));
+        shell.setColorAt(1, cabinetColour(m_colours.shell2));
+        QPainterPath outline;
+        outline.addRoundedRect(box, 6 * u, 6 * u);
+        p.fillPath(outline, shell);
+
+        const QRectF inside = panel();
+        const QRectF band(inside.left(), inside.top(), inside.width(), 15 * u);
+        QPainterPath top;
+        top.addRoundedRect(inside, 3 * u, 3 * u);
+        p.save();
+        p.setClipPath(top);
+        p.fillRect(band, cabinetColour(m_colours.band));
+        // Band text: fixed size, never grown by the system's text scale.
+        QFont f;
+        f.setPixelSize(qMax(1, qRound(8.5 * u)));
+        f.setWeight(QFont::Black);
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
+        p.setFont(f);
+        p.setPen(cabinetColour(m_colours.bandText));
+        p.setClipRect(band, Qt::IntersectClip);
+        p.drawText(band, Qt::AlignCenter | Qt::TextSingleLine, m_label);
+        p.restore();
+    }
+
+private:
+    CabinetCase::Colours m_colours;
+    QString m_label;
+    double m_spine;
+    NetImage *m_cover;
+    CaseGloss *m_gloss;
+};
+
+} // namespace
+
+CabinetCase::CabinetCase(MediaItem item, double width, const CabinetSkin &skin, std::function<void()> open, QWidget *parent)
+    : FocusTile(parent), m_item(std::move(item)), m_title(cleanTitle(m_item.name()).title)
+{
+    const double u = Ui::scale();
+    setFixedSize(qRound(width), qRound(width * 1.5));
+    m_cover = new NetImage;
+    m_cover->setObjectName(QStringLiteral("cabinet-case-cover"));
+    m_cover->setFit(NetImage::Fit::cover);
+    m_cover->setAlignment(Qt::AlignCenter);
+    m_cover->setPlaceholder(new CaseBlank(m_title));
+    // Decoded once at the grown width, so growing with the focus never loads it again.
+    m_cover->setDecodeWidth(qRound((width - (spine(m_item) + 3) * u) * 1.02 * devicePixelRatioF()));
+    m_cover->setUrl(m_item.icon().value_or(QString()));
+    setContent(new CaseBody(m_item, m_cover));
+    setRadius(6 * u);
+    setFocusedScale(1.02);
+    setRing(true);
+    setRingColor(cabinetColour(ringColour(skin)));
+    setRingWidth(ringWidth(skin) * u);
+    setRestingShadow(BoxShadowSpec{cabinetColour(0x99000000), QPointF(0, 5), 8});
+    setOnTap(std::move(open));
+    setOnFocus([this](bool focused) {
+        if (focused && m_onFocused)
+            m_onFocused();
+    });
+    setAccessibleName(m_title);
+}
+
+CabinetCase::Colours CabinetCase::colours(const MediaItem &item)
+{
+    if (item.kind() == MediaKind::series)
+        return {0xFF12151B, 0xFFFFFFFF, 0xFF39404D, 0xFF1F242D};
+    const QString tag = cabinetQuality(item.name());
+    if (tag == QLatin1String("4K"))
+        return {0xFF0B0B0D, 0xFFF5C451, 0xFF15161A, 0xFF050506};
+    if (tag == QLatin1String("SD"))
+        return {0xFF6B7482, 0xFF0B0D12, 0xFF8E97A6, 0xFF5D6573};
+    return {0xFF174AAD, 0xFFFFFFFF, 0xFF1E56C4, 0xFF123A8C};
+}
+
+QString CabinetCase::bandLabel(const MediaItem &item)
+{
+    if (item.kind() == MediaKind::series)
+        return Luro::tr(QStringLiteral("Box set")).toUpper();
+    const QString tag = cabinetQuality(item.name());
+    return tag.isEmpty() ? QStringLiteral("LURO") : QStringLiteral("LURO ") + tag;
+}
+
+QRgb CabinetCase::ringColour(const CabinetSkin &skin)
+{
+    if (skin.id == QLatin1String("modern"))
+        return 0xFFDBC9A9;
+    if (skin.id == QLatin1String("cyber"))
+        return 0xFFB178FF;
+    if (skin.id == QLatin1String("walnut"))
+        return 0xFFE1BA79;
+    return skin.glow;
+}
+
+double CabinetCase::ringWidth(const CabinetSkin &skin)
+{
+    if (skin.id == QLatin1String("modern"))
+        return 3;
+    if (skin.id == QLatin1String("cyber"))
+        return 4;
+    return 3.5;
+}
+
+double CabinetCase::spine(const MediaItem &item)
+{
+    return item.kind() == MediaKind::series ? 9 : 5;
+}
