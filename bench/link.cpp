@@ -4,6 +4,7 @@
 // the other; then the replay check is timed on a table of 4,096 entries. One JSON line:
 // {"pair_ms", "remote_p50_ms", "remote_p99_ms", "cmd_p50_ms", "replay_check_us", "rss_growth_mb"}.
 #include "bench_memory.h"
+#include "platform/clock.h"
 #include "platform/secure/memory_secure_store.h"
 #include "services/link/link_replay.h"
 #include "services/link/luro_link.h"
@@ -153,8 +154,10 @@ int main(int argc, char **argv)
     }
     const double before = BenchMemory::residentMb();
     const std::vector<double> remote = timedCommands(*phone.link, device, true);
+    const double afterRemote = BenchMemory::residentMb();
     const std::vector<double> ordinary = timedCommands(*phone.link, device, false);
     const double growth = BenchMemory::residentMb() - before;
+    std::fprintf(stderr, "growth: remote %.2f MB, ordinary %.2f MB\n", afterRemote - before, growth - (afterRemote - before));
 
     std::printf("{\"pair_ms\": %.1f, \"remote_p50_ms\": %.3f, \"remote_p99_ms\": %.3f, \"cmd_p50_ms\": %.3f, "
                 "\"replay_check_us\": %.2f, \"rss_growth_mb\": %.2f}\n",

@@ -249,7 +249,8 @@ private:
 
     std::unique_ptr<HttpClient> m_remoteClient;
     int m_remoteInFlight = 0;
-    quint64 m_remoteUse = 0;
+    qint64 m_remoteIdleFrom = 0; // uptime of the last phone-remote command's end
+    bool m_remoteIdleArmed = false;
 
     std::shared_ptr<Pending> m_pending;
     QMap<QString, QList<qint64>> m_pairStarts;

@@ -195,7 +195,8 @@ void LuroLink::answerDatagrams(QUdpSocket *socket)
     while (m_udp == socket && socket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = socket->receiveDatagram();
         const std::optional<QByteArray> answer =
-            LinkDiscovery::answerTo(datagram.data(), judged(datagram.senderAddress()), m_id, m_name, httpPort());
+            LinkDiscovery::answerTo(datagram.data(), judged(datagram.senderAddress()), m_id, m_name,
+                                    httpPort() ? httpPort() : m_platform.httpPort);
         if (answer)
             socket->writeDatagram(*answer, datagram.senderAddress(), quint16(datagram.senderPort()));
     }

@@ -164,7 +164,6 @@ QCoro::Task<QByteArray> LuroLink::postBytes(LinkDevice device, QString path, QBy
     }
     const CancelToken alive = m_life.token();
     ++m_remoteInFlight;
-    ++m_remoteUse;
     struct InFlight
     {
         QPointer<LuroLink> link;
@@ -200,19 +199,33 @@ HttpClient &LuroLink::remoteClient()
 
 void LuroLink::armRemoteIdle()
 {
-    const quint64 use = m_remoteUse;
-    auto idle = [](QPointer<LuroLink> self, quint64 use, Timers &timers) -> QCoro::Task<void> {
-        auto sleeping = timers.sleep(kRemoteIdle);
-        co_await std::move(sleeping);
-        if (self && self->m_remoteUse == use && self->m_remoteInFlight == 0)
-            self->closeRemote();
+    m_remoteIdleFrom = uptimeMs();
+    if (m_remoteIdleArmed)
+        return;
+    m_remoteIdleArmed = true;
+    // One wait at a time: when it ends early for a later use, it waits for the rest.
+    auto idle = [](QPointer<LuroLink> self, std::chrono::milliseconds wait, Timers &timers) -> QCoro::Task<void> {
+        while (true) {
+            auto sleeping = timers.sleep(wait);
+            co_await std::move(sleeping);
+            if (!self)
+                co_return;
+            const qint64 left = self->m_remoteIdleFrom + kRemoteIdle.count() - self->uptimeMs();
+            if (self->m_remoteInFlight == 0 && left > 0) {
+                wait = std::chrono::milliseconds(left);
+                continue;
+            }
+            self->m_remoteIdleArmed = false;
+            if (self->m_remoteInFlight == 0)
+                self->closeRemote();
+            co_return;
+        }
     };
-    detach(idle(this, use, timers()), QStringLiteral("Remote connection"));
+    detach(idle(this, kRemoteIdle, timers()), QStringLiteral("Remote connection"));
 }
 
 void LuroLink::closeRemote()
 {
-    ++m_remoteUse;
     m_remoteClient.reset();
 }
 
