@@ -8,6 +8,7 @@
 // to the first frame of the new channel, "key_to_repaint_ms": median from a key to the page's
 // next paint, "rss_growth_mb": resident memory after the zaps less after the first frame,
 // "steady_growth_mb": the same over the last 40 zaps only (all of them when there are fewer)}.
+#include "bench_memory.h"
 #include "support/fake_player_server.h"
 
 #include "platform/media/media_engine.h"
@@ -42,15 +43,6 @@ namespace {
 
 constexpr int kChannels = 20;
 constexpr int kSteadyZaps = 40;
-
-double residentMb()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 double percentile(std::vector<double> values, double p)
 {
@@ -203,7 +195,7 @@ int main(int argc, char **argv)
         }
         firstFrameMs = double(clock.nsecsElapsed()) / 1e6;
         waitFor([] { return false; }, 300);
-        const double rssBefore = residentMb();
+        const double rssBefore = BenchMemory::residentMb();
         double rssSteadyFrom = rssBefore;
 
         PaintWatch paints(screen);
@@ -211,7 +203,7 @@ int main(int argc, char **argv)
         bool up = true;
         for (int z = 0; z < zaps; ++z) {
             if (z == zaps - kSteadyZaps)
-                rssSteadyFrom = residentMb();
+                rssSteadyFrom = BenchMemory::residentMb();
             if (core.navigationIndex() == 0)
                 up = false;
             else if (core.navigationIndex() == kChannels - 1)
@@ -242,7 +234,7 @@ int main(int argc, char **argv)
             waitFor([] { return false; }, 150);
         }
         app.removeEventFilter(&paints);
-        const double rssAfter = residentMb();
+        const double rssAfter = BenchMemory::residentMb();
         rssGrowth = rssAfter - rssBefore;
         steadyGrowth = rssAfter - rssSteadyFrom;
         screen->dispose();

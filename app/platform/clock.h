@@ -22,6 +22,18 @@ public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
 };
 
+// A clock that only moves forward, whatever the wall clock does: for measuring how long
+// something has run. The origin is arbitrary. Any thread.
+class MonotonicClock
+{
+public:
+    virtual ~MonotonicClock() = default;
+    virtual std::chrono::microseconds now() const = 0;
+
+    // The system's steady clock.
+    static const MonotonicClock &system();
+};
+
 // A clock that only moves when told to. Tests and benchmarks use it.
 class ManualClock final : public Clock
 {
@@ -34,4 +46,15 @@ public:
 
 private:
     QDateTime m_now;
+};
+
+// A monotonic clock that only moves when told to.
+class ManualMonotonicClock final : public MonotonicClock
+{
+public:
+    std::chrono::microseconds now() const override { return m_now; }
+    void advance(std::chrono::microseconds by) { m_now += by; }
+
+private:
+    std::chrono::microseconds m_now{0};
 };

@@ -109,16 +109,6 @@ QCoro::Task<RecordOutcome> AbsentRecorder::schedule(ScheduledRecording recording
     co_return RecordOutcome::scheduled;
 }
 
-QCoro::Task<QList<LinkPeer>> AbsentLink::discover()
-{
-    co_return QList<LinkPeer>();
-}
-
-QCoro::Task<LinkReply> AbsentLink::send(LinkPeer, QJsonObject)
-{
-    co_return LinkReply{.ok = false, .why = QStringLiteral("offline"), .data = {}};
-}
-
 QCoro::Task<void> AbsentKidsCatalogue::start()
 {
     co_return;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/kids/kids_catalogue.h"
-#include "services/link/luro_link.h"
+#include "services/link/family_services.h"
 #include "services/metadata/metadata_service.h"
 #include "services/recording/desktop_recorder.h"
 #include "services/updates/crash_reporter.h"
@@ -36,16 +36,6 @@ private:
     std::shared_ptr<TmdbClient> m_client;
     QHash<QString, TmdbInfoPtr> m_known;
     QHash<QString, std::shared_ptr<MetadataNotifier>> m_notifiers;
-};
-
-// Knows no device: no peers, nothing found, every command answered "offline".
-class AbsentLink final : public LuroLink
-{
-public:
-    QCoro::Task<QList<LinkPeer>> discover() override;
-    bool isPaired(const LinkPeer &) const override { return false; }
-    QList<LinkPeer> peers() const override { return {}; }
-    QCoro::Task<LinkReply> send(LinkPeer peer, QJsonObject command) override;
 };
 
 class AbsentFamilyRemote final : public FamilyRemote

@@ -90,7 +90,14 @@ AppState::AppState(AppStateParts parts, QObject *parent)
     SettingsStore *settings = m_settings.get();
     m_backup = std::make_unique<ProfileBackup>(
         secure, [settings] { return settings->preferences(); }, *m_clock, std::move(parts.backupPlatform));
-    m_link = orAbsent<LuroLink, AbsentLink>(std::move(parts.link));
+    if (parts.link) {
+        m_link = std::move(parts.link);
+    } else {
+        LinkPlatform linkPlatform;
+        linkPlatform.clock = m_clock;
+        linkPlatform.timers = m_timers;
+        m_link = std::make_unique<LuroLink>(settings, std::move(linkPlatform));
+    }
     m_epg = std::make_unique<EpgService>(*m_clock);
     m_updates = orAbsent<UpdateService, AbsentUpdates>(std::move(parts.updates));
     m_crashReporter = orAbsent<CrashReporter, AbsentCrashReporter>(std::move(parts.crashReporter));

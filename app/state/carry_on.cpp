@@ -198,11 +198,11 @@ QJsonObject CarryOn::request(const CarryContext &context)
                        {QStringLiteral("a"), context.sourceId}};
 }
 
-QCoro::Task<QList<LinkPeer>> CarryOn::devices()
+QCoro::Task<QList<LinkDevice>> CarryOn::devices()
 {
     auto finding = m_state.link().discover();
-    QList<LinkPeer> found = co_await std::move(finding);
-    std::stable_sort(found.begin(), found.end(), [](const LinkPeer &a, const LinkPeer &b) { return a.name < b.name; });
+    QList<LinkDevice> found = co_await std::move(finding);
+    std::stable_sort(found.begin(), found.end(), [](const LinkDevice &a, const LinkDevice &b) { return a.name < b.name; });
     co_return found;
 }
 
@@ -269,14 +269,14 @@ QCoro::Task<int> CarryOn::runPull(CarryContext context)
             co_return 0;
     }
     auto finding = devices();
-    const QList<LinkPeer> found = co_await std::move(finding);
+    const QList<LinkDevice> found = co_await std::move(finding);
     if (alive.cancelled())
         co_return 0;
     int merged = 0;
-    for (const LinkPeer &peer : found) {
+    for (const LinkDevice &peer : found) {
         if (context.changedTo(CarryContext::capture(m_state)))
             co_return merged;
-        if (!m_state.link().isPaired(peer))
+        if (!m_state.link().isPaired(peer.id))
             continue;
         auto sending = m_state.link().send(peer, request(context));
         const LinkReply reply = co_await std::move(sending);
@@ -301,13 +301,13 @@ QCoro::Task<void> CarryOn::push(ResumeEntry entry)
         co_return;
     const QJsonObject wire = wireEntry(entry);
     auto finding = devices();
-    const QList<LinkPeer> found = co_await std::move(finding);
+    const QList<LinkDevice> found = co_await std::move(finding);
     if (alive.cancelled())
         co_return;
-    for (const LinkPeer &peer : found) {
+    for (const LinkDevice &peer : found) {
         if (context->changedTo(CarryContext::capture(m_state)))
             co_return;
-        if (!m_state.link().isPaired(peer))
+        if (!m_state.link().isPaired(peer.id))
             continue;
         auto asking = m_state.link().send(peer, request(*context));
         const LinkReply reply = co_await std::move(asking);

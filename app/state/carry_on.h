@@ -88,7 +88,7 @@ public:
 private:
     explicit CarryOn(AppState &state);
     QCoro::Task<int> runPull(CarryContext context);
-    QCoro::Task<QList<LinkPeer>> devices();
+    QCoro::Task<QList<LinkDevice>> devices();
     static QJsonObject request(const CarryContext &context);
     bool knownItem(const QString &itemKey) const;
     void remember(const QString &key, qint64 startMs);

@@ -134,6 +134,7 @@ private Q_SLOTS:
         QTest::newRow("no length, closed") << Framing::Close << 200 << qsizetype(300'000);
         QTest::newRow("empty") << Framing::Length << 204 << qsizetype(0);
         QTest::newRow("error status keeps its body") << Framing::Length << 500 << qsizetype(20);
+        QTest::newRow("bad request keeps its body") << Framing::Length << 400 << qsizetype(20);
     }
     void wholeBody()
     {

@@ -36,7 +36,7 @@ ScriptedPeer::Answer ScriptedPeer::replying(const QByteArray &json)
 ScriptedPeer &FakeLink::add(const QString &id, const QString &name, ScriptedPeer::Answer answer,
                             ScriptedPeer::Pairing pairing)
 {
-    devices << ScriptedPeer{.peer = LinkPeer{id, name}, .pairing = pairing, .offline = false, .answer = std::move(answer)};
+    devices << ScriptedPeer{.device = LinkDevice{id, name, QStringLiteral("192.168.1.40"), kHttpPort}, .pairing = pairing, .offline = false, .answer = std::move(answer)};
     return devices.last();
 }
 
@@ -62,30 +62,30 @@ QStringList FakeLink::commandsTo(const QString &peerId) const
 const ScriptedPeer *FakeLink::find(const QString &id) const
 {
     for (const ScriptedPeer &device : devices) {
-        if (device.peer.id == id)
+        if (device.device.id == id)
             return &device;
     }
     return nullptr;
 }
 
-QCoro::Task<QList<LinkPeer>> FakeLink::discover()
+QCoro::Task<QList<LinkDevice>> FakeLink::discover()
 {
     ++discoveries;
     if (m_gate) {
         auto waiting = m_gate->wait();
         co_await waiting;
     }
-    QList<LinkPeer> found;
+    QList<LinkDevice> found;
     for (const ScriptedPeer &device : devices) {
         if (!device.offline)
-            found << device.peer;
+            found << device.device;
     }
     co_return found;
 }
 
-bool FakeLink::isPaired(const LinkPeer &peer) const
+bool FakeLink::isPaired(const QString &id) const
 {
-    const ScriptedPeer *device = find(peer.id);
+    const ScriptedPeer *device = find(id);
     return device && device->pairing == ScriptedPeer::Pairing::paired;
 }
 
@@ -94,16 +94,16 @@ QList<LinkPeer> FakeLink::peers() const
     QList<LinkPeer> out;
     for (const ScriptedPeer &device : devices) {
         if (device.pairing != ScriptedPeer::Pairing::never)
-            out << device.peer;
+            out << LinkPeer{device.device.id, device.device.name, QByteArray(32, 'k')};
     }
     return out;
 }
 
-QCoro::Task<LinkReply> FakeLink::send(LinkPeer peer, QJsonObject command)
+QCoro::Task<LinkReply> FakeLink::send(LinkDevice target, QJsonObject command, bool)
 {
     const QJsonObject read = acrossTheWire(command);
-    sent << qMakePair(peer.id, read);
-    const ScriptedPeer *device = find(peer.id);
+    sent << qMakePair(target.id, read);
+    const ScriptedPeer *device = find(target.id);
     if (!device || device->offline)
         co_return LinkReply{.ok = false, .why = QStringLiteral("offline"), .data = {}};
     if (device->pairing != ScriptedPeer::Pairing::paired)

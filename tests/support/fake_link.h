@@ -19,7 +19,7 @@ struct ScriptedPeer
     enum class Pairing { paired, lapsed, never };
     using Answer = std::function<LinkReply(const QJsonObject &command)>;
 
-    LinkPeer peer;
+    LinkDevice device;
     Pairing pairing = Pairing::paired;
     bool offline = false;
     Answer answer;
@@ -31,10 +31,12 @@ struct ScriptedPeer
 
 // The device link over scripted peers. Sends to a peer that is offline answer "offline", to one
 // that is not paired "unpaired". It notes every command sent and every discovery; while held,
-// discovery waits for release(). UI thread only.
+// discovery waits for release(). It opens nothing of the real link. UI thread only.
 class FakeLink final : public LuroLink
 {
 public:
+    FakeLink() : LuroLink(nullptr) {}
+
     QList<ScriptedPeer> devices;
     QList<QPair<QString, QJsonObject>> sent; // peer id, command as the peer read it
     int discoveries = 0;
@@ -46,10 +48,10 @@ public:
     // The "do" fields sent to a peer, in order.
     QStringList commandsTo(const QString &peerId) const;
 
-    QCoro::Task<QList<LinkPeer>> discover() override;
-    bool isPaired(const LinkPeer &peer) const override;
+    QCoro::Task<QList<LinkDevice>> discover() override;
+    bool isPaired(const QString &id) const override;
     QList<LinkPeer> peers() const override;
-    QCoro::Task<LinkReply> send(LinkPeer peer, QJsonObject command) override;
+    QCoro::Task<LinkReply> send(LinkDevice device, QJsonObject command, bool remote = false) override;
 
 private:
     const ScriptedPeer *find(const QString &id) const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/kids/kids_catalogue.h"
+#include "services/link/family_services.h"
 #include "services/link/luro_link.h"
 #include "services/recording/desktop_recorder.h"
 #include "services/updates/crash_reporter.h"

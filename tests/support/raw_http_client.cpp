@@ -11,9 +11,9 @@ QByteArray RawHttpClient::Reply::header(const QByteArray &name) const
     return {};
 }
 
-RawHttpClient::RawHttpClient(quint16 port) : m_socket(std::make_unique<QTcpSocket>())
+RawHttpClient::RawHttpClient(quint16 port, const QHostAddress &host) : m_socket(std::make_unique<QTcpSocket>())
 {
-    m_socket->connectToHost(QHostAddress::LocalHost, port);
+    m_socket->connectToHost(host, port);
     m_socket->waitForConnected(5000);
 }
 
@@ -66,9 +66,9 @@ bool RawHttpClient::waitClosed(int timeoutMs)
     }, timeoutMs);
 }
 
-RawHttpClient::Reply RawHttpClient::exchange(quint16 port, const QByteArray &request)
+RawHttpClient::Reply RawHttpClient::exchange(quint16 port, const QByteArray &request, const QHostAddress &host)
 {
-    RawHttpClient client(port);
+    RawHttpClient client(port, host);
     client.send(request);
     return client.next();
 }

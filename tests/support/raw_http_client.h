@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QPair>
 #include <QTcpSocket>
@@ -21,7 +22,7 @@ public:
         QByteArray header(const QByteArray &name) const; // case-insensitive; empty when absent
     };
 
-    explicit RawHttpClient(quint16 port);
+    explicit RawHttpClient(quint16 port, const QHostAddress &host = QHostAddress(QHostAddress::LocalHost));
 
     bool connected() const;
     void send(const QByteArray &bytes);
@@ -31,7 +32,8 @@ public:
     bool waitClosed(int timeoutMs = 5000);
 
     // One request on a new connection and its reply.
-    static Reply exchange(quint16 port, const QByteArray &request);
+    static Reply exchange(quint16 port, const QByteArray &request,
+                          const QHostAddress &host = QHostAddress(QHostAddress::LocalHost));
     // A request of the method and path with the body and its Content-Length.
     static QByteArray request(const QByteArray &method, const QByteArray &path, const QByteArray &body = {},
                               const QByteArray &extraHeaders = {});

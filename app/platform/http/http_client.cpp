@@ -22,10 +22,12 @@ bool isFollowedRedirect(int status)
 }
 
 // Errors QNetworkReply reports for an HTTP status (4xx, 5xx): the reply itself went through.
+// Qt reports 400 as an invalid operation of the protocol.
 bool isStatusError(QNetworkReply::NetworkError error)
 {
     const int code = int(error);
-    return (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
+    return (code >= 201 && code <= 299) || (code >= 401 && code <= 499)
+        || error == QNetworkReply::ProtocolInvalidOperationError;
 }
 
 } // namespace

@@ -78,7 +78,7 @@ public:
 
     bool dropped() const { return m_dropped; }
 
-    QCoro::Task<std::optional<QByteArray>> readBody(qint64 cap);
+    QCoro::Task<std::optional<QByteArray>> readBody(qint64 cap, std::chrono::milliseconds deadline);
     void respond(int status, const ServerHeaders &headers, const QByteArray &body);
 
 private:
@@ -99,6 +99,18 @@ private:
         co_await std::move(sleeping);
         if (connection && connection->m_waitGeneration == generation)
             connection->wake(Woken::timeout);
+    }
+
+    // Ends the body read of the given run once the deadline has passed.
+    static QCoro::Task<void> timeBodyDeadline(QPointer<HttpConnection> connection, quint64 run, Timers &timers,
+                                              std::chrono::milliseconds deadline)
+    {
+        auto sleeping = timers.sleep(deadline);
+        co_await std::move(sleeping);
+        if (connection && connection->m_bodyRun == run) {
+            connection->m_deadlinePassed = true;
+            connection->wake(Woken::timeout);
+        }
     }
 
     static QCoro::Task<void> timeIdle(QPointer<HttpConnection> connection, quint64 generation, Timers &timers,
@@ -218,17 +230,34 @@ private:
     Woken m_woken = Woken::data;
     quint64 m_waitGeneration = 0;
     quint64 m_idleGeneration = 0;
+    quint64 m_bodyRun = 0;        // counts body reads; a deadline ends only its own
+    bool m_deadlinePassed = false; // of the body read running now
     bool m_closeAfter = false;
     bool m_dropped = false;
 };
 
-QCoro::Task<std::optional<QByteArray>> HttpConnection::readBody(qint64 cap)
+QCoro::Task<std::optional<QByteArray>> HttpConnection::readBody(qint64 cap, std::chrono::milliseconds deadline)
 {
     QPointer<HttpConnection> self(this);
     if (m_parser.declaredLength() > cap) {
         m_closeAfter = true;
         co_return std::nullopt;
     }
+    const quint64 run = ++m_bodyRun;
+    m_deadlinePassed = false;
+    // Whatever way the read ends, a deadline still running no longer applies to this connection.
+    struct EndRun
+    {
+        QPointer<HttpConnection> connection;
+        quint64 run;
+        ~EndRun()
+        {
+            if (connection && connection->m_bodyRun == run)
+                ++connection->m_bodyRun;
+        }
+    } endRun{self, run};
+    if (deadline.count() > 0)
+        detach(timeBodyDeadline(this, run, m_server.m_timers, deadline), QStringLiteral("Body deadline"));
     QByteArray body;
     // Growing a large body copies it into fresh memory, which holds the thread far longer than
     // filling it: a declared length (within the cap) is reserved once. The first write to each
@@ -247,6 +276,10 @@ QCoro::Task<std::optional<QByteArray>> HttpConnection::readBody(qint64 cap)
     }
     qint64 slice = 0; // bytes read from the socket since this coroutine last gave the thread back
     while (true) {
+        if (m_deadlinePassed) {
+            m_closeAfter = true;
+            throw HttpServerError(QStringLiteral("The request body took too long."));
+        }
         if (m_parser.state() == HttpRequestParser::State::failed) {
             m_closeAfter = true;
             throw HttpServerError(QStringLiteral("The request body is malformed."));
@@ -292,7 +325,8 @@ QCoro::Task<std::optional<QByteArray>> HttpConnection::readBody(qint64 cap)
         }
         if (woken == Woken::timeout) {
             m_closeAfter = true;
-            throw HttpServerError(QStringLiteral("The request body stalled."));
+            throw HttpServerError(m_deadlinePassed ? QStringLiteral("The request body took too long.")
+                                                   : QStringLiteral("The request body stalled."));
         }
     }
     co_return body;
@@ -326,7 +360,7 @@ HttpExchange::HttpExchange(HttpConnection *connection, RequestHead head, QHostAd
 {
 }
 
-QCoro::Task<std::optional<QByteArray>> HttpExchange::readBody(qint64 cap)
+QCoro::Task<std::optional<QByteArray>> HttpExchange::readBody(qint64 cap, std::chrono::milliseconds deadline)
 {
     if (m_bodyRead)
         throw HttpServerError(QStringLiteral("The request body was read already."));
@@ -334,7 +368,7 @@ QCoro::Task<std::optional<QByteArray>> HttpExchange::readBody(qint64 cap)
     QPointer<HttpConnection> connection = m_connection;
     if (!connection || connection->dropped())
         throw HttpServerError(QStringLiteral("The connection was closed."));
-    auto reading = connection->readBody(cap);
+    auto reading = connection->readBody(cap, deadline);
     co_return co_await std::move(reading);
 }
 
@@ -374,6 +408,7 @@ bool HttpServer::listen(const QHostAddress &address, quint16 port)
     close();
     m_listener = new QTcpServer(this);
     connect(m_listener, &QTcpServer::newConnection, this, &HttpServer::onNewConnection);
+    connect(m_listener, &QTcpServer::acceptError, this, &HttpServer::failed);
     if (!m_listener->listen(address, port)) {
         delete m_listener;
         m_listener = nullptr;

@@ -50,8 +50,9 @@ public:
 
     // The whole body, or none when its declared length or the bytes read would pass cap (then
     // the rest is not read and the connection closes after the reply). Raises HttpServerError
-    // when a wait for the next piece passes the server's bodyWait or the connection goes.
-    QCoro::Task<std::optional<QByteArray>> readBody(qint64 cap);
+    // when a wait for the next piece passes the server's bodyWait, when the whole read takes
+    // longer than deadline (zero: no such limit) or when the connection goes.
+    QCoro::Task<std::optional<QByteArray>> readBody(qint64 cap, std::chrono::milliseconds deadline = {});
 
     // Sets a header of the reply (replacing one of the same name).
     void setHeader(const QByteArray &name, const QByteArray &value);
@@ -98,6 +99,10 @@ public:
     int openConnections() const;
 
     const HttpServerCaps &caps() const { return m_caps; }
+
+Q_SIGNALS:
+    // The listener reported an error while accepting connections.
+    void failed();
 
 private:
     friend class HttpConnection;

@@ -60,6 +60,8 @@ QCoro::Task<bool> SetupPreferences::setProfileSetupDone(bool done) { return put(
 
 // ---- Home-network link and phone remote -----------------------------------------------------
 
+QString SetupPreferences::linkId() const { return textOr(QStringLiteral("linkId"), QString()); }
+QCoro::Task<bool> SetupPreferences::setLinkId(QString id) { return put(QStringLiteral("linkId"), std::move(id)); }
 QString SetupPreferences::linkName() const { return textOr(QStringLiteral("linkName"), QString()); }
 QCoro::Task<bool> SetupPreferences::setLinkName(QString name) { return put(QStringLiteral("linkName"), name.trimmed()); }
 bool SetupPreferences::linkReceive(bool defaultValue) const { return boolOr(QStringLiteral("linkReceive"), defaultValue); }

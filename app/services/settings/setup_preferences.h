@@ -50,6 +50,9 @@ public:
     QCoro::Task<bool> setProfileSetupDone(bool done);
 
     // ---- Home-network link and phone remote --------------------------------------------------
+    // This device's link id; empty until the link has made one.
+    QString linkId() const;
+    QCoro::Task<bool> setLinkId(QString id);
     QString linkName() const;
     // Trims the name.
     QCoro::Task<bool> setLinkName(QString name);

@@ -1,11 +1,10 @@
 #include "services/updates/update_manifest.h"
 
+#include "platform/json_read.h"
 #include "platform/seal/signature.h"
 
 #include <QJsonDocument>
-#include <QJsonParseError>
 #include <QRegularExpression>
-#include <QStringConverter>
 
 #include <cmath>
 
@@ -14,8 +13,6 @@ namespace {
 // The maker's release keys; their private halves never enter the repository.
 const QString kBuiltInTable = QStringLiteral("release-20261217:9fLT5ei8oBlRLm8VrmWHuV0TVJPNguia6cZkM6PFmlk,"
                                              "release-20270601:Kibq80COg9fFBZgjwo3WOnYzQ0MzeaVopZfbF_X0mVE");
-
-constexpr double kMaxWhole = 9'007'199'254'740'992.0; // 2^53
 
 bool validKeyId(const QString &id)
 {
@@ -45,15 +42,7 @@ std::optional<QByteArray> fromAnyBase64(const QString &text)
 
 std::optional<QJsonObject> UpdateManifest::jsonObject(const QByteArray &bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
+    return JsonRead::object(bytes);
 }
 
 void TrustedKeys::put(const QString &id, const QByteArray &key)
@@ -122,12 +111,7 @@ QByteArray UpdateManifest::signedText(const QString &payloadText)
 
 std::optional<qint64> UpdateManifest::wholeNumber(const QJsonValue &value)
 {
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || std::trunc(number) != number || std::fabs(number) > kMaxWhole)
-        return std::nullopt;
-    return qint64(number);
+    return JsonRead::wholeNumber(value);
 }
 
 std::optional<QByteArray> UpdateManifest::fromBase64Url(const QString &text)
