@@ -12,14 +12,16 @@
 #include <QCoreApplication>
 #include <QVBoxLayout>
 
-SettingsRig::SettingsRig(QSizeF window, FormFactor form) : kit(form, window)
+SettingsRig::SettingsRig(QSizeF window, FormFactor form, const QString &preferencesFile) : kit(form, window)
 {
-    state = makeTestState(preferences.filePath(QStringLiteral("preferences.json")), secure, clock, timers,
-                          [this](AppStateParts &parts) {
-                              auto fake = std::make_unique<FakeUpdates>();
-                              updates = fake.get();
-                              parts.updates = std::move(fake);
-                          });
+    state = makeTestState(preferences.filePath(preferencesFile), secure, clock, timers, [this](AppStateParts &parts) {
+        auto fake = std::make_unique<FakeUpdates>();
+        updates = fake.get();
+        parts.updates = std::move(fake);
+        auto fakeLink = std::make_unique<FakeLink>();
+        link = fakeLink.get();
+        parts.link = std::move(fakeLink);
+    });
     scope = std::make_unique<AppScope>(*state);
     scope->resize(window.toSize());
     nav = new Navigator;
