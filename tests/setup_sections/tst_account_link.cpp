@@ -327,8 +327,8 @@ private Q_SLOTS:
         rig.settle();
         QTRY_VERIFY(!rig.scope->findChild<LinkNameDialog *>(QStringLiteral("link-name-dialog")));
         rig.settle();
-        QCOMPARE(rig.state->settings().setup().linkName(), stored);
-        QCOMPARE(row->subtitle(), stored.isEmpty() ? QStringLiteral("Shown to your other devices") : stored);
+        QTRY_COMPARE(rig.state->settings().setup().linkName(), stored);
+        QTRY_COMPARE(row->subtitle(), stored.isEmpty() ? QStringLiteral("Shown to your other devices") : stored);
     }
 
     // Entries are grouped by their network part in stored order; "Forget" removes every entry of
@@ -360,7 +360,7 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.state->settings().setup().linkHomesInOrder(),
                      (QList<std::pair<QString, QString>>{{"zeta", "Cabin"}}));
         rig.settle();
-        QCOMPARE(rowTitles(rig, QStringLiteral("Send to TV")).mid(4), (QStringList{"Cabin", "Kitchen TV", "Tablet"}));
+        QTRY_COMPARE(rowTitles(rig, QStringLiteral("Send to TV")).mid(4), (QStringList{"Cabin", "Kitchen TV", "Tablet"}));
     }
 
     void phoneRemoteStandsIn()

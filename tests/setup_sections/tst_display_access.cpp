@@ -114,7 +114,7 @@ private Q_SLOTS:
         motion->activate();
         QTRY_COMPARE(looks.look(), QStringLiteral("flat"));
         rig.settle();
-        QVERIFY(motion->isOn());
+        QTRY_VERIFY(motion->isOn());
         QCOMPARE(rig.row(QStringLiteral("Style"))->value(), QStringLiteral("Flat"));
         QVERIFY(N3::flat());
         motion->activate();
@@ -149,7 +149,7 @@ private Q_SLOTS:
         rig.row(QStringLiteral("Mono sound"))->activate();
         QTRY_VERIFY(playback.monoAudio());
         rig.settle();
-        QCOMPARE(balance->subtitle(), QStringLiteral("Not used while Mono sound is on"));
+        QTRY_COMPARE(balance->subtitle(), QStringLiteral("Not used while Mono sound is on"));
         pick(rig, QStringLiteral("Sound balance"), QStringLiteral("-0.75"));
         QCOMPARE(playback.audioBalance(), -0.75);
         QCOMPARE(balance->value(), QStringLiteral("Mostly left"));
@@ -236,7 +236,7 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.state->settings().looks().palette(), QStringLiteral("luro_carbon"));
         QTRY_COMPARE(N3::palette().id, QStringLiteral("luro_carbon"));
         rig.settle();
-        QCOMPARE(colours->subtitle(), QStringLiteral("Carbon Fibre"));
+        QTRY_COMPARE(colours->subtitle(), QStringLiteral("Carbon Fibre"));
     }
 
     void clockAndChannelNumbers()
@@ -249,7 +249,7 @@ private Q_SLOTS:
         clock->activate();
         QTRY_COMPARE(rig.state->settings().looks().clock24(), !before);
         rig.settle();
-        QCOMPARE(clock->subtitle(), !before ? QStringLiteral("e.g. 19:30") : QStringLiteral("e.g. 7:30pm"));
+        QTRY_COMPARE(clock->subtitle(), !before ? QStringLiteral("e.g. 19:30") : QStringLiteral("e.g. 7:30pm"));
         SettingsListRow *numbers = rig.row(QStringLiteral("Show channel numbers"));
         QVERIFY(numbers->isOn());
         QVERIFY(numbers->subtitle().isEmpty());

@@ -154,6 +154,7 @@ PalettePicker::PalettePicker(QWidget *parent) : OverlayBase(20, parent), m_scrol
     m_scroll->setObjectName(QStringLiteral("palette-picker-grid"));
     // The arrows are taken inside the scroll area, before it would scroll by them.
     m_scroll->setWidget(new TvGroup(m_grid));
+    m_scroll->widget()->setAutoFillBackground(false);
     m_scroll->setWidgetResizable(false);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setFocusPolicy(Qt::NoFocus);
