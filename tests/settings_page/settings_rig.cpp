@@ -12,15 +12,21 @@
 #include <QCoreApplication>
 #include <QVBoxLayout>
 
-SettingsRig::SettingsRig(QSizeF window, FormFactor form, const QString &preferencesFile) : kit(form, window)
+SettingsRig::SettingsRig(QSizeF window, FormFactor form, const std::function<void(AppStateParts &)> &adjust,
+                         const QString &preferencesFile)
+    : kit(form, window)
 {
-    state = makeTestState(preferences.filePath(preferencesFile), secure, clock, timers, [this](AppStateParts &parts) {
+    state = makeTestState(preferences.filePath(preferencesFile), secure, clock, timers, [this, &adjust](AppStateParts &parts) {
         auto fake = std::make_unique<FakeUpdates>();
         updates = fake.get();
         parts.updates = std::move(fake);
         auto fakeLink = std::make_unique<FakeLink>();
         link = fakeLink.get();
         parts.link = std::move(fakeLink);
+        if (adjust)
+            adjust(parts);
+        if (parts.link.get() != link)
+            link = nullptr;
     });
     scope = std::make_unique<AppScope>(*state);
     scope->resize(window.toSize());

@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 class SettingsListRow;
@@ -41,8 +42,10 @@ struct SettingsRig
     QWidget *root = nullptr;
     QPointer<SettingsScreen> screen;
 
-    // preferencesFile: the settings file's path inside the temporary folder.
+    // adjust, when given, changes the state's parts before the state is made; preferencesFile:
+    // the settings file's path inside the temporary folder.
     explicit SettingsRig(QSizeF window = QSizeF(1280, 720), FormFactor form = FormFactor::desktop,
+                         const std::function<void(AppStateParts &)> &adjust = {},
                          const QString &preferencesFile = QStringLiteral("preferences.json"));
     ~SettingsRig();
 

@@ -255,7 +255,7 @@ private Q_SLOTS:
     {
         // The settings live in a folder of their own, which a plain file replaces while the
         // second change of "older" is written.
-        SettingsRig rig(QSizeF(1280, 720), FormFactor::desktop, QStringLiteral("prefs/preferences.json"));
+        SettingsRig rig(QSizeF(1280, 720), FormFactor::desktop, {}, QStringLiteral("prefs/preferences.json"));
         Sections::writeKnob(*rig.state, QStringLiteral("hw"), false);
         Sections::writeKnob(*rig.state, QStringLiteral("rewind"), 30);
         Sections::openOn(rig, QStringLiteral("Quick set-up"));
