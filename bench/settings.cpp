@@ -1,6 +1,6 @@
 // luro-bench-settings: the settings page built offscreen with every section shown under a full
-// translation table. Sections whose rows are not built yet get switch rows, as many as they
-// will have. Times the first build, a build after a state notice, opening an area, making the
+// translation table. Sections whose rows are built show them; those still standing in get switch
+// rows, as many as they will have. Times the first build, a build after a state notice, opening an area, making the
 // search's folded texts and 200 typed queries of one to six characters, each up to the
 // dialog's repaint. Prints one JSON line.
 
@@ -113,8 +113,12 @@ QList<SettingsSectionEntry> benchSections()
         if (builtSections().contains(entry.title))
             continue;
         const QStringList titles = titlesOf(entry.title);
-        entry.rows = [titles](SettingsScreen &screen) {
-            QList<QWidget *> rows;
+        entry.rows = [titles, built = entry.rows](SettingsScreen &screen) {
+            QList<QWidget *> rows = built ? built(screen) : QList<QWidget *>{};
+            const bool standIn = rows.size() == 1 && rows.first()->objectName().startsWith(u"settings-stand-in-");
+            if (!standIn)
+                return rows;
+            rows.clear();
             for (const QString &title : titles)
                 rows << screen.rows().switchRow(QStringLiteral("tune"), noWrite, title, false,
                                                 QStringLiteral("What this setting changes"));

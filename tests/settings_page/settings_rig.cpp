@@ -12,17 +12,22 @@
 #include <QCoreApplication>
 #include <QVBoxLayout>
 
-SettingsRig::SettingsRig(QSizeF window, FormFactor form, const std::function<void(AppStateParts &)> &adjust)
+SettingsRig::SettingsRig(QSizeF window, FormFactor form, const std::function<void(AppStateParts &)> &adjust,
+                         const QString &preferencesFile)
     : kit(form, window)
 {
-    state = makeTestState(preferences.filePath(QStringLiteral("preferences.json")), secure, clock, timers,
-                          [this, &adjust](AppStateParts &parts) {
-                              auto fake = std::make_unique<FakeUpdates>();
-                              updates = fake.get();
-                              parts.updates = std::move(fake);
-                              if (adjust)
-                                  adjust(parts);
-                          });
+    state = makeTestState(preferences.filePath(preferencesFile), secure, clock, timers, [this, &adjust](AppStateParts &parts) {
+        auto fake = std::make_unique<FakeUpdates>();
+        updates = fake.get();
+        parts.updates = std::move(fake);
+        auto fakeLink = std::make_unique<FakeLink>();
+        link = fakeLink.get();
+        parts.link = std::move(fakeLink);
+        if (adjust)
+            adjust(parts);
+        if (parts.link.get() != link)
+            link = nullptr;
+    });
     scope = std::make_unique<AppScope>(*state);
     scope->resize(window.toSize());
     nav = new Navigator;

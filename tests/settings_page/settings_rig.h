@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/await.h"
+#include "support/fake_link.h"
 #include "support/fake_services.h"
 #include "support/fake_xtream_server.h"
 #include "support/kit_test.h"
@@ -24,7 +25,7 @@
 class SettingsListRow;
 
 // The settings page's world: a state over fresh settings (in a temporary file) with the update
-// fake, under an AppScope holding a page stack with a plain first page, in a window of the given
+// and link fakes, under an AppScope holding a page stack with a plain first page, in a window of the given
 // size; the page is pushed over it or shown as the first page. UI thread only.
 struct SettingsRig
 {
@@ -34,15 +35,18 @@ struct SettingsRig
     ManualTimers timers{clock};
     std::shared_ptr<MemorySecureStore> secure = std::make_shared<MemorySecureStore>();
     FakeUpdates *updates = nullptr;
+    FakeLink *link = nullptr;
     std::unique_ptr<AppState> state;
     std::unique_ptr<AppScope> scope;
     Navigator *nav = nullptr;
     QWidget *root = nullptr;
     QPointer<SettingsScreen> screen;
 
-    // adjust, when given, changes the state's parts before the state is made.
+    // adjust, when given, changes the state's parts before the state is made; preferencesFile:
+    // the settings file's path inside the temporary folder.
     explicit SettingsRig(QSizeF window = QSizeF(1280, 720), FormFactor form = FormFactor::desktop,
-                         const std::function<void(AppStateParts &)> &adjust = {});
+                         const std::function<void(AppStateParts &)> &adjust = {},
+                         const QString &preferencesFile = QStringLiteral("preferences.json"));
     ~SettingsRig();
 
     // Pushes the page (shown at once) with the sections given.

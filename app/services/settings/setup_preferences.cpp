@@ -1,8 +1,11 @@
 // The source-mode, first-run and home-network link preference keys.
 #include "services/settings/setup_preferences.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <algorithm>
 
 namespace {
 
@@ -67,7 +70,43 @@ QCoro::Task<bool> SetupPreferences::setLinkName(QString name) { return put(QStri
 bool SetupPreferences::linkReceive(bool defaultValue) const { return boolOr(QStringLiteral("linkReceive"), defaultValue); }
 QCoro::Task<bool> SetupPreferences::setLinkReceive(bool on) { return put(QStringLiteral("linkReceive"), on); }
 
-QMap<QString, QString> SetupPreferences::linkHomes() const
+namespace {
+
+// The JSON text of one string: quoted and escaped.
+QByteArray jsonString(const QString &text)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
+// The end of the string token that starts at `from` (on its opening quote): one past its closing
+// quote.
+qsizetype jsonStringEnd(const QByteArray &text, qsizetype from)
+{
+    for (qsizetype i = from + 1; i < text.size(); ++i) {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == '"')
+            return i + 1;
+    }
+    return text.size();
+}
+
+qsizetype skipJsonSpace(const QByteArray &text, qsizetype at)
+{
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r'))
+        ++at;
+    return at;
+}
+
+QString jsonStringAt(const QByteArray &text, qsizetype from, qsizetype end)
+{
+    return QJsonDocument::fromJson('[' + text.mid(from, end - from) + ']').array().at(0).toString();
+}
+
+} // namespace
+
+QList<std::pair<QString, QString>> SetupPreferences::linkHomesInOrder() const
 {
     // The one getter that may run before init: it then gives its empty default.
     if (!m_prefs.store())
@@ -75,25 +114,55 @@ QMap<QString, QString> SetupPreferences::linkHomes() const
     const std::optional<QString> stored = m_prefs.text(QStringLiteral("linkHomes"));
     if (!stored)
         return {};
-    const QJsonDocument doc = QJsonDocument::fromJson(stored->toUtf8());
+    const QByteArray text = stored->toUtf8();
+    const QJsonDocument doc = QJsonDocument::fromJson(text);
     if (!doc.isObject())
         return {};
-    QMap<QString, QString> homes;
     const QJsonObject object = doc.object();
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (!it.value().isString())
             return {};
-        homes.insert(it.key(), it.value().toString());
+    }
+    // A valid object of texts: its keys are read again in the order the text holds them (the
+    // object sorts them). A key given twice keeps its first place and its last value.
+    QList<std::pair<QString, QString>> homes;
+    qsizetype at = skipJsonSpace(text, skipJsonSpace(text, 0) + 1);
+    while (at < text.size() && text[at] == '"') {
+        const qsizetype keyEnd = jsonStringEnd(text, at);
+        const QString key = jsonStringAt(text, at, keyEnd);
+        const qsizetype valueStart = skipJsonSpace(text, skipJsonSpace(text, keyEnd) + 1);
+        const qsizetype valueEnd = jsonStringEnd(text, valueStart);
+        const QString value = jsonStringAt(text, valueStart, valueEnd);
+        auto known = std::find_if(homes.begin(), homes.end(), [&](const auto &home) { return home.first == key; });
+        if (known != homes.end())
+            known->second = value;
+        else
+            homes.append({key, value});
+        at = skipJsonSpace(text, valueEnd);
+        if (at < text.size() && text[at] == ',')
+            at = skipJsonSpace(text, at + 1);
     }
     return homes;
 }
 
-QCoro::Task<bool> SetupPreferences::setLinkHomes(QMap<QString, QString> homes)
+QMap<QString, QString> SetupPreferences::linkHomes() const
 {
-    QJsonObject object;
-    for (auto it = homes.cbegin(); it != homes.cend(); ++it)
-        object.insert(it.key(), it.value());
-    return put(QStringLiteral("linkHomes"), QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+    QMap<QString, QString> homes;
+    for (const auto &[key, name] : linkHomesInOrder())
+        homes.insert(key, name);
+    return homes;
+}
+
+QCoro::Task<bool> SetupPreferences::setLinkHomes(QList<std::pair<QString, QString>> homes)
+{
+    QByteArray text = "{";
+    for (const auto &[key, name] : homes) {
+        if (text.size() > 1)
+            text += ',';
+        text += jsonString(key) + ':' + jsonString(name);
+    }
+    text += '}';
+    return put(QStringLiteral("linkHomes"), QString::fromUtf8(text));
 }
 
 bool SetupPreferences::phoneRemoteEnabled() const { return boolOr(QStringLiteral("phoneRemoteEnabled"), true); }

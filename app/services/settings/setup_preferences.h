@@ -2,7 +2,10 @@
 
 #include "services/settings/preference_access.h"
 
+#include <QList>
 #include <QMap>
+
+#include <utility>
 
 // How this device is set up: the source modes and examples, the household lock, the first-run
 // steps and the home-network link and phone remote. Part of the settings store; getters apply
@@ -60,7 +63,11 @@ public:
     QCoro::Task<bool> setLinkReceive(bool on);
     // Network identity -> home name. Never fails; empty before init.
     QMap<QString, QString> linkHomes() const;
-    QCoro::Task<bool> setLinkHomes(QMap<QString, QString> homes);
+    // The same entries in the order they are stored (each key once); none when the stored value
+    // is not an object of texts.
+    QList<std::pair<QString, QString>> linkHomesInOrder() const;
+    // Stores the entries in the order given.
+    QCoro::Task<bool> setLinkHomes(QList<std::pair<QString, QString>> homes);
     bool phoneRemoteEnabled() const;
     QCoro::Task<bool> setPhoneRemoteEnabled(bool on);
     bool remoteGuidePending() const;

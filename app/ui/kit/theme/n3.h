@@ -36,6 +36,9 @@ struct Palette
     PanelStyle style;
     QRgb text;
     QRgb muted;
+
+    // The scheme keeps its own accent whatever highlight is chosen: the Kids looks do.
+    bool fixedAccent() const { return kids; }
 };
 
 // A row of the highlight table; no colour means the scheme's own accent.

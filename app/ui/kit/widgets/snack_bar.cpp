@@ -58,6 +58,8 @@ SnackBar *SnackBar::show(QWidget *context, const QString &text, std::chrono::mil
         auto *button = new QPushButton(action->label, snack);
         button->setObjectName(QStringLiteral("snack-bar-action"));
         button->setStyleSheet(dialogButtonSheet(false));
+        // OK (Return or Enter) presses it, as outside a QDialog it would not.
+        button->setAutoDefault(true);
         button->adjustSize();
         snack->m_action = button;
         snack->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

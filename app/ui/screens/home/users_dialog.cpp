@@ -712,17 +712,13 @@ QCoro::Task<void> UserEditForm::saveSteps()
 
 // ---- DeleteUserQuestion ----
 
-DeleteUserQuestion::DeleteUserQuestion(const QString &name, QWidget *parent) : OverlayBase(20, parent)
+DeleteUserQuestion::DeleteUserQuestion(const QString &explanation, QWidget *parent) : OverlayBase(20, parent)
 {
     setObjectName(QStringLiteral("delete-user"));
     QWidget *box = panel();
     QVBoxLayout *column = homeDialogColumn(this, box, 480, QMarginsF(24, 22, 24, 18), 14);
     column->addWidget(homeDialogTitle(Luro::tr(QStringLiteral("Delete your master profile too?")), box));
-    QLabel *text = usersLine(Luro::tr(QStringLiteral("Yes removes every saved user and profile on this device, plus the "
-                                                     "master copy. No removes only {0} here and keeps the master copy "
-                                                     "for later."),
-                                      {name}),
-                             15, N3::muted(), box);
+    QLabel *text = usersLine(explanation, 15, N3::muted(), box);
     text->setObjectName(QStringLiteral("delete-user-text"));
     column->addWidget(text);
 
@@ -735,16 +731,32 @@ DeleteUserQuestion::DeleteUserQuestion(const QString &name, QWidget *parent) : O
     connect(actions.main, &QPushButton::clicked, this, [this] { close(true); });
     installEventFilter(new TvFocusPolicy(this));
     returnFocusOnDismiss();
+    setFocusProxy(m_no);
+}
+
+QCoro::Task<std::optional<bool>> DeleteUserQuestion::askAbout(QWidget *context, QString explanation)
+{
+    Navigator *nav = Navigator::of(context);
+    QWidget *host = nav ? static_cast<QWidget *>(nav) : context->window();
+    QPointer<DeleteUserQuestion> question = new DeleteUserQuestion(explanation, host);
+    question->enter(context, question->focusProxy());
+    const auto answer = co_await qCoro(question.data(), &DeleteUserQuestion::answered);
+    co_return answer;
 }
 
 QCoro::Task<std::optional<bool>> DeleteUserQuestion::ask(QWidget *context, QString name)
 {
-    Navigator *nav = Navigator::of(context);
-    QWidget *host = nav ? static_cast<QWidget *>(nav) : context->window();
-    QPointer<DeleteUserQuestion> question = new DeleteUserQuestion(name, host);
-    question->enter(context, question->m_no);
-    const auto answer = co_await qCoro(question.data(), &DeleteUserQuestion::answered);
-    co_return answer;
+    return askAbout(context, Luro::tr(QStringLiteral("Yes removes every saved user and profile on this device, "
+                                                              "plus the master copy. No removes only {0} here and keeps "
+                                                              "the master copy for later."),
+                                               {name}));
+}
+
+QCoro::Task<std::optional<bool>> DeleteUserQuestion::askBeforeSignOut(QWidget *context)
+{
+    return askAbout(context, Luro::tr(QStringLiteral("Yes removes the saved master copy as well as signing out. "
+                                                              "No signs out here but keeps the master copy, so you can "
+                                                              "load it when you return.")));
 }
 
 void DeleteUserQuestion::close(std::optional<bool> yes)

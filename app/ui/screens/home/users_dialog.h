@@ -144,16 +144,20 @@ private:
     bool m_passwordHidden = true;
 };
 
-// "Delete your master profile too?": "No, keep master" (focused first) or "Yes, delete master" on
-// the danger colour; none when closed without an answer. UI thread only.
+// "Delete your master profile too?" with what each answer does: "No, keep master" (focused first)
+// or "Yes, delete master" on the danger colour; none when closed without an answer. UI thread only.
 class DeleteUserQuestion final : public OverlayBase
 {
     Q_OBJECT
 public:
-    // True for Yes, false for No, none without an answer.
+    // True for Yes, false for No, none without an answer. Asked before deleting the user of the
+    // name...
     static QCoro::Task<std::optional<bool>> ask(QWidget *context, QString name);
+    // ...or before signing out.
+    static QCoro::Task<std::optional<bool>> askBeforeSignOut(QWidget *context);
 
-    explicit DeleteUserQuestion(const QString &name, QWidget *parent = nullptr);
+    // text: what the answers do, translated.
+    explicit DeleteUserQuestion(const QString &text, QWidget *parent = nullptr);
 
     void close(std::optional<bool> yes);
 
@@ -164,5 +168,7 @@ protected:
     void cancel() override { close(std::nullopt); }
 
 private:
+    static QCoro::Task<std::optional<bool>> askAbout(QWidget *context, QString explanation);
+
     PageButton *m_no;
 };

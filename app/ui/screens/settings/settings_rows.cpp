@@ -199,7 +199,8 @@ QRectF SettingsListRow::textBox(qreal width) const
     switch (m_trailing) {
     case Trailing::none: break;
     case Trailing::chevron: trailing += Ui::u(24 + 8); break;
-    case Trailing::busy: trailing += Ui::u(22 + 8); break;
+    case Trailing::busy:
+    case Trailing::swatch: trailing += Ui::u(22 + 8); break;
     case Trailing::toggle: trailing += Ui::u(44 + 12); break;
     case Trailing::value: {
         const qreal valueWidth = qMin(Ui::screen().width() * 0.38,
@@ -324,6 +325,13 @@ void SettingsListRow::paintEvent(QPaintEvent *)
         p.setPen(Qt::NoPen);
         p.setBrush(m_on ? N3::onAccent() : N3::muted());
         p.drawEllipse(QRectF(x, mid - knob / 2, knob, knob));
+        break;
+    }
+    case Trailing::swatch: {
+        const QRectF swatch(right - Ui::u(22), mid - Ui::u(11), Ui::u(22), Ui::u(22));
+        p.setPen(QPen(N3::line(), 1));
+        p.setBrush(N3::accent());
+        p.drawEllipse(swatch.adjusted(0.5, 0.5, -0.5, -0.5));
         break;
     }
     case Trailing::busy: {
@@ -737,4 +745,18 @@ QWidget *SettingsRowKit::switchRow(const QString &icon, WriteBool write, const Q
         detach(writeSwitch(write, !current, owner, rebuild), QStringLiteral("Settings switch"));
     });
     return adv(title, row);
+}
+
+SettingsListRow *SettingsRowKit::plain(const QString &icon, const QString &title, const QString &subtitle,
+                                       std::function<void()> action, SettingsListRow::Trailing trailing,
+                                       std::optional<QColor> iconColour)
+{
+    auto *row = reuse<SettingsListRow>(title, [this] { return new SettingsListRow(m_owner); });
+    row->setObjectName(QStringLiteral("settings-row-") + title);
+    row->setIcon(Glyph{icon, GlyphStyle::rounded}, iconColour);
+    row->setTitle(title);
+    row->setSubtitle(subtitle.isEmpty() ? QString() : Luro::tr(subtitle));
+    row->setTrailing(trailing);
+    row->setOnActivate(std::move(action));
+    return row;
 }

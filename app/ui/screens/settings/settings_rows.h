@@ -34,13 +34,13 @@ struct SettingsSection
 
 // A settings row: a leading icon, the title with its "Advanced" pill when the title is an
 // advanced one and the help button when the title has help, an optional subtitle and a trailing
-// part (a chevron, a value and a chevron, a switch or a busy ring). OK, Space or a click activate
+// part (a chevron, a value and a chevron, a switch, a busy ring or a swatch of the accent). OK, Space or a click activate
 // it unless it is busy. Painted in one piece, so a rebuild only changes its texts. UI thread only.
 class SettingsListRow final : public QWidget
 {
     Q_OBJECT
 public:
-    enum class Trailing { none, chevron, value, toggle, busy };
+    enum class Trailing { none, chevron, value, toggle, busy, swatch };
 
     explicit SettingsListRow(QWidget *parent = nullptr);
 
@@ -222,6 +222,12 @@ public:
                     const QString &current, const QString &subtitle = {});
     QWidget *switchRow(const QString &icon, WriteBool write, const QString &title, bool current,
                        const QString &subtitle = {});
+    // A plain row: the icon (muted unless a colour is given), the title and the subtitle (English,
+    // translated here) and the trailing part; OK runs the action, when there is one.
+    SettingsListRow *plain(const QString &icon, const QString &title, const QString &subtitle = {},
+                           std::function<void()> action = {},
+                           SettingsListRow::Trailing trailing = SettingsListRow::Trailing::chevron,
+                           std::optional<QColor> iconColour = std::nullopt);
     // The row, or the hidden placeholder when it is advanced and hidden now.
     QWidget *adv(const QString &title, QWidget *row);
     // The row kept under the key in the current section, made on first use.

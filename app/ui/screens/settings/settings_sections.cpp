@@ -1,6 +1,10 @@
 #include "ui/screens/settings/settings_screen.h"
 
+#include "ui/screens/settings/account_section.h"
+#include "ui/screens/settings/display_section.h"
 #include "ui/screens/settings/general_sections.h"
+#include "ui/screens/settings/quick_setup.h"
+#include "ui/screens/settings/send_to_tv_section.h"
 
 #include "services/sources/demo_provider.h"
 #include "state/app_state.h"
@@ -32,13 +36,7 @@ bool secureCrashEndpoint(const SettingsScreen &screen)
     return GeneralSections::privacyShown(screen);
 }
 
-QList<QWidget *> quickSetUpRows(SettingsScreen &s) { return s.standInRows(QStringLiteral("Quick set-up")); }
-QList<QWidget *> accountRows(SettingsScreen &s) { return s.standInRows(QStringLiteral("Account")); }
 QList<QWidget *> languageRows(SettingsScreen &s) { return GeneralSections::languageRows(s); }
-QList<QWidget *> accessibilityRows(SettingsScreen &s) { return s.standInRows(QStringLiteral("Accessibility")); }
-QList<QWidget *> sendToTvRows(SettingsScreen &s) { return s.standInRows(QStringLiteral("Send to TV")); }
-QList<QWidget *> helpRows(SettingsScreen &s) { return s.standInRows(QStringLiteral("Help & guides")); }
-QList<QWidget *> displayRows(SettingsScreen &s) { return s.standInRows(QStringLiteral("Display")); }
 QList<QWidget *> playerRows(SettingsScreen &s) { return s.standInRows(QStringLiteral("Player")); }
 QList<QWidget *> liveTvRows(SettingsScreen &s) { return s.standInRows(QStringLiteral("Live TV")); }
 QList<QWidget *> kidsModeRows(SettingsScreen &s) { return s.standInRows(QStringLiteral("Kids mode")); }
@@ -57,14 +55,14 @@ QList<QWidget *> storageSectionRows(SettingsScreen &s) { return s.storageRows();
 QList<SettingsSectionEntry> SettingsScreen::sectionTable()
 {
     return {
-        {QStringLiteral("Quick set-up"), sectionAlways, quickSetUpRows},
-        {QStringLiteral("Account"), sectionAlways, accountRows},
+        {QStringLiteral("Quick set-up"), sectionAlways, quickSetUpSectionRows},
+        {QStringLiteral("Account"), sectionAlways, accountSectionRows},
         {QStringLiteral("Profiles"), outsideKidsMode, profilesSectionRows},
         {QStringLiteral("Language & region"), sectionAlways, languageRows},
-        {QStringLiteral("Accessibility"), sectionAlways, accessibilityRows},
-        {QStringLiteral("Send to TV"), notTheExamples, sendToTvRows},
-        {QStringLiteral("Help & guides"), sectionAlways, helpRows},
-        {QStringLiteral("Display"), sectionAlways, displayRows},
+        {QStringLiteral("Accessibility"), sectionAlways, accessibilitySectionRows},
+        {QStringLiteral("Send to TV"), notTheExamples, sendToTvSectionRows},
+        {QStringLiteral("Help & guides"), sectionAlways, helpSectionRows},
+        {QStringLiteral("Display"), sectionAlways, displaySectionRows},
         {QStringLiteral("Player"), sectionAlways, playerRows},
         {QStringLiteral("Live TV"), sectionAlways, liveTvRows},
         {QStringLiteral("Kids mode"), sectionAlways, kidsModeRows},

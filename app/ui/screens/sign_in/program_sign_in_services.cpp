@@ -12,6 +12,7 @@
 #include "ui/screens/live/shared/ask_pin.h"
 #include "ui/screens/profiles/profile_editor.h"
 #include "ui/screens/settings/connection_health_screen.h"
+#include "ui/screens/settings/setup_presets.h"
 #include "ui/screens/sign_in/film_step.h"
 #include "ui/screens/sign_in/first_setup.h"
 #include "ui/screens/sign_in/login_screen.h"
@@ -124,9 +125,10 @@ QCoro::Task<bool> ProgramSignInServices::vodLogin(QWidget *context, VodStep step
     co_return co_await std::move(opening);
 }
 
-QCoro::Task<void> ProgramSignInServices::applyFirstRunHome(AppState &)
+QCoro::Task<void> ProgramSignInServices::applyFirstRunHome(AppState &state)
 {
-    co_return;
+    auto applying = ::applyFirstRunHome(state);
+    co_await std::move(applying);
 }
 
 QCoro::Task<void> ProgramSignInServices::firstSetupSteps(QWidget *context)
