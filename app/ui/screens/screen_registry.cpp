@@ -41,6 +41,7 @@ const ScreenRegistry &programScreens()
         registerSportScreens(made);
         registerFilmScreens(made);
         registerSearchScreens(made);
+        registerRecordingsScreens(made);
         return made;
     }();
     return screens;

@@ -65,3 +65,4 @@ void registerHomeScreens(ScreenRegistry &screens);
 void registerSportScreens(ScreenRegistry &screens);
 void registerFilmScreens(ScreenRegistry &screens);
 void registerSearchScreens(ScreenRegistry &screens);
+void registerRecordingsScreens(ScreenRegistry &screens);
