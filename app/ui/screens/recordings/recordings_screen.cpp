@@ -151,6 +151,7 @@ RecordingsScreen::RecordingsScreen(QWidget *parent)
     m_list->setObjectName(QStringLiteral("recordings-list"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // the keys scroll it
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setStyleSheet(QStringLiteral("QAbstractScrollArea{background:transparent;}"));
     m_list->setExtents([this](int index) {
