@@ -364,6 +364,7 @@ private Q_SLOTS:
         QTRY_VERIFY(r.screen()->findChild<QLabel *>("recordings-empty")->isVisibleTo(r.screen()));
         QVERIFY(awaitTask(r.app.state().settings().playback().setRecordFolder(std::nullopt)).ok());
         QVERIFY(awaitTask(r.screen()->load()).ok());
+        QTRY_COMPARE(ScreenRig::focusName(), QStringLiteral("recordings-back"));
         RecorderAppRig::press(Qt::Key_Down); // from the back arrow to the row
 
         QTRY_VERIFY(ScreenRig::focusedRow());

@@ -408,7 +408,10 @@ void RecordingsScreen::showEvent(QShowEvent *event)
         const int current = self->m_list->currentIndex();
         const int row = self->loaded() ? (self->isRow(current) ? current : self->firstRow()) : -1;
         if (row < 0) {
-            focusWhenShown(self, self->m_back);
+            // Already a turn of the loop later: a row the lists brought meanwhile is not taken
+            // back from.
+            if (const Navigator *nav = Navigator::of(self); self->isVisible() && (!nav || nav->isTop(self)))
+                self->m_back->setFocus(Qt::OtherFocusReason);
             return;
         }
         self->m_focusFirst = false;
