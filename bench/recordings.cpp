@@ -61,7 +61,7 @@ std::unique_ptr<AppState> makeState(const QString &root)
     return std::make_unique<AppState>(std::move(parts));
 }
 
-QCoro::Task<void> fill(const QString &root)
+QCoro::Task<void> fill(QString root)
 {
     std::unique_ptr<AppState> state = makeState(root);
     auto init = state->settings().init();
