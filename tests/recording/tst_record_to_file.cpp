@@ -355,8 +355,6 @@ private Q_SLOTS:
         RecorderAppRig::settle();
         QTRY_COMPARE(r.scheduledTitles(), QStringList{"The Quiz Hour · City TV HD"});
         QTRY_COMPARE(guide->snackText(), Luro::tr("Recording {0} at {1}. It will be in Recordings.", {quiz.title, Luro::ltrText(hhmm(quiz.start))}));
-        guide->refresh();
-        RecorderAppRig::settle();
         bool marked = false;
         for (int row = 0; row < guide->channels().size(); ++row) {
             for (const GuideCell &cell : guide->grid()->cellsOf(row))
