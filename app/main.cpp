@@ -1,6 +1,7 @@
 #include "main.h"
 
 #include "i18n.h"
+#include "native_licences.h"
 #include "platform/detach.h"
 #include "platform/platform_services.h"
 #include "platform/secure/secure_storage_service.h"
@@ -172,6 +173,9 @@ QWidget *luroMain(QWidget *window, const QStringList &arguments)
         focusFilter = new FocusFromNothingFilter(qApp);
         qApp->installEventFilter(focusFilter);
     }
+
+    // The playback notices join the licence page's entries before the first screen.
+    registerNativeLicences();
 
     auto *view = new ProgramView(window);
     // The artwork cache of the program, within the device's picture budget.

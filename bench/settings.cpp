@@ -95,12 +95,22 @@ void writeTable(const QString &root, const QList<SettingsSectionEntry> &sections
         file.write(QJsonDocument(table).toJson());
 }
 
+const QStringList &builtSections()
+{
+    static const QStringList titles{QStringLiteral("Language & region"), QStringLiteral("Artwork & info"),
+                                    QStringLiteral("Library"),           QStringLiteral("Feedback"),
+                                    QStringLiteral("Privacy"),           QStringLiteral("Legal"),
+                                    QStringLiteral("Recording"),         QStringLiteral("Storage")};
+    return titles;
+}
+
 QList<SettingsSectionEntry> benchSections()
 {
     QList<SettingsSectionEntry> sections = SettingsScreen::sectionTable();
     for (SettingsSectionEntry &entry : sections) {
         entry.shown = [](const SettingsScreen &) { return true; };
-        if (entry.title == u"Storage")
+        // The sections whose rows are built keep their own.
+        if (builtSections().contains(entry.title))
             continue;
         const QStringList titles = titlesOf(entry.title);
         entry.rows = [titles](SettingsScreen &screen) {

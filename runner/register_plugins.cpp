@@ -21,4 +21,5 @@ void registerPlugins(ServiceRegistry &services)
     services.registerService(Slot::LinkLauncher, std::make_shared<DesktopLinkLauncher>());
     services.registerService(Slot::SetupNetwork, std::make_shared<SystemSetupNetwork>());
     services.registerService(Slot::UpdateSite, std::make_shared<MakerUpdateSite>());
+    services.registerService(Slot::FolderChooser, std::make_shared<QtFolderChooser>());
 }

@@ -23,6 +23,22 @@ Q_SIGNALS:
     void decided();
 };
 
+// Opens the dialog window-modal and completes with its first selected path, or none when it was
+// cancelled or destroyed with its parent.
+QCoro::Task<std::optional<QString>> firstChosen(QPointer<QFileDialog> dialog)
+{
+    DialogOutcome outcome(dialog);
+    dialog->open();
+    co_await qCoro(&outcome, &DialogOutcome::decided);
+    if (!dialog)
+        co_return std::nullopt;
+    std::optional<QString> chosen;
+    if (dialog->result() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+        chosen = dialog->selectedFiles().constFirst();
+    dialog->deleteLater();
+    co_return chosen;
+}
+
 } // namespace
 
 QString QtFileChooser::name() const
@@ -41,15 +57,29 @@ QCoro::Task<QString> QtFileChooser::chooseFile(QWidget *parent, QString title, Q
         dialog->setNameFilters(nameFilters);
     if (!startFolder.isEmpty())
         dialog->setDirectory(startFolder);
-    DialogOutcome outcome(dialog);
-    dialog->open();
-    co_await qCoro(&outcome, &DialogOutcome::decided);
-    if (!dialog)
-        co_return QString();
-    QString chosen;
-    if (dialog->result() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
-        chosen = dialog->selectedFiles().constFirst();
-    dialog->deleteLater();
+    auto choosing = firstChosen(dialog);
+    const std::optional<QString> chosen = co_await std::move(choosing);
+    co_return chosen.value_or(QString());
+}
+
+QString QtFolderChooser::name() const
+{
+    return QStringLiteral("Folder chooser");
+}
+
+QCoro::Task<std::optional<QString>> QtFolderChooser::chooseFolder(QWidget *parent, QString confirmLabel,
+                                                                  QString startFolder)
+{
+    QPointer<QFileDialog> dialog = new QFileDialog(parent);
+    dialog->setObjectName(QStringLiteral("folderChooserDialog"));
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setLabelText(QFileDialog::Accept, confirmLabel);
+    if (!startFolder.isEmpty())
+        dialog->setDirectory(startFolder);
+    auto choosing = firstChosen(dialog);
+    const std::optional<QString> chosen = co_await std::move(choosing);
     co_return chosen;
 }
 

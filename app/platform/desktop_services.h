@@ -13,6 +13,15 @@ public:
                                     QString startFolder = {}) override;
 };
 
+// Picks a folder with Qt's folder dialog, opened window-modal over the parent's window.
+class QtFolderChooser final : public FolderChooser
+{
+public:
+    QString name() const override;
+    QCoro::Task<std::optional<QString>> chooseFolder(QWidget *parent, QString confirmLabel,
+                                                     QString startFolder = {}) override;
+};
+
 // Opens web addresses with the desktop's browser. Only http and https addresses with a host are
 // opened: anything else (file:, custom schemes) could start a program, so it is refused.
 class DesktopLinkLauncher final : public LinkLauncher

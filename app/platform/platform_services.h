@@ -34,6 +34,16 @@ public:
                                             QString startFolder = {}) = 0;
 };
 
+class FolderChooser : public PlatformService
+{
+public:
+    // Lets the user pick one folder, without blocking the event loop; the confirm button reads
+    // confirmLabel (already translated). Completes with the folder's path, or none when the user
+    // cancelled or the parent went away. UI thread only.
+    virtual QCoro::Task<std::optional<QString>> chooseFolder(QWidget *parent, QString confirmLabel,
+                                                             QString startFolder = {}) = 0;
+};
+
 class LinkLauncher : public PlatformService
 {
 public:
@@ -64,7 +74,16 @@ public:
 };
 
 namespace PlatformServices {
-enum class Slot { FileChooser, SecureStorage, MediaEngine, VideoOutput, LinkLauncher, SetupNetwork, UpdateSite };
+enum class Slot {
+    FileChooser,
+    SecureStorage,
+    MediaEngine,
+    VideoOutput,
+    LinkLauncher,
+    SetupNetwork,
+    UpdateSite,
+    FolderChooser,
+};
 } // namespace PlatformServices
 
 // The services the program hands the application library, one per slot. The program makes one
@@ -85,7 +104,7 @@ public:
     QStringList registeredNames() const;
 
 private:
-    std::array<std::shared_ptr<PlatformService>, 7> m_services;
+    std::array<std::shared_ptr<PlatformService>, 8> m_services;
 };
 
 // The read view of the newest registry. UI thread only.

@@ -75,6 +75,18 @@ QCoro::Task<void> AbsentCrashReporter::start()
     co_return;
 }
 
+QCoro::Task<void> AbsentCrashReporter::setEnabled(bool on)
+{
+    m_calls << QStringLiteral("setEnabled:%1").arg(on ? 1 : 0);
+    co_return;
+}
+
+QCoro::Task<bool> AbsentCrashReporter::sendFeedback(QString type, QString, QString)
+{
+    m_calls << QStringLiteral("sendFeedback:") + type;
+    co_return false;
+}
+
 QCoro::Task<void> AbsentRecorder::restore()
 {
     co_return;

@@ -73,13 +73,22 @@ public:
     QCoro::Task<void> start(Host host) override;
 };
 
-// Sends no report.
+// Sends no report and no feedback: it keeps the names of the calls it was asked ("setEnabled:1",
+// "sendFeedback:bug") and answers no to each question.
 class AbsentCrashReporter final : public CrashReporter
 {
 public:
     void setSecrets(Secrets) override {}
     QCoro::Task<void> start() override;
     void record(std::exception_ptr, QString, QString) override {}
+    bool enabled() const override { return false; }
+    QCoro::Task<void> setEnabled(bool on) override;
+    bool isSecureEndpoint() const override { return false; }
+    QCoro::Task<bool> sendFeedback(QString type, QString message, QString email) override;
+    const QStringList &calls() const { return m_calls; }
+
+private:
+    QStringList m_calls;
 };
 
 // Records nothing: it keeps the recordings it is asked to schedule for the run and has no series

@@ -64,6 +64,12 @@ QCoro::Task<void> MovieDatabase::setTmdbToken(QString text)
     m_state.notifyListeners();
 }
 
+QCoro::Task<void> MovieDatabase::clearDetails()
+{
+    auto clearing = m_state.metadata().clear();
+    co_await std::move(clearing);
+}
+
 bool MovieDatabase::enabled() const
 {
     return m_state.metadata().enabled();

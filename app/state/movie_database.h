@@ -43,6 +43,9 @@ public:
     // Stores the key the user typed (an empty text deletes it), builds the client again and
     // hands it to the metadata service.
     QCoro::Task<void> setTmdbToken(QString text);
+    // Forgets every stored film and series record (the items' records become none), so they are
+    // looked up again when asked for.
+    QCoro::Task<void> clearDetails();
 
     // ---- The metadata service as the screens ask it ----
     // Whether lookups can run.

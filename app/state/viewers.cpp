@@ -243,6 +243,12 @@ QCoro::Task<void> Viewers::flushLibrary()
     co_await std::move(flush);
 }
 
+QCoro::Task<void> Viewers::clearLibrary()
+{
+    auto clearing = m_state.library().clear();
+    co_await std::move(clearing);
+}
+
 bool Viewers::isFavouriteChannel(const QString &key) const
 {
     return m_state.library().isFavouriteChannel(key);

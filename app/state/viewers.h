@@ -74,6 +74,9 @@ public:
     void hideFromHistory(const QString &key);
     // Writes the current profile's library at once.
     QCoro::Task<void> flushLibrary();
+    // Empties the current profile's resume points, My List, recent channels (Kids mode's too) and
+    // watch history, each written at once; its favourite channels stay. Completes when written.
+    QCoro::Task<void> clearLibrary();
     bool isFavouriteChannel(const QString &key) const;
     // True when the key is a favourite afterwards.
     bool toggleFavouriteChannel(const QString &key);

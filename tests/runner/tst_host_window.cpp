@@ -157,13 +157,13 @@ class TestRegisterPlugins : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void registersSevenInOrder()
+    void registersEightInOrder()
     {
         ServiceRegistry services;
         registerPlugins(services);
         using PlatformServices::Slot;
         const QStringList names = PlatformServices::registeredNames();
-        QCOMPARE(names.size(), 7);
+        QCOMPARE(names.size(), 8);
         QCOMPARE(names[0], QStringLiteral("File chooser"));
         QVERIFY(names[1].startsWith(QStringLiteral("Secure storage")));
         QVERIFY(names[2].startsWith(QStringLiteral("Media engine (libmpv")));
@@ -171,14 +171,16 @@ private Q_SLOTS:
         QCOMPARE(names[4], QStringLiteral("Link launcher"));
         QCOMPARE(names[5], QStringLiteral("Phone set-up network"));
         QCOMPARE(names[6], QStringLiteral("Update site"));
+        QCOMPARE(names[7], QStringLiteral("Folder chooser"));
         const auto *updates = PlatformServices::get<UpdateSite>(Slot::UpdateSite);
         QCOMPARE(updates->origin(), MakerSite::origin());
         QVERIFY(updates->authorities().isEmpty());
         QVERIFY(PlatformServices::get<FileChooser>(Slot::FileChooser));
         QVERIFY(PlatformServices::get<SecureStorageService>(Slot::SecureStorage)->store());
         QVERIFY(PlatformServices::get<LinkLauncher>(Slot::LinkLauncher));
+        QVERIFY(PlatformServices::get<FolderChooser>(Slot::FolderChooser));
         for (Slot slot : {Slot::FileChooser, Slot::SecureStorage, Slot::MediaEngine, Slot::VideoOutput, Slot::LinkLauncher,
-                          Slot::SetupNetwork, Slot::UpdateSite})
+                          Slot::SetupNetwork, Slot::UpdateSite, Slot::FolderChooser})
             QVERIFY(!PlatformServices::service(slot)->isAbsent());
     }
 };

@@ -12,13 +12,16 @@
 #include <QCoreApplication>
 #include <QVBoxLayout>
 
-SettingsRig::SettingsRig(QSizeF window, FormFactor form) : kit(form, window)
+SettingsRig::SettingsRig(QSizeF window, FormFactor form, const std::function<void(AppStateParts &)> &adjust)
+    : kit(form, window)
 {
     state = makeTestState(preferences.filePath(QStringLiteral("preferences.json")), secure, clock, timers,
-                          [this](AppStateParts &parts) {
+                          [this, &adjust](AppStateParts &parts) {
                               auto fake = std::make_unique<FakeUpdates>();
                               updates = fake.get();
                               parts.updates = std::move(fake);
+                              if (adjust)
+                                  adjust(parts);
                           });
     scope = std::make_unique<AppScope>(*state);
     scope->resize(window.toSize());

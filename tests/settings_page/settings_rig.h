@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 class SettingsListRow;
@@ -39,7 +40,9 @@ struct SettingsRig
     QWidget *root = nullptr;
     QPointer<SettingsScreen> screen;
 
-    explicit SettingsRig(QSizeF window = QSizeF(1280, 720), FormFactor form = FormFactor::desktop);
+    // adjust, when given, changes the state's parts before the state is made.
+    explicit SettingsRig(QSizeF window = QSizeF(1280, 720), FormFactor form = FormFactor::desktop,
+                         const std::function<void(AppStateParts &)> &adjust = {});
     ~SettingsRig();
 
     // Pushes the page (shown at once) with the sections given.

@@ -48,6 +48,24 @@ void FakeCrashReporter::record(std::exception_ptr, QString, QString kind)
     calls << QStringLiteral("record:") + kind;
 }
 
+QCoro::Task<void> FakeCrashReporter::setEnabled(bool enable)
+{
+    calls << QStringLiteral("setEnabled:%1").arg(enable ? 1 : 0);
+    on = enable;
+    co_return;
+}
+
+QCoro::Task<bool> FakeCrashReporter::sendFeedback(QString type, QString message, QString email)
+{
+    calls << QStringLiteral("sendFeedback:") + type;
+    feedback << Feedback{type, message, email};
+    if (!answer)
+        co_return true;
+    auto answering = answer();
+    const bool accepted = co_await std::move(answering);
+    co_return accepted;
+}
+
 QCoro::Task<void> FakeRecorder::restore()
 {
     calls << QStringLiteral("restore");

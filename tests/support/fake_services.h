@@ -68,11 +68,28 @@ private:
 class FakeCrashReporter final : public CrashReporter
 {
 public:
+    // One feedback message as it was handed over.
+    struct Feedback
+    {
+        QString type;
+        QString message;
+        QString email;
+    };
     QStringList calls;
+    bool on = true;
+    bool secure = true;
+    QList<Feedback> feedback;
+    // What sendFeedback answers; answered true at once when empty.
+    std::function<QCoro::Task<bool>()> answer;
+
     void setSecrets(Secrets secrets) override { m_secrets = std::move(secrets); }
     const Secrets &secrets() const { return m_secrets; }
     QCoro::Task<void> start() override;
     void record(std::exception_ptr error, QString stack, QString kind) override;
+    bool enabled() const override { return on && secure; }
+    QCoro::Task<void> setEnabled(bool enable) override;
+    bool isSecureEndpoint() const override { return secure; }
+    QCoro::Task<bool> sendFeedback(QString type, QString message, QString email) override;
 
 private:
     Secrets m_secrets;

@@ -25,4 +25,15 @@ public:
     virtual QCoro::Task<void> start() = 0;
     // Never throws.
     virtual void record(std::exception_ptr error, QString stack, QString kind) = 0;
+
+    // Whether reports are sent: the setting "crashReports" (on by default), and never without a
+    // secure endpoint.
+    virtual bool enabled() const = 0;
+    // Writes "crashReports"; turning reports off also drops the reports waiting to be sent.
+    virtual QCoro::Task<void> setEnabled(bool on) = 0;
+    // Whether the configured report address is a secure (https) one with a host.
+    virtual bool isSecureEndpoint() const = 0;
+    // Sends a feedback message of a type ("suggestion", "bug", "other") with an optional e-mail
+    // address for a reply. True only when the service accepted it; never throws.
+    virtual QCoro::Task<bool> sendFeedback(QString type, QString message, QString email) = 0;
 };

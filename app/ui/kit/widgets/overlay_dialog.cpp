@@ -14,12 +14,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-QString dialogButtonSheet(bool filled)
+QString dialogButtonSheet(bool filled, bool danger)
 {
+    filled = filled || danger;
     // The theme's filled and outlined buttons: rounded 10, label 15 at weight 700. A focused
     // button wears a ring of the ring width (the text colour on the accent fill, where an accent
     // ring would not show); the padding gives back what the ring takes, so the label stays put.
-    const QColor accent = N3::accent();
+    const QColor accent = danger ? N3::danger() : N3::accent();
     const int ring = qMax(2, qRound(Layout::focusRing()));
     const int down = qRound(Ui::u(16));
     const int across = qRound(Ui::u(filled ? 22 : 20));
@@ -75,7 +76,7 @@ OverlayDialog::OverlayDialog(QString title, QString text, const QList<DialogChoi
     for (const DialogChoice &c : choices) {
         auto *b = new QPushButton(c.label, buttons);
         b->setObjectName(c.key);
-        b->setStyleSheet(dialogButtonSheet(c.filled));
+        b->setStyleSheet(dialogButtonSheet(c.filled, c.danger));
         b->setFocusPolicy(Qt::StrongFocus);
         b->setAutoDefault(true); // OK (Return or Enter) presses it, as outside a QDialog it would not
         const QString id = c.id;

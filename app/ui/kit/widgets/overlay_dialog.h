@@ -19,6 +19,7 @@ struct DialogChoice
     QString key;           // objectName of the button
     bool filled = false;   // the main button
     bool focused = false;  // takes the initial focus
+    bool danger = false;   // filled in the danger colour: an action that deletes
 };
 
 // A dialog drawn inside the window over the top page: a scrim, a panel on the scheme's surface
@@ -43,6 +44,6 @@ protected:
     void cancel() override { close(std::nullopt); }
 };
 
-// The style sheet of a dialog button (filled: the main one) under the active theme, for pages
-// that show the same buttons outside a dialog.
-QString dialogButtonSheet(bool filled);
+// The style sheet of a dialog button (filled: the main one; danger: filled in the danger colour)
+// under the active theme, for pages that show the same buttons outside a dialog.
+QString dialogButtonSheet(bool filled, bool danger = false);

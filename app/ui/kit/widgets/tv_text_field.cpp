@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -58,6 +60,15 @@ TvTextField::TvTextField(QWidget *parent, int maxLines) : QWidget(parent), m_tv(
         m_multi = new QPlainTextEdit;
         m_multi->setTabChangesFocus(true);
         connect(m_multi, &QPlainTextEdit::textChanged, this, [this] {
+            // A multi-line field keeps its length cap by cutting what was typed or pasted beyond it.
+            if (m_maxLength > 0 && m_multi->document()->characterCount() - 1 > m_maxLength) {
+                QTextCursor cursor = m_multi->textCursor();
+                cursor.setPosition(m_maxLength);
+                cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+                cursor.removeSelectedText();
+                m_multi->setTextCursor(cursor);
+                return;
+            }
             if (m_onChanged)
                 m_onChanged(m_multi->toPlainText());
         });
@@ -176,6 +187,7 @@ void TvTextField::setHideHint(bool on)
 
 void TvTextField::setMaxLength(int length)
 {
+    m_maxLength = length;
     if (m_line)
         m_line->setMaxLength(length);
 }

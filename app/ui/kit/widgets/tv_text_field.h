@@ -72,6 +72,7 @@ private:
     bool m_hideHint = false;
     bool m_obscured = false;
     double m_textSize = 16;
+    int m_maxLength = 0;
     Action m_action = Action::none;
     QLineEdit *m_line = nullptr;
     QPlainTextEdit *m_multi = nullptr;

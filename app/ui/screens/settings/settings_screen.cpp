@@ -19,6 +19,7 @@
 #include "ui/kit/widgets/snack_bar.h"
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/kit/widgets/tv_keys.h"
+#include "ui/screens/settings/licence_page.h"
 #include "ui/screens/settings/settings_areas.h"
 #include "ui/screens/settings/tabbed_settings.h"
 #include "ui/screens/settings/update_offer.h"
@@ -241,8 +242,7 @@ void SettingsScreen::makeAboutItems()
                                 .arg(qMax(2, qRound(Layout::focusRing()))));
     connect(licences, &QPushButton::clicked, this, [this] {
         if (Navigator *nav = Navigator::of(this))
-            detach(nav->push(new PendingPage(QStringLiteral("Open-source licences")),
-                             fadeRoute(QStringLiteral("LicensePage"))),
+            detach(nav->push(new LicencePage, fadeRoute(QStringLiteral("LicensePage"))),
                    QStringLiteral("Licences"));
     });
     m_about << licences;

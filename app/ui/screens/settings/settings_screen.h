@@ -57,6 +57,9 @@ public:
     // The page's sections in build order.
     static QList<SettingsSectionEntry> sectionTable();
 
+    // The result of the last movie-database key test while the page is open.
+    enum class KeyTest { none, passed, failed };
+
     SettingsRowKit &rows() { return m_rows; }
     AppState &state() const;
     TabbedSettings *areas() const { return m_areas; }
@@ -64,6 +67,8 @@ public:
     bool pinSet() const { return m_pinSet; }
     void setPinSet(bool on);
     bool pipSupported() const { return m_pip; }
+    KeyTest tmdbTest() const { return m_tmdbTest; }
+    void setTmdbTest(KeyTest result) { m_tmdbTest = result; }
     // The options of "Play videos with": the built-in player, the installed ones, then a stored
     // id that is neither.
     QList<ChoiceOption> playerOptions() const;
@@ -103,6 +108,7 @@ private:
     QMap<QString, QString> m_players;
     bool m_pinSet = false;
     bool m_pip = false;
+    KeyTest m_tmdbTest = KeyTest::none;
     int m_builds = 0;
     bool m_building = false;
 

@@ -1,5 +1,7 @@
 #include "ui/screens/settings/settings_screen.h"
 
+#include "ui/screens/settings/general_sections.h"
+
 #include "services/sources/demo_provider.h"
 #include "state/app_state.h"
 #include "state/sources.h"
@@ -23,16 +25,16 @@ bool notTheExamples(const SettingsScreen &screen)
     return !dynamic_cast<const DemoProvider *>(screen.state().sources().provider().get());
 }
 
-// The crash-report address of the program is a secure (https) one, so privacy sectionAlways shows.
-bool secureCrashEndpoint(const SettingsScreen &)
+// Privacy shows while the crash reports go to a secure (https) address.
+bool secureCrashEndpoint(const SettingsScreen &screen)
 {
-    return true;
+    return GeneralSections::privacyShown(screen);
 }
 
 QList<QWidget *> quickSetUpRows(SettingsScreen &s) { return s.standInRows(QStringLiteral("Quick set-up")); }
 QList<QWidget *> accountRows(SettingsScreen &s) { return s.standInRows(QStringLiteral("Account")); }
 QList<QWidget *> profilesRows(SettingsScreen &s) { return s.standInRows(QStringLiteral("Profiles")); }
-QList<QWidget *> languageRows(SettingsScreen &s) { return s.standInRows(QStringLiteral("Language & region")); }
+QList<QWidget *> languageRows(SettingsScreen &s) { return GeneralSections::languageRows(s); }
 QList<QWidget *> accessibilityRows(SettingsScreen &s) { return s.standInRows(QStringLiteral("Accessibility")); }
 QList<QWidget *> sendToTvRows(SettingsScreen &s) { return s.standInRows(QStringLiteral("Send to TV")); }
 QList<QWidget *> helpRows(SettingsScreen &s) { return s.standInRows(QStringLiteral("Help & guides")); }
@@ -42,12 +44,12 @@ QList<QWidget *> liveTvRows(SettingsScreen &s) { return s.standInRows(QStringLit
 QList<QWidget *> kidsModeRows(SettingsScreen &s) { return s.standInRows(QStringLiteral("Kids mode")); }
 QList<QWidget *> parentalLockRows(SettingsScreen &s) { return s.standInRows(QStringLiteral("Parental lock")); }
 QList<QWidget *> cabinetRows(SettingsScreen &s) { return s.standInRows(QStringLiteral("Collector's Cabinet")); }
-QList<QWidget *> artworkRows(SettingsScreen &s) { return s.standInRows(QStringLiteral("Artwork & info")); }
-QList<QWidget *> libraryRows(SettingsScreen &s) { return s.standInRows(QStringLiteral("Library")); }
-QList<QWidget *> feedbackRows(SettingsScreen &s) { return s.standInRows(QStringLiteral("Feedback")); }
-QList<QWidget *> privacyRows(SettingsScreen &s) { return s.standInRows(QStringLiteral("Privacy")); }
-QList<QWidget *> legalRows(SettingsScreen &s) { return s.standInRows(QStringLiteral("Legal")); }
-QList<QWidget *> recordingRows(SettingsScreen &s) { return s.standInRows(QStringLiteral("Recording")); }
+QList<QWidget *> artworkRows(SettingsScreen &s) { return GeneralSections::artworkRows(s); }
+QList<QWidget *> libraryRows(SettingsScreen &s) { return GeneralSections::libraryRows(s); }
+QList<QWidget *> feedbackRows(SettingsScreen &s) { return GeneralSections::feedbackRows(s); }
+QList<QWidget *> privacyRows(SettingsScreen &s) { return GeneralSections::privacyRows(s); }
+QList<QWidget *> legalRows(SettingsScreen &s) { return GeneralSections::legalRows(s); }
+QList<QWidget *> recordingRows(SettingsScreen &s) { return GeneralSections::recordingRows(s); }
 QList<QWidget *> storageSectionRows(SettingsScreen &s) { return s.storageRows(); }
 
 } // namespace
