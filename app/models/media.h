@@ -177,6 +177,9 @@ struct Playable
     std::optional<QString> image{};
     std::optional<QString> backdrop{};
     QMap<QString, QString> headers{}; // request headers the source requires for playback
+    // A file of this device (a recording): its path is opened as it stands. Only the recordings
+    // page sets it; every other entry is outside input, which never opens a file.
+    bool localFile = false;
 };
 
 // One guide programme of one channel. The record keeps the times it is given; the guide

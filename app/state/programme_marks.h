@@ -31,4 +31,7 @@ struct SmartRecording
     std::optional<QString> sourceStart{};
     int archiveDays = 0;
     std::optional<QString> archiveCommand{};
+
+    // Until when the archive keeps it: its start plus its archive days, at least one day.
+    QDateTime availableUntil() const { return start.addDays(archiveDays > 1 ? archiveDays : 1); }
 };

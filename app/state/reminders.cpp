@@ -12,6 +12,7 @@
 #include "services/guide/epg_service.h"
 #include "services/guide/guide_index.h"
 #include "services/recording/desktop_recorder.h"
+#include "services/settings/settings_store.h"
 #include "services/storage/kv_store.h"
 #include "state/playables.h"
 #include "state/sources.h"
@@ -88,11 +89,6 @@ std::optional<SmartRecording> smartFromJson(const QString &id, const QJsonValue 
     if (!ok)
         return std::nullopt;
     return recording;
-}
-
-QDateTime availableUntil(const SmartRecording &recording)
-{
-    return recording.start.addDays(std::max(1, recording.archiveDays));
 }
 
 void newestFirst(QList<SmartRecording> &recordings)
@@ -271,7 +267,7 @@ QCoro::Task<void> Reminders::initSmartRecordings()
     const QStringList ids = m_smartRecordingStore->keys();
     for (const QString &id : ids) {
         const std::optional<SmartRecording> recording = smartFromJson(id, m_smartRecordingStore->get(id));
-        if (!recording || availableUntil(*recording) < now)
+        if (!recording || recording->availableUntil() < now)
             m_smartRecordingStore->remove(id);
         else
             m_smartRecordings << *recording;
@@ -350,6 +346,41 @@ QCoro::Task<std::optional<Playable>> Reminders::smartPlayable(SmartRecording rec
 
 // ---- Series recordings -----------------------------------------------------------------------
 
+ScheduledRecording Reminders::fileRecording(const MediaItem &channel, const EpgProgramme &programme,
+                                            const QString &folder, std::optional<QString> series)
+{
+    return ScheduledRecording{
+        .id = recordingId(channel.key(), programme.start),
+        .channelKey = channel.key(),
+        .title = programme.title + QStringLiteral(" · ") + channel.name(),
+        .start = programme.start,
+        .end = programme.end,
+        .file = DesktopRecorder::fileName(programme.title + QLatin1Char(' ') + channel.name(), programme.start),
+        .folder = folder,
+        .series = std::move(series)};
+}
+
+int Reminders::parallelRecordings() const
+{
+    const std::optional<AccountInfo> &account = m_state.sources().accountInfo();
+    if (account && account->maxConnections && *account->maxConnections >= 1)
+        return int(std::min<qint64>(*account->maxConnections, 1'000));
+    return 1;
+}
+
+std::optional<QString> Reminders::recordFolder() const
+{
+    std::optional<QString> folder = m_state.settings().playback().recordFolder();
+    if (folder && folder->trimmed().isEmpty())
+        return std::nullopt;
+    return folder;
+}
+
+QString Reminders::recordingFolder() const
+{
+    return recordFolder().value_or(m_state.recorder().defaultFolder());
+}
+
 QCoro::Task<void> Reminders::refreshSeriesRecordings()
 {
     const CancelToken alive = m_state.life();
@@ -365,10 +396,7 @@ QCoro::Task<void> Reminders::refreshSeriesRecordings()
     QSet<QString> taken;
     for (const ScheduledRecording &recording : scheduled)
         taken.insert(markOf(recording.channelKey, recording.start));
-    int allowed = 1;
-    const std::optional<AccountInfo> &account = m_state.sources().accountInfo();
-    if (account && account->maxConnections && *account->maxConnections >= 1)
-        allowed = int(std::min<qint64>(*account->maxConnections, 1'000));
+    const int allowed = parallelRecordings();
 
     for (const SeriesRecordingRule &rule : rules) {
         const std::optional<MediaItem> channel = m_state.catalogues().byKey(rule.channelKey);
@@ -412,16 +440,7 @@ QCoro::Task<void> Reminders::refreshSeriesRecordings()
             if (taken.contains(mark))
                 continue;
             taken.insert(mark);
-            ScheduledRecording recording{
-                .id = recordingId(channel->key(), programme.start),
-                .channelKey = channel->key(),
-                .title = programme.title + QStringLiteral(" · ") + channel->name(),
-                .start = programme.start,
-                .end = programme.end,
-                .file = DesktopRecorder::fileName(programme.title + QLatin1Char(' ') + channel->name(), programme.start),
-                .folder = rule.folder,
-                .series = rule.id};
-            asked.emplace_back(mark, recorder->schedule(recording, allowed));
+            asked.emplace_back(mark, recorder->schedule(fileRecording(*channel, programme, rule.folder, rule.id), allowed));
         }
         for (auto &[mark, schedule] : asked) {
             // A store write that failed is on the storage banner; the episode is asked again

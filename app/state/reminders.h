@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/media.h"
+#include "services/recording/recording_records.h"
 #include "state/programme_marks.h"
 
 #include <QDateTime>
@@ -75,6 +76,16 @@ public:
     QCoro::Task<std::optional<Playable>> smartPlayable(SmartRecording recording);
     // Schedules recordings for the series rules from the programmes now known.
     QCoro::Task<void> refreshSeriesRecordings();
+    // The recording to a file of a programme, as the record flow and the series refresh both
+    // make it; series is the id of the rule that asks for it.
+    static ScheduledRecording fileRecording(const MediaItem &channel, const EpgProgramme &programme,
+                                            const QString &folder, std::optional<QString> series = std::nullopt);
+    // How many recordings may run at once: the main account's most connections, at least 1.
+    int parallelRecordings() const;
+    // The setting "recordFolder" (none: the recorder's default).
+    std::optional<QString> recordFolder() const;
+    // The folder new recordings go to: recordFolder(), else the recorder's default.
+    QString recordingFolder() const;
     // The id of a programme's smart recording: channel key "@" start in ms (as shown).
     static QString programmeId(const MediaItem &channel, const EpgProgramme &programme);
     // A recording id: "rec-", the channel key's hash, "-", the start in ms.

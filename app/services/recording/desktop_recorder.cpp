@@ -1,6 +1,7 @@
 #include "services/recording/desktop_recorder.h"
 
 #include "platform/word_runs.h"
+#include "services/recording/recorder_space.h"
 #include "services/recording/recording_schedule.h"
 
 #include <algorithm>
@@ -53,6 +54,17 @@ QCoro::Task<QList<Recording>> DesktopRecorder::files(std::optional<QString>)
 QCoro::Task<bool> DesktopRecorder::deleteFile(Recording, std::optional<QString>)
 {
     co_return false;
+}
+
+QCoro::Task<qint64> DesktopRecorder::freeBytesAt(QString folder)
+{
+    auto ask = Recorder::freeBytesAt(std::move(folder));
+    co_return co_await std::move(ask);
+}
+
+QString DesktopRecorder::defaultFolder() const
+{
+    return Recorder::defaultWindowsFolder();
 }
 
 QString DesktopRecorder::fileName(const QString &text, const QDateTime &start)

@@ -48,6 +48,10 @@ public:
     virtual QCoro::Task<QList<Recording>> files(std::optional<QString> folder);
     // Deletes a recording file of that folder; false for any other file or a failed delete.
     virtual QCoro::Task<bool> deleteFile(Recording recording, std::optional<QString> folder);
+    // The free bytes of the folder's drive as the schedule measures them, -1 without a figure.
+    virtual QCoro::Task<qint64> freeBytesAt(QString folder);
+    // The folder of recordings that name none.
+    virtual QString defaultFolder() const;
 
     // A file name from the text (apostrophes dropped, other runs outside A-Z, a-z and 0-9 one
     // "-", no "-" at either end, at most 40 characters, "recording" when empty), "-", the

@@ -319,3 +319,14 @@ QCoro::Task<bool> ProgramRecorder::deleteFile(Recording recording, std::optional
     co_await m_titles.flush();
     co_return true;
 }
+
+QCoro::Task<qint64> ProgramRecorder::freeBytesAt(QString folder)
+{
+    auto ask = m_engine.options().freeBytes(folderOf(folder));
+    co_return co_await std::move(ask);
+}
+
+QString ProgramRecorder::defaultFolder() const
+{
+    return m_engine.options().defaultFolder;
+}

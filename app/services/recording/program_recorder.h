@@ -44,6 +44,8 @@ public:
     QCoro::Task<void> cancelSeries(QString ruleId) override;
     QCoro::Task<QList<Recording>> files(std::optional<QString> folder) override;
     QCoro::Task<bool> deleteFile(Recording recording, std::optional<QString> folder) override;
+    QCoro::Task<qint64> freeBytesAt(QString folder) override;
+    QString defaultFolder() const override;
 
     // The free bytes a recording needs from `from` to its end.
     static qint64 neededBytes(const QDateTime &from, const QDateTime &end);

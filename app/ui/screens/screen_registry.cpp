@@ -42,6 +42,7 @@ const ScreenRegistry &programScreens()
         registerFilmScreens(made);
         registerSearchScreens(made);
         registerProfileScreens(made);
+        registerRecordingsScreens(made);
         return made;
     }();
     return screens;

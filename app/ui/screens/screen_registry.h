@@ -66,3 +66,4 @@ void registerSportScreens(ScreenRegistry &screens);
 void registerFilmScreens(ScreenRegistry &screens);
 void registerSearchScreens(ScreenRegistry &screens);
 void registerProfileScreens(ScreenRegistry &screens);
+void registerRecordingsScreens(ScreenRegistry &screens);

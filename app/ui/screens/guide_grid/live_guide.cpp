@@ -554,6 +554,7 @@ QCoro::Task<void> LiveGuide::activate(MediaItem channel, std::optional<EpgProgra
             const bool confirmed = co_await std::move(recording);
             if (!self || !confirmed)
                 co_return;
+            updateFrame(); // the programme's record mark
             snack(recordToFileNotice(p, series));
             co_return;
         }

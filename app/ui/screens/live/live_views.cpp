@@ -9,6 +9,7 @@
 #include "ui/screens/live/list/live_list_view.h"
 #include "ui/screens/live/shared/ask_pin.h"
 #include "ui/screens/live/simple/live_simple_view.h"
+#include "ui/screens/recordings/record_to_file.h"
 
 namespace {
 
@@ -93,7 +94,12 @@ QWidget *guide(QWidget *parent, ShellServices &services, std::function<void()> o
         return services.openPlayer(context, std::move(playlist));
     };
     guideServices.askPin = [](QWidget *context) { return askPin(context); };
-    return new LiveGuide(AppScope::read(parent), std::move(guideServices), std::move(onPickView), basic, parent);
+    AppState &state = AppScope::read(parent);
+    auto *recorder = new RecordToFile(state);
+    guideServices.recorder = recorder;
+    auto *page = new LiveGuide(state, std::move(guideServices), std::move(onPickView), basic, parent);
+    recorder->setParent(page);
+    return page;
 }
 
 QWidget *columns(QWidget *parent, ShellServices &services, std::optional<QString> group, bool)

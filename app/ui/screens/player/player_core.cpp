@@ -302,7 +302,7 @@ void PlayerCore::openAt(int index, std::optional<ms> start, bool backup)
             return;
         }
     }
-    if (!backup && !entry.isLive && !isCatchupKey(entry.key)) {
+    if (!backup && !entry.isLive && !entry.localFile && !isCatchupKey(entry.key)) {
         m_resolving = true;
         Q_EMIT changed();
         detach(resolveVod(gen, index, entry, start), QStringLiteral("Film link"));
@@ -441,7 +441,9 @@ void PlayerCore::openResolvedAt(int index, std::optional<ms> start, bool backup)
 
     const QList<QPair<QString, QString>> headers = streamRequestHeaders(entry.headers, m_ua);
     const int gen = ++m_openGen;
-    detach(openEngine(gen, entry.url, headers, start, entry.isLive), QStringLiteral("Player open"));
+    detach(openEngine(gen, entry.url, headers, start, entry.isLive,
+                      entry.localFile ? MediaOrigin::local : MediaOrigin::remote),
+           QStringLiteral("Player open"));
 
     if (entry.isLive) {
         if (const std::optional<MediaItem> ch = m_state.catalogues().byKey(entry.key))
@@ -453,7 +455,7 @@ void PlayerCore::openResolvedAt(int index, std::optional<ms> start, bool backup)
 }
 
 QCoro::Task<void> PlayerCore::openEngine(int gen, QString address, QList<QPair<QString, QString>> headers,
-                                         std::optional<ms> start, bool live)
+                                         std::optional<ms> start, bool live, MediaOrigin origin)
 {
     QPointer<PlayerCore> self(this);
     auto tuned = m_tuned.wait();
@@ -486,6 +488,7 @@ QCoro::Task<void> PlayerCore::openEngine(int gen, QString address, QList<QPair<Q
     request.address = address;
     request.headers = headers;
     request.start = start;
+    request.origin = origin;
     try {
         if (m_page.handedOver) {
             request.play = false;

@@ -3,6 +3,7 @@
 #include "models/media.h"
 #include "platform/async_wait.h"
 #include "platform/clock.h"
+#include "platform/media_address.h"
 #include "services/playback/live_recovery.h"
 #include "services/playback/playback_health.h"
 #include "services/playback/player_start_settings.h"
@@ -183,7 +184,7 @@ private:
     void liveResolveFailed(int gen, const QString &message, bool backup);
     QCoro::Task<void> resolveVod(int gen, int index, Playable entry, std::optional<ms> start);
     QCoro::Task<void> openEngine(int gen, QString address, QList<QPair<QString, QString>> headers,
-                                 std::optional<ms> start, bool live);
+                                 std::optional<ms> start, bool live, MediaOrigin origin);
     void armWatchdog();
     void watchdogTick();
     void scheduleRetry(const QString &message);

@@ -6,6 +6,7 @@
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/focus_tile.h"
 #include "ui/kit/widgets/icon_glyph.h"
+#include "ui/kit/widgets/row_text.h"
 #include "ui/screens/films/poster_card.h"
 #include "ui/screens/live/shared/guide_hit_tile.h"
 
@@ -50,24 +51,7 @@ protected:
         IconGlyphs::paint(p, QRectF(pad, (height() - side) / 2, side, side), Glyph{m_glyph}, N3::accent());
         const qreal x = pad + side + Ui::u(14);
         const qreal w = width() - x - pad;
-        const QFont titleFont = Layout::textFont(16, 700);
-        const QFontMetricsF titleMetrics(titleFont);
-        p.setFont(titleFont);
-        p.setPen(N3::text());
-        if (m_subtitle.isEmpty()) {
-            p.drawText(QRectF(x, 0, w, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                       titleMetrics.elidedText(m_title, Qt::ElideRight, w));
-            return;
-        }
-        const QFont subFont = Layout::textFont(13.5, 500);
-        const QFontMetricsF subMetrics(subFont);
-        const qreal top = (height() - titleMetrics.height() - subMetrics.height() - Ui::u(2)) / 2;
-        p.drawText(QRectF(x, top, w, titleMetrics.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   titleMetrics.elidedText(m_title, Qt::ElideRight, w));
-        p.setFont(subFont);
-        p.setPen(N3::muted());
-        p.drawText(QRectF(x, top + titleMetrics.height() + Ui::u(2), w, subMetrics.height()),
-                   Qt::AlignVCenter | Qt::AlignLeft, subMetrics.elidedText(m_subtitle, Qt::ElideRight, w));
+        RowText::paint(p, x, w, height(), m_title, m_subtitle);
     }
 
 private:

@@ -11,6 +11,7 @@
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/icon_button.h"
 #include "ui/kit/widgets/icon_glyph.h"
+#include "ui/kit/widgets/row_text.h"
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/kit/widgets/tv_keys.h"
 
@@ -56,19 +57,7 @@ protected:
         IconGlyphs::paint(p, QRectF(0, (height() - side) / 2, side, side), Glyph{glyph()}, N3::accent());
         const qreal x = side + Ui::u(16);
         const qreal w = width() - x - Ui::u(64);
-        const QFont titleFont = Layout::textFont(16, 700);
-        const QFont lineFont = Layout::textFont(13.5, 500);
-        const QFontMetricsF titleMetrics(titleFont);
-        const QFontMetricsF lineMetrics(lineFont);
-        const qreal top = (height() - titleMetrics.height() - lineMetrics.height() - Ui::u(2)) / 2;
-        p.setFont(titleFont);
-        p.setPen(N3::text());
-        p.drawText(QRectF(x, top, w, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   titleMetrics.elidedText(m_title, Qt::ElideRight, w));
-        p.setFont(lineFont);
-        p.setPen(N3::muted());
-        p.drawText(QRectF(x, top + titleMetrics.height() + Ui::u(2), w, lineMetrics.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, lineMetrics.elidedText(m_line, Qt::ElideRight, w));
+        RowText::paint(p, x, w, height(), m_title, m_line);
     }
 
 private:

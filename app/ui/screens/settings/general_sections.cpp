@@ -21,8 +21,8 @@
 #include "ui/kit/widgets/art_cache.h"
 #include "ui/kit/widgets/icon_glyph.h"
 #include "ui/kit/widgets/overlay_dialog.h"
-#include "ui/kit/widgets/pending_page.h"
 #include "ui/kit/widgets/snack_bar.h"
+#include "ui/screens/recordings/recordings_screen.h"
 #include "ui/screens/settings/feedback_dialog.h"
 #include "ui/screens/settings/legal_document_screen.h"
 #include "ui/screens/settings/record_to_row.h"
@@ -94,6 +94,17 @@ void pushPage(QWidget *from, QWidget *page, const QString &route, bool fade = tr
     QWidget *focused = QApplication::focusWidget();
     QPointer<QWidget> back = focused && from->isAncestorOf(focused) ? focused : from;
     detach(openPage(back, nav, page, route, fade), route);
+}
+
+// The recordings page; the focus goes back to the row that opened it.
+QCoro::Task<void> openRecordingsFrom(QPointer<SettingsScreen> owner)
+{
+    const QWidget *focused = QApplication::focusWidget();
+    QPointer<QWidget> back = focused && owner->isAncestorOf(focused) ? const_cast<QWidget *>(focused) : owner.data();
+    auto opening = openRecordings(owner);
+    co_await std::move(opening);
+    if (back && back->isVisible())
+        back->setFocus(Qt::OtherFocusReason);
 }
 
 QString storedRegionCode(const SettingsScreen &screen)
@@ -461,8 +472,7 @@ QList<QWidget *> recordingRows(SettingsScreen &screen)
     QWidget *recordings = plainRow(screen, QStringLiteral("video_library"), QStringLiteral("Recordings"),
                                    QStringLiteral("Play or delete what this device has recorded"), [owner] {
                                        if (owner)
-                                           pushPage(owner, new PendingPage(QStringLiteral("Recordings")),
-                                                    QStringLiteral("RecordingsScreen"));
+                                           detach(openRecordingsFrom(owner), QStringLiteral("Recordings"));
                                    });
     AppState &state = screen.state();
     QWidget *recordTo = screen.rows().reuse<RecordTo>(QStringLiteral("Record to"), [&screen, &state] {

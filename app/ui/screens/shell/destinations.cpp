@@ -45,6 +45,7 @@ QString destinationPageName(DestPage page)
     case DestPage::search: return QStringLiteral("Search");
     case DestPage::filmSearch: return QStringLiteral("Search films and series");
     case DestPage::settings: return QStringLiteral("Settings");
+    case DestPage::recordings: return QStringLiteral("Recordings");
     case DestPage::none: break;
     }
     return {};
@@ -62,6 +63,7 @@ QString destinationPageTitle(DestPage page)
     case DestPage::search:
     case DestPage::filmSearch: return QStringLiteral("Search");
     case DestPage::settings: return QStringLiteral("Settings");
+    case DestPage::recordings: return QStringLiteral("Recordings");
     case DestPage::none: break;
     }
     return {};

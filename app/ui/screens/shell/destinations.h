@@ -7,7 +7,8 @@
 #include <QString>
 
 // The page a destination shows.
-enum class DestPage { none, dashboard, filmHome, live, sport, movies, series, search, filmSearch, settings };
+// recordings has no place in the rail: the home and settings pages open it.
+enum class DestPage { none, dashboard, filmHome, live, sport, movies, series, search, filmSearch, settings, recordings };
 // The objectName of a destination's page and its English title (before translation).
 QString destinationPageName(DestPage page);
 QString destinationPageTitle(DestPage page);
