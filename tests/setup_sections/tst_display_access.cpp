@@ -55,11 +55,11 @@ private Q_SLOTS:
         QVERIFY(awaitTask(rig.state->settings().looks().setHighlight(QStringLiteral("neon"))).ok());
         rig.open();
         QVERIFY(rig.openArea(QStringLiteral("Watching & playback")));
-        QCOMPARE(rig.row(QStringLiteral("Highlight colour"))->value(), QStringLiteral("Signature (the theme's own)"));
+        QTRY_COMPARE(valueOf(rig, QStringLiteral("Highlight colour")), QStringLiteral("Signature (the theme's own)"));
         pick(rig, QStringLiteral("Highlight colour"), QStringLiteral("gold"));
         QCOMPARE(rig.state->settings().looks().highlight(), QStringLiteral("gold"));
         QCOMPARE(N3::accent(), QColor::fromRgba(0xFFFBBF24));
-        QCOMPARE(rig.row(QStringLiteral("Highlight colour"))->value(), QStringLiteral("Gold"));
+        QTRY_COMPARE(valueOf(rig, QStringLiteral("Highlight colour")), QStringLiteral("Gold"));
     }
 
     void homeCardsPerProfile()
@@ -67,21 +67,27 @@ private Q_SLOTS:
         SettingsRig rig;
         rig.open();
         QVERIFY(rig.openArea(QStringLiteral("Watching & playback")));
-        QCOMPARE(rig.row(QStringLiteral("Home card 1"))->value(), QStringLiteral("Up next"));
+        QTRY_COMPARE(valueOf(rig, QStringLiteral("Home card 1")), QStringLiteral("Up next"));
         pick(rig, QStringLiteral("Home card 2"), QStringLiteral("up_next"));
         pick(rig, QStringLiteral("Home card 3"), QStringLiteral("up_next"));
         BrowsePreferences &browse = rig.state->settings().browse();
-        QCOMPARE(browse.cascadeHomeCards(), (QStringList{"up_next", "up_next", "up_next"}));
-        QCOMPARE(rig.row(QStringLiteral("Home card 3"))->value(), QStringLiteral("Up next"));
+        QTRY_COMPARE(browse.cascadeHomeCards(), (QStringList{"up_next", "up_next", "up_next"}));
+        QTRY_COMPARE(valueOf(rig, QStringLiteral("Home card 3")), QStringLiteral("Up next"));
         QCOMPARE(rig.row(QStringLiteral("Home card 3"))->subtitle(),
                  QStringLiteral("Zodovad Basic · saved for the current profile"));
         // Another profile keeps its own three.
         QVERIFY(awaitTask(rig.state->settings().setCurrentProfile(QStringLiteral("p2"))).ok());
-        QCOMPARE(browse.cascadeHomeCards(), (QStringList{"up_next", "continue", "teams"}));
+        QTRY_COMPARE(browse.cascadeHomeCards(), (QStringList{"up_next", "continue", "teams"}));
         pick(rig, QStringLiteral("Home card 1"), QStringLiteral("hidden"));
-        QCOMPARE(browse.cascadeHomeCards(), (QStringList{"hidden", "continue", "teams"}));
+        QTRY_COMPARE(browse.cascadeHomeCards(), (QStringList{"hidden", "continue", "teams"}));
         QVERIFY(awaitTask(rig.state->settings().setCurrentProfile(QStringLiteral("main"))).ok());
-        QCOMPARE(browse.cascadeHomeCards(), (QStringList{"up_next", "up_next", "up_next"}));
+        QTRY_COMPARE(browse.cascadeHomeCards(), (QStringList{"up_next", "up_next", "up_next"}));
+    }
+
+    static QString valueOf(SettingsRig &rig, const QString &title)
+    {
+        const auto *row = rig.row(title);
+        return row ? row->value() : QString();
     }
 
     void bothSizeRowsChangeOneSetting()
@@ -95,11 +101,12 @@ private Q_SLOTS:
         QVERIFY(rig.openArea(QStringLiteral("Watching & playback")));
         pick(rig, QStringLiteral("Interface size"), QStringLiteral("compact"));
         QCOMPARE(rig.state->settings().looks().interfaceSize(), InterfaceSize::compact);
-        QCOMPARE(rig.row(QStringLiteral("Text and menu size"))->value(), QStringLiteral("Compact"));
+        // The other row shows the value once the area has been made again.
+        QTRY_COMPARE(valueOf(rig, QStringLiteral("Text and menu size")), QStringLiteral("Compact"));
         QVERIFY(rig.openArea(QStringLiteral("Language & accessibility")));
         pick(rig, QStringLiteral("Text and menu size"), QStringLiteral("extraLarge"));
         QCOMPARE(rig.state->settings().looks().interfaceSize(), InterfaceSize::extraLarge);
-        QCOMPARE(rig.row(QStringLiteral("Interface size"))->value(), QStringLiteral("Extra large"));
+        QTRY_COMPARE(valueOf(rig, QStringLiteral("Interface size")), QStringLiteral("Extra large"));
     }
 
     void reduceMotionAndStyleInStep()
@@ -115,7 +122,7 @@ private Q_SLOTS:
         QTRY_COMPARE(looks.look(), QStringLiteral("flat"));
         rig.settle();
         QTRY_VERIFY(motion->isOn());
-        QCOMPARE(rig.row(QStringLiteral("Style"))->value(), QStringLiteral("Flat"));
+        QTRY_COMPARE(valueOf(rig, QStringLiteral("Style")), QStringLiteral("Flat"));
         QVERIFY(N3::flat());
         motion->activate();
         QTRY_COMPARE(looks.look(), QStringLiteral("glass"));
