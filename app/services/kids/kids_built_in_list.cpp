@@ -7,7 +7,7 @@ namespace {
 
 const QString kEnDash = QStringLiteral("\u2013");
 
-QStringList ages(std::initializer_list<const char *> bands)
+QStringList ageBands(std::initializer_list<const char *> bands)
 {
     QStringList out;
     for (const char *band : bands)
@@ -30,25 +30,25 @@ const QList<KidsBuiltInList::Block> &KidsBuiltInList::blocks()
 const QList<KidsBuiltInList::Show> &KidsBuiltInList::composition()
 {
     static const QList<Show> table{
-        {QStringLiteral("Preschool presenter"), 14, 14, 0, ages({"0-5"})},
-        {QStringLiteral("Preschool play channel"), 10, 10, 0, ages({"3-5", "2-6"})},
-        {QStringLiteral("Super Simple Songs"), 8, 8, 0, ages({"0-5"})},
-        {QStringLiteral("Numberblocks"), 8, 8, 0, ages({"3-5", "3-6", "5-8"})},
-        {QStringLiteral("Cosmic Kids Yoga"), 8, 8, 0, ages({"0-5", "3-5", "3-8", "5-8"})},
-        {QStringLiteral("Alphablocks"), 7, 7, 0, ages({"3-5", "3-6"})},
-        {QStringLiteral("Colourblocks"), 6, 6, 0, ages({"3-5", "3-6"})},
-        {QStringLiteral("Hey Duggee"), 6, 6, 0, ages({"0-5", "2-5"})},
-        {QStringLiteral("SciShow Kids"), 6, 6, 0, ages({"5-8"})},
-        {QStringLiteral("Bluey"), 4, 4, 0, ages({"3-7"})},
-        {QStringLiteral("Sesame Street"), 4, 4, 0, ages({"2-6"})},
-        {QStringLiteral("Octonauts"), 4, 4, 0, ages({"3-7"})},
-        {QStringLiteral("CBeebies"), 4, 0, 0, ages({"0-5"})},
-        {QStringLiteral("PBS KIDS"), 0, 4, 0, ages({"3-8"})},
-        {QStringLiteral("Preschool show"), 3, 0, 0, ages({"0-5"})},
-        {QStringLiteral("Arabic series one"), 0, 0, 8, ages({"2-6"})},
-        {QStringLiteral("Arabic series two"), 0, 0, 8, ages({"0-5"})},
-        {QStringLiteral("Arabic series three"), 0, 0, 6, ages({"0-5"})},
-        {QStringLiteral("Arabic series four"), 0, 0, 6, ages({"3-7"})},
+        {QStringLiteral("Preschool presenter"), 14, 14, 0, ageBands({"0-5"})},
+        {QStringLiteral("Preschool play channel"), 10, 10, 0, ageBands({"3-5", "2-6"})},
+        {QStringLiteral("Super Simple Songs"), 8, 8, 0, ageBands({"0-5"})},
+        {QStringLiteral("Numberblocks"), 8, 8, 0, ageBands({"3-5", "3-6", "5-8"})},
+        {QStringLiteral("Cosmic Kids Yoga"), 8, 8, 0, ageBands({"0-5", "3-5", "3-8", "5-8"})},
+        {QStringLiteral("Alphablocks"), 7, 7, 0, ageBands({"3-5", "3-6"})},
+        {QStringLiteral("Colourblocks"), 6, 6, 0, ageBands({"3-5", "3-6"})},
+        {QStringLiteral("Hey Duggee"), 6, 6, 0, ageBands({"0-5", "2-5"})},
+        {QStringLiteral("SciShow Kids"), 6, 6, 0, ageBands({"5-8"})},
+        {QStringLiteral("Bluey"), 4, 4, 0, ageBands({"3-7"})},
+        {QStringLiteral("Sesame Street"), 4, 4, 0, ageBands({"2-6"})},
+        {QStringLiteral("Octonauts"), 4, 4, 0, ageBands({"3-7"})},
+        {QStringLiteral("CBeebies"), 4, 0, 0, ageBands({"0-5"})},
+        {QStringLiteral("PBS KIDS"), 0, 4, 0, ageBands({"3-8"})},
+        {QStringLiteral("Preschool show"), 3, 0, 0, ageBands({"0-5"})},
+        {QStringLiteral("Arabic series one"), 0, 0, 8, ageBands({"2-6"})},
+        {QStringLiteral("Arabic series two"), 0, 0, 8, ageBands({"0-5"})},
+        {QStringLiteral("Arabic series three"), 0, 0, 6, ageBands({"0-5"})},
+        {QStringLiteral("Arabic series four"), 0, 0, 6, ageBands({"3-7"})},
     };
     return table;
 }

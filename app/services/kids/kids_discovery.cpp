@@ -8,60 +8,31 @@
 
 namespace {
 
-// The process-wide downloaded list and what is made from it, rebuilt when it is replaced.
+// The process-wide downloaded list, made whole on any thread and swapped in on the UI thread,
+// and the locale picks kept for it.
 struct DiscoveryCache
 {
-    KidsDiscoveryList remote;
+    std::shared_ptr<const KidsDiscoveryJoin> join = KidsDiscovery::join({});
     quint64 generation = 0;
-
-    quint64 allGeneration = ~quint64(0);
-    KidsDiscoveryList all;
-    QSet<QString> watchLinks; // "link:" + url of every entry of all
 
     quint64 localeGeneration = ~quint64(0);
     QHash<QString, KidsDiscoveryList> byLocale; // region "|" language
-
-    void ensureAll()
-    {
-        if (allGeneration == generation)
-            return;
-        KidsDiscoveryList joined;
-        QSet<QString> seen;
-        const KidsDiscoveryList &builtIn = KidsBuiltInList::rows();
-        joined.reserve(builtIn.size() + remote.size());
-        seen.reserve(builtIn.size() + remote.size());
-        for (const KidsDiscoveryList *half : {&builtIn, static_cast<const KidsDiscoveryList *>(&remote)}) {
-            for (const KidsDiscoveryEntry &entry : *half) {
-                const QString identity = entry.identity();
-                if (seen.contains(identity))
-                    continue;
-                seen.insert(identity);
-                joined.append(entry);
-            }
-        }
-        QSet<QString> links;
-        links.reserve(joined.size());
-        for (const KidsDiscoveryEntry &entry : joined)
-            links.insert(QStringLiteral("link:") + entry.url());
-        all = std::move(joined);
-        watchLinks = std::move(links);
-        allGeneration = generation;
-    }
 };
 
-DiscoveryCache &cache()
+DiscoveryCache &discoveryCache()
 {
     static DiscoveryCache instance;
     return instance;
 }
 
-KidsDiscoveryList pick(const KidsDiscoveryList &all, const QString &region, const QString &language)
+KidsDiscoveryList pickLocale(const KidsDiscoveryList &all, const QString &region, const QString &language)
 {
     KidsDiscoveryList picked;
     for (const KidsDiscoveryEntry &entry : all) {
         if (entry.region() != region || entry.language() != language)
             continue;
-        if (youtubeVideoId(entry.url()) != entry.id())
+        // The reader takes the id back from the watch address exactly when it has the id's form.
+        if (!isYouTubeVideoId(entry.id()))
             continue;
         picked.append(entry);
     }
@@ -94,28 +65,62 @@ QString KidsDiscoveryEntry::identity() const
     return m_id + QLatin1Char('|') + m_region + QLatin1Char('|') + m_language;
 }
 
+std::shared_ptr<const KidsDiscoveryJoin> KidsDiscovery::join(KidsDiscoveryList remote)
+{
+    auto made = std::make_shared<KidsDiscoveryJoin>();
+    const KidsDiscoveryList &builtIn = KidsBuiltInList::rows();
+    QSet<QString> seen;
+    made->all.reserve(builtIn.size() + remote.size());
+    seen.reserve(builtIn.size() + remote.size());
+    for (const KidsDiscoveryList *half : {&builtIn, static_cast<const KidsDiscoveryList *>(&remote)}) {
+        for (const KidsDiscoveryEntry &entry : *half) {
+            QString identity = entry.identity();
+            if (seen.contains(identity))
+                continue;
+            seen.insert(std::move(identity));
+            made->all.append(entry);
+        }
+    }
+    made->watchLinks.reserve(made->all.size());
+    made->shows.reserve(made->all.size());
+    for (const KidsDiscoveryEntry &entry : made->all) {
+        made->watchLinks.insert(QStringLiteral("link:") + entry.url());
+        made->shows.insert(entry.id(), entry.source());
+    }
+    made->remote = std::move(remote);
+    return made;
+}
+
 KidsDiscoveryList KidsDiscovery::remote()
 {
-    return cache().remote;
+    return discoveryCache().join->remote;
 }
 
 void KidsDiscovery::setRemote(KidsDiscoveryList entries)
 {
-    DiscoveryCache &c = cache();
-    c.remote = std::move(entries);
+    setJoined(join(std::move(entries)));
+}
+
+void KidsDiscovery::setJoined(std::shared_ptr<const KidsDiscoveryJoin> joined)
+{
+    DiscoveryCache &c = discoveryCache();
+    c.join = std::move(joined);
     ++c.generation;
 }
 
 quint64 KidsDiscovery::generation()
 {
-    return cache().generation;
+    return discoveryCache().generation;
 }
 
 KidsDiscoveryList KidsDiscovery::all()
 {
-    DiscoveryCache &c = cache();
-    c.ensureAll();
-    return c.all;
+    return discoveryCache().join->all;
+}
+
+const QHash<QString, QString> &KidsDiscovery::reviewedShows()
+{
+    return discoveryCache().join->shows;
 }
 
 std::optional<QString> KidsDiscovery::homeRegion(const QString &region, const QString &language)
@@ -132,8 +137,7 @@ KidsDiscoveryList KidsDiscovery::forLocale(const QString &region, const QString 
 {
     const QString upperRegion = region.toUpper();
     const QString lowerLanguage = language.toLower();
-    DiscoveryCache &c = cache();
-    c.ensureAll();
+    DiscoveryCache &c = discoveryCache();
     if (c.localeGeneration != c.generation) {
         c.byLocale.clear();
         c.localeGeneration = c.generation;
@@ -142,10 +146,11 @@ KidsDiscoveryList KidsDiscovery::forLocale(const QString &region, const QString 
     const auto found = c.byLocale.constFind(key);
     if (found != c.byLocale.constEnd())
         return *found;
-    KidsDiscoveryList picked = pick(c.all, upperRegion, lowerLanguage);
+    const KidsDiscoveryList &all = c.join->all;
+    KidsDiscoveryList picked = pickLocale(all, upperRegion, lowerLanguage);
     if (picked.isEmpty()) {
         if (const std::optional<QString> home = homeRegion(upperRegion, lowerLanguage))
-            picked = pick(c.all, *home, lowerLanguage);
+            picked = pickLocale(all, *home, lowerLanguage);
     }
     c.byLocale.insert(key, picked);
     return picked;
@@ -153,12 +158,11 @@ KidsDiscoveryList KidsDiscovery::forLocale(const QString &region, const QString 
 
 int KidsDiscovery::ownCount(const QStringList &links)
 {
-    DiscoveryCache &c = cache();
-    c.ensureAll();
+    const QSet<QString> &watchLinks = discoveryCache().join->watchLinks;
     int own = 0;
     for (const QString &link : links) {
         const qsizetype bar = link.indexOf(QLatin1Char('|'));
-        if (!c.watchLinks.contains(bar < 0 ? link : link.left(bar)))
+        if (!watchLinks.contains(bar < 0 ? link : link.left(bar)))
             ++own;
     }
     return own;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -43,16 +45,31 @@ private:
 
 using KidsDiscoveryList = QList<KidsDiscoveryEntry>;
 
+// What Kids mode reads of one downloaded list, made together so that the UI thread only swaps
+// it in: the joined list, the "link:" form of each watch address and each id's reviewed show
+// (later rows winning). Immutable once made; any thread.
+struct KidsDiscoveryJoin
+{
+    KidsDiscoveryList remote;
+    KidsDiscoveryList all;
+    QSet<QString> watchLinks;
+    QHash<QString, QString> shows;
+};
+
 // The reviewed videos as Kids mode reads them: the built-in rows joined with the last verified
 // downloaded list (`remote`), which only the catalogue replaces, always whole. Lists are handed
 // out as implicitly shared copies and never change once made; the joined list and the locale
-// picks are kept until remote is another list. UI thread only.
+// picks are kept until remote is another list. UI thread only, but for join().
 class KidsDiscovery
 {
 public:
     // The entries of the last verified downloaded list.
     static KidsDiscoveryList remote();
     static void setRemote(KidsDiscoveryList entries);
+    // Replaces remote with a list joined beforehand (on a worker, for a large one).
+    static void setJoined(std::shared_ptr<const KidsDiscoveryJoin> joined);
+    // The built-in rows joined with a downloaded list. Any thread.
+    static std::shared_ptr<const KidsDiscoveryJoin> join(KidsDiscoveryList remote);
     // Counts every replacement of remote: equal numbers mean the same list.
     static quint64 generation();
 
@@ -65,6 +82,8 @@ public:
     // The region standing in for one without rows of its own: "*" for Arabic, "US" for English
     // in the US or Canada, "GB" for English elsewhere; none for other languages.
     static std::optional<QString> homeRegion(const QString &region, const QString &language);
+    // Each reviewed id's show over all(), later rows winning.
+    static const QHash<QString, QString> &reviewedShows();
     // How many of the saved links are not reviewed videos.
     static int ownCount(const QStringList &links);
 };

@@ -14,7 +14,7 @@ namespace {
 
 using JsonScan::Scalar;
 
-QString textOf(const Scalar &s)
+QString scalarText(const Scalar &s)
 {
     return s.type == Scalar::String ? JsonScan::decodeString(s) : QString();
 }
@@ -35,7 +35,7 @@ std::optional<qint64> integerOf(const Scalar &s)
 }
 
 template <typename Accept>
-bool allOf(const QString &text, qsizetype size, Accept accept)
+bool eachCharIs(const QString &text, qsizetype size, Accept accept)
 {
     if (text.size() != size)
         return false;
@@ -46,7 +46,7 @@ bool allOf(const QString &text, qsizetype size, Accept accept)
     return true;
 }
 
-bool isDay(const QString &text)
+bool isReviewDay(const QString &text)
 {
     if (text.size() != 10 || text[4] != QLatin1Char('-') || text[7] != QLatin1Char('-'))
         return false;
@@ -59,7 +59,7 @@ bool isDay(const QString &text)
 
 // An optional short text of a video: cleaned and cut, or the fallback when missing, not text or
 // blank.
-QString shortText(const Scalar &s, const QString &fallback)
+QString shortVideoText(const Scalar &s, const QString &fallback)
 {
     if (s.type != Scalar::String)
         return fallback;
@@ -160,12 +160,12 @@ private:
 
     void addVideo(const VideoFields &video)
     {
-        const QString id = textOf(video.id);
-        const QString region = textOf(video.region);
-        const QString language = textOf(video.language);
-        const QString reviewed = textOf(video.reviewed);
-        if (!isYouTubeVideoId(id) || !allOf(region, 2, [](char16_t u) { return u >= 'A' && u <= 'Z'; })
-            || !allOf(language, 2, [](char16_t u) { return u >= 'a' && u <= 'z'; }) || !isDay(reviewed)) {
+        const QString id = scalarText(video.id);
+        const QString region = scalarText(video.region);
+        const QString language = scalarText(video.language);
+        const QString reviewed = scalarText(video.reviewed);
+        if (!isYouTubeVideoId(id) || !eachCharIs(region, 2, [](char16_t u) { return u >= 'A' && u <= 'Z'; })
+            || !eachCharIs(language, 2, [](char16_t u) { return u >= 'a' && u <= 'z'; }) || !isReviewDay(reviewed)) {
             videosGood = false;
             return;
         }
@@ -174,8 +174,8 @@ private:
             return;
         m_seen.insert(std::move(identity));
         entries.append(KidsDiscoveryEntry(titleOf(video), id, region, language, reviewed,
-                                          shortText(video.source, QStringLiteral("YouTube")),
-                                          shortText(video.age, QStringLiteral("0\u20135"))));
+                                          shortVideoText(video.source, QStringLiteral("YouTube")),
+                                          shortVideoText(video.age, QStringLiteral("0\u20135"))));
     }
 
     static QString titleOf(const VideoFields &video)
@@ -225,8 +225,8 @@ std::optional<KidsVerifiedList> KidsListManifest::readPayload(const QByteArray &
 {
     PayloadReader payload(utf8);
     payload.read();
-    if (payload.issuer.type != Scalar::String || textOf(payload.issuer) != MakerSite::issuer()
-        || payload.audience.type != Scalar::String || textOf(payload.audience) != audience())
+    if (payload.issuer.type != Scalar::String || scalarText(payload.issuer) != MakerSite::issuer()
+        || payload.audience.type != Scalar::String || scalarText(payload.audience) != audience())
         return std::nullopt;
     const std::optional<qint64> sequence = integerOf(payload.sequence);
     const std::optional<qint64> issuedAt = integerOf(payload.issuedAt);

@@ -11,7 +11,7 @@
 
 namespace {
 
-struct ShowCount
+struct ReviewedShowCount
 {
     QString name;
     int videos = 0;
@@ -19,26 +19,26 @@ struct ShowCount
 
 // The reviewed videos of the locale counted by show, in first-seen order; kept until the
 // downloaded list, the region or the language changes (a phone asks every few seconds).
-const QList<ShowCount> &reviewedShows(const QString &region, const QString &language)
+const QList<ReviewedShowCount> &reviewedShows(const QString &region, const QString &language)
 {
     struct Cache
     {
         quint64 generation = ~quint64(0);
         QString region;
         QString language;
-        QList<ShowCount> shows;
+        QList<ReviewedShowCount> shows;
     };
     static Cache cache;
     const quint64 generation = KidsDiscovery::generation();
     if (cache.generation == generation && cache.region == region && cache.language == language)
         return cache.shows;
-    QList<ShowCount> shows;
+    QList<ReviewedShowCount> shows;
     QHash<QString, qsizetype> where;
     for (const KidsDiscoveryEntry &entry : KidsDiscovery::forLocale(region, language)) {
         const auto found = where.constFind(entry.source());
         if (found == where.constEnd()) {
             where.insert(entry.source(), shows.size());
-            shows.append(ShowCount{entry.source(), 1});
+            shows.append(ReviewedShowCount{entry.source(), 1});
         } else {
             ++shows[*found].videos;
         }
@@ -95,7 +95,7 @@ QList<KidsShowRow> kidsShowRows(const SettingsStore &settings, const QString &sc
         rows.append(KidsShowRow{show.name, !hidden.contains(show.name), int(show.links.size())});
         own.insert(show.name);
     }
-    for (const ShowCount &show : reviewedShows(region, language)) {
+    for (const ReviewedShowCount &show : reviewedShows(region, language)) {
         if (!own.contains(show.name))
             rows.append(KidsShowRow{show.name, false, show.videos});
     }

@@ -18,24 +18,18 @@ QString linkAddress(const QString &link)
     return bar < 0 ? rest : rest.left(bar);
 }
 
-QSet<QString> asSet(const QStringList &texts)
+QSet<QString> setOfTexts(const QStringList &texts)
 {
     return QSet<QString>(texts.begin(), texts.end());
 }
 
-struct ShowMap
-{
-    quint64 generation = ~quint64(0);
-    QHash<QString, QString> shows;
-};
-
 // The filter that visible() and homePicks() share: none when every text passes.
-class PickFilter
+class KidsPickFilter
 {
 public:
-    PickFilter(const SettingsStore &store, const QString &scope)
+    KidsPickFilter(const SettingsStore &store, const QString &scope)
         : m_youtube(KidsShows::youtubeOn(store, scope)),
-          m_hidden(asSet(store.kids().kidsHiddenShows(scope))),
+          m_hidden(setOfTexts(store.kids().kidsHiddenShows(scope))),
           m_gone(store.kidsTime().kidsGoneVideos()), m_named(KidsShows::named(store, scope))
     {
     }
@@ -110,18 +104,7 @@ QStringList KidsNamedShows::entries() const
 
 const QHash<QString, QString> &KidsShows::builtInShows()
 {
-    static ShowMap map;
-    const quint64 generation = KidsDiscovery::generation();
-    if (map.generation != generation) {
-        QHash<QString, QString> shows;
-        const KidsDiscoveryList all = KidsDiscovery::all();
-        shows.reserve(all.size());
-        for (const KidsDiscoveryEntry &entry : all)
-            shows.insert(entry.id(), entry.source());
-        map.shows = std::move(shows);
-        map.generation = generation;
-    }
-    return map.shows;
+    return KidsDiscovery::reviewedShows();
 }
 
 std::optional<QString> KidsShows::videoId(const QString &link)
@@ -171,7 +154,7 @@ bool KidsShows::youtubeOn(const SettingsStore &store, const QString &scope)
 QStringList KidsShows::visible(const SettingsStore &store, const QString &scope)
 {
     const QStringList saved = store.kids().kidsPlaylistPicks(scope);
-    const PickFilter filter(store, scope);
+    const KidsPickFilter filter(store, scope);
     if (filter.passesAll())
         return saved;
     QStringList out;
@@ -185,7 +168,7 @@ QStringList KidsShows::visible(const SettingsStore &store, const QString &scope)
 QStringList KidsShows::homePicks(const SettingsStore &store, const QString &scope)
 {
     QStringList picks = store.kids().kidsPicks();
-    const PickFilter filter(store, scope);
+    const KidsPickFilter filter(store, scope);
     if (filter.passesAll())
         return picks;
     for (QString &text : picks) {
@@ -299,7 +282,7 @@ KidsDiscoveryList KidsShows::notYetGiven(const SettingsStore &store, const QStri
         if (const std::optional<QString> id = videoId(link))
             given.insert(*id);
     }
-    given.unite(asSet(store.kids().kidsStartersSeen(scope)));
+    given.unite(setOfTexts(store.kids().kidsStartersSeen(scope)));
     KidsDiscoveryList out;
     for (const KidsDiscoveryEntry &entry : KidsDiscovery::forLocale(region, language)) {
         if (entry.source() == show && !given.contains(entry.id()))

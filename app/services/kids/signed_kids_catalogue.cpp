@@ -16,19 +16,34 @@
 
 namespace {
 
-using Options = SignedKidsCatalogueOptions;
-
 // What the stored envelope gave: its list, nothing stored, or a file that is no JSON object.
-struct StoredList
+struct StoredKidsList
 {
     enum class Kind { Absent, NotAnObject, Refused, Verified };
     Kind kind = Kind::Absent;
-    KidsVerifiedList list;
+    qint64 sequence = 0;
+    std::shared_ptr<const KidsDiscoveryJoin> joined;
 };
+
+// A verified list joined with the built-in rows, on the worker that checked it.
+struct CheckedKidsList
+{
+    qint64 sequence = 0;
+    std::shared_ptr<const KidsDiscoveryJoin> joined;
+};
+
+std::optional<CheckedKidsList> checkKidsList(const QByteArray &bytes, const TrustedKeys &keys, const QDateTime &now,
+                                             qint64 minimumSequence)
+{
+    std::optional<KidsVerifiedList> list = KidsListManifest::verifyText(bytes, keys, now, minimumSequence);
+    if (!list)
+        return std::nullopt;
+    return CheckedKidsList{list->sequence, KidsDiscovery::join(std::move(list->entries))};
+}
 
 // On a worker: reads, decodes and checks the stored envelope; a file that is no JSON object is
 // removed there and then, so one damaged file never stops the list from refreshing.
-StoredList readStored(const QString &path, const TrustedKeys &keys, const QDateTime &now)
+StoredKidsList readStoredKidsList(const QString &path, const TrustedKeys &keys, const QDateTime &now)
 {
     if (!QFileInfo::exists(path))
         return {};
@@ -37,29 +52,29 @@ StoredList readStored(const QString &path, const TrustedKeys &keys, const QDateT
         bytes = readLocalFile(path, SignedKidsCatalogue::kMaxBodyBytes);
     } catch (const LocalFileTooLargeError &) {
         QFile::remove(path);
-        return {StoredList::Kind::NotAnObject, {}};
+        return {StoredKidsList::Kind::NotAnObject, 0, nullptr};
     } catch (const LocalFileError &) {
         return {};
     }
     if (!JsonRead::object(bytes)) {
         QFile::remove(path);
-        return {StoredList::Kind::NotAnObject, {}};
+        return {StoredKidsList::Kind::NotAnObject, 0, nullptr};
     }
-    std::optional<KidsVerifiedList> list = KidsListManifest::verifyText(bytes, keys, now, 0);
+    std::optional<CheckedKidsList> list = checkKidsList(bytes, keys, now, 0);
     if (!list)
-        return {StoredList::Kind::Refused, {}};
-    return {StoredList::Kind::Verified, std::move(*list)};
+        return {StoredKidsList::Kind::Refused, 0, nullptr};
+    return {StoredKidsList::Kind::Verified, list->sequence, std::move(list->joined)};
 }
 
 // The body of the download, read under the caps; none for an answer that does not count as a
 // check (oversize). Raises HttpError for no answer at all.
-struct Answer
+struct KidsListAnswer
 {
     int status = 0;
     std::optional<QByteArray> body;
 };
 
-QCoro::Task<Answer> fetch(HttpClient &http, const Options &options, const CancelToken &alive)
+QCoro::Task<KidsListAnswer> fetchKidsList(HttpClient &http, const SignedKidsCatalogueOptions &options, const CancelToken &alive)
 {
     HttpRequest request = makerSiteRequest(options.origin.resolved(QUrl(QStringLiteral("/kids-videos.json"))),
                                            options.limits, options.authorities, alive);
@@ -67,30 +82,30 @@ QCoro::Task<Answer> fetch(HttpClient &http, const Options &options, const Cancel
     const HttpHead head = co_await stream->head();
     alive.throwIfCancelled();
     if (head.status != 200)
-        co_return Answer{head.status, std::nullopt};
+        co_return KidsListAnswer{head.status, std::nullopt};
     const qint64 cap = options.limits.maxBytes;
     if (head.contentLength > cap)
-        co_return Answer{0, std::nullopt};
+        co_return KidsListAnswer{0, std::nullopt};
     QByteArray body;
     try {
         while (std::optional<QByteArray> chunk = co_await stream->nextChunk()) {
             alive.throwIfCancelled();
             if (body.size() + chunk->size() > cap) {
                 stream->abort();
-                co_return Answer{0, std::nullopt};
+                co_return KidsListAnswer{0, std::nullopt};
             }
             body.append(*chunk);
         }
     } catch (const HttpError &error) {
         if (error.kind() != HttpError::Kind::TooLarge)
             throw;
-        co_return Answer{0, std::nullopt};
+        co_return KidsListAnswer{0, std::nullopt};
     }
     alive.throwIfCancelled();
-    co_return Answer{200, std::move(body)};
+    co_return KidsListAnswer{200, std::move(body)};
 }
 
-QCoro::Task<void> refresh(Options options, KidsCatalogue::Host host, CancelToken alive)
+QCoro::Task<void> refreshKidsList(SignedKidsCatalogueOptions options, KidsCatalogue::Host host, CancelToken alive)
 {
     if (options.keys.entries().isEmpty() || !host.preferences)
         co_return;
@@ -102,14 +117,14 @@ QCoro::Task<void> refresh(Options options, KidsCatalogue::Host host, CancelToken
 
     const TrustedKeys keys = options.keys;
     const QDateTime storedNow = clock.now();
-    auto load = runInBackground([path, keys, storedNow] { return readStored(path, keys, storedNow); });
-    StoredList stored = co_await std::move(load);
+    auto load = runInBackground([path, keys, storedNow] { return readStoredKidsList(path, keys, storedNow); });
+    StoredKidsList stored = co_await std::move(load);
     alive.throwIfCancelled();
     qint64 floor = 0;
-    if (stored.kind == StoredList::Kind::Verified) {
-        floor = stored.list.sequence;
-        KidsDiscovery::setRemote(std::move(stored.list.entries));
-    } else if (stored.kind != StoredList::Kind::Absent || !KidsDiscovery::remote().isEmpty()) {
+    if (stored.kind == StoredKidsList::Kind::Verified) {
+        floor = stored.sequence;
+        KidsDiscovery::setJoined(std::move(stored.joined));
+    } else if (stored.kind != StoredKidsList::Kind::Absent || !KidsDiscovery::remote().isEmpty()) {
         KidsDiscovery::setRemote({});
     }
 
@@ -120,11 +135,11 @@ QCoro::Task<void> refresh(Options options, KidsCatalogue::Host host, CancelToken
     if (!options.origin.isValid() || options.origin.scheme() != QLatin1String("https"))
         co_return;
 
-    std::optional<Answer> answer;
+    std::optional<KidsListAnswer> answer;
     {
         // The client lives only for the download, so it is closed on every way out of it.
         HttpClient http;
-        auto get = fetch(http, options, alive);
+        auto get = fetchKidsList(http, options, alive);
         try {
             answer = co_await std::move(get);
         } catch (const HttpError &) {
@@ -143,17 +158,15 @@ QCoro::Task<void> refresh(Options options, KidsCatalogue::Host host, CancelToken
 
     const QByteArray body = std::move(*answer->body);
     const QDateTime checkNow = clock.now();
-    auto verify = runInBackground([body, keys, checkNow, floor] {
-        return KidsListManifest::verifyText(body, keys, checkNow, floor);
-    });
-    std::optional<KidsVerifiedList> list = co_await std::move(verify);
+    auto verify = runInBackground([body, keys, checkNow, floor] { return checkKidsList(body, keys, checkNow, floor); });
+    std::optional<CheckedKidsList> list = co_await std::move(verify);
     alive.throwIfCancelled();
     if (!list)
         co_return;
     auto write = runInBackground([path, body] { return writeLocalFileOrLog(path, body, FileAccess::Private, "Kids videos"); });
     co_await std::move(write);
     alive.throwIfCancelled();
-    KidsDiscovery::setRemote(std::move(list->entries));
+    KidsDiscovery::setJoined(std::move(list->joined));
 }
 
 } // namespace
@@ -189,7 +202,7 @@ QCoro::Task<void> SignedKidsCatalogue::start(Host host)
 {
     const CancelToken alive = m_life.token();
     try {
-        auto run = refresh(m_options, std::move(host), alive);
+        auto run = refreshKidsList(m_options, std::move(host), alive);
         co_await std::move(run);
     } catch (const CancelledError &) {
         throw;
@@ -201,7 +214,7 @@ QCoro::Task<void> SignedKidsCatalogue::start(Host host)
 
 std::unique_ptr<KidsCatalogue> programKidsCatalogue()
 {
-    Options options;
+    SignedKidsCatalogueOptions options;
     // The list lives on the maker's web service, the site the runner registers for the updates;
     // without one only the stored list is loaded.
     if (const auto *site = PlatformServices::get<UpdateSite>(PlatformServices::Slot::UpdateSite)) {

@@ -42,6 +42,12 @@ public:
     ~SignedKidsCatalogue() override;
 
     QCoro::Task<void> start(Host host) override;
+    // The check of a stored envelope: KidsListManifest::verify, the minimum sequence 0 unless given.
+    static std::optional<KidsVerifiedList> verify(const QJsonObject &envelope, const TrustedKeys &keys,
+                                                  const QDateTime &now, qint64 minimumSequence = 0)
+    {
+        return KidsListManifest::verify(envelope, keys, now, minimumSequence);
+    }
 
     // The stored envelope's file for a preferences file.
     static QString envelopePathBeside(const QString &preferencesPath);
