@@ -57,15 +57,18 @@ QByteArray payloadJson(int titleChars)
     QJsonArray videos;
     for (int i = 0; i < kVideos; ++i) {
         const auto &locale = regions[i % 5];
-        QString title = QStringLiteral("Show %1 - episode %2 ").arg(i % 200).arg(i);
+        QString title = QStringLiteral("Ep %1 ").arg(i);
         title += QString(qMax<qsizetype>(0, titleChars - title.size()), QLatin1Char('x'));
-        videos.append(QJsonObject{{QStringLiteral("id"), videoId(i)},
-                                  {QStringLiteral("region"), QLatin1String(locale[0])},
-                                  {QStringLiteral("language"), QLatin1String(locale[1])},
-                                  {QStringLiteral("reviewed"), QStringLiteral("2026-11-02")},
-                                  {QStringLiteral("title"), title},
-                                  {QStringLiteral("source"), QStringLiteral("Show %1").arg(i % 200)},
-                                  {QStringLiteral("age"), QStringLiteral("3\u20137")}});
+        QJsonObject video{{QStringLiteral("id"), videoId(i)},
+                          {QStringLiteral("region"), QLatin1String(locale[0])},
+                          {QStringLiteral("language"), QLatin1String(locale[1])},
+                          {QStringLiteral("reviewed"), QStringLiteral("2026-11-02")},
+                          {QStringLiteral("title"), title},
+                          {QStringLiteral("source"), QStringLiteral("Show %1").arg(i % 200)}};
+        // Most rows leave the age band to its default, as the list's shape allows.
+        if (i % 10 == 0)
+            video.insert(QStringLiteral("age"), QStringLiteral("3\u20137"));
+        videos.append(video);
     }
     const QJsonObject payload{{QStringLiteral("issuer"), MakerSite::issuer()},
                               {QStringLiteral("audience"), KidsListManifest::audience()},
@@ -78,12 +81,17 @@ QByteArray payloadJson(int titleChars)
 
 QByteArray envelopeNearCap(const TestSigner &signer)
 {
-    // The payload grows by four base64 characters for every three bytes.
-    int titleChars = 40;
+    // Four base64 characters for every three payload bytes: the title length is tuned until the
+    // envelope is within a few kilobytes under the cap.
+    const qsizetype target = (SignedKidsCatalogue::kMaxBodyBytes - 4096) / 4 * 3;
+    int titleChars = 10;
     QByteArray payload = payloadJson(titleChars);
-    const qsizetype room = (SignedKidsCatalogue::kMaxBodyBytes - 400) / 4 * 3 - payload.size();
-    titleChars += int(room / kVideos);
-    payload = payloadJson(titleChars);
+    for (int round = 0; round < 4 && (payload.size() > target || target - payload.size() > kVideos); ++round) {
+        titleChars += int((target - payload.size()) / kVideos);
+        payload = payloadJson(titleChars);
+    }
+    if (payload.size() > target)
+        qFatal("the list does not fit under the cap");
     const QString text = base64Url(payload);
     const QJsonObject envelope{{QStringLiteral("schema"), KidsListManifest::schema()},
                                {QStringLiteral("key_id"), QStringLiteral("bench")},

@@ -211,12 +211,20 @@ private Q_SLOTS:
              true},
         };
         for (const Case &c : cases) {
-            const std::optional<KidsVerifiedList> list = KidsListManifest::verify(c.envelope(), m_keys, kNow, c.minimum);
-            if (list.has_value() != c.accepted)
+            const QJsonObject envelope = c.envelope();
+            const std::optional<KidsVerifiedList> list = KidsListManifest::verify(envelope, m_keys, kNow, c.minimum);
+            // The envelope as received is walked in place; it must judge the same.
+            const std::optional<KidsVerifiedList> received = KidsListManifest::verifyText(json(envelope), m_keys, kNow, c.minimum);
+            if (list.has_value() != c.accepted || received.has_value() != c.accepted)
                 QFAIL(c.name);
             if (list)
                 QCOMPARE(list->sequence, 7);
         }
+        // An escape in the envelope's payload text stands for the same text.
+        QByteArray escaped = json(plain());
+        const qsizetype at = escaped.indexOf("\"payload\":\"") + 11;
+        escaped.replace(at, 1, "\\u00" + QByteArray::number(uchar(escaped[at]), 16));
+        QVERIFY(KidsListManifest::verifyText(escaped, m_keys, kNow));
         // A key of the table that is not 32 bytes refuses what it would check.
         TrustedKeys shortKey;
         shortKey.put(kKeyId, m_signer.publicKey().left(31));

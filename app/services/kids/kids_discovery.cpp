@@ -60,33 +60,46 @@ QString KidsDiscoveryEntry::stored() const
     return QStringLiteral("link:") + url() + QLatin1Char('|') + name;
 }
 
-QString KidsDiscoveryEntry::identity() const
+size_t qHash(const KidsEntryKey &key, size_t seed) noexcept
 {
-    return m_id + QLatin1Char('|') + m_region + QLatin1Char('|') + m_language;
+    return qHashMulti(seed, key.id, key.region, key.language);
 }
 
 std::shared_ptr<const KidsDiscoveryJoin> KidsDiscovery::join(KidsDiscoveryList remote)
 {
+    return join(std::move(remote), false);
+}
+
+std::shared_ptr<const KidsDiscoveryJoin> KidsDiscovery::join(KidsDiscoveryList remote, bool remoteUnique)
+{
     auto made = std::make_shared<KidsDiscoveryJoin>();
     const KidsDiscoveryList &builtIn = KidsBuiltInList::rows();
-    QSet<QString> seen;
-    made->all.reserve(builtIn.size() + remote.size());
-    seen.reserve(builtIn.size() + remote.size());
-    for (const KidsDiscoveryList *half : {&builtIn, static_cast<const KidsDiscoveryList *>(&remote)}) {
-        for (const KidsDiscoveryEntry &entry : *half) {
-            QString identity = entry.identity();
-            if (seen.contains(identity))
-                continue;
-            seen.insert(std::move(identity));
-            made->all.append(entry);
+    QSet<KidsEntryKey> seen;
+    const auto add = [&](const KidsDiscoveryEntry &entry, bool known) {
+        if (!known) {
+            const qsizetype before = seen.size();
+            seen.insert(entry.key());
+            if (seen.size() == before)
+                return;
+        } else if (seen.contains(entry.key())) {
+            return;
         }
+        made->all.append(entry);
+    };
+    if (remoteUnique && builtIn.isEmpty()) {
+        made->all = remote;
+    } else {
+        made->all.reserve(builtIn.size() + remote.size());
+        seen.reserve(remoteUnique ? builtIn.size() : builtIn.size() + remote.size());
+        for (const KidsDiscoveryEntry &entry : builtIn)
+            add(entry, false);
+        // A list without repeats of its own only needs checking against the built-in rows.
+        for (const KidsDiscoveryEntry &entry : remote)
+            add(entry, remoteUnique);
     }
-    made->watchLinks.reserve(made->all.size());
     made->shows.reserve(made->all.size());
-    for (const KidsDiscoveryEntry &entry : made->all) {
-        made->watchLinks.insert(QStringLiteral("link:") + entry.url());
+    for (const KidsDiscoveryEntry &entry : made->all)
         made->shows.insert(entry.id(), entry.source());
-    }
     made->remote = std::move(remote);
     return made;
 }
@@ -158,11 +171,14 @@ KidsDiscoveryList KidsDiscovery::forLocale(const QString &region, const QString 
 
 int KidsDiscovery::ownCount(const QStringList &links)
 {
-    const QSet<QString> &watchLinks = discoveryCache().join->watchLinks;
+    // "link:" and a watch address of an entry: the watch prefix and an id of the list.
+    const QString prefix = QStringLiteral("link:") + youtubeWatchUrl(QString());
+    const QHash<QString, QString> &reviewed = discoveryCache().join->shows;
     int own = 0;
     for (const QString &link : links) {
         const qsizetype bar = link.indexOf(QLatin1Char('|'));
-        if (!watchLinks.contains(bar < 0 ? link : link.left(bar)))
+        const QStringView address = bar < 0 ? QStringView(link) : QStringView(link).left(bar);
+        if (!address.startsWith(prefix) || !reviewed.contains(address.mid(prefix.size()).toString()))
             ++own;
     }
     return own;

@@ -9,6 +9,17 @@
 #include <memory>
 #include <optional>
 
+// The id, region and language of a reviewed video: what makes two entries the same.
+struct KidsEntryKey
+{
+    QString id;
+    QString region;
+    QString language;
+
+    bool operator==(const KidsEntryKey &other) const = default;
+};
+size_t qHash(const KidsEntryKey &key, size_t seed = 0) noexcept;
+
 // One reviewed children's video. Immutable; any thread.
 class KidsDiscoveryEntry
 {
@@ -28,8 +39,7 @@ public:
     QString url() const;
     // The saved kids-link form: "link:", the url, "|" and the title with each "|" as a space.
     QString stored() const;
-    // The id, region and language joined with "|": what makes two entries the same.
-    QString identity() const;
+    KidsEntryKey key() const { return {m_id, m_region, m_language}; }
 
     bool operator==(const KidsDiscoveryEntry &other) const = default;
 
@@ -43,16 +53,17 @@ private:
     QString m_age;
 };
 
+Q_DECLARE_TYPEINFO(KidsDiscoveryEntry, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(KidsEntryKey, Q_RELOCATABLE_TYPE);
+
 using KidsDiscoveryList = QList<KidsDiscoveryEntry>;
 
 // What Kids mode reads of one downloaded list, made together so that the UI thread only swaps
-// it in: the joined list, the "link:" form of each watch address and each id's reviewed show
-// (later rows winning). Immutable once made; any thread.
+// it in: the joined list and each id's reviewed show (later rows winning). Immutable once made; any thread.
 struct KidsDiscoveryJoin
 {
     KidsDiscoveryList remote;
     KidsDiscoveryList all;
-    QSet<QString> watchLinks;
     QHash<QString, QString> shows;
 };
 
@@ -70,6 +81,8 @@ public:
     static void setJoined(std::shared_ptr<const KidsDiscoveryJoin> joined);
     // The built-in rows joined with a downloaded list. Any thread.
     static std::shared_ptr<const KidsDiscoveryJoin> join(KidsDiscoveryList remote);
+    // The same for a list known to hold no repeats of its own (a verified one).
+    static std::shared_ptr<const KidsDiscoveryJoin> join(KidsDiscoveryList remote, bool remoteUnique);
     // Counts every replacement of remote: equal numbers mean the same list.
     static quint64 generation();
 

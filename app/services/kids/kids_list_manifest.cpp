@@ -1,12 +1,13 @@
 #include "services/kids/kids_list_manifest.h"
 
-#include "platform/json_read.h"
 #include "platform/json_scanner.h"
 #include "services/maker_site.h"
 #include "services/updates/youtube_links.h"
 
+#include <QHash>
 #include <QSet>
 
+#include <array>
 #include <charconv>
 #include <string_view>
 
@@ -59,11 +60,11 @@ bool isReviewDay(const QString &text)
 
 // An optional short text of a video: cleaned and cut, or the fallback when missing, not text or
 // blank.
-QString shortVideoText(const Scalar &s, const QString &fallback)
+QString shortVideoText(const Scalar &s, const QString &text, const QString &fallback)
 {
     if (s.type != Scalar::String)
         return fallback;
-    const QString cleaned = collapseTitleText(JsonScan::decodeString(s));
+    const QString cleaned = collapseTitleText(text);
     return cleaned.isEmpty() ? fallback : cleaned.left(KidsListManifest::kMaxSourceChars);
 }
 
@@ -119,6 +120,10 @@ private:
             m_scan.value(1);
             return;
         }
+        // About a hundred bytes a video: room for all of them at once.
+        const qsizetype expected = m_scan.remaining() / 100;
+        entries.reserve(expected);
+        m_seen.reserve(expected);
         m_scan.list(1, [this] {
             if (m_scan.peek() != '{') {
                 m_scan.value(2);
@@ -158,24 +163,39 @@ private:
         return video;
     }
 
+    // The text of a short string that many videos repeat (a region, a day, a show), made once:
+    // the last text of each of a few slots is kept, the slot picked from the string's bytes.
+    QString shared(const Scalar &s)
+    {
+        if (s.type != Scalar::String || s.escaped || s.size == 0 || s.size > 64)
+            return scalarText(s);
+        const auto byte = [&s](qsizetype i) { return size_t(uchar(s.begin[i])); };
+        Slot &slot = m_slots[(size_t(s.size) * 31 + byte(0) * 7 + byte(s.size / 2) * 13 + byte(s.size - 1)) % kSlots];
+        if (slot.raw != s.raw()) {
+            slot.raw = s.raw();
+            slot.text = scalarText(s);
+        }
+        return slot.text;
+    }
+
     void addVideo(const VideoFields &video)
     {
         const QString id = scalarText(video.id);
-        const QString region = scalarText(video.region);
-        const QString language = scalarText(video.language);
-        const QString reviewed = scalarText(video.reviewed);
+        const QString region = shared(video.region);
+        const QString language = shared(video.language);
+        const QString reviewed = shared(video.reviewed);
         if (!isYouTubeVideoId(id) || !eachCharIs(region, 2, [](char16_t u) { return u >= 'A' && u <= 'Z'; })
             || !eachCharIs(language, 2, [](char16_t u) { return u >= 'a' && u <= 'z'; }) || !isReviewDay(reviewed)) {
             videosGood = false;
             return;
         }
-        QString identity = id + QLatin1Char('|') + region + QLatin1Char('|') + language;
-        if (m_seen.contains(identity))
+        const qsizetype before = m_seen.size();
+        m_seen.insert(KidsEntryKey{id, region, language});
+        if (m_seen.size() == before)
             return;
-        m_seen.insert(std::move(identity));
         entries.append(KidsDiscoveryEntry(titleOf(video), id, region, language, reviewed,
-                                          shortVideoText(video.source, QStringLiteral("YouTube")),
-                                          shortVideoText(video.age, QStringLiteral("0\u20135"))));
+                                          shortVideoText(video.source, shared(video.source), QStringLiteral("YouTube")),
+                                          shortVideoText(video.age, shared(video.age), QStringLiteral("0\u20135"))));
     }
 
     static QString titleOf(const VideoFields &video)
@@ -198,7 +218,15 @@ private:
 
     const char *const m_begin;
     JsonScan::Scanner m_scan;
-    QSet<QString> m_seen;
+    struct Slot
+    {
+        QByteArrayView raw; // into the payload, which outlives the reader
+        QString text;
+    };
+    static constexpr size_t kSlots = 256;
+
+    QSet<KidsEntryKey> m_seen;
+    std::array<Slot, kSlots> m_slots;
 };
 
 } // namespace
@@ -259,12 +287,53 @@ std::optional<KidsVerifiedList> KidsListManifest::verify(const QJsonObject &enve
 std::optional<KidsVerifiedList> KidsListManifest::verifyText(const QByteArray &utf8, const TrustedKeys &keys,
                                                              const QDateTime &now, qint64 minimumSequence)
 {
+    // The envelope is walked in place: its payload text goes to the signature check as the bytes
+    // it stands in, never through a document.
     try {
-        const std::optional<QJsonObject> envelope = JsonRead::object(utf8);
-        if (!envelope)
+        JsonScan::Scanner scan(utf8.constData(), utf8.constData() + utf8.size());
+        scan.skipBlanks();
+        if (scan.peek() != '{')
             return std::nullopt;
-        return verify(*envelope, keys, now, minimumSequence);
+        Scalar schemaText, keyId, payload, signature;
+        static constexpr std::string_view names[] = {"schema", "key_id", "payload", "signature"};
+        scan.members(0, [&](const Scalar &name) {
+            switch (JsonScan::nameIndex(names, 4, name)) {
+            case 0: schemaText = scan.value(1); break;
+            case 1: keyId = scan.value(1); break;
+            case 2: payload = scan.value(1); break;
+            case 3: signature = scan.value(1); break;
+            default: scan.value(1); break;
+            }
+        });
+        scan.expectEnd();
+        if (schemaText.type != Scalar::String || scalarText(schemaText) != schema() || keyId.type != Scalar::String
+            || payload.type != Scalar::String || signature.type != Scalar::String)
+            return std::nullopt;
+        const auto latin1 = [](const Scalar &s) {
+            return s.escaped ? JsonScan::decodeString(s).toLatin1() : QByteArray::fromRawData(s.begin, s.size);
+        };
+        const std::optional<QByteArray> payloadBytes =
+            UpdateManifest::signedPayload(scalarText(keyId), latin1(payload), latin1(signature), keys,
+                                          {schema(), kMaxPayloadChars, kMaxSignatureChars, true});
+        if (!payloadBytes)
+            return std::nullopt;
+        return readPayload(*payloadBytes, now.toMSecsSinceEpoch() / 1000, minimumSequence);
     } catch (...) {
         return std::nullopt;
+    }
+}
+
+bool KidsListManifest::isJsonObject(const QByteArray &utf8)
+{
+    try {
+        JsonScan::Scanner scan(utf8.constData(), utf8.constData() + utf8.size());
+        scan.skipBlanks();
+        if (scan.peek() != '{')
+            return false;
+        scan.value(0);
+        scan.expectEnd();
+        return true;
+    } catch (const JsonScan::SyntaxError &) {
+        return false;
     }
 }

@@ -41,6 +41,8 @@ public:
     static std::optional<KidsVerifiedList> verifyText(const QByteArray &utf8, const TrustedKeys &keys,
                                                       const QDateTime &now, qint64 minimumSequence = 0);
 
+    // Whether the text is strict UTF-8 JSON holding one object.
+    static bool isJsonObject(const QByteArray &utf8);
     // The bytes the signature covers.
     static QByteArray signedText(const QString &payloadText);
     // The payload JSON checked and read at now (in seconds); none when a rule fails. Throws the

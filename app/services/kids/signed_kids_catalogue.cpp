@@ -2,7 +2,6 @@
 
 #include "platform/background.h"
 #include "platform/clock.h"
-#include "platform/json_read.h"
 #include "platform/local_file.h"
 #include "platform/platform_services.h"
 #include "platform/prefs/preferences_store.h"
@@ -38,7 +37,7 @@ std::optional<CheckedKidsList> checkKidsList(const QByteArray &bytes, const Trus
     std::optional<KidsVerifiedList> list = KidsListManifest::verifyText(bytes, keys, now, minimumSequence);
     if (!list)
         return std::nullopt;
-    return CheckedKidsList{list->sequence, KidsDiscovery::join(std::move(list->entries))};
+    return CheckedKidsList{list->sequence, KidsDiscovery::join(std::move(list->entries), true)};
 }
 
 // On a worker: reads, decodes and checks the stored envelope; a file that is no JSON object is
@@ -56,7 +55,7 @@ StoredKidsList readStoredKidsList(const QString &path, const TrustedKeys &keys, 
     } catch (const LocalFileError &) {
         return {};
     }
-    if (!JsonRead::object(bytes)) {
+    if (!KidsListManifest::isJsonObject(bytes)) {
         QFile::remove(path);
         return {StoredKidsList::Kind::NotAnObject, 0, nullptr};
     }

@@ -132,19 +132,40 @@ std::optional<QByteArray> UpdateManifest::signedPayload(const QJsonObject &envel
         const QJsonValue keyId = envelope.value(QStringLiteral("key_id"));
         if (!payloadValue.isString() || !signatureValue.isString() || !keyId.isString())
             return std::nullopt;
-        const std::optional<QByteArray> key = keys.key(keyId.toString());
-        const QString payloadText = payloadValue.toString();
-        const QString signatureText = signatureValue.toString();
+        return signedPayload(keyId.toString(), payloadValue.toString().toLatin1(),
+                             signatureValue.toString().toLatin1(), keys, rules);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<QByteArray> UpdateManifest::signedPayload(const QString &keyId, const QByteArray &payloadText,
+                                                         const QByteArray &signatureText, const TrustedKeys &keys,
+                                                         const SignedEnvelopeRules &rules)
+{
+    try {
+        const std::optional<QByteArray> key = keys.key(keyId);
         if (!key || key->size() != Ed25519::kPublicKeyBytes || payloadText.size() > rules.maxPayloadChars
             || signatureText.size() > rules.maxSignatureChars)
             return std::nullopt;
-
-        const auto decode = rules.eitherAlphabet ? &fromAnyBase64 : &fromBase64Url;
+        // "?" (what stands for a character beyond Latin-1) and every byte above 0x7F are outside
+        // both alphabets, so the decoding refuses them. Text that decodes is ASCII: its bytes are
+        // also the UTF-8 bytes the signature covers.
+        const auto decode = [&rules](const QByteArray &text) {
+            std::optional<QByteArray> bytes = decodeBase64(text, QByteArray::Base64UrlEncoding);
+            if (bytes || !rules.eitherAlphabet || (!text.contains('+') && !text.contains('/')))
+                return bytes;
+            QByteArray standard = text;
+            standard.replace('-', '+').replace('_', '/');
+            return decodeBase64(std::move(standard), QByteArray::Base64Encoding);
+        };
         const std::optional<QByteArray> payloadBytes = decode(payloadText);
         const std::optional<QByteArray> signature = decode(signatureText);
         if (!payloadBytes || !signature || signature->size() != Ed25519::kSignatureBytes)
             return std::nullopt;
-        const QByteArray signedBytes = (rules.schema + QLatin1Char('.') + payloadText).toUtf8();
+        QByteArray signedBytes = rules.schema.toUtf8();
+        signedBytes.reserve(signedBytes.size() + 1 + payloadText.size());
+        signedBytes.append('.').append(payloadText);
         if (!Ed25519::verify(*key, signedBytes, *signature))
             return std::nullopt;
         return payloadBytes;

@@ -91,6 +91,11 @@ public:
     // or none. Never throws.
     static std::optional<QByteArray> signedPayload(const QJsonObject &envelope, const TrustedKeys &keys,
                                                    const SignedEnvelopeRules &rules);
+    // The same over the envelope's texts, the payload and signature as Latin-1 bytes (one a
+    // character, "?" for one beyond Latin-1).
+    static std::optional<QByteArray> signedPayload(const QString &keyId, const QByteArray &payloadText,
+                                                   const QByteArray &signatureText, const TrustedKeys &keys,
+                                                   const SignedEnvelopeRules &rules);
     // A JSON number that is whole and within ±2^53, else none.
     static std::optional<qint64> wholeNumber(const QJsonValue &value);
     // Strict UTF-8 holding one JSON object, or none.

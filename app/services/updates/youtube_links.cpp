@@ -108,6 +108,16 @@ QString youtubeStillUrl(const QString &videoId)
 
 QString collapseTitleText(const QString &value)
 {
+    // Most titles are clean already: visible characters with single spaces between them.
+    bool clean = !value.isEmpty() && value.front() != QLatin1Char(' ') && value.back() != QLatin1Char(' ');
+    for (qsizetype i = 0; clean && i < value.size(); ++i) {
+        const char16_t u = value[i].unicode();
+        clean = u == ' ' ? value[i - 1] != QLatin1Char(' ') : u > 0x20 && u < 0x7F && u != '|';
+        if (!clean && u >= 0x80 && !Ecma::isSpace(u))
+            clean = true;
+    }
+    if (clean)
+        return value;
     return joinWordRuns(
         QStringView(value),
         [](QChar c) {
