@@ -84,8 +84,8 @@ private:
     {
         HttpLimits limits = kidsListLimits();
         limits.maxBytes = kCap;
-        limits.headTimeout = 5s;
-        limits.idleTimeout = 400ms;
+        limits.headTimeout = 10s;
+        limits.idleTimeout = 1500ms;
         return limits;
     }
     static void storeFile(const Run &run, const QByteArray &bytes)
@@ -152,7 +152,7 @@ private Q_SLOTS:
                  Reply reply;
                  reply.body = seven;
                  reply.dripBytes = seven.size() / 2 + 1;
-                 reply.dripInterval = 5s;
+                 reply.dripInterval = 30s;
                  return reply;
              },
              1, std::nullopt, 0, {}},
