@@ -201,6 +201,8 @@ private Q_SLOTS:
         QVERIFY(StateRig::run(rig->reminders().initSmartRecordings()).ok());
         QCOMPARE(rig->reminders().smartRecordings().size(), kept ? 1 : 0);
         QCOMPARE(rig->reminders().smartRecordingStore().keys().size(), kept ? 1 : 0);
+        // The pruned store is written on a worker: it lands before the next row's fresh home.
+        flush(rig->reminders().smartRecordingStore());
     }
 
     void smartRecordings()
