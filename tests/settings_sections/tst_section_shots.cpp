@@ -9,6 +9,7 @@
 #include "platform/licence_registry.h"
 #include "ui/kit/navigation/player_page.h"
 #include "ui/kit/theme/n3.h"
+#include "ui/kit/widgets/tv_focus.h"
 #include "ui/kit/widgets/tv_text_field.h"
 #include "ui/screens/settings/feedback_dialog.h"
 #include "ui/screens/settings/legal_document_screen.h"
@@ -76,6 +77,8 @@ private Q_SLOTS:
         QWidget *test = rig.screen->findChild<QPushButton *>(QStringLiteral("settings-tmdb-test"));
         QVERIFY(test && test->isVisible());
         test->setFocus();
+        // The area is taller than the window: the button is brought into view first.
+        revealGently(test, std::chrono::milliseconds(0));
         rig.settle();
         QImage artwork = KeysJourney::shoot(rig.scope.get(), QStringLiteral("settings_artwork_") + size);
         QVERIFY(anyPixelNear(artwork, rig.scope.get(), test, N3::accent()));

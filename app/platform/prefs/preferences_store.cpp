@@ -203,10 +203,11 @@ QCoro::Task<void> writeLoop(std::shared_ptr<PreferencesStore::Core> core)
 {
     for (;;) {
         const quint64 version = core->version;
-        const QByteArray bytes = encodeFile(core->values);
         bool ok = false;
         try {
-            auto write = runInBackground([path = core->filePath, bytes] { return writeFile(path, bytes); });
+            // The values are shared, not copied, until the UI thread changes them again.
+            auto write = runInBackground(
+                [path = core->filePath, values = core->values] { return writeFile(path, encodeFile(values)); });
             ok = co_await std::move(write);
         } catch (const std::exception &e) {
             qWarning("Preferences file could not be written: %s", e.what());
@@ -368,6 +369,13 @@ QCoro::Task<bool> PreferencesStore::setValue(QString key, PreferenceValue value)
 QCoro::Task<bool> PreferencesStore::remove(QString key)
 {
     m_core->values.remove(key);
+    return persistChange(m_core);
+}
+
+QCoro::Task<bool> PreferencesStore::removeKeys(QStringList keys)
+{
+    for (const QString &key : std::as_const(keys))
+        m_core->values.remove(key);
     return persistChange(m_core);
 }
 
