@@ -2,11 +2,14 @@
 
 #include "settings_rig.h"
 
+#include "support/screenshots.h"
+
 #include "ui/kit/widgets/overlay_base.h"
 #include "ui/screens/settings/settings_rows.h"
 #include "ui/screens/settings/tabbed_settings.h"
 #include "ui/kit/widgets/snack_bar.h"
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -43,4 +46,20 @@ inline QStringList sectionRowTitles(SettingsRig &rig, const QString &section)
         }
     }
     return titles;
+}
+
+// Whether some pixel of the widget's place in the window's picture is near the colour.
+inline bool anyPixelNear(const QImage &shot, QWidget *window, const QWidget *widget, const QColor &colour,
+                         int tolerance = 40)
+{
+    const QPoint origin = widget->mapTo(window, QPoint(0, 0));
+    const qreal dpr = shot.devicePixelRatio();
+    for (int y = 0; y < widget->height(); y += 2) {
+        for (int x = 0; x < widget->width(); x += 2) {
+            const QPoint at = (origin + QPoint(x, y)) * dpr;
+            if (shot.rect().contains(at) && Screenshots::near(shot.pixelColor(at), colour, tolerance))
+                return true;
+        }
+    }
+    return false;
 }

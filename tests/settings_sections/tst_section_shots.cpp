@@ -1,3 +1,4 @@
+#include "section_dialogs.h"
 #include "settings_rig.h"
 
 #include "keys_journey.h"
@@ -21,23 +22,6 @@
 #include <QPushButton>
 #include <QTest>
 
-namespace {
-
-bool anyPixelNear(const QImage &shot, QWidget *window, const QWidget *widget, const QColor &colour, int tolerance = 40)
-{
-    const QPoint origin = widget->mapTo(window, QPoint(0, 0));
-    const qreal dpr = shot.devicePixelRatio();
-    for (int y = 0; y < widget->height(); y += 2) {
-        for (int x = 0; x < widget->width(); x += 2) {
-            const QPoint at = (origin + QPoint(x, y)) * dpr;
-            if (shot.rect().contains(at) && Screenshots::near(shot.pixelColor(at), colour, tolerance))
-                return true;
-        }
-    }
-    return false;
-}
-
-} // namespace
 
 // Pictures of the feedback form, a legal document, the licence page and the Recording and
 // Artwork sections at both window sizes.

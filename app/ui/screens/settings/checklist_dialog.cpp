@@ -106,6 +106,7 @@ ChecklistDialog::ChecklistDialog(const QString &title, const QList<ChecklistEntr
     m_list->setParent(box);
     m_list->setObjectName(QStringLiteral("checklist-list"));
     m_list->setUniformExtent(qRound(Ui::u(46)));
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setFactory([] {
         auto *tile = new FocusTile;
         tile->setFocusedScale(1);

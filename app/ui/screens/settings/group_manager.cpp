@@ -20,11 +20,13 @@
 #include "ui/screens/settings/setting_writes.h"
 #include "ui/screens/settings/settings_rows.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -100,10 +102,22 @@ bool backPressed(QWidget *page, QKeyEvent *event)
     return true;
 }
 
-void focusList(OrderList *list)
+// Once the page is shown and laid out: the current row, or the Back button while the list is
+// empty. Not when another page covers it or the focus is in the list already.
+void focusListWhenShown(QWidget *page, OrderList *list)
 {
-    if (list->count() > 0)
-        list->setCurrentIndex(std::max(0, list->currentIndex()), true);
+    QTimer::singleShot(0, list, [page = QPointer<QWidget>(page), list] {
+        if (!page || !page->isVisible())
+            return;
+        if (const Navigator *nav = Navigator::of(page); nav && !nav->isTop(page))
+            return;
+        if (list->isAncestorOf(QApplication::focusWidget()))
+            return;
+        if (list->count() > 0)
+            list->setCurrentIndex(std::max(0, list->currentIndex()), true);
+        else if (auto *back = page->findChild<QPushButton *>(QStringLiteral("order-page-back")))
+            back->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 } // namespace
@@ -168,7 +182,7 @@ void GroupManager::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (first && state())
         rebuild();
-    focusList(m_list);
+    focusListWhenShown(this, m_list);
 }
 
 void GroupManager::rebuild(const QString &follow)
@@ -337,7 +351,7 @@ void ChannelOrder::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (first && state())
         rebuild();
-    focusList(m_list);
+    focusListWhenShown(this, m_list);
 }
 
 void ChannelOrder::rebuild(const QString &follow)

@@ -139,6 +139,8 @@ OrderList::OrderList(QList<OrderButton> buttons, QWidget *parent) : VirtualList(
 {
     setUniformExtent(qRound(Ui::u(56)));
     setSpacing(qRound(Ui::u(2)));
+    // The remote moves through the rows; a bar would only cover the buttons.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFactory([this] {
         auto *tile = new OrderRowTile(this);
         tile->setFocusedScale(1);
