@@ -98,12 +98,13 @@ private Q_SLOTS:
             QVERIFY(awaitWrite(store->setString(QStringLiteral("emptyText"), QString())));
             QVERIFY(awaitWrite(store->setStringList(QStringLiteral("list"), {QStringLiteral("a"), QString(), QStringLiteral("ü")})));
             QVERIFY(awaitWrite(store->setStringList(QStringLiteral("emptyList"), {})));
+            QVERIFY(awaitWrite(store->setStringList(QStringLiteral("marks"), {QStringLiteral("a\"b\\c"), QStringLiteral("\t\x01\x1f/")})));
             QVERIFY(awaitWrite(store->setString(QStringLiteral(""), QStringLiteral("empty key"))));
         }
         auto store = openStore(m_path);
         QVERIFY(store);
         QCOMPARE(store->keys(),
-                 QStringList({QString(), "big", "emptyList", "emptyText", "flag", "huge", "list", "one", "oneD", "small", "tenth", "text"}));
+                 QStringList({QString(), "big", "emptyList", "emptyText", "flag", "huge", "list", "marks", "one", "oneD", "small", "tenth", "text"}));
         QCOMPARE(store->getBool("flag"), std::optional<bool>(false));
         QCOMPARE(store->getInt("big"), std::optional<qint64>(big));
         QCOMPARE(store->getInt("small"), std::optional<qint64>(small));
@@ -115,6 +116,7 @@ private Q_SLOTS:
         QCOMPARE(store->getString("emptyText"), std::optional<QString>(QString()));
         QCOMPARE(store->getStringList("list"), std::optional<QStringList>({"a", "", "ü"}));
         QCOMPARE(store->getStringList("emptyList"), std::optional<QStringList>(QStringList()));
+        QCOMPARE(store->getStringList("marks"), std::optional<QStringList>({QStringLiteral("a\"b\\c"), QStringLiteral("\t\x01\x1f/")}));
         QCOMPARE(store->getString(""), std::optional<QString>(QStringLiteral("empty key")));
 
         // A value read through another type's getter is absent, never converted.

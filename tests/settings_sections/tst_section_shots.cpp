@@ -1,3 +1,4 @@
+#include "section_dialogs.h"
 #include "settings_rig.h"
 
 #include "keys_journey.h"
@@ -9,6 +10,7 @@
 #include "platform/licence_registry.h"
 #include "ui/kit/navigation/player_page.h"
 #include "ui/kit/theme/n3.h"
+#include "ui/kit/widgets/tv_focus.h"
 #include "ui/kit/widgets/tv_text_field.h"
 #include "ui/screens/settings/feedback_dialog.h"
 #include "ui/screens/settings/legal_document_screen.h"
@@ -20,23 +22,6 @@
 #include <QPushButton>
 #include <QTest>
 
-namespace {
-
-bool anyPixelNear(const QImage &shot, QWidget *window, const QWidget *widget, const QColor &colour, int tolerance = 40)
-{
-    const QPoint origin = widget->mapTo(window, QPoint(0, 0));
-    const qreal dpr = shot.devicePixelRatio();
-    for (int y = 0; y < widget->height(); y += 2) {
-        for (int x = 0; x < widget->width(); x += 2) {
-            const QPoint at = (origin + QPoint(x, y)) * dpr;
-            if (shot.rect().contains(at) && Screenshots::near(shot.pixelColor(at), colour, tolerance))
-                return true;
-        }
-    }
-    return false;
-}
-
-} // namespace
 
 // Pictures of the feedback form, a legal document, the licence page and the Recording and
 // Artwork sections at both window sizes.
@@ -76,6 +61,8 @@ private Q_SLOTS:
         QWidget *test = rig.screen->findChild<QPushButton *>(QStringLiteral("settings-tmdb-test"));
         QVERIFY(test && test->isVisible());
         test->setFocus();
+        // The area is taller than the window: the button is brought into view first.
+        revealGently(test, std::chrono::milliseconds(0));
         rig.settle();
         QImage artwork = KeysJourney::shoot(rig.scope.get(), QStringLiteral("settings_artwork_") + size);
         QVERIFY(anyPixelNear(artwork, rig.scope.get(), test, N3::accent()));

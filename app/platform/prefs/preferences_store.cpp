@@ -91,15 +91,63 @@ const QLatin1String kValuesKey("values");
 
 using ValueMap = QMap<QString, PreferenceValue>;
 
+// A JSON string: quotes, backslashes and control characters escaped, the rest as UTF-8.
+void appendJsonString(QByteArray &out, const QString &text)
+{
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    const QByteArray utf8 = text.toUtf8();
+    for (const char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            out += "\\u00";
+            out += hex[u >> 4];
+            out += hex[u & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+// The file's text, written out directly and compact: building a JSON document of every channel
+// order of a large account first costs several times as much, and its indented form of 200,000
+// channel keys would pass kMaxFileBytes. Texts and lists are the bulk; the other values go
+// through the JSON writer.
 QByteArray encodeFile(const ValueMap &values)
 {
-    QJsonObject entries;
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        entries.insert(it.key(), encodePreferenceValue(it.value()));
-    QJsonObject root;
-    root.insert(kVersionKey, kFormatVersion);
-    root.insert(kValuesKey, entries);
-    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+    QByteArray out;
+    out += "{\"values\":{";
+    bool first = true;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (!first)
+            out += ',';
+        first = false;
+        appendJsonString(out, it.key());
+        out += ':';
+        if (const auto *list = std::get_if<QStringList>(&it.value())) {
+            out += "[\"l\",[";
+            for (qsizetype i = 0; i < list->size(); ++i) {
+                if (i > 0)
+                    out += ',';
+                appendJsonString(out, list->at(i));
+            }
+            out += "]]";
+        } else if (const auto *text = std::get_if<QString>(&it.value())) {
+            out += "[\"s\",";
+            appendJsonString(out, *text);
+            out += ']';
+        } else {
+            out += jsonText(QJsonValue(encodePreferenceValue(it.value()))).toUtf8();
+        }
+    }
+    out += "},\"version\":";
+    out += QByteArray::number(kFormatVersion);
+    out += '}';
+    return out;
 }
 
 std::optional<ValueMap> decodeFile(const QByteArray &bytes)
@@ -203,10 +251,11 @@ QCoro::Task<void> writeLoop(std::shared_ptr<PreferencesStore::Core> core)
 {
     for (;;) {
         const quint64 version = core->version;
-        const QByteArray bytes = encodeFile(core->values);
         bool ok = false;
         try {
-            auto write = runInBackground([path = core->filePath, bytes] { return writeFile(path, bytes); });
+            // The values are shared, not copied, until the UI thread changes them again.
+            auto write = runInBackground(
+                [path = core->filePath, values = core->values] { return writeFile(path, encodeFile(values)); });
             ok = co_await std::move(write);
         } catch (const std::exception &e) {
             qWarning("Preferences file could not be written: %s", e.what());
@@ -368,6 +417,13 @@ QCoro::Task<bool> PreferencesStore::setValue(QString key, PreferenceValue value)
 QCoro::Task<bool> PreferencesStore::remove(QString key)
 {
     m_core->values.remove(key);
+    return persistChange(m_core);
+}
+
+QCoro::Task<bool> PreferencesStore::removeKeys(QStringList keys)
+{
+    for (const QString &key : std::as_const(keys))
+        m_core->values.remove(key);
     return persistChange(m_core);
 }
 

@@ -26,7 +26,8 @@ std::optional<PreferenceValue> decodePreferenceValue(const QJsonValue &pair, Lis
 // then read synchronously from memory. A set value is visible to every read at once; each write
 // completes with true once the file holding it has been replaced, false when that failed (the
 // value then stays in memory and goes to disk with the next successful write). Writes reach the
-// disk in call order; writes queued behind a running one are coalesced into one file write.
+// disk in call order; writes queued behind a running one are coalesced into one file write. The
+// file is encoded and written on a background worker from a copy of the values.
 //
 // The file is replaced atomically (QSaveFile), created 0600 in a folder created 0700. A file that
 // cannot be read or parsed, or is larger than kMaxFileBytes, opens as an empty store and is moved
@@ -71,6 +72,8 @@ public:
     QCoro::Task<bool> setStringList(QString key, QStringList value);
     QCoro::Task<bool> setValue(QString key, PreferenceValue value);
     QCoro::Task<bool> remove(QString key);
+    // Removes every key given in one change, written with one file write.
+    QCoro::Task<bool> removeKeys(QStringList keys);
     QCoro::Task<bool> clear();
 
     QString filePath() const;

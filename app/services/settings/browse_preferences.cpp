@@ -105,17 +105,12 @@ QCoro::Task<bool> BrowsePreferences::setChannelOrder(QString groupId, QStringLis
 
 QCoro::Task<bool> BrowsePreferences::resetOrders()
 {
-    auto groups = drop(kGroupOrder);
-    bool ok = co_await std::move(groups);
-    const QStringList keys = m_prefs.keys();
-    for (const QString &key : keys) {
-        if (!key.startsWith(kChannelOrderPrefix))
-            continue;
-        auto removal = drop(key);
-        if (!co_await std::move(removal))
-            ok = false;
+    QStringList keys{kGroupOrder};
+    for (const QString &key : m_prefs.keys()) {
+        if (key.startsWith(kChannelOrderPrefix))
+            keys << key;
     }
-    co_return ok;
+    return dropAll(keys);
 }
 
 // ---- Home and film-and-series views ---------------------------------------------------------

@@ -39,7 +39,7 @@ public:
     QStringList channelOrder(const QString &groupId) const;
     // An empty list removes the group's key.
     QCoro::Task<bool> setChannelOrder(QString groupId, QStringList channelKeys);
-    // Removes "groupOrder" and then every "chOrder:" key.
+    // Removes "groupOrder" and every "chOrder:" key in one write.
     QCoro::Task<bool> resetOrders();
 
     // ---- Home and film-and-series views ------------------------------------------------------

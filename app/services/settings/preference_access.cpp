@@ -131,6 +131,25 @@ QCoro::Task<bool> PreferenceAccess::drop(const QString &key)
     return removing;
 }
 
+QCoro::Task<bool> PreferenceAccess::dropAll(const QStringList &keys)
+{
+    if (!m_prefs) {
+        warnNotOpen(keys.value(0));
+        return accessRefused();
+    }
+    QStringList present;
+    for (const QString &key : keys) {
+        if (m_prefs->containsKey(key))
+            present << key;
+    }
+    QCoro::Task<bool> removing = m_prefs->removeKeys(present);
+    if (m_changed) {
+        for (const QString &key : std::as_const(present))
+            m_changed(key);
+    }
+    return removing;
+}
+
 void PreferenceAccess::noteChange(const QString &key, const std::optional<PreferenceValue> &before) const
 {
     if (m_changed && m_prefs->value(key) != before)

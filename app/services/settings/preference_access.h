@@ -48,6 +48,8 @@ public:
 
     QCoro::Task<bool> put(const QString &key, PreferenceValue value);
     QCoro::Task<bool> drop(const QString &key);
+    // Removes the keys in one change of the store (one file write); each removed key is told.
+    QCoro::Task<bool> dropAll(const QStringList &keys);
 
     // The profile part of per-profile keys: the preference "profile", or "main" when unset.
     QString profilePart() const;
@@ -82,6 +84,7 @@ protected:
     bool has(const QString &key) const { return m_prefs.has(key); }
     QCoro::Task<bool> put(const QString &key, PreferenceValue value) { return m_prefs.put(key, std::move(value)); }
     QCoro::Task<bool> drop(const QString &key) { return m_prefs.drop(key); }
+    QCoro::Task<bool> dropAll(const QStringList &keys) { return m_prefs.dropAll(keys); }
 
     // The region of the preference "region", of "GB" when none is stored.
     const Region &storedRegion() const;

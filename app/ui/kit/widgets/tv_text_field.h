@@ -29,6 +29,7 @@ public:
     void setText(const QString &text);
     void setPlaceholderText(const QString &text);
     void setObscureText(bool on);
+    bool isObscured() const { return m_obscured; }
     void setHideHint(bool on);
     void setMaxLength(int length);
     // The text's size in units (16 unless set).

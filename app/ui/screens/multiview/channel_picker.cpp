@@ -8,6 +8,7 @@
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/focus_tile.h"
+#include "ui/kit/widgets/glyph_view.h"
 #include "ui/kit/widgets/icon_glyph.h"
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/kit/widgets/tv_text_field.h"
@@ -52,20 +53,6 @@ protected:
     }
 };
 
-// The search field's leading icon.
-class SearchIcon final : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        IconGlyphs::paint(p, QRectF(rect()), Glyph{QStringLiteral("search")}, N3::muted());
-    }
-};
-
 } // namespace
 
 QList<MediaItem> ChannelPicker::matching(const QList<MediaItem> &favourites, const QList<MediaItem> &channels,
@@ -106,7 +93,7 @@ ChannelPicker::ChannelPicker(QList<MediaItem> favourites, QList<MediaItem> chann
     auto *row = new QHBoxLayout(searchRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(qRound(Ui::u(8)));
-    auto *icon = new SearchIcon(searchRow);
+    auto *icon = new GlyphView(Glyph{QStringLiteral("search")}, N3::muted(), searchRow);
     icon->setFixedSize(qRound(Ui::u(24)), qRound(Ui::u(24)));
     icon->setObjectName(QStringLiteral("channel-picker-search-icon"));
     row->addWidget(icon);

@@ -141,15 +141,7 @@ public:
         m_test->setObjectName(QStringLiteral("settings-tmdb-test"));
         m_test->setFocusPolicy(Qt::StrongFocus);
         m_test->setAutoDefault(true);
-        m_test->setStyleSheet(QStringLiteral("QPushButton{background:transparent;color:%1;border:1px solid transparent;"
-                                             "border-radius:%2px;padding:%3px %4px;font-size:%5px;font-weight:700;}"
-                                             "QPushButton:focus{border:%6px solid %1;}")
-                                  .arg(N3::accent().name())
-                                  .arg(qRound(Ui::u(10)))
-                                  .arg(qRound(Ui::u(6)))
-                                  .arg(qRound(Ui::u(12)))
-                                  .arg(qRound(Ui::u(14)))
-                                  .arg(qMax(2, qRound(Layout::focusRing()))));
+        m_test->setStyleSheet(settingsTextButtonSheet(14));
         QPointer<SettingsScreen> owner(&screen);
         connect(m_test, &QPushButton::clicked, this, [owner] {
             if (owner)

@@ -104,6 +104,19 @@ QCoro::Task<void> writeSwitch(SettingsRowKit::WriteBool write, bool on, QPointer
 
 } // namespace
 
+QString settingsTextButtonSheet(double px)
+{
+    return QStringLiteral("QPushButton{background:transparent;color:%1;border:1px solid transparent;"
+                          "border-radius:%2px;padding:%3px %4px;font-size:%5px;font-weight:700;}"
+                          "QPushButton:focus{border:%6px solid %1;}")
+        .arg(N3::accent().name())
+        .arg(qRound(Ui::u(10)))
+        .arg(qRound(Ui::u(6)))
+        .arg(qRound(Ui::u(12)))
+        .arg(qRound(Ui::u(px)))
+        .arg(qMax(2, qRound(Layout::focusRing())));
+}
+
 // ---- SettingsListRow ------------------------------------------------------------------------
 
 SettingsListRow::SettingsListRow(QWidget *parent) : QWidget(parent)

@@ -158,6 +158,10 @@ private:
     int m_hidden = 0;
 };
 
+// The style sheet of a text button of the settings pages: the accent text on no background,
+// ringed in the accent while focused; px: the text size in units.
+QString settingsTextButtonSheet(double px);
+
 // What the settings text dialog starts with.
 struct SettingsTextOptions
 {

@@ -20,6 +20,7 @@
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/kit/widgets/tv_keys.h"
 #include "ui/screens/settings/licence_page.h"
+#include "ui/screens/settings/player_live_sections.h"
 #include "ui/screens/settings/settings_areas.h"
 #include "ui/screens/settings/tabbed_settings.h"
 #include "ui/screens/settings/update_offer.h"
@@ -178,8 +179,11 @@ QList<ChoiceOption> SettingsScreen::playerOptions() const
     for (auto it = m_players.cbegin(); it != m_players.cend(); ++it)
         options << ChoiceOption{it.key(), it.value()};
     const QString stored = m_state ? m_state->settings().playback().externalPlayer() : QString();
-    if (!stored.isEmpty() && !m_players.contains(stored))
-        options << ChoiceOption{stored, stored};
+    // "ask" is no player of its own; a player the device no longer reports keeps its name.
+    if (!stored.isEmpty() && stored != u"ask" && !m_players.contains(stored)) {
+        const QString known = PlayerLiveSections::knownPlayerName(stored);
+        options << ChoiceOption{stored, known.isEmpty() ? stored : known};
+    }
     return options;
 }
 

@@ -70,7 +70,7 @@ public:
     KeyTest tmdbTest() const { return m_tmdbTest; }
     void setTmdbTest(KeyTest result) { m_tmdbTest = result; }
     // The options of "Play videos with": the built-in player, the installed ones, then a stored
-    // id that is neither.
+    // id that is neither (and not "ask"), named by the known players or by itself.
     QList<ChoiceOption> playerOptions() const;
     int builds() const { return m_builds; }
     bool updateBusy() const { return m_updateBusy; }

@@ -3,6 +3,8 @@
 #include "ui/screens/settings/account_section.h"
 #include "ui/screens/settings/display_section.h"
 #include "ui/screens/settings/general_sections.h"
+#include "ui/screens/settings/kids_lock_sections.h"
+#include "ui/screens/settings/player_live_sections.h"
 #include "ui/screens/settings/quick_setup.h"
 #include "ui/screens/settings/send_to_tv_section.h"
 
@@ -37,11 +39,6 @@ bool secureCrashEndpoint(const SettingsScreen &screen)
 }
 
 QList<QWidget *> languageRows(SettingsScreen &s) { return GeneralSections::languageRows(s); }
-QList<QWidget *> playerRows(SettingsScreen &s) { return s.standInRows(QStringLiteral("Player")); }
-QList<QWidget *> liveTvRows(SettingsScreen &s) { return s.standInRows(QStringLiteral("Live TV")); }
-QList<QWidget *> kidsModeRows(SettingsScreen &s) { return s.standInRows(QStringLiteral("Kids mode")); }
-QList<QWidget *> parentalLockRows(SettingsScreen &s) { return s.standInRows(QStringLiteral("Parental lock")); }
-QList<QWidget *> cabinetRows(SettingsScreen &s) { return s.standInRows(QStringLiteral("Collector's Cabinet")); }
 QList<QWidget *> artworkRows(SettingsScreen &s) { return GeneralSections::artworkRows(s); }
 QList<QWidget *> libraryRows(SettingsScreen &s) { return GeneralSections::libraryRows(s); }
 QList<QWidget *> feedbackRows(SettingsScreen &s) { return GeneralSections::feedbackRows(s); }
@@ -63,11 +60,11 @@ QList<SettingsSectionEntry> SettingsScreen::sectionTable()
         {QStringLiteral("Send to TV"), notTheExamples, sendToTvSectionRows},
         {QStringLiteral("Help & guides"), sectionAlways, helpSectionRows},
         {QStringLiteral("Display"), sectionAlways, displaySectionRows},
-        {QStringLiteral("Player"), sectionAlways, playerRows},
-        {QStringLiteral("Live TV"), sectionAlways, liveTvRows},
-        {QStringLiteral("Kids mode"), sectionAlways, kidsModeRows},
-        {QStringLiteral("Parental lock"), sectionAlways, parentalLockRows},
-        {QStringLiteral("Collector's Cabinet"), outsideKidsMode, cabinetRows},
+        {QStringLiteral("Player"), sectionAlways, playerSectionRows},
+        {QStringLiteral("Live TV"), sectionAlways, liveTvSectionRows},
+        {QStringLiteral("Kids mode"), sectionAlways, kidsModeSectionRows},
+        {QStringLiteral("Parental lock"), sectionAlways, parentalLockSectionRows},
+        {QStringLiteral("Collector's Cabinet"), outsideKidsMode, cabinetSectionRows},
         {QStringLiteral("Artwork & info"), sectionAlways, artworkRows},
         {QStringLiteral("Library"), sectionAlways, libraryRows},
         {QStringLiteral("Feedback"), sectionAlways, feedbackRows},

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "ui/kit/widgets/virtual_list.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The buttons a row of an order list can carry, in the order they stand.
+enum class OrderButton { tick, up, down, top, channels, lock };
+
+// One row of an order list, found again by its key after the list changes.
+struct OrderRow
+{
+    QString key;
+    QString name;
+    QString lead;                  // the position shown before the name; empty for none
+    std::optional<bool> ticked;    // a tick box at the leading side when set
+    bool muted = false;            // the name in the muted colour
+    std::optional<bool> locked;    // a lock button at the end when set
+};
+
+// The list of the group manager and of the channel order page: one painted row per entry,
+// built only in view, each carrying its buttons. Up and Down move between rows, Left and Right
+// between the buttons of the focused row (the same button stays chosen from row to row), OK
+// presses the chosen one; a disabled button does nothing. The first button of the first row
+// and the end buttons that would move nothing are disabled. UI thread only.
+class OrderList final : public VirtualList
+{
+    Q_OBJECT
+public:
+    using Press = std::function<void(int index, OrderButton button)>;
+
+    explicit OrderList(QList<OrderButton> buttons, QWidget *parent = nullptr);
+
+    void setOnPress(Press press) { m_press = std::move(press); }
+    // The rows afresh; the current row becomes the one with the key given (else stays at its
+    // place), with the focus when the list had it.
+    void setRows(QList<OrderRow> rows, const QString &follow = {});
+    // One row changed in place (its tick, colour or lock).
+    void updateRow(int index, const OrderRow &row);
+    const QList<OrderRow> &rows() const { return m_rows; }
+    using VirtualView::indexOf;
+    int indexOf(const QString &key) const { return m_index.value(key, -1); }
+    QString currentKey() const;
+
+    const QList<OrderButton> &buttons() const { return m_buttons; }
+    OrderButton chosenButton() const { return m_buttons.value(m_column); }
+    void chooseButton(OrderButton button);
+    void stepButton(int by);
+    bool enabled(int index, OrderButton button) const;
+    // Presses the button of the row, when it is enabled.
+    void press(int index, OrderButton button);
+
+private:
+    QList<OrderButton> m_buttons;
+    QList<OrderRow> m_rows;
+    QHash<QString, int> m_index;
+    int m_column = 0;
+    Press m_press;
+};
