@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 // The user's manual orders: a list of keys, most wanted first, applied to whatever a source
 // delivers. Any thread.
@@ -22,20 +23,25 @@ QList<T> applyOrder(const QList<T> &items, const QStringList &order, KeyFn key)
     position.reserve(order.size());
     for (qsizetype i = 0; i < order.size(); ++i)
         position.insert(order[i], i);
-    QList<std::pair<qsizetype, const T *>> placed;
-    QList<T> result;
-    result.reserve(items.size());
-    for (const T &item : items) {
-        auto it = position.constFind(key(item));
-        if (it != position.constEnd())
-            placed.append({*it, &item});
+    // Each item's key is made once: a group may hold tens of thousands of channels.
+    std::vector<bool> ordered(size_t(items.size()), false);
+    QList<std::pair<qsizetype, qsizetype>> placed; // (place in the order, place in items)
+    placed.reserve(std::min(items.size(), order.size()));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        auto it = position.constFind(key(items[i]));
+        if (it != position.constEnd()) {
+            placed.append({*it, i});
+            ordered[size_t(i)] = true;
+        }
     }
     std::stable_sort(placed.begin(), placed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<T> result;
+    result.reserve(items.size());
     for (const auto &entry : std::as_const(placed))
-        result.append(*entry.second);
-    for (const T &item : items) {
-        if (!position.contains(key(item)))
-            result.append(item);
+        result.append(items[entry.second]);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (!ordered[size_t(i)])
+            result.append(items[i]);
     }
     return result;
 }
