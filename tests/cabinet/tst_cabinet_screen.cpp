@@ -1,4 +1,5 @@
 #include "cabinet_page_rig.h"
+#include "cabinet_test_kit.h"
 
 #include "support/screenshots.h"
 #include "support/scripted_http_server.h"
@@ -28,36 +29,6 @@ QString caseKey(int n)
 {
     return QStringLiteral("cabinet-case-movie:%1").arg(n);
 }
-
-QByteArray pngOf(QColor colour)
-{
-    QImage img(120, 180, QImage::Format_RGB32);
-    img.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "PNG");
-    return bytes;
-}
-
-// The program's artwork cache in a folder of its own, for as long as it lives.
-struct PageArtCache
-{
-    QTemporaryDir dir;
-    std::unique_ptr<ArtCache> cache;
-    PageArtCache()
-    {
-        ArtCacheConfig config;
-        config.folder = dir.path() + QStringLiteral("/art");
-        cache = std::make_unique<ArtCache>(config, std::make_unique<HttpArtFetcher>());
-        setProgramArtCache(cache.get());
-    }
-    ~PageArtCache()
-    {
-        (void)QTest::qWaitFor([this] { return cache->runningDownloads() == 0 && cache->waitingDownloads() == 0; }, 5000);
-        setProgramArtCache(nullptr);
-    }
-};
 
 QPushButton *soundEntry(const char *key)
 {
@@ -178,6 +149,14 @@ private Q_SLOTS:
         QCOMPARE(page->caseAt(), 27);
         QVERIFY(list->rowsMade() <= made + 1);
         QVERIFY(list->rowsBuilt() <= made + 1);
+
+        // A new catalogue while a case far down has the focus: the rows are bound afresh.
+        QList<MediaItem> fresh;
+        for (int n = 100; n < 170; ++n)
+            fresh << cabinetTitle(n);
+        rig.put(MediaKind::movie, fresh);
+        QCOMPARE(page->items().size(), 70);
+        QVERIFY(list->rowsMade() <= made + 2);
     }
 
     // The stage layout in right-to-left text: the centre unit on the left, the physical Right from
@@ -323,6 +302,8 @@ private Q_SLOTS:
         QCOMPARE(drawer->objectName(), QStringLiteral("cabinet-movie-list"));
         QCOMPARE(drawer->items().size(), 2);
         QCOMPARE(drawer->shown(), CabinetScreen::Shown::shelves);
+        // The page stack focuses the page; its first case takes the focus from it.
+        QTRY_COMPARE(CabinetPageRig::focused(), QStringLiteral("cabinet-case-") + drawer->items().first().key());
         QVERIFY(!drawer->bar()->pill(QStringLiteral("cabinet-my-list")));
         QVERIFY(!drawer->bar()->pill(QStringLiteral("cabinet-view")));
         QVERIFY(drawer->bar()->pill(QStringLiteral("cabinet-category")));
@@ -464,12 +445,12 @@ private Q_SLOTS:
     void screenshots()
     {
         QFETCH(QSize, size);
-        PageArtCache art;
+        CabinetArtCache art;
         ScriptedHttpServer covers;
         const QList<QColor> colours{QColor(0xC0392B), QColor(0x2980B9), QColor(0x27AE60), QColor(0x8E44AD)};
         for (int i = 0; i < colours.size(); ++i) {
             ScriptedHttpServer::Reply reply;
-            reply.body = pngOf(colours[i]);
+            reply.body = cabinetPng(colours[i]);
             reply.headers = {{"Content-Type", "image/png"}};
             covers.script(QByteArrayLiteral("/cover/") + QByteArray::number(i) + ".png", reply);
         }

@@ -92,6 +92,7 @@ void CabinetCentreUnit::refresh()
         m_offer = new AddSourceOffer(m_screen.signIn(), AddSourceOffer::Options{.buttonOnly = true, .autofocus = true}, this);
         m_offer->setObjectName(QStringLiteral("add-source-offer"));
         m_offer->show();
+        m_offer->raise();
     } else if (!offer && m_offer) {
         delete m_offer;
     }
@@ -133,6 +134,7 @@ void CabinetCentreUnit::makeDrawers(const std::array<int, 3> &counts)
         drawer->show();
     }
     m_drawers->show();
+    m_drawers->raise();
     if (focused >= 0)
         m_screen.drawerNodes()[focused].focus();
 }
@@ -153,7 +155,6 @@ void CabinetCentreUnit::layoutParts()
         const double upper = 0.6 * area.height();
         const double y = area.top() + (upper - hint.height()) * (0.55 + 1) / 2;
         m_offer->setGeometry(QRectF(area.left() + (area.width() - hint.width()) / 2, y, hint.width(), hint.height()).toAlignedRect());
-        m_offer->raise();
     }
     if (m_drawers) {
         QRectF row;
@@ -174,7 +175,6 @@ void CabinetCentreUnit::layoutParts()
             d->setGeometry(QRectF(i * each + 4 * u, 0, each - 8 * u, row.height()).toAlignedRect());
             ++i;
         }
-        m_drawers->raise();
     }
 }
 

@@ -19,7 +19,9 @@
 #include "ui/screens/cabinet/cabinet_stand_ins.h"
 #include "ui/screens/cabinet/cabinet_wall.h"
 #include "ui/screens/home/view_picker.h"
+#include "ui/screens/sign_in/add_source_offer.h"
 #include "ui/screens/sign_in/sign_in_services.h"
+#include "ui/screens/sign_in/sign_in_widgets.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -181,6 +183,34 @@ void CabinetScreen::showEvent(QShowEvent *event)
         });
     }
     refresh();
+    // The page stack gives the page itself the focus when it shows it: the first focus follows.
+    QPointer<CabinetScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->takeFirstFocus();
+    });
+}
+
+void CabinetScreen::takeFirstFocus()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!isVisible() || (focus && focus != this && isAncestorOf(focus)))
+        return;
+    if (m_centre && m_centre->offer()) {
+        if (PageButton *button = m_centre->offer()->button())
+            button->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (m_stageNode.focus() || node(true, 0).focus() || node(false, 0).focus())
+        return;
+    if (m_reference) {
+        if (auto *first = m_reference->findChild<FocusTile *>())
+            first->setFocus(Qt::OtherFocusReason);
+        else
+            barAction(0);
+        return;
+    }
+    barAction(0);
 }
 
 void CabinetScreen::resizeEvent(QResizeEvent *event)
@@ -286,7 +316,7 @@ void CabinetScreen::computeItems(AppState &st, bool small)
     else if (small && m_tab == 1) {
         const QString text = m_search.trimmed().toLower();
         if (!text.isEmpty()) {
-            for (const MediaItem &item : base) {
+            for (const MediaItem &item : std::as_const(base)) {
                 if (item.name().toLower().contains(text)) {
                     next << item;
                     if (next.size() == 120)
@@ -304,7 +334,7 @@ void CabinetScreen::computeItems(AppState &st, bool small)
     if (next.size() == m_items.size() && next.size() <= 200) {
         bool same = true;
         for (qsizetype i = 0; i < next.size() && same; ++i)
-            same = next[i].key() == m_items[i].key();
+            same = next.at(i).key() == m_items.at(i).key();
         if (same)
             return;
     }
@@ -318,8 +348,8 @@ void CabinetScreen::followSelection()
         return;
     const auto wanted = [this]() -> std::optional<std::optional<MediaItem>> {
         if (m_staged) {
-            if (!m_items.isEmpty() && (!m_selected || m_selected->key() != m_items[m_index].key()))
-                return std::optional<MediaItem>(m_items[m_index]);
+            if (!m_items.isEmpty() && (!m_selected || m_selected->key() != m_items.at(m_index).key()))
+                return std::optional<MediaItem>(m_items.at(m_index));
             return std::nullopt;
         }
         if (m_items.isEmpty())
@@ -327,11 +357,11 @@ void CabinetScreen::followSelection()
         if (m_placeOfKey.isEmpty()) {
             m_placeOfKey.reserve(m_items.size());
             for (qsizetype i = 0; i < m_items.size(); ++i)
-                m_placeOfKey.insert(m_items[i].key(), int(i));
+                m_placeOfKey.insert(m_items.at(i).key(), int(i));
         }
         if (m_selected && m_placeOfKey.contains(m_selected->key()))
             return std::nullopt;
-        return std::optional<MediaItem>(m_items.first());
+        return std::optional<MediaItem>(m_items.constFirst());
     };
     if (!wanted())
         return;
@@ -451,10 +481,12 @@ void CabinetScreen::layoutArea()
         m_rowHeight = g.rowHeight;
         m_shelves->setGeometry(QRect(QPoint(0, 0), space.toSize()));
         m_shelves->setModel(m_items, g, *m_skin, note());
+        bool made = false;
         if (m_lamps.isEmpty() && !m_skin->isCyber()) {
             m_lamps << new CabinetLamp(*m_skin, false, m_area) << new CabinetLamp(*m_skin, false, m_area);
             for (QWidget *lamp : m_lamps)
                 lamp->show();
+            made = true;
         }
         const double lampH = std::min(0.3 * space.height(), 110 * u);
         if (m_lamps.size() == 2) {
@@ -465,6 +497,7 @@ void CabinetScreen::layoutArea()
             delete m_centre;
             m_centre = new CabinetCentreUnit(*this, *m_skin, g.drawerRoom, std::nullopt, m_area);
             m_centre->show();
+            made = true;
         } else {
             m_centre->refresh();
         }
@@ -473,12 +506,16 @@ void CabinetScreen::layoutArea()
             m_frame = new WallFrame(*m_skin);
             m_frame->setParent(m_area);
             m_frame->show();
+            made = true;
         }
         m_frame->setGeometry(QRect(QPoint(0, 0), space.toSize()));
-        for (QWidget *lamp : m_lamps)
-            lamp->raise();
-        m_centre->raise();
-        m_frame->raise();
+        // Bottom to top: the shelves, the lamps, the centre unit, the frame.
+        if (made) {
+            for (QWidget *lamp : m_lamps)
+                lamp->raise();
+            m_centre->raise();
+            m_frame->raise();
+        }
     } else if (m_stage) {
         const CabinetStageGeometry g = CabinetStageGeometry::of(space, u);
         const QRgb glassColour = glass();
@@ -576,14 +613,16 @@ void CabinetScreen::barAction(int first)
 
 void CabinetScreen::caseFocused(bool left, int place, const MediaItem &item)
 {
+    // The case may go while the list scrolls: its title is taken first.
+    MediaItem chosen = item;
     const int p = std::max(1, m_perRow);
     if ((left != m_onLeft || place != m_caseAt) && (left != m_onLeft || place / p == m_caseAt / p))
         m_column = place % p;
     m_onLeft = left;
     m_caseAt = place;
+    select(std::move(chosen));
     if (m_shelves)
         m_shelves->reveal(place / p);
-    select(item);
 }
 
 bool CabinetScreen::shelfKey(QKeyEvent *event)
@@ -751,7 +790,7 @@ void CabinetScreen::setIndex(int index)
     m_index = index;
     refresh();
     if (index < m_items.size())
-        select(m_items[index]);
+        select(m_items.at(index));
 }
 
 std::array<int, 3> CabinetScreen::drawerCounts()

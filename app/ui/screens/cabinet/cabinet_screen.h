@@ -137,6 +137,8 @@ protected:
 
 private:
     AppState &state() const;
+    // The page's first focus, unless the focus is inside it already.
+    void takeFirstFocus();
     // Steps 3 and 4: the base list and the titles shown.
     void computeItems(AppState &state, bool small);
     void followSelection();

@@ -133,7 +133,7 @@ void CabinetStage::keyPressEvent(QKeyEvent *event)
     }
     if (TvKeys::isOk(key)) {
         if (!event->isAutoRepeat() && m_in.index < n && m_in.onOpen)
-            m_in.onOpen(m_in.items[m_in.index]);
+            m_in.onOpen(m_in.items.at(m_in.index));
         event->accept();
         return;
     }
@@ -164,7 +164,7 @@ void CabinetStage::paintEvent(QPaintEvent *)
     p.setFont(f);
     p.setPen(cabinetColour(0xFFF2F4F7));
     const int n = int(m_in.items.size());
-    const QString text = m_in.index < n ? cleanTitle(m_in.items[m_in.index].name()).title : Luro::tr(m_in.note);
+    const QString text = m_in.index < n ? cleanTitle(m_in.items.at(m_in.index).name()).title : Luro::tr(m_in.note);
     p.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, text);
 }
 
@@ -196,7 +196,7 @@ void CabinetReferenceWall::setInputs(Inputs inputs)
     m_in = std::move(inputs);
     QString shown = m_in.emptyText.value_or(QString());
     for (qsizetype i = 0; i < std::min<qsizetype>(8, m_in.items.size()); ++i)
-        shown += QLatin1Char('|') + m_in.items[i].key();
+        shown += QLatin1Char('|') + m_in.items.at(i).key();
     if (shown == m_shown && m_row)
         return;
     m_shown = shown;
@@ -213,7 +213,7 @@ void CabinetReferenceWall::setInputs(Inputs inputs)
     const CabinetSkin &walnut = CabinetSkin::byId(QStringLiteral("walnut"));
     const double width = Ui::u(130);
     for (qsizetype i = 0; i < std::min<qsizetype>(8, m_in.items.size()); ++i) {
-        const MediaItem item = m_in.items[i];
+        const MediaItem item = m_in.items.at(i);
         auto *c = new CabinetCase(item, width, walnut, [this, item] {
             if (m_in.onOpen)
                 m_in.onOpen(item);

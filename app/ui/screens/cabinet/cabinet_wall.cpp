@@ -98,8 +98,10 @@ CabinetCase *CabinetShelfList::caseAt(bool left, int place) const
 void CabinetShelfList::layoutRows()
 {
     const double R = m_geometry.rowHeight;
-    if (R <= 0 || !m_skin)
+    // Hiding or rebinding a row can move the focus, whose case then asks for its row again.
+    if (R <= 0 || !m_skin || m_laying)
         return;
+    m_laying = true;
     const double H = height();
     const int first = std::max(0, int(std::floor((m_offset - H) / R)));
     const int last = std::min(m_rows - 1, int(std::floor((m_offset + 2 * H) / R)));
@@ -147,6 +149,7 @@ void CabinetShelfList::layoutRows()
         row->bay[1]->setGeometry(QRectF(S + C, 0, S, R).toAlignedRect());
         row->widget->show();
     }
+    m_laying = false;
 }
 
 void CabinetShelfList::bind(Row &row, int index)
@@ -176,7 +179,7 @@ void CabinetShelfList::fillBay(Row &row, bool left)
     const int from = row.index * p, to = std::min(count, from + p);
     const double w = m_geometry.caseWidth, R = m_geometry.rowHeight, S = m_geometry.side;
     for (int place = from; place < to; ++place) {
-        const MediaItem &item = m_items[sides.itemAt(left, place)];
+        const MediaItem &item = m_items.at(sides.itemAt(left, place));
         CabinetCase *c = nullptr;
         const int slot = place - from;
         if (slot < cases.size() && cases[slot] && cases[slot]->item().key() == item.key()

@@ -61,5 +61,6 @@ private:
     int m_rows = 0;
     double m_offset = 0;
     quint64 m_generation = 0;
+    bool m_laying = false;
     std::vector<std::unique_ptr<Row>> m_all;
 };
