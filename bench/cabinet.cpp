@@ -11,7 +11,9 @@
 //                         focus move and repaint,
 //   scroll_all_s:         every shelf row scrolled to in turn, each painted (1080p),
 //   rows_built:           the shelf rows ever made as widgets at 1080p, opening and scrolling,
-//   rss_growth_mb:        the resident memory after scrolling every row, less before it.
+//   rss_growth_mb:        the resident memory after scrolling every row, less before it; the
+//                         shared picture cache is held at 8 MB here, so that its own fill (up to
+//                         its limit) does not count as the page's.
 #include "bench_catalog.h"
 #include "bench_memory.h"
 #include "bench_page.h"
@@ -25,6 +27,7 @@
 #include "state/sources.h"
 #include "ui/kit/navigation/navigator.h"
 #include "ui/kit/ui_scale.h"
+#include "ui/kit/widgets/art_cache.h"
 #include "ui/screens/cabinet/cabinet_screen.h"
 #include "ui/screens/cabinet/cabinet_wall.h"
 
@@ -87,6 +90,11 @@ QCoro::Task<void> run()
 {
     BenchCatalog::FullHdScreen screen;
     QTemporaryDir folder;
+    ArtCacheConfig pictures;
+    pictures.folder = folder.filePath(QStringLiteral("art"));
+    pictures.memoryBytes = 8 * 1024 * 1024;
+    ArtCache art(pictures, std::make_unique<HttpArtFetcher>());
+    setProgramArtCache(&art);
     FakeTmdbServer tmdb;
     const QString picture = tmdb.imageBase().toString() + QStringLiteral("/w342/cover%1.png");
 
@@ -209,6 +217,7 @@ QCoro::Task<void> run()
                 "\"rows_built\":%d,\"rss_growth_mb\":%.1f}\n",
                 kFilms + kSeries, openMs, newCatalogueMs, rebuildMs, moveP99[0], moveP99[1], scrollS, rowsBuilt, rssGrowth);
     std::fflush(stdout);
+    setProgramArtCache(nullptr);
     QCoreApplication::quit();
 }
 
