@@ -339,7 +339,7 @@ void CabinetScreen::computeItems(AppState &st, bool small)
             return;
     }
     m_items = std::move(next);
-    m_placeOfKey.clear();
+    m_placeOfId.clear();
 }
 
 void CabinetScreen::followSelection()
@@ -354,12 +354,13 @@ void CabinetScreen::followSelection()
         }
         if (m_items.isEmpty())
             return m_selected ? std::optional<std::optional<MediaItem>>(std::optional<MediaItem>()) : std::nullopt;
-        if (m_placeOfKey.isEmpty()) {
-            m_placeOfKey.reserve(m_items.size());
+        // Every title of the page is of its kind: the id alone finds it.
+        if (m_placeOfId.isEmpty()) {
+            m_placeOfId.reserve(m_items.size());
             for (qsizetype i = 0; i < m_items.size(); ++i)
-                m_placeOfKey.insert(m_items.at(i).key(), int(i));
+                m_placeOfId.insert(m_items.at(i).id(), int(i));
         }
-        if (m_selected && m_placeOfKey.contains(m_selected->key()))
+        if (m_selected && m_selected->kind() == m_kind && m_placeOfId.contains(m_selected->id()))
             return std::nullopt;
         return std::optional<MediaItem>(m_items.constFirst());
     };

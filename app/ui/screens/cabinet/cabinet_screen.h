@@ -174,9 +174,9 @@ private:
     CabinetOnce m_once;
     CabinetJustAddedCache m_justAdded;
     CabinetJustAddedCache m_drawerJustAdded;
-    // Where the titles shown came from, and their places by key.
+    // Where the titles shown came from, and their places by id.
     QString m_itemsFor;
-    QHash<QString, int> m_placeOfKey;
+    QHash<QString, int> m_placeOfId;
 
     const CabinetSkin *m_skin = nullptr;
     QString m_style;
