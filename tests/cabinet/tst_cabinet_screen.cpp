@@ -149,6 +149,8 @@ private Q_SLOTS:
         QCOMPARE(page->caseAt(), 27);
         QVERIFY(list->rowsMade() <= made + 1);
         QVERIFY(list->rowsBuilt() <= made + 1);
+        // Only the built cases keep a focus node.
+        QVERIFY(page->caseNodeCount() <= 6 * list->rowsBuilt());
 
         // A new catalogue while a case far down has the focus: the rows are bound afresh.
         QList<MediaItem> fresh;

@@ -576,6 +576,13 @@ CabinetFocusNode &CabinetScreen::node(bool left, int place)
     return *slot;
 }
 
+void CabinetScreen::forgetDetachedNodes()
+{
+    // A node whose case has gone is the same as a new one: only the attached ones are kept, so
+    // scrolling through the whole catalogue leaves no node behind for every place passed.
+    m_caseNodes.removeIf([](const auto &entry) { return !entry.value()->widget(); });
+}
+
 void CabinetScreen::focusCase(bool left, int place)
 {
     CabinetFocusNode &target = node(left, place);

@@ -92,6 +92,9 @@ public:
 
     // ---- Focus ----
     CabinetFocusNode &node(bool left, int place);
+    // Drops the nodes of cases no longer built.
+    void forgetDetachedNodes();
+    qsizetype caseNodeCount() const { return m_caseNodes.size(); }
     CabinetFocusNode &stageNode() { return m_stageNode; }
     CabinetFocusNode &soundbarNode() { return m_soundbarNode; }
     CabinetFocusNode &myListNode() { return m_myListNode; }

@@ -150,6 +150,7 @@ void CabinetShelfList::layoutRows()
         row->widget->show();
     }
     m_laying = false;
+    m_screen.forgetDetachedNodes();
 }
 
 void CabinetShelfList::bind(Row &row, int index)
