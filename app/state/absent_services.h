@@ -100,5 +100,5 @@ private:
 class AbsentKidsCatalogue final : public KidsCatalogue
 {
 public:
-    QCoro::Task<void> start() override;
+    QCoro::Task<void> start(Host host) override;
 };

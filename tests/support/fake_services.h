@@ -127,5 +127,5 @@ class FakeKidsCatalogue final : public KidsCatalogue
 {
 public:
     QStringList calls;
-    QCoro::Task<void> start() override;
+    QCoro::Task<void> start(Host host) override;
 };
