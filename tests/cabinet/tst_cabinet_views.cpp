@@ -25,35 +25,6 @@
 
 using namespace std::chrono_literals;
 
-namespace {
-
-QByteArray png(QColor colour)
-{
-    QImage img(120, 180, QImage::Format_RGB32);
-    img.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "PNG");
-    return bytes;
-}
-
-// The program's artwork cache in a folder of its own, for as long as it lives.
-struct TestArtCache
-{
-    QTemporaryDir dir;
-    std::unique_ptr<ArtCache> cache;
-    TestArtCache()
-    {
-        ArtCacheConfig config;
-        config.folder = dir.path() + QStringLiteral("/art");
-        cache = std::make_unique<ArtCache>(config, std::make_unique<HttpArtFetcher>());
-        setProgramArtCache(cache.get());
-    }
-    ~TestArtCache() { setProgramArtCache(nullptr); }
-};
-
-} // namespace
 
 // The furniture views, drawers, cases and the disc as widgets: their layers, focus, covers and spin.
 class TestCabinetViews : public QObject
@@ -152,11 +123,11 @@ private Q_SLOTS:
 
     void caseCovers()
     {
-        TestArtCache art;
+        CabinetArtCache art;
         ScriptedHttpServer server;
         ScriptedHttpServer::Reply cover;
         cover.headers = {{"Content-Type", "image/png"}};
-        cover.body = png(QColor(0xE0, 0x20, 0x20));
+        cover.body = cabinetPng(QColor(0xE0, 0x20, 0x20));
         server.script("/cover.png", cover);
         ScriptedHttpServer::Reply missing;
         missing.status = 404;

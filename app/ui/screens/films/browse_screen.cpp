@@ -21,7 +21,6 @@
 #include "ui/kit/widgets/icon_button.h"
 #include "ui/kit/widgets/icon_glyph.h"
 #include "ui/kit/widgets/overlay_dialog.h"
-#include "ui/kit/widgets/pending_page.h"
 #include "ui/kit/widgets/spinner.h"
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/kit/widgets/tv_text_field.h"
@@ -30,6 +29,7 @@
 #include "ui/screens/films/detail_widgets.h"
 #include "ui/screens/films/vod_cascade_view.h"
 #include "ui/screens/home/view_picker.h"
+#include "ui/screens/cabinet/cabinet_screen.h"
 #include "ui/screens/sign_in/add_source_offer.h"
 #include "ui/screens/sign_in/sign_in_services.h"
 
@@ -413,8 +413,12 @@ void BrowseScreen::refresh()
     const QString view = vodViewOf(s.settings(), m_kind);
     if (view == QLatin1String("cabinet")) {
         const MediaKind kind = m_kind;
-        showSpecial(Shown::cabinet, QStringLiteral("cabinet-") + mediaKindName(kind), [kind] {
-            return new PendingPage(QStringLiteral("cabinet-") + mediaKindName(kind), Luro::tr(BrowseRules::kindTitle(kind)));
+        QPointer<BrowseScreen> self(this);
+        showSpecial(Shown::cabinet, QStringLiteral("cabinet-") + mediaKindName(kind), [kind, self] {
+            return new CabinetScreen(kind, [self] {
+                if (self && self->m_onBack)
+                    self->m_onBack();
+            });
         });
         m_inRefresh = false;
         return;

@@ -1,0 +1,94 @@
+#include "ui/screens/cabinet/cabinet_lists.h"
+
+#include "services/storage/library_store.h"
+#include "state/app_state.h"
+#include "state/catalogues.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+QList<MediaItem> loadedOfKind(AppState &state, const QStringList &keys, MediaKind kind,
+                              const std::optional<QString> &categoryId)
+{
+    QList<MediaItem> out;
+    for (const QString &key : keys) {
+        std::optional<MediaItem> item = state.catalogues().byKey(key);
+        if (!item || item->kind() != kind)
+            continue;
+        if (categoryId && item->categoryId() != categoryId)
+            continue;
+        out << std::move(*item);
+    }
+    return out;
+}
+
+} // namespace
+
+QList<MediaItem> cabinetCarryOn(AppState &state, MediaKind kind, const std::optional<QString> &categoryId)
+{
+    QStringList keys;
+    for (const ResumeEntry &entry : state.library().continueWatching())
+        keys << entry.itemKey;
+    return loadedOfKind(state, keys, kind, categoryId);
+}
+
+QList<MediaItem> cabinetSaved(AppState &state, MediaKind kind, const std::optional<QString> &categoryId)
+{
+    return loadedOfKind(state, state.library().myList(), kind, categoryId);
+}
+
+QList<MediaItem> cabinetJustAdded(const QList<MediaItem> &list)
+{
+    std::vector<qsizetype> dated;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list[i].added() > 0)
+            dated.push_back(i);
+    }
+    const auto newer = [&list](qsizetype a, qsizetype b) { return list[a].added() > list[b].added(); };
+    const auto end = dated.begin() + std::min<std::ptrdiff_t>(30, std::ptrdiff_t(dated.size()));
+    std::partial_sort(dated.begin(), end, dated.end(), newer);
+    QList<MediaItem> out;
+    out.reserve(end - dated.begin());
+    for (auto it = dated.begin(); it != end; ++it)
+        out << list[*it];
+    return out;
+}
+
+const QList<MediaItem> &CabinetOnce::of(const QList<MediaItem> &list, quint64 catalogVersion)
+{
+    const std::pair<quint64, qsizetype> key{catalogVersion, list.size()};
+    if (m_for == key)
+        return m_kept;
+    ++m_walks;
+    QSet<QString> seen;
+    seen.reserve(list.size());
+    QList<MediaItem> kept;
+    kept.reserve(list.size());
+    for (const MediaItem &item : list) {
+        const QString mark = item.name().toLower() + QLatin1Char('|') + item.icon().value_or(QString());
+        if (seen.contains(mark))
+            continue;
+        seen.insert(mark);
+        kept << item;
+    }
+    // The whole catalogue when nothing repeats: the same shared list, no copy.
+    m_kept = kept.size() == list.size() ? list : std::move(kept);
+    m_for = key;
+    return m_kept;
+}
+
+const QList<MediaItem> &CabinetJustAddedCache::of(const QList<MediaItem> &list, MediaKind kind,
+                                                  const std::optional<QString> &categoryId, quint64 catalogVersion)
+{
+    const Key key{kind, categoryId, catalogVersion, list.size()};
+    if (m_for == key)
+        return m_result;
+    ++m_selections;
+    m_result = cabinetJustAdded(list);
+    m_for = key;
+    return m_result;
+}

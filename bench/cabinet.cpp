@@ -1,0 +1,233 @@
+// luro-bench-cabinet [--rows N]
+//
+// The Collector's Cabinet page offscreen over 50,000 films and 10,000 series (names in several
+// scripts, one in fifty a repeat of an earlier name and cover, covers on the loopback image
+// host), in the shelves layout of the modern skin, at 1920×1080 (scale 1) and 3840×2160
+// (scale 2). Prints one JSON line, each timing until the page has painted again:
+//   open_ms:              the page made, pushed and shown until its first paint (1080p),
+//   new_catalogue_ms:     the page's rebuild after a new film catalogue is put in,
+//   rebuild_ms:           the median rebuild after a state notice with the catalogue unchanged,
+//   key_move_p99_ms_1080, key_move_p99_ms_2160: 200 arrow keys over the cases, each with its
+//                         focus move and repaint,
+//   scroll_all_s:         every shelf row scrolled to in turn, each painted (1080p),
+//   rows_built:           the shelf rows ever made as widgets at 1080p, opening and scrolling,
+//   rss_growth_mb:        the resident memory after scrolling every row, less before it; the
+//                         shared picture cache is held at 8 MB here, so that its own fill (up to
+//                         its limit) does not count as the page's.
+#include "bench_catalog.h"
+#include "bench_memory.h"
+#include "bench_page.h"
+#include "support/fake_tmdb_server.h"
+
+#include "services/settings/settings_store.h"
+#include "services/storage/library_store.h"
+#include "state/app_scope.h"
+#include "state/app_state.h"
+#include "state/catalogues.h"
+#include "state/sources.h"
+#include "ui/kit/navigation/navigator.h"
+#include "ui/kit/ui_scale.h"
+#include "ui/kit/widgets/art_cache.h"
+#include "ui/screens/cabinet/cabinet_screen.h"
+#include "ui/screens/cabinet/cabinet_wall.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <QCoro/QCoroTask>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using BenchPage::ms;
+using BenchPage::pause;
+using BenchPage::press;
+using BenchPage::until;
+
+constexpr int kFilms = 50'000;
+constexpr int kSeries = 10'000;
+int maxRows = 0; // --rows N: scroll only so far (a quick look); 0: every row
+
+const QStringList kWords{QStringLiteral("Night"), QStringLiteral("Ночь"), QStringLiteral("夜の街"), QStringLiteral("ليلة"),
+                         QStringLiteral("Νύχτα"), QStringLiteral("Harbour"), QStringLiteral("Ålesund")};
+
+QList<MediaItem> titles(MediaKind kind, int count, const QString &picture, int generation)
+{
+    QList<MediaItem> out;
+    out.reserve(count);
+    const QString prefix = kind == MediaKind::series ? QStringLiteral("s") : QStringLiteral("m");
+    for (int n = 0; n < count; ++n) {
+        // One in fifty repeats the name and cover of the title before it.
+        const int shown = n % 50 == 49 ? n - 1 : n;
+        out << MediaItem({.id = prefix + QString::number(n + generation * count),
+                          .kind = kind,
+                          .name = QStringLiteral("%1 %2").arg(kWords[shown % kWords.size()]).arg(shown),
+                          .categoryId = QStringLiteral("c%1").arg(n % 40),
+                          .icon = picture.arg(shown % 500),
+                          .added = 1'600'000'000 + n * 60 + generation});
+    }
+    return out;
+}
+
+QList<Category> categories(MediaKind kind)
+{
+    QList<Category> out;
+    for (int c = 0; c < 40; ++c)
+        out << Category{QStringLiteral("c%1").arg(c), QStringLiteral("Shelf %1").arg(c), kind};
+    return out;
+}
+
+struct Size
+{
+    QSize window;
+    double scale;
+};
+
+QCoro::Task<void> run()
+{
+    BenchCatalog::FullHdScreen screen;
+    QTemporaryDir folder;
+    ArtCacheConfig pictures;
+    pictures.folder = folder.filePath(QStringLiteral("art"));
+    pictures.memoryBytes = 8 * 1024 * 1024;
+    ArtCache art(pictures, std::make_unique<HttpArtFetcher>());
+    setProgramArtCache(&art);
+    FakeTmdbServer tmdb;
+    const QString picture = tmdb.imageBase().toString() + QStringLiteral("/w342/cover%1.png");
+
+    AppState state(BenchPage::partsOver(folder, tmdb));
+    auto init = state.settings().init();
+    co_await std::move(init);
+    auto library = state.library().init();
+    co_await std::move(library);
+    auto skin = state.settings().browse().setCabinetSkin(QStringLiteral("modern"));
+    co_await std::move(skin);
+    state.sources().setVodSource(std::make_shared<BenchCatalog::Source>());
+    state.catalogues().applyCatalog(MediaKind::movie, categories(MediaKind::movie), titles(MediaKind::movie, kFilms, picture, 0));
+    state.catalogues().applyCatalog(MediaKind::series, categories(MediaKind::series), titles(MediaKind::series, kSeries, picture, 0));
+    for (int n = 0; n < 30; ++n)
+        state.library().toggleMyList(QStringLiteral("movie:m%1").arg(n * 97));
+    // The catalogue's sort keys and search index are made on the workers once it arrives.
+    auto keys = until([&] { return state.catalogues().sortKeysReady(MediaKind::movie); }, 60'000);
+    co_await std::move(keys);
+    auto calm = pause(1000);
+    co_await std::move(calm);
+
+    double openMs = 0, newCatalogueMs = 0, rebuildMs = 0, scrollS = 0, rssGrowth = 0;
+    double moveP99[2] = {0, 0};
+    int rowsBuilt = 0;
+    const Size sizes[] = {{QSize(1920, 1080), 1}, {QSize(3840, 2160), 2}};
+    for (int s = 0; s < 2; ++s) {
+        screen.ui.pretend(FormFactor::desktop, sizes[s].scale, QSizeF(sizes[s].window));
+        AppScope scope(state);
+        scope.resize(sizes[s].window);
+        Navigator *nav = BenchPage::stackIn(scope).second;
+        scope.show();
+        auto shown = until([&] { return scope.isVisible(); });
+        co_await std::move(shown);
+
+        QElapsedTimer t;
+        t.start();
+        auto *page = new CabinetScreen(MediaKind::movie, [] {});
+        auto pushed = nav->push(page);
+        // The room covers the page whole, so the page itself gets no paint: its built shelves
+        // and the repaint below are its first paint.
+        auto painted = until([&] { return page->shelfList() != nullptr && page->shelfList()->rowsBuilt() > 0; });
+        co_await std::move(painted);
+        page->repaint();
+        if (s == 0)
+            openMs = ms(t);
+        auto settle = pause(300);
+        co_await std::move(settle);
+
+        const auto timed = [&](const std::function<void()> &change) {
+            QElapsedTimer clock;
+            clock.start();
+            change();
+            page->repaint();
+            return ms(clock);
+        };
+        if (s == 0) {
+            std::vector<double> rebuilds;
+            for (int r = 0; r < 20; ++r)
+                rebuilds.push_back(timed([&] { state.notifyListeners(); }));
+            rebuildMs = BenchCatalog::median(rebuilds);
+            std::vector<double> refreshes, repaints;
+            for (int r = 0; r < 20; ++r) {
+                QElapsedTimer part;
+                part.start();
+                page->refresh();
+                refreshes.push_back(ms(part));
+                part.restart();
+                page->repaint();
+                repaints.push_back(ms(part));
+            }
+            std::fprintf(stderr, "rebuild: the page's refresh %.2f ms, its repaint %.2f ms (medians)\n",
+                         BenchCatalog::median(refreshes), BenchCatalog::median(repaints));
+            state.catalogues().applyCatalog(MediaKind::movie, categories(MediaKind::movie),
+                                            titles(MediaKind::movie, kFilms, picture, 1));
+            newCatalogueMs = timed([&] { state.notifyListeners(); });
+            auto quiet = pause(200);
+            co_await std::move(quiet);
+        }
+
+        page->focusCase(true, 0);
+        auto focused = until([&] { return page->node(true, 0).hasFocus(); });
+        co_await std::move(focused);
+        std::vector<double> moves;
+        for (int n = 0; n < 200; ++n) {
+            const int phase = n % 12;
+            const int key = phase < 5 ? Qt::Key_Right : phase < 10 ? Qt::Key_Left : phase == 10 ? Qt::Key_Down : Qt::Key_Up;
+            moves.push_back(timed([&] { press(key); }));
+            auto gap = pause(1);
+            co_await std::move(gap);
+        }
+        moveP99[s] = BenchCatalog::percentile(moves, 0.99);
+
+        if (s == 0) {
+            CabinetShelfList *list = page->shelfList();
+            const double before = BenchMemory::residentMb();
+            QElapsedTimer scrolling;
+            scrolling.start();
+            const int rows = maxRows > 0 ? std::min(maxRows, list->rowCount()) : list->rowCount();
+            for (int row = 0; row < rows; ++row) {
+                list->jumpTo(row * page->rowHeight());
+                page->repaint();
+                if (row % 64 == 0)
+                    BenchCatalog::drainReadyEvents();
+            }
+            scrollS = double(scrolling.nsecsElapsed()) / 1e9;
+            auto after = pause(300);
+            co_await std::move(after);
+            rssGrowth = BenchMemory::residentMb() - before;
+            rowsBuilt = list->rowsMade();
+            std::fprintf(stderr, "rows %d, rows alive %d, titles shown %lld\n", list->rowCount(), list->rowsBuilt(),
+                         static_cast<long long>(page->items().size()));
+        }
+        nav->pop();
+        auto gone = pause(100);
+        co_await std::move(gone);
+    }
+
+    std::printf("{\"titles\":%d,\"open_ms\":%.1f,\"new_catalogue_ms\":%.1f,\"rebuild_ms\":%.2f,"
+                "\"key_move_p99_ms_1080\":%.2f,\"key_move_p99_ms_2160\":%.2f,\"scroll_all_s\":%.2f,"
+                "\"rows_built\":%d,\"rss_growth_mb\":%.1f}\n",
+                kFilms + kSeries, openMs, newCatalogueMs, rebuildMs, moveP99[0], moveP99[1], scrollS, rowsBuilt, rssGrowth);
+    std::fflush(stdout);
+    setProgramArtCache(nullptr);
+    QCoreApplication::quit();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (QByteArray(argv[i]) == "--rows")
+            maxRows = QByteArray(argv[i + 1]).toInt();
+    }
+    return BenchPage::main(argc, argv, run);
+}
