@@ -304,6 +304,8 @@ private Q_SLOTS:
         QVERIFY(rig.state->viewers().inMyList(second.key()));
         QCOMPARE(rig.host->messages, QStringList{QStringLiteral("Added to My List")});
 
+        // The chip takes the press once the flash of its first one is over.
+        QTRY_VERIFY(!page->chip(QStringLiteral("chip-my-list"))->isPressed());
         page->chip(QStringLiteral("chip-my-list"))->activate();
         rig.settle();
         QCOMPARE(rig.shownNames(), QStringList{second.name()});

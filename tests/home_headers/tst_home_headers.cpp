@@ -724,9 +724,12 @@ private Q_SLOTS:
         home->refresh();
         QVERIFY(shown(blockOf(home)->warning()));
         // Once the retry is over, a press starts a new one (the button as it is now: the state's
-        // notices after the retry may have made the warning anew).
+        // notices after the retry may have made the warning anew), once the flash of the
+        // earlier press is over: a tile takes no press while it shows one.
         rig.settle();
-        blockOf(home)->warning()->retryButton()->activate();
+        FocusTile *retry = blockOf(home)->warning()->retryButton();
+        QTRY_VERIFY(!retry->isPressed());
+        retry->activate();
         QTRY_VERIFY(!rig.state().accounts().retryingLive());
         QTRY_COMPARE(requestsOf(panel, QStringLiteral("get_live_streams")), fetched + 2);
     }

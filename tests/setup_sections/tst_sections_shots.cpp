@@ -108,6 +108,8 @@ private Q_SLOTS:
         SettingsListRow *colours = rig.row(QStringLiteral("Colours"));
         colours->setFocus();
         rig.settle();
+        // The list scrolls the focused row into view with an animation of its own.
+        QTRY_COMPARE(colours->visibleRegion().boundingRect(), colours->rect());
         QImage display = KeysJourney::shoot(rig.scope.get(), QStringLiteral("sections_display_") + size);
         QVERIFY(colourIn(display, rig.scope.get(), colours, QRect(colours->width() - 36, colours->height() / 2 - 3, 14, 6),
                          N3::accent()));

@@ -14,9 +14,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -264,7 +266,12 @@ private Q_SLOTS:
             connect(&rig.state->settings(), &SettingsStore::changed, this, [folder](const QString &key) {
                 if (key != u"hwdec")
                     return;
-                QDir(folder).removeRecursively();
+                // The write of the change before may still be making its temporary file in
+                // the folder on the worker, so the removal is tried until the folder is gone.
+                for (int tries = 0; QFileInfo::exists(folder) && tries < 200; ++tries) {
+                    if (!QDir(folder).removeRecursively())
+                        QThread::msleep(5);
+                }
                 QFile file(folder);
                 QVERIFY(file.open(QIODevice::WriteOnly));
                 file.write("not a folder");

@@ -252,9 +252,9 @@ void paint(QPainter &painter, const QRectF &box, double radius, const BoxShadowS
     painter.save();
     painter.setOpacity(painter.opacity() * shadow.color.alphaF());
     // Along a side long enough for the straight part to have an even profile, the picture is of a
-    // shorter box, drawn in three pieces: both ends as they are and the middle stretched from one
-    // pixel. A box long both ways is drawn in nine pieces, its middle one even colour filled
-    // (stretching its one pixel would be a transformed blit of the whole box).
+    // shorter box, drawn in three pieces: both ends as they are and the middle its one-pixel
+    // strip repeated (a scaled blit would be a transformed one, on worker threads when long). A
+    // box long both ways is drawn in nine pieces, its middle one filled in its even colour.
     const int corner = int(std::ceil(r)) + 2 * reach;
     const int side = 2 * (corner - reach) + 1;
     const bool wide = target.width() > 2 * corner;
@@ -289,10 +289,13 @@ void paint(QPainter &painter, const QRectF &box, double radius, const BoxShadowS
             if (column.length <= 0 || row.length <= 0)
                 continue;
             const QRect to(column.at, row.at, column.length, row.length);
+            const QRect from(column.from, row.from, column.fromLength, row.fromLength);
             if (wide && tall && column.fromLength == 1 && row.fromLength == 1)
                 painter.fillRect(to, pix.toImage().pixelColor(corner, corner)); // a shared copy, no pixels moved
+            else if (from.size() != to.size())
+                painter.drawTiledPixmap(to, pix.copy(from)); // a one-pixel strip repeated, never scaled
             else
-                painter.drawPixmap(to, pix, QRect(column.from, row.from, column.fromLength, row.fromLength));
+                painter.drawPixmap(to.topLeft(), pix, from);
         }
     }
     painter.restore();

@@ -92,12 +92,13 @@ void TileDecorationPainter::paint(QPainter &painter, QSizeF) const
     for (const BoxShadowSpec &s : glow)
         Shadow::paint(painter, content, radius, s);
     if (ringWidth > 0 && ring.alpha() > 0) {
-        QPainterPath outer;
-        outer.addRoundedRect(content.adjusted(-ringWidth, -ringWidth, ringWidth, ringWidth), radius + ringWidth,
-                             radius + ringWidth);
-        QPainterPath inner;
-        inner.addRoundedRect(content, radius, radius);
-        painter.fillPath(outer.subtracted(inner), ring);
+        // Both outlines in one odd-even path: the band between them, without clipping paths.
+        QPainterPath band;
+        band.setFillRule(Qt::OddEvenFill);
+        band.addRoundedRect(content.adjusted(-ringWidth, -ringWidth, ringWidth, ringWidth), radius + ringWidth,
+                            radius + ringWidth);
+        band.addRoundedRect(content, radius, radius);
+        painter.fillPath(band, ring);
     }
     painter.restore();
 }

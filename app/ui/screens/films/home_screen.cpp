@@ -88,6 +88,8 @@ HomeScreen::HomeScreen(std::function<void(int)> goPage, std::function<void(Media
     : QWidget(parent), m_goPage(std::move(goPage)), m_browseFromHome(std::move(browseFromHome))
 {
     setObjectName(QStringLiteral("HomeScreen"));
+    // The page paints its whole box in the opaque page colour, so nothing under it is painted.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     // Not a scope of its own: the shell around it is, so Left from the first column reaches the
     // rail.
     installEventFilter(new TvFocusPolicy(this));

@@ -82,27 +82,25 @@ void CardArt::finish() const
 
 // ---- TitleTile --------------------------------------------------------------------------------
 
-TitleTile::TitleTile(const QString &title, QWidget *parent) : QWidget(parent), m_title(cleanTitle(title).title)
+TitleTile::TitleTile(const QString &title, QWidget *parent) : PaintedLayer(parent), m_title(cleanTitle(title).title)
 {
     setObjectName(QStringLiteral("title-tile"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void TitleTile::paintEvent(QPaintEvent *)
+void TitleTile::paintLayer(QPainter &p, QSizeF size)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const auto [from, to] = CardRules::titleTileColours(m_title);
-    QLinearGradient gradient(QPointF(0, 0), QPointF(width(), height()));
+    QLinearGradient gradient(QPointF(0, 0), QPointF(size.width(), size.height()));
     gradient.setColorAt(0, from);
     gradient.setColorAt(1, to);
-    p.fillRect(rect(), gradient);
+    p.fillRect(QRectF(QPointF(0, 0), size), gradient);
 
     const qreal inset = Ui::u(10);
     const QFont font = Layout::textFont(15, QFont::ExtraBold);
     const QFontMetricsF metrics(font);
     const qreal lineHeight = font.pixelSize() > 0 ? font.pixelSize() * 1.15 : metrics.height() * 1.15;
-    const qreal lineWidth = width() - 2 * inset;
+    const qreal lineWidth = size.width() - 2 * inset;
     if (lineWidth <= 0)
         return;
     // At most four lines, the last cut with an ellipsis, laid from the bottom up.
@@ -118,7 +116,7 @@ void TitleTile::paintEvent(QPaintEvent *)
     const qsizetype shown = std::min<qsizetype>(lines.size(), 4);
     p.setFont(font);
     p.setPen(Qt::white);
-    qreal y = height() - inset - shown * lineHeight;
+    qreal y = size.height() - inset - shown * lineHeight;
     for (qsizetype n = 0; n < shown; ++n, y += lineHeight) {
         QString part = text.mid(lines[n].first, lines[n].second).trimmed();
         if (n == shown - 1 && lines.size() > shown)
@@ -129,7 +127,7 @@ void TitleTile::paintEvent(QPaintEvent *)
 
 // ---- RatingBadge ------------------------------------------------------------------------------
 
-RatingBadge::RatingBadge(QWidget *parent) : QWidget(parent)
+RatingBadge::RatingBadge(QWidget *parent) : PaintedLayer(parent)
 {
     setObjectName(QStringLiteral("rating-badge"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -137,9 +135,11 @@ RatingBadge::RatingBadge(QWidget *parent) : QWidget(parent)
 
 void RatingBadge::setText(const QString &text)
 {
+    if (text == m_text)
+        return;
     m_text = text;
     resize(sizeHint());
-    update();
+    invalidate();
 }
 
 QSize RatingBadge::sizeHint() const
@@ -150,19 +150,17 @@ QSize RatingBadge::sizeHint() const
                  qCeil(std::max<qreal>(star, metrics.height()) + Ui::u(6)));
 }
 
-void RatingBadge::paintEvent(QPaintEvent *)
+void RatingBadge::paintLayer(QPainter &p, QSizeF size)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, qRound(255 * 0.65)));
-    p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    p.drawRoundedRect(QRectF(QPointF(0, 0), size), size.height() / 2.0, size.height() / 2.0);
     const qreal star = Ui::u(13);
-    IconGlyphs::paint(p, QRectF(Ui::u(6), (height() - star) / 2, star, star), Glyph{QStringLiteral("star"), GlyphStyle::rounded},
-                      N3::gold());
+    IconGlyphs::paint(p, QRectF(Ui::u(6), (size.height() - star) / 2, star, star),
+                      Glyph{QStringLiteral("star"), GlyphStyle::rounded}, N3::gold());
     p.setFont(Layout::textFont(11.5, QFont::Bold));
     p.setPen(Qt::white);
-    p.drawText(QRectF(Ui::u(6) + star + Ui::u(3), 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, m_text);
+    p.drawText(QRectF(Ui::u(6) + star + Ui::u(3), 0, size.width(), size.height()), Qt::AlignLeft | Qt::AlignVCenter, m_text);
 }
 
 // ---- PosterCard -------------------------------------------------------------------------------

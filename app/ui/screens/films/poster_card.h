@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/media.h"
+#include "ui/kit/widgets/painted_layer.h"
 
 #include <QColor>
 #include <QString>
@@ -55,7 +56,7 @@ struct CardArt
 
 // The generated artwork of a title without a picture: a gradient of the title's own hue and the
 // cleaned title at the bottom left. UI thread only.
-class TitleTile final : public QWidget
+class TitleTile final : public PaintedLayer
 {
     Q_OBJECT
 public:
@@ -63,14 +64,14 @@ public:
     const QString &shownTitle() const { return m_title; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintLayer(QPainter &painter, QSizeF size) override;
 
 private:
     const QString m_title;
 };
 
 // The rating pill: a star and the rating on black at 65 %. UI thread only.
-class RatingBadge final : public QWidget
+class RatingBadge final : public PaintedLayer
 {
     Q_OBJECT
 public:
@@ -80,7 +81,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintLayer(QPainter &painter, QSizeF size) override;
 
 private:
     QString m_text;
