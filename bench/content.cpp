@@ -180,8 +180,10 @@ QCoro::Task<void> run()
     for (int n = 0; n < 2'000; ++n)
         kidChannels.insert(QStringLiteral("live:%1").arg(n * 97));
     TextSet kidGroups;
-    for (int c = 0; c < 50; ++c)
-        kidGroups << QStringLiteral("movie:m%1").arg(c) << QStringLiteral("series:s%1").arg(c);
+    for (int c = 0; c < 50; ++c) {
+        kidGroups.insert(QStringLiteral("movie:m%1").arg(c));
+        kidGroups.insert(QStringLiteral("series:s%1").arg(c));
+    }
     auto channels = state.settings().kids().setKidChannels(kidChannels);
     co_await std::move(channels);
     auto groups = state.settings().kids().setKidVodGroups(kidGroups);
