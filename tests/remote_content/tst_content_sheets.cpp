@@ -154,7 +154,11 @@ private Q_SLOTS:
         }
         FocusTile *row = sheet->browser()->rowOf(key);
         QVERIFY(row);
-        row->setFocus();
+        // Down from the field through the results to the row, then OK.
+        QTRY_VERIFY(row->isVisible());
+        for (int step = 0; step < 12 && QApplication::focusWidget() != row; ++step)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), row);
         QTest::keyClick(row, Qt::Key_Return);
         QTRY_COMPARE(search.result, std::optional<bool>(true));
         QCOMPARE(rig.host->calls, QStringList{opened});

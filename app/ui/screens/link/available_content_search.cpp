@@ -75,6 +75,7 @@ AvailableSearchBrowser::AvailableSearchBrowser(ContentBrowserArgs args, QWidget 
     }
     m_field->setObjectName(QStringLiteral("available-search"));
     m_field->setPlaceholderText(Luro::tr(QStringLiteral("Channels, films and series")));
+    m_field->setArrowsLeave(true);
     m_field->setOnChanged([this](const QString &text) { search(text); });
     column->addWidget(m_field);
     m_status->setObjectName(QStringLiteral("available-status"));
@@ -82,6 +83,7 @@ AvailableSearchBrowser::AvailableSearchBrowser(ContentBrowserArgs args, QWidget 
     column->addWidget(m_status);
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
@@ -156,6 +158,7 @@ QCoro::Task<void> AvailableSearchBrowser::fetch(QString query, qint64 offset, in
         m_more->setFocusedScale(1);
         m_more->setOnTap([this] { detach(fetch(m_query, m_nextOffset, m_generation), QStringLiteral("Available search")); });
         m_rowColumn->insertWidget(m_rowColumn->count() - 1, m_more);
+        m_more->show();
     }
     if (m_rowTiles.isEmpty())
         setStatus(reply.data.value(QStringLiteral("loading")).toBool() ? Luro::tr(QStringLiteral("Still loading the lists. Try again in a moment."))
@@ -175,6 +178,7 @@ void AvailableSearchBrowser::addRow(const QString &key, const QString &name, con
     tile->setRadius(Ui::u(10));
     tile->setOnTap([this, key] { detach(play(key), QStringLiteral("Available play")); });
     m_rowColumn->insertWidget(m_rowColumn->count() - 1, tile);
+    tile->show();
     m_rowTiles << qMakePair(key, tile);
 }
 

@@ -101,6 +101,7 @@ PlaylistBrowser::PlaylistBrowser(PlaylistBrowserInputs inputs, QWidget *parent)
     m_field = new TvTextField(body);
     m_field->setObjectName(QStringLiteral("playlist-search"));
     m_field->setPlaceholderText(Luro::tr(QStringLiteral("Search playlist")));
+    m_field->setArrowsLeave(true);
     m_field->setOnChanged([this](const QString &text) { setSearch(text); });
     searchRow->addWidget(m_field, 1);
     content()->addLayout(searchRow);
@@ -126,6 +127,7 @@ PlaylistBrowser::PlaylistBrowser(PlaylistBrowserInputs inputs, QWidget *parent)
     m_scroll = new QScrollArea(body);
     m_scroll->setObjectName(QStringLiteral("playlist-rows"));
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
@@ -240,8 +242,11 @@ void PlaylistBrowser::rebuild()
     auto *rows = static_cast<QVBoxLayout *>(m_rows->layout());
     while (QLayoutItem *item = rows->takeAt(0))
         delete item;
-    for (const int position : m_shown)
-        rows->addWidget(makeRow(position));
+    for (const int position : m_shown) {
+        QWidget *row = makeRow(position);
+        rows->addWidget(row);
+        row->show();
+    }
     rows->addStretch();
     m_scroll->setVisible(!m_shown.empty());
     m_empty->setVisible(m_shown.empty());
