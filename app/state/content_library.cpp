@@ -20,6 +20,7 @@
 #include <QJsonArray>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -48,7 +49,7 @@ QString fieldText(const QJsonValue &value)
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Double: {
         const double number = value.toDouble();
-        if (number == double(qint64(number)))
+        if (std::abs(number) < 9e15 && number == std::trunc(number))
             return QString::number(qint64(number));
         return QString::number(number);
     }
@@ -65,7 +66,7 @@ std::optional<qint64> offsetField(const QJsonValue &value)
     if (!value.isDouble())
         return std::nullopt;
     const double number = value.toDouble();
-    if (!(number >= 0 && number <= double(ContentLibrary::kMaxOffset)) || number != double(qint64(number)))
+    if (!(number >= 0 && number <= double(ContentLibrary::kMaxOffset)) || number != std::trunc(number))
         return std::nullopt;
     return qint64(number);
 }
@@ -445,7 +446,6 @@ SharedOutcome<YouTubeLinkResult> ContentLibrary::startLookUp(const QString &chan
 
 QCoro::Task<void> ContentLibrary::lookUp(QString channelId, SharedOutcome<YouTubeLinkResult> outcome)
 {
-    const CancelToken alive = m_life.token();
     YouTubeLinkResult result;
     try {
         auto looking = m_app.kidsContent().lookUpChannelVideos(channelId);
@@ -453,7 +453,7 @@ QCoro::Task<void> ContentLibrary::lookUp(QString channelId, SharedOutcome<YouTub
     } catch (...) {
         result = YouTubeLinkResult{{}, {}, YouTubeLinkProblem::offline};
     }
-    Q_UNUSED(alive);
+    // The outcome is shared with the waiters, so it is handed on even when this library has gone.
     outcome.succeed(std::move(result));
 }
 
