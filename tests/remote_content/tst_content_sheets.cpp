@@ -304,7 +304,21 @@ private Q_SLOTS:
         QCOMPARE(browser->rowOf(3)->content()->findChild<QLabel *>(QStringLiteral("playlist-row-icon-filled")) != nullptr, queueIndex == 3);
         QCOMPARE(browser->rowOf(0)->content()->findChild<QLabel *>(QStringLiteral("playlist-row-action"))->text(), QStringLiteral("Hide"));
         QCOMPARE(browser->rowOf(1)->content()->findChild<QLabel *>(QStringLiteral("playlist-row-action"))->text(), QStringLiteral("Add"));
-        // The close button and Back close the sheet.
+        // Up leaves the rows for the order chips and then the search field; Down comes back
+        // through the chips to the first row; Back closes the sheet.
+        const auto onRow = [] {
+            const FocusTile *tile = FocusTile::tileOf(QApplication::focusWidget());
+            return tile && tile->objectName().startsWith(QStringLiteral("playlist-row-"));
+        };
+        for (int step = 0; step < 6 && onRow(); ++step)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QVERIFY(chipFaceOf(FocusTile::tileOf(QApplication::focusWidget())));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QVERIFY(browser->findChild<TvTextField *>(QStringLiteral("playlist-search"))->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QVERIFY(chipFaceOf(FocusTile::tileOf(QApplication::focusWidget())));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), browser->rowOf(0));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(!rig.browser() || !rig.browser()->isShowing());
     }

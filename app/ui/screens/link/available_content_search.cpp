@@ -17,6 +17,7 @@
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/focus_tile.h"
 #include "ui/kit/widgets/net_image.h"
+#include "ui/kit/widgets/scroll_behavior.h"
 #include "ui/kit/widgets/tv_text_field.h"
 #include "ui/screens/kids/kids_skin.h"
 #include "ui/screens/kids/kids_world_surface.h"
@@ -81,18 +82,12 @@ AvailableSearchBrowser::AvailableSearchBrowser(ContentBrowserArgs args, QWidget 
     m_status->setObjectName(QStringLiteral("available-status"));
     m_status->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(N3::muted().name()));
     column->addWidget(m_status);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-    m_rows->setStyleSheet(QStringLiteral("background:transparent;"));
+    m_rows->setAutoFillBackground(false);
     m_rowColumn->setContentsMargins(0, 0, 0, 0);
     m_rowColumn->setSpacing(qRound(Ui::u(4)));
     m_rowColumn->addStretch();
-    scroll->setWidget(m_rows);
-    scroll->viewport()->setAutoFillBackground(false);
+    QScrollArea *scroll = tvRowScroll(m_rows, this);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // the focus scrolls the rows
     column->addWidget(scroll, 1);
     setStatus(Luro::tr(QStringLiteral("Type to search")));
 }

@@ -9,6 +9,7 @@
 #include "ui/kit/widgets/focus_tile.h"
 #include "ui/kit/widgets/icon_button.h"
 #include "ui/kit/widgets/icon_glyph.h"
+#include "ui/kit/widgets/scroll_behavior.h"
 #include "ui/kit/widgets/tv_text_field.h"
 
 #include <QApplication>
@@ -103,7 +104,10 @@ PlaylistBrowser::PlaylistBrowser(PlaylistBrowserInputs inputs, QWidget *parent)
     m_field->setPlaceholderText(Luro::tr(QStringLiteral("Search playlist")));
     m_field->setArrowsLeave(true);
     m_field->setOnChanged([this](const QString &text) { setSearch(text); });
+    // Not the whole width: the chips under it stay nearer to the arrows than the rows.
+    m_field->setMaximumWidth(qRound(Ui::u(560)));
     searchRow->addWidget(m_field, 1);
+    searchRow->addStretch();
     content()->addLayout(searchRow);
 
     auto *orders = new QHBoxLayout;
@@ -124,20 +128,14 @@ PlaylistBrowser::PlaylistBrowser(PlaylistBrowserInputs inputs, QWidget *parent)
         addChipRow(QStringLiteral("playlist-age"), QStringLiteral("All ages"), m_inputs.ages, &m_age,
                    [this](const QString &value) { setAge(value); });
 
-    m_scroll = new QScrollArea(body);
-    m_scroll->setObjectName(QStringLiteral("playlist-rows"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
     m_rows = new QWidget;
-    m_rows->setStyleSheet(QStringLiteral("background:transparent;"));
+    m_rows->setAutoFillBackground(false);
     auto *rows = new QVBoxLayout(m_rows);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(qRound(Ui::u(4)));
-    m_scroll->setWidget(m_rows);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll = tvRowScroll(m_rows, body);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // the focus scrolls the rows
+    m_scroll->setObjectName(QStringLiteral("playlist-rows"));
     content()->addWidget(m_scroll, 1);
     m_empty = new QLabel(Luro::tr(QStringLiteral("No matching videos. Try another word.")), body);
     m_empty->setObjectName(QStringLiteral("playlist-empty"));
