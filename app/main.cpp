@@ -7,6 +7,7 @@
 #include "platform/platform_services.h"
 #include "platform/secure/secure_storage_service.h"
 #include "services/device.h"
+#include "services/kids/signed_kids_catalogue.h"
 #include "services/metadata/tmdb_client.h"
 #include "services/recording/program_recorder.h"
 #include "services/updates/crash_reporter.h"
@@ -39,13 +40,14 @@
 namespace {
 
 // The services the program gives its state beyond the defaults: the movie-database service and
-// its client maker, the update service and the recorder.
+// its client maker, the update service, the recorder and the reviewed-video list.
 AppStateParts programParts()
 {
     AppStateParts parts;
     MovieDatabase::useProgramParts(parts, TmdbClientOptions{});
     parts.updates = programUpdateService();
     parts.recorder = std::make_unique<ProgramRecorder>();
+    parts.kidsCatalogue = programKidsCatalogue();
     return parts;
 }
 

@@ -22,6 +22,16 @@ QThreadPool &backgroundPool();
 //     auto load = runInBackground([path] { return readFile(path); });
 //     const QByteArray bytes = co_await std::move(load);
 // The futures below are named for the same reason.
+// Lets go of a large value (a decoded backup of many megabytes) on a background worker, so that
+// freeing it does not hold the UI thread. The value must be owned by nothing on the UI thread.
+template<typename T>
+void releaseInBackground(T value)
+{
+    (void)QtConcurrent::run(&backgroundPool(), [held = std::move(value)]() mutable {
+        const T gone = std::move(held);
+    });
+}
+
 template<typename F>
 auto runInBackground(F job) -> QCoro::Task<std::invoke_result_t<F>>
 {

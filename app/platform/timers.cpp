@@ -23,6 +23,20 @@ public:
         pending().remove(&timer);
     }
 
+    QCoro::Task<void> sleepUnless(std::chrono::milliseconds duration, CancelToken cancel) override
+    {
+        if (cancel.cancelled())
+            co_return;
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(duration);
+        const CancelToken::Subscription early = cancel.onCancel([&timer] { timer.start(0); });
+        pending().insert(&timer);
+        watchTheEnd();
+        co_await timer;
+        pending().remove(&timer);
+    }
+
 private:
     static QSet<QTimer *> &pending()
     {
@@ -50,6 +64,14 @@ private:
 };
 
 } // namespace
+
+QCoro::Task<void> Timers::sleepUnless(std::chrono::milliseconds duration, CancelToken cancel)
+{
+    if (cancel.cancelled())
+        co_return;
+    auto sleeping = sleep(duration);
+    co_await std::move(sleeping);
+}
 
 Timers &Timers::system()
 {

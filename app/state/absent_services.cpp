@@ -117,7 +117,7 @@ QCoro::Task<RecordOutcome> AbsentRecorder::schedule(ScheduledRecording recording
     co_return RecordOutcome::scheduled;
 }
 
-QCoro::Task<void> AbsentKidsCatalogue::start()
+QCoro::Task<void> AbsentKidsCatalogue::start(Host)
 {
     co_return;
 }

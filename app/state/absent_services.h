@@ -97,7 +97,7 @@ private:
 class AbsentKidsCatalogue final : public KidsCatalogue
 {
 public:
-    QCoro::Task<void> start() override;
+    QCoro::Task<void> start(Host host) override;
 };
 
 // Stands in for the Kids area's reads and the video site until they are built: the reviewed list

@@ -76,9 +76,9 @@ QCoro::Task<std::optional<QString>> recordingUrl(QPointer<AppState> state, std::
 }
 
 // Starts the Kids video list and tells the screens once it has settled.
-QCoro::Task<void> startKidsList(QPointer<AppState> state, KidsCatalogue *catalogue)
+QCoro::Task<void> startKidsList(QPointer<AppState> state, KidsCatalogue *catalogue, KidsCatalogue::Host host)
 {
-    auto start = catalogue->start();
+    auto start = catalogue->start(std::move(host));
     co_await std::move(start);
     if (state)
         state->notifyListeners();
@@ -218,7 +218,9 @@ QCoro::Task<void> AppState::startServices()
         UpdateService::Host{m_settings->preferences(), std::move(recorderBusy), m_clock, m_timers});
     co_await std::move(updates);
     alive.throwIfCancelled();
-    detach(startKidsList(QPointer<AppState>(this), m_kidsCatalogue.get()), QStringLiteral("Kids videos"));
+    detach(startKidsList(QPointer<AppState>(this), m_kidsCatalogue.get(),
+                         KidsCatalogue::Host{m_settings->preferences(), m_clock}),
+           QStringLiteral("Kids videos"));
 }
 
 void AppState::applyStoredTheme()

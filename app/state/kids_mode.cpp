@@ -5,6 +5,7 @@
 #include "platform/detach.h"
 #include "services/guide/guide_index.h"
 #include "services/kids/kids_lock.h"
+#include "services/kids/kids_shows.h"
 #include "services/settings/settings_store.h"
 #include "services/storage/profile_store.h"
 #include "state/app_state.h"
@@ -101,4 +102,25 @@ QCoro::Task<void> KidsMode::setKidsYoutube(bool on)
     co_await std::move(store);
     alive.throwIfCancelled();
     notify();
+}
+
+QList<KidsShowRow> KidsMode::showRows() const
+{
+    return kidsShowRows(m_state.settings(), m_state.catalogues().remoteContentScope());
+}
+
+QJsonArray KidsMode::starterVideos() const
+{
+    return kidsStarterVideos(m_state.settings(), m_state.catalogues().remoteContentScope());
+}
+
+QCoro::Task<bool> KidsMode::setShowOn(QString show, bool on)
+{
+    const CancelToken alive = m_state.life();
+    auto store = KidsShows::setShown(m_state.settings(), m_state.catalogues().remoteContentScope(), std::move(show), on);
+    const bool known = co_await std::move(store);
+    alive.throwIfCancelled();
+    if (known)
+        notify();
+    co_return known;
 }

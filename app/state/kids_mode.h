@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/media.h"
+#include "services/kids/kids_show_rows.h"
 #include "state/kids_rule.h"
 
 #include <QObject>
@@ -29,6 +30,15 @@ public:
     // The same rule with its groups and picks read now, for a pass over many titles.
     KidsRule kidsRule() const;
     QCoro::Task<void> setKidsYoutube(bool on);
+
+    // ---- The current child's shows, for a paired phone (the content scope's) ----------------
+    // The show rows of kidsShowRows.
+    QList<KidsShowRow> showRows() const;
+    // The reviewed videos of the stored region and language, with "added".
+    QJsonArray starterVideos() const;
+    // Shows or hides one of the child's shows; false for a show the child does not have.
+    // Listeners are told when it was one.
+    QCoro::Task<bool> setShowOn(QString show, bool on);
 
 Q_SIGNALS:
     // Kids mode was entered or left, or one of its settings changed.

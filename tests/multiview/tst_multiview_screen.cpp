@@ -152,6 +152,8 @@ private Q_SLOTS:
         QVERIFY(pickWithKeys(rig, page, 0, channelName("3")));
         QCOMPARE(page->audio(), 1);
         QVERIFY(rig.waitFor([&] { return readProperty(page->slotAt(0).player(), "volume").toDouble() == 0; }));
+        // The tile takes OK once the flash of the press that picked its channel is over.
+        QTRY_VERIFY(!page->tile(0)->isPressed());
         QTest::keyClick(page->tile(0), Qt::Key_Return);
         QCOMPARE(page->audio(), 0);
         QVERIFY(rig.waitFor([&] {

@@ -1,8 +1,13 @@
 #include "support/test_registry.h"
 
-#include "platform/cancel_token.h"
+#include "support/await.h"
 
+#include "platform/cancel_token.h"
+#include "platform/timers.h"
+
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <optional>
 
@@ -58,6 +63,24 @@ private Q_SLOTS:
             after = owner.token();
         }
         QVERIFY(after.cancelled()); // the owner went
+    }
+
+    // The event loop's waits end on the next turn once cancelled, and only then.
+    void systemWaitEndsWhenCancelled()
+    {
+        CancelSource source;
+        QElapsedTimer clock;
+        clock.start();
+        QTimer::singleShot(20, [&] { source.cancel(); });
+        QVERIFY(awaitTask(Timers::system().sleepUnless(std::chrono::minutes(10), source.token())).ok());
+        QVERIFY(clock.elapsed() < 5000);
+
+        QVERIFY(awaitTask(Timers::system().sleepUnless(std::chrono::minutes(10), source.token())).ok());
+
+        CancelSource untouched;
+        clock.restart();
+        QVERIFY(awaitTask(Timers::system().sleepUnless(std::chrono::milliseconds(60), untouched.token())).ok());
+        QVERIFY(clock.elapsed() >= 55);
     }
 };
 

@@ -153,17 +153,27 @@ private Q_SLOTS:
         auto *newer = new PlayerScreen(*rig.state, pageOf({rig.live("2", "Two")}), rig.options(), rig.scope);
         QTRY_VERIFY(newer->pip()->supported());
         QSignalSpy newerClosing(newer, &PlayerScreen::closeRequested);
-        const qsizetype before = native.readies().size();
+        const auto offs = [&native] {
+            qsizetype n = 0;
+            for (const QVariantMap &ready : native.readies())
+                n += ready.value("on").toBool() ? 0 : 1;
+            return n;
+        };
+        // Either page may still tell the news of its stream (playing, the picture's size) while
+        // this runs; what matters is who turns the platform's side off, and when.
         rig.close();
-        QCOMPARE(native.readies().size(), before);
+        QTest::qWait(100);
+        QCOMPARE(offs(), 0);
         QVERIFY(Pip::onClosed().action);
         Pip::onClosed().action();
         QCOMPARE(newerClosing.size(), 1);
         newer->dispose();
         QVERIFY(!Pip::onClosed().action && !Pip::onToggle().action && !Pip::onExpanded().action);
-        QTRY_COMPARE(native.readies().size(), before + 1);
-        QCOMPARE(native.readies().last(),
-                 (QVariantMap{{"on", false}, {"playing", true}, {"w", 16}, {"h", 9}, {"play", "Play"}, {"pause", "Pause"}}));
+        QTRY_COMPARE(offs(), 1);
+        const QVariantMap last = native.readies().last();
+        QCOMPARE(last.value("on").toBool(), false);
+        QCOMPARE(last.value("play").toString(), QStringLiteral("Play"));
+        QCOMPARE(last.value("pause").toString(), QStringLiteral("Pause"));
         delete newer;
     }
 

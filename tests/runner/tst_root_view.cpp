@@ -44,7 +44,7 @@ private Q_SLOTS:
         }
     }
 
-    // The program's update service asks the registered update site, and only it.
+    // The program's update service and Kids list ask the registered update site, and only it.
     void updatesAskTheRegisteredSite()
     {
         FakeUpdateSite site;
@@ -66,7 +66,12 @@ private Q_SLOTS:
 
         QVERIFY(awaitTask(state.updates().check()).ok());
         QCOMPARE(site.requestsFor("/version.json"), 1);
-        QCOMPARE(site.server.requests().first().header("User-Agent"), QByteArray("LuroPlayer/93"));
+        for (const auto &request : site.server.requests()) {
+            if (request.path == "/version.json")
+                QCOMPARE(request.header("User-Agent"), QByteArray("LuroPlayer/93"));
+        }
+        // The reviewed Kids videos come from the same site, once per start.
+        QTRY_COMPARE(site.requestsFor("/kids-videos.json"), 1);
         QVERIFY(state.updates().lastCheckAnswered());
         QVERIFY(state.updates().offer());
         QCOMPARE(state.updates().offer()->build, 94);

@@ -104,7 +104,7 @@ QCoro::Task<bool> FakeReminderScheduler::cancel(QString id)
     co_return false;
 }
 
-QCoro::Task<void> FakeKidsCatalogue::start()
+QCoro::Task<void> FakeKidsCatalogue::start(Host)
 {
     calls << QStringLiteral("start");
     co_return;

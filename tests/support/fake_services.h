@@ -112,5 +112,5 @@ class FakeKidsCatalogue final : public KidsCatalogue
 {
 public:
     QStringList calls;
-    QCoro::Task<void> start() override;
+    QCoro::Task<void> start(Host host) override;
 };

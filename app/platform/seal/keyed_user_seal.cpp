@@ -1,5 +1,6 @@
 #include "platform/seal/keyed_user_seal.h"
 
+#include "platform/background.h"
 #include "platform/seal/seal_crypto.h"
 #include "platform/secure/secure_store.h"
 
@@ -58,13 +59,18 @@ QCoro::Task<std::optional<QByteArray>> KeyedUserSeal::seal(QByteArray plain)
     const std::optional<QByteArray> secret = co_await std::move(fetching);
     if (!secret)
         co_return std::nullopt;
-    const QByteArray nonce = SealCrypto::randomBytes(SealCrypto::kNonceBytes);
-    if (nonce.isEmpty())
-        co_return std::nullopt;
-    const std::optional<QByteArray> cipher = SealCrypto::encrypt(*secret, nonce, plain, m_associated);
-    if (!cipher)
-        co_return std::nullopt;
-    co_return QByteArray(1, kFormat) + nonce + *cipher;
+    // A backup may be some 20 MB: it is sealed on a worker, so the UI thread keeps drawing.
+    auto job = [key = *secret, plain = std::move(plain), associated = m_associated]() -> std::optional<QByteArray> {
+        const QByteArray nonce = SealCrypto::randomBytes(SealCrypto::kNonceBytes);
+        if (nonce.isEmpty())
+            return std::nullopt;
+        const std::optional<QByteArray> cipher = SealCrypto::encrypt(key, nonce, plain, associated);
+        if (!cipher)
+            return std::nullopt;
+        return QByteArray(1, kFormat) + nonce + *cipher;
+    };
+    auto sealing = runInBackground(std::move(job));
+    co_return co_await std::move(sealing);
 }
 
 QCoro::Task<std::optional<QByteArray>> KeyedUserSeal::open(QByteArray sealed)
@@ -75,6 +81,10 @@ QCoro::Task<std::optional<QByteArray>> KeyedUserSeal::open(QByteArray sealed)
     const std::optional<QByteArray> secret = co_await std::move(fetching);
     if (!secret)
         co_return std::nullopt;
-    co_return SealCrypto::decrypt(*secret, sealed.mid(1, SealCrypto::kNonceBytes), sealed.mid(1 + SealCrypto::kNonceBytes),
-                                  m_associated);
+    auto job = [key = *secret, sealed = std::move(sealed), associated = m_associated] {
+        return SealCrypto::decrypt(key, sealed.mid(1, SealCrypto::kNonceBytes), sealed.mid(1 + SealCrypto::kNonceBytes),
+                                   associated);
+    };
+    auto opening = runInBackground(std::move(job));
+    co_return co_await std::move(opening);
 }

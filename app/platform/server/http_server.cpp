@@ -92,33 +92,35 @@ private:
         Woken await_resume() const noexcept { return connection->m_woken; }
     };
 
+    // The waits below end early when their source is cancelled: a connection of 1,000 quick
+    // requests holds one wait of each kind, not 1,000.
     static QCoro::Task<void> timeBodyWait(QPointer<HttpConnection> connection, quint64 generation, Timers &timers,
-                                          std::chrono::milliseconds wait)
+                                          std::chrono::milliseconds wait, CancelToken cancel)
     {
-        auto sleeping = timers.sleep(wait);
+        auto sleeping = timers.sleepUnless(wait, cancel);
         co_await std::move(sleeping);
-        if (connection && connection->m_waitGeneration == generation)
+        if (!cancel.cancelled() && connection && connection->m_waitGeneration == generation)
             connection->wake(Woken::timeout);
     }
 
     // Ends the body read of the given run once the deadline has passed.
     static QCoro::Task<void> timeBodyDeadline(QPointer<HttpConnection> connection, quint64 run, Timers &timers,
-                                              std::chrono::milliseconds deadline)
+                                              std::chrono::milliseconds deadline, CancelToken cancel)
     {
-        auto sleeping = timers.sleep(deadline);
+        auto sleeping = timers.sleepUnless(deadline, cancel);
         co_await std::move(sleeping);
-        if (connection && connection->m_bodyRun == run) {
+        if (!cancel.cancelled() && connection && connection->m_bodyRun == run) {
             connection->m_deadlinePassed = true;
             connection->wake(Woken::timeout);
         }
     }
 
     static QCoro::Task<void> timeIdle(QPointer<HttpConnection> connection, quint64 generation, Timers &timers,
-                                      std::chrono::milliseconds wait)
+                                      std::chrono::milliseconds wait, CancelToken cancel)
     {
-        auto sleeping = timers.sleep(wait);
+        auto sleeping = timers.sleepUnless(wait, cancel);
         co_await std::move(sleeping);
-        if (connection && connection->m_idleGeneration == generation && !connection->m_exchange) {
+        if (!cancel.cancelled() && connection && connection->m_idleGeneration == generation && !connection->m_exchange) {
             // Also a connection closing after its reply whose client does not take the reply.
             connection->m_dropped = true;
             connection->cut();
@@ -128,6 +130,7 @@ private:
     void cut()
     {
         ++m_idleGeneration;
+        m_idleWait.cancel();
         m_socket->abort();
         wake(Woken::lost);
         deleteLater();
@@ -139,13 +142,15 @@ private:
             return;
         m_woken = why;
         ++m_waitGeneration;
+        m_stallWait.restart();
         std::exchange(m_waiter, nullptr).resume();
     }
 
     void becomeIdle()
     {
         const quint64 generation = ++m_idleGeneration;
-        detach(timeIdle(this, generation, m_server.m_timers, m_server.caps().idleTimeout),
+        m_idleWait.restart();
+        detach(timeIdle(this, generation, m_server.m_timers, m_server.caps().idleTimeout, m_idleWait.token()),
                QStringLiteral("Idle connection"));
     }
 
@@ -179,6 +184,7 @@ private:
             break;
         }
         ++m_idleGeneration;
+        m_idleWait.restart();
         m_closeAfter = m_parser.closeAfter();
         m_exchange = std::shared_ptr<HttpExchange>(
             new HttpExchange(this, m_parser.head(), m_socket->peerAddress(), m_parser.declaredLength()));
@@ -234,6 +240,9 @@ private:
     bool m_deadlinePassed = false; // of the body read running now
     bool m_closeAfter = false;
     bool m_dropped = false;
+    CancelSource m_idleWait;     // the wait for the connection's idle time
+    CancelSource m_stallWait;    // the wait for the next piece of a body
+    CancelSource m_deadlineWait; // the deadline of the body read running now
 };
 
 QCoro::Task<std::optional<QByteArray>> HttpConnection::readBody(qint64 cap, std::chrono::milliseconds deadline)
@@ -252,12 +261,15 @@ QCoro::Task<std::optional<QByteArray>> HttpConnection::readBody(qint64 cap, std:
         quint64 run;
         ~EndRun()
         {
-            if (connection && connection->m_bodyRun == run)
+            if (connection && connection->m_bodyRun == run) {
                 ++connection->m_bodyRun;
+                connection->m_deadlineWait.restart();
+            }
         }
     } endRun{self, run};
     if (deadline.count() > 0)
-        detach(timeBodyDeadline(this, run, m_server.m_timers, deadline), QStringLiteral("Body deadline"));
+        detach(timeBodyDeadline(this, run, m_server.m_timers, deadline, m_deadlineWait.token()),
+               QStringLiteral("Body deadline"));
     QByteArray body;
     // Growing a large body copies it into fresh memory, which holds the thread far longer than
     // filling it: a declared length (within the cap) is reserved once. The first write to each
@@ -315,7 +327,7 @@ QCoro::Task<std::optional<QByteArray>> HttpConnection::readBody(qint64 cap, std:
                     wake(Woken::data);
             });
         } else {
-            detach(timeBodyWait(this, generation, m_server.m_timers, m_server.caps().bodyWait),
+            detach(timeBodyWait(this, generation, m_server.m_timers, m_server.caps().bodyWait, m_stallWait.token()),
                    QStringLiteral("Body wait"));
         }
         slice = 0;

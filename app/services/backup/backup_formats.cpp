@@ -35,18 +35,26 @@ bool isPasswordCopy(const QByteArray &bytes)
 
 QCoro::Task<std::optional<QByteArray>> sealAutomatic(QJsonObject content, UserSeal &seal)
 {
-    auto sealing = seal.seal(BackupContent::encode(content));
-    const std::optional<QByteArray> sealed = co_await std::move(sealing);
+    // The text, the seal and the whole file are made on workers: a household may be 20 MB.
+    auto encode = [content = std::move(content)] { return BackupContent::encode(content); };
+    auto encoding = runInBackground(std::move(encode));
+    QByteArray text = co_await std::move(encoding);
+    auto sealing = seal.seal(std::move(text));
+    std::optional<QByteArray> sealed = co_await std::move(sealing);
     if (!sealed)
         co_return std::nullopt;
-    co_return QByteArray(kAutomaticMagic, kMagicBytes) + *sealed;
+    auto join = [sealed = std::move(*sealed)] { return QByteArray(kAutomaticMagic, kMagicBytes) + sealed; };
+    auto joining = runInBackground(std::move(join));
+    co_return co_await std::move(joining);
 }
 
 QCoro::Task<std::optional<QJsonObject>> openAutomatic(QByteArray bytes, UserSeal &seal)
 {
     if (bytes.size() <= kMagicBytes || bytes.size() > kLargestFile || !startsWith(bytes, kAutomaticMagic))
         co_return std::nullopt;
-    auto opening = seal.open(bytes.mid(kMagicBytes));
+    // Dropping the front of bytes held by no one else moves no byte.
+    bytes.remove(0, kMagicBytes);
+    auto opening = seal.open(std::move(bytes));
     std::optional<QByteArray> plain = co_await std::move(opening);
     if (!plain)
         co_return std::nullopt;

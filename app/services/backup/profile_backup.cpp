@@ -135,7 +135,10 @@ QCoro::Task<bool> ProfileBackup::saveInTurn(bool ask, bool askOnce, CancelToken 
     auto collecting = collect();
     const QJsonObject content = co_await std::move(collecting);
     alive.throwIfCancelled();
-    const QByteArray fingerprint = BackupContent::fingerprint(content);
+    auto print = [content] { return BackupContent::fingerprint(content); };
+    auto printing = runInBackground(std::move(print));
+    const QByteArray fingerprint = co_await std::move(printing);
+    alive.throwIfCancelled();
     if (!ask && m_lastWritten == fingerprint)
         co_return true;
 
@@ -179,7 +182,7 @@ QCoro::Task<std::optional<FoundBackup>> ProfileBackup::openBytes(QByteArray byte
 {
     if (BackupFormats::isPasswordCopy(bytes))
         co_return FoundBackup::locked({bytes});
-    auto opening = BackupFormats::openAutomatic(bytes, *m_platform.seal);
+    auto opening = BackupFormats::openAutomatic(std::move(bytes), *m_platform.seal);
     std::optional<QJsonObject> content = co_await std::move(opening);
     if (!content)
         co_return std::nullopt;
@@ -194,10 +197,10 @@ QCoro::Task<std::optional<FoundBackup>> ProfileBackup::find()
     const CancelToken alive = m_lifetime.token();
     auto job = [] { return BackupPlatformIo::readAutomatic(); };
     auto reading = runInBackground(std::move(job));
-    const std::optional<QByteArray> bytes = co_await std::move(reading);
+    std::optional<QByteArray> bytes = co_await std::move(reading);
     if (!bytes || alive.cancelled())
         co_return std::nullopt;
-    auto opening = openBytes(*bytes);
+    auto opening = openBytes(std::move(*bytes));
     co_return co_await std::move(opening);
 }
 
@@ -215,10 +218,10 @@ QCoro::Task<std::optional<FoundBackup>> ProfileBackup::pick()
         co_return std::nullopt;
     auto job = [path] { return BackupPlatformIo::readCapped(path); };
     auto reading = runInBackground(std::move(job));
-    const std::optional<QByteArray> bytes = co_await std::move(reading);
+    std::optional<QByteArray> bytes = co_await std::move(reading);
     if (!bytes || alive.cancelled())
         co_return std::nullopt;
-    auto opening = openBytes(*bytes);
+    auto opening = openBytes(std::move(*bytes));
     std::optional<FoundBackup> found = co_await std::move(opening);
     if (!found)
         throw BackupException(cannotOpenMessage());

@@ -28,8 +28,9 @@ std::optional<QByteArray> decodeBase64(QByteArray text, QByteArray::Base64Option
     return result.decoded;
 }
 
-// Base64 in either alphabet, padding optional.
-std::optional<QByteArray> fromAnyBase64(const QString &text)
+} // namespace
+
+std::optional<QByteArray> UpdateManifest::fromAnyBase64(const QString &text)
 {
     QByteArray bytes = text.toLatin1();
     if (QString::fromLatin1(bytes) != text)
@@ -37,8 +38,6 @@ std::optional<QByteArray> fromAnyBase64(const QString &text)
     bytes.replace('-', '+').replace('_', '/');
     return decodeBase64(bytes, QByteArray::Base64Encoding);
 }
-
-} // namespace
 
 std::optional<QJsonObject> UpdateManifest::jsonObject(const QByteArray &bytes)
 {
@@ -122,31 +121,68 @@ std::optional<QByteArray> UpdateManifest::fromBase64Url(const QString &text)
     return decodeBase64(bytes, QByteArray::Base64UrlEncoding);
 }
 
-std::optional<VerifiedUpdateManifest> UpdateManifest::verify(const QJsonObject &envelope, const TrustedKeys &keys,
-                                                             const QDateTime &trustedNow,
-                                                             const std::optional<QString> &floorDigest,
-                                                             qint64 floorSequence, const QString &issuer)
+std::optional<QByteArray> UpdateManifest::signedPayload(const QJsonObject &envelope, const TrustedKeys &keys,
+                                                         const SignedEnvelopeRules &rules)
 {
     try {
-        if (envelope.value(QStringLiteral("schema")) != QJsonValue(schema()))
+        if (envelope.value(QStringLiteral("schema")) != QJsonValue(rules.schema))
             return std::nullopt;
         const QJsonValue payloadValue = envelope.value(QStringLiteral("payload"));
         const QJsonValue signatureValue = envelope.value(QStringLiteral("signature"));
         const QJsonValue keyId = envelope.value(QStringLiteral("key_id"));
         if (!payloadValue.isString() || !signatureValue.isString() || !keyId.isString())
             return std::nullopt;
-        const std::optional<QByteArray> key = keys.key(keyId.toString());
-        const QString payloadText = payloadValue.toString();
-        const QString signatureText = signatureValue.toString();
-        if (!key || key->size() != Ed25519::kPublicKeyBytes || payloadText.size() > kMaxPayloadChars
-            || signatureText.size() > kMaxSignatureChars)
-            return std::nullopt;
+        return signedPayload(keyId.toString(), payloadValue.toString().toLatin1(),
+                             signatureValue.toString().toLatin1(), keys, rules);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
 
-        const std::optional<QByteArray> payloadBytes = fromBase64Url(payloadText);
-        const std::optional<QByteArray> signature = fromBase64Url(signatureText);
+std::optional<QByteArray> UpdateManifest::signedPayload(const QString &keyId, const QByteArray &payloadText,
+                                                         const QByteArray &signatureText, const TrustedKeys &keys,
+                                                         const SignedEnvelopeRules &rules)
+{
+    try {
+        const std::optional<QByteArray> key = keys.key(keyId);
+        if (!key || key->size() != Ed25519::kPublicKeyBytes || payloadText.size() > rules.maxPayloadChars
+            || signatureText.size() > rules.maxSignatureChars)
+            return std::nullopt;
+        // "?" (what stands for a character beyond Latin-1) and every byte above 0x7F are outside
+        // both alphabets, so the decoding refuses them. Text that decodes is ASCII: its bytes are
+        // also the UTF-8 bytes the signature covers.
+        const auto decode = [&rules](const QByteArray &text) {
+            std::optional<QByteArray> bytes = decodeBase64(text, QByteArray::Base64UrlEncoding);
+            if (bytes || !rules.eitherAlphabet || (!text.contains('+') && !text.contains('/')))
+                return bytes;
+            QByteArray standard = text;
+            standard.replace('-', '+').replace('_', '/');
+            return decodeBase64(std::move(standard), QByteArray::Base64Encoding);
+        };
+        const std::optional<QByteArray> payloadBytes = decode(payloadText);
+        const std::optional<QByteArray> signature = decode(signatureText);
         if (!payloadBytes || !signature || signature->size() != Ed25519::kSignatureBytes)
             return std::nullopt;
-        if (!Ed25519::verify(*key, signedText(payloadText), *signature))
+        QByteArray signedBytes = rules.schema.toUtf8();
+        signedBytes.reserve(signedBytes.size() + 1 + payloadText.size());
+        signedBytes.append('.').append(payloadText);
+        if (!Ed25519::verify(*key, signedBytes, *signature))
+            return std::nullopt;
+        return payloadBytes;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<VerifiedUpdateManifest> UpdateManifest::verify(const QJsonObject &envelope, const TrustedKeys &keys,
+                                                             const QDateTime &trustedNow,
+                                                             const std::optional<QString> &floorDigest,
+                                                             qint64 floorSequence, const QString &issuer)
+{
+    try {
+        const std::optional<QByteArray> payloadBytes =
+            signedPayload(envelope, keys, {schema(), kMaxPayloadChars, kMaxSignatureChars, false});
+        if (!payloadBytes)
             return std::nullopt;
 
         const std::optional<QJsonObject> payload = jsonObject(*payloadBytes);

@@ -48,6 +48,16 @@ private:
     QDateTime m_expiresAt;
 };
 
+// What a signed envelope of the maker must hold: its schema (also the prefix of the signed text),
+// the caps on its two texts and whether the standard base64 alphabet passes besides the URL-safe.
+struct SignedEnvelopeRules
+{
+    QString schema;
+    qsizetype maxPayloadChars;
+    qsizetype maxSignatureChars;
+    bool eitherAlphabet;
+};
+
 // The signed envelope of the version manifest and the table of keys allowed to sign it. The
 // envelope is {"schema", "key_id", "payload", "signature"}: the payload is the base64url of the
 // payload JSON, and the Ed25519 signature covers "luro-update-v1" + "." + that base64url text.
@@ -76,10 +86,22 @@ public:
 
     // The bytes the signature covers.
     static QByteArray signedText(const QString &payloadText);
+    // The decoded payload of an envelope {"schema", "key_id", "payload", "signature"} whose
+    // Ed25519 signature over schema "." payload text verifies with the named key of the table,
+    // or none. Never throws.
+    static std::optional<QByteArray> signedPayload(const QJsonObject &envelope, const TrustedKeys &keys,
+                                                   const SignedEnvelopeRules &rules);
+    // The same over the envelope's texts, the payload and signature as Latin-1 bytes (one a
+    // character, "?" for one beyond Latin-1).
+    static std::optional<QByteArray> signedPayload(const QString &keyId, const QByteArray &payloadText,
+                                                   const QByteArray &signatureText, const TrustedKeys &keys,
+                                                   const SignedEnvelopeRules &rules);
     // A JSON number that is whole and within ±2^53, else none.
     static std::optional<qint64> wholeNumber(const QJsonValue &value);
     // Strict UTF-8 holding one JSON object, or none.
     static std::optional<QJsonObject> jsonObject(const QByteArray &utf8);
     // Base64url without or with padding; none when it does not decode.
     static std::optional<QByteArray> fromBase64Url(const QString &text);
+    // Base64 in the standard or the URL-safe alphabet, padding optional; none when it does not decode.
+    static std::optional<QByteArray> fromAnyBase64(const QString &text);
 };

@@ -2,6 +2,7 @@
 
 #include "i18n.h"
 #include "models/media.h"
+#include "platform/background.h"
 #include "platform/detach.h"
 #include "services/backup/backup_exception.h"
 #include "services/backup/backup_platform_io.h"
@@ -210,8 +211,10 @@ QCoro::Task<void> loadBackup(SettingsScreen &screen)
                  {backupDate(*open), open->profileNames().join(QStringLiteral(", "))}),
         choices, QStringLiteral("load-backup-question"));
     const std::optional<QString> answer = co_await std::move(asking);
-    if (answer != QStringLiteral("load") || !at || !alive)
+    if (answer != QStringLiteral("load") || !at || !alive) {
+        releaseInBackground(std::move(open));
         co_return;
+    }
     try {
         auto restoring = state.backups().restoreBackup(std::move(*open));
         co_await std::move(restoring);
