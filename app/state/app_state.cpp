@@ -11,6 +11,7 @@
 #include "services/guide/epg_service.h"
 #include "services/guide/guide_index.h"
 #include "services/link/luro_link.h"
+#include "services/link/parent_remote_requests.h"
 #include "services/metadata/metadata_service.h"
 #include "services/metadata/tmdb_client.h"
 #include "services/playback/platform_reminder_scheduler.h"
@@ -104,7 +105,15 @@ AppState::AppState(AppStateParts parts, QObject *parent)
     m_recorder = orAbsent<DesktopRecorder, AbsentRecorder>(std::move(parts.recorder));
     m_reminderScheduler = orAbsent<ReminderScheduler, PlatformReminderScheduler>(std::move(parts.reminderScheduler));
     m_kidsCatalogue = orAbsent<KidsCatalogue, AbsentKidsCatalogue>(std::move(parts.kidsCatalogue));
-    m_makeParentRequests = std::move(parts.parentRequests);
+    if (parts.kidsContent)
+        m_kidsContent = parts.kidsContent(*m_settings);
+    if (!m_kidsContent)
+        m_kidsContent = std::make_unique<AbsentKidsContent>(*m_settings);
+    m_parentRequests = std::make_unique<ParentRemoteRequests>(m_settings->grownUpsPin(), *m_clock);
+    m_parentRequests->setOnBegin([this](const QString &id) {
+        if (kidsMode() && !householdLocked())
+            familyPush().request(id);
+    });
     m_makeFamilyRemote = std::move(parts.familyRemote);
     m_makeFamilyPush = std::move(parts.familyPush);
     m_reminders = std::make_unique<Reminders>(*this);
@@ -152,15 +161,7 @@ T &madeOnce(std::unique_ptr<T> &slot, const std::function<std::unique_ptr<T>(Arg
 
 ParentRemoteRequests &AppState::parentRequests()
 {
-    const bool made = m_parentRequests != nullptr;
-    ParentRemoteRequests &requests = madeOnce<AbsentParentRequests>(m_parentRequests, m_makeParentRequests, *m_settings);
-    if (!made) {
-        requests.setRequestHook([this](const QString &id) {
-            if (kidsMode() && !householdLocked())
-                familyPush().request(id);
-        });
-    }
-    return requests;
+    return *m_parentRequests;
 }
 
 FamilyRemote &AppState::familyRemote()

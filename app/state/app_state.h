@@ -45,6 +45,7 @@ class FamilyRemote;
 class GuideIndex;
 enum class ChannelCategory : quint8;
 class KidsCatalogue;
+class KidsContent;
 class LibraryStore;
 class LuroLink;
 class MetadataService;
@@ -102,13 +103,15 @@ struct AppStateParts
     std::unique_ptr<DesktopRecorder> recorder;
     std::unique_ptr<ReminderScheduler> reminderScheduler;
     // Made on first use.
-    std::function<std::unique_ptr<ParentRemoteRequests>(SettingsStore &)> parentRequests;
     std::function<std::unique_ptr<FamilyRemote>(LuroLink &)> familyRemote;
     std::function<std::unique_ptr<FamilyPush>(LuroLink &)> familyPush;
     // The movie-database client for a key or token; none gives no client
     // (MovieDatabase::useProgramParts gives the program's).
     std::function<std::shared_ptr<TmdbClient>(const QString &key)> tmdbClient;
     std::unique_ptr<KidsCatalogue> kidsCatalogue;
+    // The Kids area's reads and the video site as the content library uses them; none gives the
+    // stand-in over the settings.
+    std::function<std::unique_ptr<KidsContent>(SettingsStore &)> kidsContent;
 };
 
 // The one state object of the program: it owns the stores and services, holds the phase and the
@@ -214,6 +217,7 @@ public:
     // changes is kept: signing in is offered only then.
     bool storesOpen() const;
     KidsCatalogue &kidsCatalogue() const { return *m_kidsCatalogue; }
+    KidsContent &kidsContent() const { return *m_kidsContent; }
 
 private:
     QCoro::Task<void> startServices();
@@ -221,6 +225,7 @@ private:
     QCoro::Task<void> chooseStart();
     QCoro::Task<void> checkAccountAfterBoot(std::shared_ptr<CatalogProvider> source);
     std::unique_ptr<KidsCatalogue> m_kidsCatalogue;
+    std::unique_ptr<KidsContent> m_kidsContent;
     std::optional<QString> m_bootError;
     bool m_bootRunning = false;
     bool m_servicesStarted = false;
@@ -266,7 +271,6 @@ private:
     std::unique_ptr<CrashReporter> m_crashReporter;
     std::unique_ptr<DesktopRecorder> m_recorder;
     std::unique_ptr<ReminderScheduler> m_reminderScheduler;
-    std::function<std::unique_ptr<ParentRemoteRequests>(SettingsStore &)> m_makeParentRequests;
     std::function<std::unique_ptr<FamilyRemote>(LuroLink &)> m_makeFamilyRemote;
     std::function<std::unique_ptr<FamilyPush>(LuroLink &)> m_makeFamilyPush;
 

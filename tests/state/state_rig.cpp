@@ -20,7 +20,6 @@ StateRig::StateRig(const std::function<void(AppStateParts &)> &customise)
     parts.metadata = std::move(meta);
     parts.recorder = std::make_unique<FakeRecorder>();
     parts.reminderScheduler = std::make_unique<FakeReminderScheduler>();
-    parts.parentRequests = [](SettingsStore &) { return std::make_unique<FakeParentRequests>(); };
     parts.familyPush = [](LuroLink &) { return std::make_unique<FakeFamilyPush>(); };
     if (customise)
         customise(parts);

@@ -1,5 +1,6 @@
 #include "scripted_source.h"
 #include "state_rig.h"
+#include "services/link/parent_remote_requests.h"
 
 #include "support/test_env.h"
 #include "support/test_registry.h"
@@ -235,14 +236,15 @@ private Q_SLOTS:
     void parentRequestsWakeParentsOnlyInKidsMode()
     {
         StateRig rig;
-        auto &requests = dynamic_cast<FakeParentRequests &>(rig->parentRequests());
+        ParentRemoteRequests &requests = rig->parentRequests();
         auto &push = dynamic_cast<FakeFamilyPush &>(rig->familyPush());
-        requests.open(QStringLiteral("r1"));
+        auto open = [&requests] { return requests.begin([](bool) { return true; }, QStringLiteral("Leave Kids mode"), QStringLiteral("1234"), QStringLiteral(":")); };
+        open();
         QVERIFY(StateRig::run(rig->settings().kids().setKidsMode(true)).ok());
-        requests.open(QStringLiteral("r2"));
+        const QString woken = open();
         QVERIFY(StateRig::run(rig->settings().preferences()->setBool(QStringLiteral("savedAccountsLocked"), true)).ok());
-        requests.open(QStringLiteral("r3"));
-        QCOMPARE(push.calls, QStringList{QStringLiteral("request:r2")});
+        open();
+        QCOMPARE(push.calls, QStringList{QStringLiteral("request:") + woken});
     }
 };
 

@@ -32,21 +32,6 @@ public:
     void request(const QString &requestId) override { calls << QStringLiteral("request:") + requestId; }
 };
 
-class FakeParentRequests final : public ParentRemoteRequests
-{
-public:
-    void setRequestHook(RequestHook hook) override { m_hook = std::move(hook); }
-    // Opens a request as the real registry would: its id goes to the hook.
-    void open(const QString &requestId) const
-    {
-        if (m_hook)
-            m_hook(requestId);
-    }
-
-private:
-    RequestHook m_hook;
-};
-
 // Each check writes "check" and ends as scripted: with an offer of `next` (when set), with no
 // newer build, or unanswered.
 class FakeUpdates final : public UpdateService

@@ -19,13 +19,3 @@ public:
     // Wakes every registered parent phone for the request.
     virtual void request(const QString &requestId) = 0;
 };
-
-// The registry of the one open Kids-mode parent request. UI thread only.
-class ParentRemoteRequests
-{
-public:
-    using RequestHook = std::function<void(const QString &requestId)>;
-    virtual ~ParentRemoteRequests() = default;
-    // Receives the id of every request the registry opens.
-    virtual void setRequestHook(RequestHook hook) = 0;
-};

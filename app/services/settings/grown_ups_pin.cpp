@@ -84,9 +84,15 @@ QCoro::Task<bool> GrownUpsPin::setPinLock(qint64 fails, std::optional<QDateTime>
 QCoro::Task<PinCheckResult> GrownUpsPin::checkPin(QString typed)
 {
     auto reading = pin();
-    const std::optional<QString> stored = co_await std::move(reading);
+    std::optional<QString> stored = co_await std::move(reading);
+    auto checking = checkPinAgainst(std::move(stored), std::move(typed));
+    co_return co_await std::move(checking);
+}
+
+QCoro::Task<PinCheckResult> GrownUpsPin::checkPinAgainst(std::optional<QString> stored, QString typed)
+{
     PinCheckResult result;
-    if (!stored) {
+    if (!stored || stored->isEmpty()) {
         result.outcome = PinCheckResult::Outcome::noPin;
         result.fails = pinFails();
         co_return result;

@@ -58,6 +58,9 @@ public:
     // a row locks for 30 s doubling up to 600 s. Throws SecureStoreError when the PIN cannot be
     // read. Run it through serialisePinCheck where checks may overlap.
     QCoro::Task<PinCheckResult> checkPin(QString typed);
+    // The same rule with the PIN to match given (none or empty: no PIN is set), for a check
+    // against a PIN read earlier or another than the stored one.
+    QCoro::Task<PinCheckResult> checkPinAgainst(std::optional<QString> expected, QString typed);
 
     // Runs check() once every earlier check given here has finished (successfully or not) and
     // gives its result or failure.

@@ -48,6 +48,8 @@ public:
     void addOverlay(QWidget *overlay);
     void removeOverlay(QWidget *overlay);
     bool hasOverlay() const { return !m_overlays.empty(); }
+    // Whether the overlay is the uppermost one.
+    bool isTopOverlay(const QWidget *overlay) const { return !m_overlays.empty() && m_overlays.back() == overlay; }
 
 Q_SIGNALS:
     // The top page or the overlays changed.

@@ -1,11 +1,15 @@
 #include "ui/screens/live/shared/ask_pin.h"
 
 #include "i18n.h"
+#include "luro_error.h"
+#include "services/link/parent_remote_requests.h"
 #include "services/settings/grown_ups_pin.h"
+#include "services/storage/profile_store.h"
 #include "services/settings/kids_preferences.h"
 #include "services/settings/settings_store.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
+#include "state/sources.h"
 #include "ui/kit/navigation/navigator.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
@@ -152,6 +156,14 @@ void PinDialog::submit(const QString &typed)
     close(typed == m_pin);
 }
 
+bool PinDialog::isTopDialog() const
+{
+    if (isDismissed() || !isVisible())
+        return false;
+    const Navigator *nav = Navigator::of(this);
+    return !nav || nav->isTopOverlay(this);
+}
+
 void PinDialog::close(std::optional<bool> answer)
 {
     dismiss([&] { Q_EMIT answered(answer); });
@@ -159,13 +171,49 @@ void PinDialog::close(std::optional<bool> answer)
 
 namespace {
 
-// Shows the dialog over the view's page stack (or its window) and waits for its answer.
-QCoro::Task<std::optional<bool>> showPinDialog(QWidget *context, QString pin, QString title, std::optional<KidsSkin> kids)
+// What the PIN question ended with: the dialog's answer, and whether a parent gave it from a
+// phone.
+struct PinAnswer
 {
-    QPointer<PinDialog> dialog = new PinDialog(std::move(pin), std::move(title), std::move(kids));
+    std::optional<bool> answer;
+    bool fromParent = false;
+};
+
+// In Kids mode the question is open to the parent phones as a parent request while it shows.
+struct ParentAsk
+{
+    QPointer<AppState> state;
+    QString label;
+    QString accountAndProfile;
+};
+
+// Shows the dialog over the view's page stack (or its window) and waits for its answer.
+QCoro::Task<PinAnswer> showPinDialog(QWidget *context, QString pin, QString title, std::optional<KidsSkin> kids,
+                                     std::optional<ParentAsk> parent)
+{
+    QPointer<PinDialog> dialog = new PinDialog(pin, std::move(title), std::move(kids));
     dialog->present(context, dialog->firstFocus());
+    auto fromParent = std::make_shared<bool>(false);
+    std::optional<QString> requestId;
+    if (parent && parent->state) {
+        try {
+            requestId = parent->state->parentRequests().begin(
+                [dialog, fromParent](bool allow) {
+                    if (!dialog || !dialog->isTopDialog())
+                        return false;
+                    *fromParent = allow;
+                    dialog->close(allow ? std::optional<bool>(true) : std::nullopt);
+                    return true;
+                },
+                parent->label, pin, parent->accountAndProfile);
+        } catch (const LuroError &) {
+            qCWarning(lcPin) << "The parent request could not be opened";
+        }
+    }
     const std::optional<bool> answer = co_await qCoro(dialog.data(), &PinDialog::answered);
-    co_return answer;
+    if (requestId && parent->state)
+        parent->state->parentRequests().end(*requestId);
+    co_return PinAnswer{answer, *fromParent};
 }
 
 QCoro::Task<bool> askPinSteps(QPointer<QWidget> view, std::optional<QString> given, QString requestLabel)
@@ -202,12 +250,21 @@ QCoro::Task<bool> askPinSteps(QPointer<QWidget> view, std::optional<QString> giv
     const bool kids = state->kidsMode();
     const QString title = kids ? Luro::tr(requestLabel) : Luro::tr(QStringLiteral("Grown-ups only"));
     std::optional<KidsSkin> look;
-    if (kids)
+    std::optional<ParentAsk> parent;
+    if (kids) {
         look = KidsSkin::of(state->settings().kids().kidsTheme());
-    auto asking = showPinDialog(view, *pin, title, std::move(look));
-    const std::optional<bool> answer = co_await std::move(asking);
+        const std::optional<Profile> profile = state->currentProfile();
+        parent = ParentAsk{state, requestLabel,
+                           state->sources().activeAccountId().value_or(QString()) + QLatin1Char(':') +
+                               (profile ? profile->id() : QString())};
+    }
+    auto asking = showPinDialog(view, *pin, title, std::move(look), std::move(parent));
+    const PinAnswer asked = co_await std::move(asking);
+    const std::optional<bool> answer = asked.answer;
     if (!answer || !state)
         co_return false;
+    if (asked.fromParent)
+        co_return true; // the parent's own PIN check has counted already
     if (*answer) {
         auto reset = record.setPinLock(0, std::nullopt);
         co_await std::move(reset);

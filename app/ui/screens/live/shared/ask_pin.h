@@ -40,6 +40,8 @@ public:
     PrivateTvPinPad *pad() const { return m_pad; }
     QWidget *firstFocus() const;
     void close(std::optional<bool> answer);
+    // Shown and uppermost: nothing covers it.
+    bool isTopDialog() const;
 
 Q_SIGNALS:
     void answered(std::optional<bool> answer);

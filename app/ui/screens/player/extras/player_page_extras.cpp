@@ -17,6 +17,7 @@
 #include "ui/screens/player/extras/subtitle_line_view.h"
 #include "ui/screens/player/player_chrome.h"
 #include "ui/screens/player/player_core.h"
+#include "ui/screens/link/available_content_search.h"
 #include "ui/screens/player/player_screen.h"
 
 #include <QApplication>
@@ -25,6 +26,8 @@
 PlayerPageExtras::PlayerPageExtras(PlayerLinks links, PlayerTracks::FileChooser chooser)
     : m_links(std::move(links)), m_chooser(std::move(chooser))
 {
+    if (!m_links.searchContent)
+        m_links.searchContent = openAvailableContentSearch;
 }
 
 PlayerPageExtras::~PlayerPageExtras()

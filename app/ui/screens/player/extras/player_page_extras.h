@@ -25,7 +25,8 @@ class PlayerPageExtras final : public QObject, public PlayerExtras
 {
     Q_OBJECT
 public:
-    // links: the hooks of the device link, the search and picture-in-picture (empty: not here);
+    // links: the hooks of the device link, the search and picture-in-picture (empty: not here;
+    // the search defaults to the search over available content);
     // chooser: how a subtitle file is chosen (none: the program's file dialog).
     explicit PlayerPageExtras(PlayerLinks links = {}, PlayerTracks::FileChooser chooser = {});
     ~PlayerPageExtras() override;
