@@ -42,6 +42,7 @@
 #include "state/movie_database.h"
 #include "state/playables.h"
 #include "state/reminders.h"
+#include "state/reviewed_kids_content.h"
 #include "state/sign_in_secrets.h"
 #include "state/sources.h"
 #include "state/title_search.h"
@@ -108,7 +109,7 @@ AppState::AppState(AppStateParts parts, QObject *parent)
     if (parts.kidsContent)
         m_kidsContent = parts.kidsContent(*m_settings);
     if (!m_kidsContent)
-        m_kidsContent = std::make_unique<AbsentKidsContent>(*m_settings);
+        m_kidsContent = std::make_unique<ReviewedKidsContent>(*m_settings);
     m_parentRequests = std::make_unique<ParentRemoteRequests>(m_settings->grownUpsPin(), *m_clock);
     m_parentRequests->setOnBegin([this](const QString &id) {
         if (kidsMode() && !householdLocked())

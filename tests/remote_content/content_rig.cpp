@@ -10,7 +10,7 @@
 #include "services/settings/look_preferences.h"
 #include "services/settings/settings_store.h"
 #include "services/storage/profile_store.h"
-#include "state/absent_services.h"
+#include "fake_kids_content.h"
 #include "state/app_state.h"
 #include "state/catalogues.h"
 #include "state/sources.h"
@@ -29,7 +29,12 @@ MediaItem made(MediaKind kind, const QString &id, const QString &name, const QSt
 
 ContentRig::ContentRig(bool withPin)
 {
-    state = makeTestState(QDir::homePath() + QStringLiteral("/preferences.json"), secure, clock, timers);
+    state = makeTestState(QDir::homePath() + QStringLiteral("/preferences.json"), secure, clock, timers,
+                          [](AppStateParts &parts) {
+                              parts.kidsContent = [](SettingsStore &settings) {
+                                  return std::make_unique<FakeKidsContent>(settings);
+                              };
+                          });
     awaitTask(state->openProfileStores());
     if (withPin)
         awaitTask(state->settings().grownUpsPin().setPin(QStringLiteral("1234")));
@@ -73,9 +78,9 @@ ContentRig::~ContentRig()
     ManualTimers::settle();
 }
 
-AbsentKidsContent &ContentRig::kids() const
+FakeKidsContent &ContentRig::kids() const
 {
-    return dynamic_cast<AbsentKidsContent &>(state->kidsContent());
+    return dynamic_cast<FakeKidsContent &>(state->kidsContent());
 }
 
 QString ContentRig::scope() const

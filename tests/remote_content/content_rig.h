@@ -13,7 +13,7 @@
 
 #include <memory>
 
-class AbsentKidsContent;
+class FakeKidsContent;
 class AppState;
 class ContentLibrary;
 
@@ -36,7 +36,7 @@ struct ContentRig
     explicit ContentRig(bool withPin = true);
     ~ContentRig();
 
-    AbsentKidsContent &kids() const;
+    FakeKidsContent &kids() const;
     QString scope() const;
     // The request with the device's "profile" and "account".
     QJsonObject request(const QString &what, QJsonObject fields = {}) const;

@@ -1,8 +1,10 @@
 #include "services/kids/kids_content.h"
 
+#include "services/updates/youtube_links.h"
+
 QString videoWatchUrl(const QString &videoId)
 {
-    return QStringLiteral("https://www.youtube.com/watch?v=") + videoId;
+    return youtubeWatchUrl(videoId);
 }
 
 QString storedVideoLink(const QString &videoId, const QString &title)

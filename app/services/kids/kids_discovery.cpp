@@ -1,6 +1,7 @@
 #include "services/kids/kids_discovery.h"
 
 #include "services/kids/kids_built_in_list.h"
+#include "services/kids/kids_content.h"
 #include "services/updates/youtube_links.h"
 
 #include <QHash>
@@ -55,9 +56,7 @@ QString KidsDiscoveryEntry::url() const
 
 QString KidsDiscoveryEntry::stored() const
 {
-    QString name = m_title;
-    name.replace(QLatin1Char('|'), QLatin1Char(' '));
-    return QStringLiteral("link:") + url() + QLatin1Char('|') + name;
+    return storedVideoLink(m_id, m_title);
 }
 
 size_t qHash(const KidsEntryKey &key, size_t seed) noexcept
