@@ -169,16 +169,15 @@ private Q_SLOTS:
 
         chooseInMenu(rig, view, 1, QStringLiteral("fav"));
         QVERIFY(rig.state->viewers().isFavouriteChannel(QStringLiteral("live:2")));
-        QCOMPARE(rig.host->messages().last(), QStringLiteral("Sky Sports added to Favourites"));
+        QTRY_COMPARE(rig.host->lastMessage(), QStringLiteral("Sky Sports added to Favourites"));
 
         view->channelList()->tileAt(2)->setFocus();
         QCOMPARE(view->selected()->key(), QStringLiteral("live:3"));
         chooseInMenu(rig, view, 2, QStringLiteral("hide"));
         QVERIFY(rig.state->settings().browse().hiddenChannels().contains(QStringLiteral("live:3")));
-        QCOMPARE(rig.host->messages().last(), QStringLiteral("Local News hidden. Bring it back in Settings → Live TV."));
-        const bool listed = std::any_of(view->channels().cbegin(), view->channels().cend(),
-                                        [](const MediaItem &c) { return c.key() == QLatin1String("live:3"); });
-        QVERIFY(!listed);
+        QTRY_COMPARE(rig.host->lastMessage(), QStringLiteral("Local News hidden. Bring it back in Settings → Live TV."));
+        QTRY_VERIFY(std::none_of(view->channels().cbegin(), view->channels().cend(),
+                                 [](const MediaItem &c) { return c.key() == QLatin1String("live:3"); }));
         QCOMPARE(view->selected()->key(), QStringLiteral("live:3")); // stays until another row is focused
 
         chooseInMenu(rig, view, 0, QStringLiteral("watch"));

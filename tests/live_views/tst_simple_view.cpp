@@ -164,12 +164,12 @@ private Q_SLOTS:
 
         view->favourite(0);
         rig.settle();
-        QCOMPARE(rig.host->messages().last(), QStringLiteral("Removed from Favourites"));
+        QTRY_COMPARE(rig.host->lastMessage(), QStringLiteral("Removed from Favourites"));
         QCOMPARE(view->group(), view->groups().first().id);
         QCOMPARE(LiveSimpleView::lastGroup(), std::optional<QString>(QStringLiteral("fav")));
 
         view->favourite(0);
-        QCOMPARE(rig.host->messages().last(), QStringLiteral("Added to Favourites"));
+        QTRY_COMPARE(rig.host->lastMessage(), QStringLiteral("Added to Favourites"));
         QVERIFY(rig.state->viewers().isFavouriteChannel(view->channels().first().key()));
     }
 
