@@ -6,8 +6,11 @@
 #include "support/test_env.h"
 #include "support/test_registry.h"
 
+#include "platform/background.h"
+
 #include <QApplication>
 #include <QLocale>
+#include <QThreadPool>
 #include <QTest>
 
 #include <cstdlib>
@@ -60,5 +63,8 @@ int main(int argc, char **argv)
         std::unique_ptr<QObject> test(e.factory());
         failures += QTest::qExec(test.get(), args);
     }
+    // No worker is still running when the leak check stops every thread at the exit.
+    backgroundPool().waitForDone(10000);
+    QThreadPool::globalInstance()->waitForDone(10000);
     return failures == 0 ? 0 : 1;
 }
