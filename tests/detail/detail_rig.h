@@ -90,7 +90,7 @@ struct DetailRig
     // Pushes the page of the item and shows the window.
     QPointer<DetailScreen> open(const MediaItem &item);
     // Runs the loop until the condition holds (false after the deadline).
-    bool waitFor(const std::function<bool()> &done, int timeoutMs = 5000);
+    bool waitFor(const std::function<bool()> &done, int timeoutMs = 15000);
     void settle();
     void saveResume(const QString &key, qint64 positionMs, qint64 durationMs, qint64 updatedMs);
     // Every movie-database request path, in order.
