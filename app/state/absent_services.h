@@ -47,6 +47,7 @@ class AbsentFamilyRemote final : public FamilyRemote
 class AbsentFamilyPush final : public FamilyPush
 {
 public:
+    QCoro::Task<bool> registerRoute(QString, QJsonObject) override { co_return false; }
     void request(const QString &) override {}
 };
 

@@ -29,6 +29,11 @@ class FakeFamilyPush final : public FamilyPush
 {
 public:
     QStringList calls;
+    QCoro::Task<bool> registerRoute(QString peerId, QJsonObject) override
+    {
+        calls << QStringLiteral("register:") + peerId;
+        co_return true;
+    }
     void request(const QString &requestId) override { calls << QStringLiteral("request:") + requestId; }
 };
 
