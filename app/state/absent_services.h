@@ -1,7 +1,6 @@
 #pragma once
 
 #include "services/kids/kids_catalogue.h"
-#include "services/link/family_services.h"
 #include "services/metadata/metadata_service.h"
 #include "services/recording/desktop_recorder.h"
 #include "services/updates/crash_reporter.h"
@@ -37,18 +36,6 @@ private:
     std::shared_ptr<TmdbClient> m_client;
     QHash<QString, TmdbInfoPtr> m_known;
     QHash<QString, std::shared_ptr<MetadataNotifier>> m_notifiers;
-};
-
-class AbsentFamilyRemote final : public FamilyRemote
-{
-};
-
-// Wakes no parent phone.
-class AbsentFamilyPush final : public FamilyPush
-{
-public:
-    QCoro::Task<bool> registerRoute(QString, QJsonObject) override { co_return false; }
-    void request(const QString &) override {}
 };
 
 // Never checks, so it never offers a version.
