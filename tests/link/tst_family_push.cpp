@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kEntry = QStringLiteral("family_push_routes");
+const QString kPushRoutes = QStringLiteral("family_push_routes");
 constexpr qint64 kDay = 24LL * 3600 * 1000;
 
 QString hex(char digit)
@@ -74,10 +74,10 @@ struct PushRig
     QString secondId() const { return second->link->id(); }
     QString keyOf(const QString &id) const { return LinkFamilyPush::hexHash(tokenOf(*link.tv->link, id)); }
     qint64 now() const { return link.clock.nowMs(); }
-    QString stored() const { return link.tv->secure->entries().value(kEntry); }
+    QString stored() const { return link.tv->secure->entries().value(kPushRoutes); }
     void store(const FamilyRouteTable::Records &records)
     {
-        awaitTask(link.tv->secure->write(kEntry, QString::fromUtf8(FamilyRouteTable::text(records))));
+        awaitTask(link.tv->secure->write(kPushRoutes, QString::fromUtf8(FamilyRouteTable::text(records))));
     }
     FamilyRouteTable::Records table() const { return FamilyRouteTable::parse(stored().toUtf8()); }
     std::optional<bool> registerRoute(const QString &id, const QJsonObject &command)
@@ -144,7 +144,7 @@ private Q_SLOTS:
         QCOMPARE(reply.why, QString());
         if (!taken) {
             QCOMPARE(rig.link.tv->secure->changesAsked(), writes);
-            QVERIFY(!rig.link.tv->secure->entries().contains(kEntry));
+            QVERIFY(!rig.link.tv->secure->entries().contains(kPushRoutes));
             return;
         }
         const FamilyRouteTable::Records table = rig.table();

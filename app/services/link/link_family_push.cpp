@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kRoutesEntry = QStringLiteral("family_push_routes");
+const QString kPushRoutesEntry = QStringLiteral("family_push_routes");
 
 bool isRouteHex(const QJsonValue &value)
 {
@@ -22,7 +22,7 @@ bool isRouteHex(const QJsonValue &value)
 } // namespace
 
 LinkFamilyPush::LinkFamilyPush(LuroLink &link, SecureStore &store, const Clock &clock, FamilyRelay relay)
-    : m_link(link), m_clock(clock), m_relay(std::move(relay)), m_routes(store, kRoutesEntry)
+    : m_link(link), m_clock(clock), m_relay(std::move(relay)), m_routes(store, kPushRoutesEntry)
 {
 }
 

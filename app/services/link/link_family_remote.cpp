@@ -6,7 +6,7 @@
 
 namespace {
 
-const QString kRoutesEntry = QStringLiteral("family_parent_routes");
+const QString kParentRoutesEntry = QStringLiteral("family_parent_routes");
 
 // A status that is not an object of the expected kinds ends the pass.
 class StatusShapeError : public LuroError
@@ -35,7 +35,7 @@ std::optional<QString> openRequestOf(const QJsonObject &status)
 
 LinkFamilyRemote::LinkFamilyRemote(LuroLink &link, SecureStore &store, Timers &timers, FamilyRelay relay,
                                    QObject *parent)
-    : FamilyRemote(parent), m_link(link), m_timers(timers), m_relay(std::move(relay)), m_routes(store, kRoutesEntry)
+    : FamilyRemote(parent), m_link(link), m_timers(timers), m_relay(std::move(relay)), m_routes(store, kParentRoutesEntry)
 {
     connect(&m_link, &LuroLink::changed, this, [this] {
         if (m_enabled)
