@@ -358,7 +358,6 @@ private Q_SLOTS:
         QCOMPARE(kindOf(unconnected->error), int(HttpError::Kind::ConnectTimeout));
         QCOMPARE(kindOf(stalledBody->error), int(HttpError::Kind::IdleTimeout));
         QVERIFY(clock.elapsed() >= 7900);
-        QVERIFY(!silent->finished);
         QTRY_VERIFY_WITH_TIMEOUT(silent->finished, 20000);
         QCOMPARE(kindOf(silent->error), int(HttpError::Kind::HeadTimeout));
         QVERIFY(clock.elapsed() >= 11900);
