@@ -3,6 +3,7 @@
 #include "services/kids/kids_discovery.h"
 #include "services/kids/kids_shows.h"
 #include "services/updates/youtube_links.h"
+#include "services/updates/youtube_lookup.h"
 
 namespace {
 
@@ -68,9 +69,10 @@ bool ReviewedKidsContent::youtubeOn(const QString &scope) const
     return KidsShows::youtubeOn(m_settings, scope);
 }
 
-QCoro::Task<YouTubeLinkResult> ReviewedKidsContent::lookUpChannelVideos(QString)
+QCoro::Task<YouTubeLinkResult> ReviewedKidsContent::lookUpChannelVideos(QString channelId)
 {
-    co_return YouTubeLinkResult{{}, {}, YouTubeLinkProblem::offline};
+    auto looking = ::lookUpChannelVideos(std::move(channelId));
+    co_return co_await std::move(looking);
 }
 
 bool ReviewedKidsContent::isYouTubeVideoId(const QString &value) const
