@@ -3,7 +3,6 @@
 #include "services/kids/kids_discovery.h"
 #include "services/kids/kids_shows.h"
 #include "services/updates/youtube_links.h"
-#include "services/updates/youtube_lookup.h"
 
 namespace {
 
@@ -69,10 +68,9 @@ bool ReviewedKidsContent::youtubeOn(const QString &scope) const
     return KidsShows::youtubeOn(m_settings, scope);
 }
 
-QCoro::Task<YouTubeLinkResult> ReviewedKidsContent::lookUpChannelVideos(QString channelId)
+QCoro::Task<YouTubeLinkResult> ReviewedKidsContent::lookUpChannelVideos(QString)
 {
-    auto looking = ::lookUpChannelVideos(std::move(channelId));
-    co_return co_await std::move(looking);
+    co_return YouTubeLinkResult{{}, {}, YouTubeLinkProblem::offline};
 }
 
 bool ReviewedKidsContent::isYouTubeVideoId(const QString &value) const

@@ -5,8 +5,9 @@
 class SettingsStore;
 
 // The Kids area as the content library reads it: the reviewed list of the signed catalogue, the
-// child's shows over the per-scope lists of the settings, the video site's link rules and its
-// channel feeds. This build has no show channel table: no show has a channel. UI thread only.
+// child's shows over the per-scope lists of the settings and the video site's link rules. This
+// build has no show channel table and no feed reader of the video site: no show has a channel
+// and a feed answers offline. UI thread only.
 class ReviewedKidsContent final : public KidsContent
 {
 public:

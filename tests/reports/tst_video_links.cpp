@@ -253,7 +253,7 @@ private Q_SLOTS:
         QFETCH(QString, link);
         QFETCH(bool, opened);
         ServiceRegistry services;
-        auto launcher = std::make_shared<RecordingLinkLauncher>();
+        auto launcher = std::make_shared<AnsweringLinkLauncher>();
         services.registerService(PlatformServices::Slot::LinkLauncher, launcher);
         QCOMPARE(AppLauncher::openLink(link), opened);
         QCOMPARE(launcher->opened.size(), opened ? 1 : 0);
@@ -263,7 +263,7 @@ private Q_SLOTS:
     void outsideApps()
     {
         ServiceRegistry services;
-        auto launcher = std::make_shared<RecordingLinkLauncher>();
+        auto launcher = std::make_shared<AnsweringLinkLauncher>();
         services.registerService(PlatformServices::Slot::LinkLauncher, launcher);
         const ExternalApp netflix{QStringLiteral("Netflix"), {QStringLiteral("com.netflix.ninja")}, std::nullopt};
         QCOMPARE(AppLauncher::open(netflix), LaunchResult::opened);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/answering_link_launcher.h"
 #include "support/scripted_http_server.h"
 #include "support/test_authority.h"
 
@@ -41,16 +42,3 @@ struct VideoSiteRig
     }
 };
 
-// A link launcher that keeps every address and answers as told.
-class RecordingLinkLauncher final : public LinkLauncher
-{
-public:
-    QList<QUrl> opened;
-    bool answer = true;
-    QString name() const override { return QStringLiteral("recording"); }
-    bool openUrl(const QUrl &url) override
-    {
-        opened << url;
-        return answer;
-    }
-};
