@@ -51,7 +51,7 @@ class AbsentCrashReporter final : public CrashReporter
 {
 public:
     void setSecrets(Secrets) override {}
-    QCoro::Task<void> start() override;
+    QCoro::Task<void> start(Host host) override;
     void record(std::exception_ptr, QString, QString) override {}
     bool enabled() const override { return false; }
     QCoro::Task<void> setEnabled(bool on) override;

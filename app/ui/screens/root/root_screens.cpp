@@ -11,6 +11,7 @@
 #include "ui/screens/settings/guide_screens.h"
 #include "ui/screens/settings/language_ask_screen.h"
 #include "ui/screens/sign_in/sign_in_services.h"
+#include "ui/screens/updates/update_notices.h"
 
 #include <QPointer>
 
@@ -40,7 +41,7 @@ RootScreens programRootScreens(ShellServices &shell, SignInServices &signIn)
     screens.signIn = page(RootScreen::signIn);
     screens.whoIsWatching = page(RootScreen::whoIsWatching);
     screens.shell = page(RootScreen::shell);
-    screens.updateNotices = nothing;
+    screens.updateNotices = [](QWidget *content) { return new UpdateNotices(content, content->parentWidget()); };
     screens.helpGuide = [&registry, &shell, &signIn](QString guideId, QWidget *parent) {
         return registry.make(RootScreen::helpGuide,
                              {.shell = shell, .signIn = signIn, .parent = parent, .guideId = std::move(guideId)});
