@@ -2,6 +2,7 @@
 
 #include "support/await.h"
 #include "support/fake_services.h"
+#include "support/live_test_source.h"
 #include "support/test_env.h"
 #include "support/test_registry.h"
 #include "support/test_state.h"
@@ -43,6 +44,26 @@ MediaItem film(const QString &id, const QString &name, const QString &category =
 {
     return MediaItem({.id = id, .kind = MediaKind::movie, .name = name, .categoryId = category});
 }
+
+// Series "9" has three episodes "e1".."e3".
+class EpisodeSource final : public LiveTestSource
+{
+public:
+    EpisodeSource() : LiveTestSource(QStringLiteral("episodes")) {}
+    QCoro::Task<QList<Episode>> episodes(MediaItem) override
+    {
+        QList<Episode> episodes;
+        for (int n = 1; n <= 3; ++n) {
+            Episode episode;
+            episode.id = QStringLiteral("e%1").arg(n);
+            episode.season = 1;
+            episode.number = n;
+            episode.title = QStringLiteral("Episode %1").arg(n);
+            episodes << episode;
+        }
+        co_return episodes;
+    }
+};
 
 } // namespace
 
@@ -166,6 +187,18 @@ private Q_SLOTS:
         QCOMPARE(whyOf(rig.run("play", {{"key", "movie:nothing"}})), QStringLiteral("not_found"));
         QCOMPARE(whyOf(rig.run("play", {{"key", "live:l1"}})), QStringLiteral("expired")); // a locked group
         QCOMPARE(rig.opened.size(), 5);
+
+        // An episode plays within its series, a hand-off of it alone; a series favourite starts
+        // at its first episode when nothing of it was watched.
+        rig.state().sources().setVodSource(std::make_shared<EpisodeSource>());
+        QCOMPARE(whyOf(rig.run("play", {{"key", "ep:series:9:e2"}, {"posMs", 5000}})), QStringLiteral("ok"));
+        QCOMPARE(rig.opened.last().playlist.size(), 3);
+        QCOMPARE(rig.opened.last().startIndex, 1);
+        QCOMPARE(rig.opened.last().startAt, std::optional(5000ms));
+        QCOMPARE(whyOf(rig.run("play", {{"key", "ep:series:9:e9"}})), QStringLiteral("not_found"));
+        rig.state().library().toggleMyList(QStringLiteral("series:9"));
+        QCOMPARE(whyOf(rig.run(rig.request("remote-favourite", {{"key", "series:9"}}))), QStringLiteral("ok"));
+        QCOMPARE(rig.opened.last().playlist[rig.opened.last().startIndex].key, QStringLiteral("ep:series:9:e1"));
 
         awaitTask(rig.state().sources().startDemo());
         QCOMPARE(whyOf(rig.run("play", {{"key", "movie:3"}})), QStringLiteral("not_ready"));

@@ -157,20 +157,7 @@ void LinkHost::foreground(Qt::ApplicationState state)
     const bool back = state == Qt::ApplicationActive && m_appState != Qt::ApplicationActive;
     m_appState = state;
     if (back && m_app.settings().ready() && m_app.phase() != AppPhase::booting)
-        resync(true);
-}
-
-void LinkHost::resync(bool pull)
-{
-    AppState &app = m_app;
-    auto both = [](AppState &state, bool alsoPull) -> QCoro::Task<void> {
-        const CancelToken alive = state.life();
-        auto syncing = syncLinkReceiving(state);
-        co_await std::move(syncing);
-        if (alsoPull && !alive.cancelled())
-            detach(CarryOn::of(state).pull(), QStringLiteral("Continue watching"));
-    };
-    detach(both(app, pull), QStringLiteral("Link receiving"));
+        detach(startNow(), QStringLiteral("Link receiving"));
 }
 
 void LinkHost::changed()
@@ -197,7 +184,8 @@ void LinkHost::changed()
     m_lastState = state;
     ++m_changes;
     m_commands->changed();
-    resync(true);
+    detach(syncLinkReceiving(m_app), QStringLiteral("Link receiving"));
+    detach(CarryOn::of(m_app).pull(), QStringLiteral("Continue watching"));
 }
 
 // ---- Pairing approval ------------------------------------------------------------------------

@@ -59,11 +59,11 @@ public:
 private:
     Navigator *navigator() const;
     void startAfterSettingsReady();
+    // Receiving in step, then the resume points of paired devices pulled without waiting.
     QCoro::Task<void> startNow();
     QCoro::Task<void> resyncEvery(CancelToken alive);
     void foreground(Qt::ApplicationState state);
     void changed();
-    void resync(bool pull);
 
     QWidget *m_content;
     AppState &m_app;
