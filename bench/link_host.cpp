@@ -8,6 +8,8 @@
 //   status_p50_ms, status_p99_ms: 500 status replies, each built to its data;
 //   status_bytes:                 the sealed size of the last reply;
 //   play_group_10000_ms:          the median of 20 plays, each to its reply.
+#include "bench_page.h"
+
 #include "platform/secure/memory_secure_store.h"
 #include "platform/timers.h"
 #include "services/kids/kids_discovery.h"
@@ -185,15 +187,5 @@ QCoro::Task<void> run()
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir data;
-    if (!data.isValid())
-        return 1;
-    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
-    qputenv("HOME", data.path().toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    std::optional<QCoro::Task<void>> task;
-    QTimer::singleShot(0, &app, [&task] { task.emplace(run()); });
-    return QApplication::exec();
+    return BenchPage::main(argc, argv, run);
 }
