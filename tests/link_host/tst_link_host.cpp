@@ -1,22 +1,27 @@
 #include "host_rig.h"
 
 #include "support/await.h"
+#include "support/fake_link.h"
 #include "support/screenshots.h"
 #include "support/test_env.h"
 #include "support/test_registry.h"
 
 #include "services/settings/settings_store.h"
 #include "services/settings/setup_preferences.h"
+#include "state/app_scope.h"
 #include "state/app_state.h"
 #include "ui/kit/navigation/navigator.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/widgets/snack_bar.h"
+#include "ui/kit/widgets/tv_focus.h"
+#include "ui/screens/kids/remote_parent_pin_dialog.h"
 #include "ui/screens/link/link_dialogs.h"
 #include "ui/screens/link/link_host.h"
 #include "ui/screens/link/remote_hands.h"
 #include "ui/screens/link/tv_link.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QHostInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -321,7 +326,101 @@ private Q_SLOTS:
     }
 };
 
+// The sending side over scripted devices: the player's hooks and the one-time parent approval.
+class TestSendHooks : public QObject
+{
+    Q_OBJECT
+
+    struct Rig
+    {
+        FakeLink *link = nullptr;
+        std::unique_ptr<ContentRig> content;
+        AppScope *scope = nullptr;
+        Navigator *pages = nullptr;
+
+        Rig()
+        {
+            content = std::make_unique<ContentRig>(true, [this](AppStateParts &parts) {
+                auto fake = std::make_unique<FakeLink>();
+                link = fake.get();
+                parts.link = std::move(fake);
+            });
+            scope = new AppScope(*content->state);
+            pages = new Navigator;
+            pages->setRoot(new QWidget);
+            scope->layout()->addWidget(new TvGroup(pages, scope));
+            scope->resize(1280, 720);
+            KitTest::activate(scope);
+        }
+        ~Rig()
+        {
+            delete scope;
+            ManualTimers::settle();
+        }
+    };
+
+private Q_SLOTS:
+    void init() { TestEnv::freshHome(); }
+
+    // The player's send hook hands the command to the device and its reply back.
+    void playerHooks()
+    {
+        Rig rig;
+        rig.link->add("tv1", "Lounge", ScriptedPeer::replying(R"({"ok":false,"why":"kids","data":{"profile":"p1"}})"));
+        const PlayerLinks links = TvLink::playerLinks(*rig.link);
+        QVERIFY(links.pickTv && links.send && links.approveKidsHandoff && links.why);
+        const LinkDevice tv = rig.link->devices.first().device;
+        const auto reply = awaitTask(links.send(TvDevice{tv.id, tv.name, tv.address, tv.port}, QJsonObject{{"do", "play"}}));
+        QVERIFY(reply.value);
+        QCOMPARE(reply.value->why, QStringLiteral("kids"));
+        QCOMPARE(reply.value->data.value("profile").toString(), QStringLiteral("p1"));
+        QCOMPARE(rig.link->commandsTo("tv1"), QStringList{"play"});
+        QCOMPARE(links.why("kids", "Lounge"), QStringLiteral("Lounge is in Kids mode."));
+    }
+
+    // Declined: nothing is sent. Approved with a PIN: the hand-off carries the PIN and the
+    // refusal's profile and account, and its reply comes back.
+    void parentApproval()
+    {
+        Rig rig;
+        rig.link->add("tv1", "Lounge", ScriptedPeer::replying(R"({"ok":true,"why":""})"));
+        const LinkDevice tv = rig.link->devices.first().device;
+        const QJsonObject play{{"do", "play"}, {"key", "live:k9"}, {"posMs", 0}};
+        const LinkReply refusal{.ok = false, .why = "kids", .data = QJsonObject{{"profile", "p1"}, {"account", "a1"}}};
+
+        const auto declined = startTask(TvLink::approveKidsHandoff(rig.pages->top(), tv, play, refusal));
+        QWidget *ask = nullptr;
+        QTRY_VERIFY((ask = rig.pages->findChild<QWidget *>("handoff-ask")) && ask->isVisible());
+        QCOMPARE(ask->findChild<QLabel *>("dialog-title")->text(), QStringLiteral("Play on Lounge?"));
+        QTRY_VERIFY(ask->findChild<QPushButton *>("handoff-cancel")->hasFocus());
+        key(Qt::Key_Return);
+        QTRY_VERIFY(declined->finished);
+        QCOMPARE(declined->value->why, QStringLiteral("cancelled"));
+        QVERIFY(rig.link->sent.isEmpty());
+
+        const auto approved = startTask(TvLink::approveKidsHandoff(rig.pages->top(), tv, play, refusal));
+        QTRY_VERIFY((ask = rig.pages->findChild<QWidget *>("handoff-ask")) && ask->isVisible());
+        QTRY_VERIFY(ask->findChild<QPushButton *>("handoff-cancel")->hasFocus());
+        key(Qt::Key_Right);
+        key(Qt::Key_Return);
+        RemoteParentPinDialog *pad = nullptr;
+        QTRY_VERIFY((pad = rig.pages->findChild<RemoteParentPinDialog *>()) && pad->isVisible());
+        QCOMPARE(pad->findChild<QLabel *>("parent-pin-title")->text(), QStringLiteral("Approve this programme"));
+        pad->close(QStringLiteral("4321"));
+        QTRY_VERIFY(approved->finished);
+        QVERIFY(approved->value && approved->value->ok);
+        QCOMPARE(rig.link->sent.size(), 1);
+        const QJsonObject sent = rig.link->sent.first().second;
+        QCOMPARE(sent.value("do").toString(), QStringLiteral("parent-handoff"));
+        QCOMPARE(sent.value("key").toString(), QStringLiteral("live:k9"));
+        QCOMPARE(sent.value("pin").toString(), QStringLiteral("4321"));
+        QCOMPARE(sent.value("profile").toString(), QStringLiteral("p1"));
+        QCOMPARE(sent.value("account").toString(), QStringLiteral("a1"));
+    }
+};
+
 LURO_TEST(TestLinkHost)
+LURO_TEST(TestSendHooks)
 LURO_TEST(TestSendSide)
 
 #include "tst_link_host.moc"
