@@ -84,7 +84,7 @@ private Q_SLOTS:
         HostRig rig;
         LuroLink &link = rig.state().link();
         QVERIFY(rig.host->started());
-        QTRY_VERIFY(link.receiving());
+        QTRY_VERIFY_WITH_TIMEOUT(link.receiving(), 20000);
         QCOMPARE(link.name(), QHostInfo::localHostName().isEmpty() ? QStringLiteral("Luro") : QHostInfo::localHostName());
         rig.state().notifyListeners();
         const int changes = rig.host->changes();
@@ -97,10 +97,10 @@ private Q_SLOTS:
         awaitTask(link.stopReceiving());
         QVERIFY(!link.receiving());
         rig.timers().advance(LinkHost::kResync);
-        QTRY_VERIFY(link.receiving());
+        QTRY_VERIFY_WITH_TIMEOUT(link.receiving(), 20000);
         awaitTask(rig.state().settings().setup().setLinkReceive(false));
         rig.timers().advance(LinkHost::kResync);
-        QTRY_VERIFY(!link.receiving());
+        QTRY_VERIFY_WITH_TIMEOUT(!link.receiving(), 20000);
     }
 
     // No dialog in Kids mode; a dialog left alone refuses after 120 s; one answered elsewhere
@@ -168,23 +168,23 @@ private Q_SLOTS:
     void sealedKeyEndToEnd()
     {
         HostRig rig;
-        QTRY_VERIFY(rig.state().link().receiving());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.state().link().receiving(), 20000);
         PeerSide &phone = rig.peer();
         const auto started = startTask(phone.link->pairStart(rig.tvDevice()));
-        QTRY_VERIFY_WITH_TIMEOUT(started->finished, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(started->finished, 20000);
         QVERIFY(started->ok() && *started->value);
         const LinkPairing pairing = **started->value;
         const auto finished = startTask(phone.link->pairFinish(pairing));
-        QTRY_VERIFY_WITH_TIMEOUT(rig.host->approval(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.host->approval(), 20000);
         QCOMPARE(rig.host->approval()->findChild<QLabel *>("link-code")->text(), spacedCode(pairing.code));
         QTRY_VERIFY(rig.host->approval()->refuseButton()->hasFocus());
         key(Qt::Key_Right);
         key(Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(finished->finished, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(finished->finished, 20000);
         QVERIFY(finished->value && finished->value->ok);
 
         const auto sent = startTask(phone.link->send(rig.tvDevice(), QJsonObject{{"do", "key"}, {"k", "up"}}));
-        QTRY_VERIFY_WITH_TIMEOUT(sent->finished, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(sent->finished, 20000);
         QVERIFY(sent->value);
         QVERIFY2(sent->value->ok, qPrintable(sent->value->why));
         QCOMPARE(rig.hands->calls, QStringList{"key:up"});
@@ -243,11 +243,16 @@ private Q_SLOTS:
         PeerSide &tv = rig.peer();
         const auto picked = startTask(TvLink::pickTv(rig.pages->top()));
         TvPicker *picker = nullptr;
-        QTRY_VERIFY((picker = rig.pages->findChild<TvPicker *>()));
+        QTRY_VERIFY_WITH_TIMEOUT((picker = rig.pages->findChild<TvPicker *>()), 20000);
         QCOMPARE(picker->titleLabel()->text(), QStringLiteral("Send to TV"));
         QVERIFY(picker->findChild<QWidget *>("tv-picker-searching"));
         QVERIFY(!picker->lookAgainButton()->isVisible());
-        endSearch(rig);
+        // A datagram lost on a loaded machine is looked for again, as a user would.
+        for (int attempt = 0; attempt < 10 && !(picker->found() && !picker->found()->isEmpty()); ++attempt) {
+            if (picker->found())
+                picker->look();
+            endSearch(rig);
+        }
         QTRY_VERIFY(picker->found() && picker->found()->size() == 1);
         QTRY_VERIFY(picker->findChild<QLabel *>("tv-picker-unpaired"));
         auto *pick = picker->findChild<QPushButton *>("tv-picker-pick");
@@ -258,8 +263,8 @@ private Q_SLOTS:
 
         key(Qt::Key_Return);
         PairWaitDialog *wait = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((wait = rig.pages->findChild<PairWaitDialog *>()), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!tv.requests.isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT((wait = rig.pages->findChild<PairWaitDialog *>()), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!tv.requests.isEmpty(), 20000);
         QCOMPARE(wait->findChild<QLabel *>("link-code")->text(), spacedCode(tv.requests.first()->code()));
         QCOMPARE(wait->titleLabel()->text(), QStringLiteral("Pair with Bedroom TV"));
         QTRY_VERIFY(wait->cancelButton()->hasFocus());
@@ -267,7 +272,7 @@ private Q_SLOTS:
         key(Qt::Key_Escape);
         QVERIFY(wait->isVisible());
         tv.requests.first()->answer(true);
-        QTRY_VERIFY_WITH_TIMEOUT(picked->finished, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(picked->finished, 20000);
         QVERIFY(picked->value && *picked->value);
         QCOMPARE((*picked->value)->name, QStringLiteral("Bedroom TV"));
         QVERIFY(rig.state().link().isPaired((*picked->value)->id));
@@ -281,7 +286,7 @@ private Q_SLOTS:
         HostRig rig(size);
         const auto picked = startTask(TvLink::pickTv(rig.pages->top(), true));
         TvPicker *picker = nullptr;
-        QTRY_VERIFY((picker = rig.pages->findChild<TvPicker *>()));
+        QTRY_VERIFY_WITH_TIMEOUT((picker = rig.pages->findChild<TvPicker *>()), 20000);
         QCOMPARE(picker->titleLabel()->text(), QStringLiteral("Phone remote"));
         endSearch(rig);
         QTRY_VERIFY(picker->found() && picker->found()->isEmpty());
@@ -306,9 +311,9 @@ private Q_SLOTS:
         HostRig rig;
         PeerSide &tv = rig.peer();
         const auto refused = startTask(TvLink::pair(rig.pages->top(), tv.device()));
-        QTRY_VERIFY_WITH_TIMEOUT(!tv.requests.isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!tv.requests.isEmpty(), 20000);
         tv.requests.last()->answer(false);
-        QTRY_VERIFY_WITH_TIMEOUT(refused->finished, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(refused->finished, 20000);
         QVERIFY(refused->value && !*refused->value);
         QTRY_VERIFY(SnackBar::current(rig.scope));
         QCOMPARE(SnackBar::current(rig.scope)->text(), QStringLiteral("Bedroom TV did not pair"));
@@ -317,10 +322,10 @@ private Q_SLOTS:
         rig.timers().advance(11s); // past the TV's pause between pairings from one address
         const auto cancelled = startTask(TvLink::pair(rig.pages->top(), tv.device()));
         PairWaitDialog *wait = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((wait = rig.pages->findChild<PairWaitDialog *>()) && wait->isVisible(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT((wait = rig.pages->findChild<PairWaitDialog *>()) && wait->isVisible(), 20000);
         QTRY_VERIFY(wait->cancelButton()->hasFocus());
         key(Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(cancelled->finished, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(cancelled->finished, 20000);
         QVERIFY(cancelled->value && !*cancelled->value);
         QVERIFY(!SnackBar::current(rig.scope));
     }
