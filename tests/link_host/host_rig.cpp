@@ -1,6 +1,7 @@
 #include "host_rig.h"
 
 #include "support/await.h"
+#include "support/fake_link.h"
 #include "support/fake_services.h"
 
 #include "services/link/family_services.h"
@@ -23,13 +24,9 @@ namespace {
 
 LinkPlatform loopback(const Clock *clock, Timers *timers, const MonotonicClock *uptime, const QString &address)
 {
-    LinkPlatform platform;
-    platform.clock = clock;
-    platform.timers = timers;
+    LinkPlatform platform = quietLinkPlatform(clock, timers);
     platform.uptime = uptime;
     platform.bindAddress = QHostAddress(address);
-    platform.httpPort = 0;
-    platform.discoveryPort = 0;
     return platform;
 }
 

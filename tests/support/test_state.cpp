@@ -1,6 +1,7 @@
 #include "support/test_state.h"
 
 #include "support/await.h"
+#include "support/fake_link.h"
 #include "support/fake_services.h"
 
 #include "services/link/luro_link.h"
@@ -9,14 +10,7 @@
 
 std::unique_ptr<LuroLink> quietLink(const Clock &clock, Timers &timers)
 {
-    LinkPlatform platform;
-    platform.clock = &clock;
-    platform.timers = &timers;
-    platform.bindAddress = QHostAddress(QHostAddress::LocalHost);
-    platform.httpPort = 0;
-    platform.discoveryPort = 0;
-    platform.discoveryTargets = QList<QPair<QHostAddress, quint16>>{};
-    return std::make_unique<LuroLink>(nullptr, platform);
+    return std::make_unique<LuroLink>(nullptr, quietLinkPlatform(&clock, &timers));
 }
 
 std::unique_ptr<AppState> makeTestState(const QString &preferencesPath, std::shared_ptr<SecureStore> secure,
