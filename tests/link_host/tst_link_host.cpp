@@ -25,6 +25,7 @@
 #include <QHostInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -424,8 +425,62 @@ private Q_SLOTS:
     }
 };
 
+// The waiting dialog when the TV does not confirm a cancellation: it stays with the note and
+// still closes with the outcome; an outcome that comes while the cancellation is being
+// confirmed is kept and closes it once the cancellation fails.
+class TestPairWait : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { TestEnv::freshHome(); }
+
+    void unconfirmedCancel()
+    {
+        HostRig rig;
+        const LinkPairing refusesCancels{LinkDevice{"tv9", "Den TV", "127.0.0.2", 47820}, "123456", QByteArray(32, 's'), false};
+        SharedOutcome<LinkReply> first;
+        auto *wait = new PairWaitDialog(rig.state().link(), refusesCancels, first);
+        std::optional<LinkReply> closedWith;
+        QObject::connect(wait, &PairWaitDialog::finished, [&closedWith](LinkReply reply) { closedWith = reply; });
+        wait->showOver(rig.pages->top());
+        QTRY_VERIFY(wait->cancelButton()->hasFocus());
+        key(Qt::Key_Return);
+        QTRY_VERIFY(wait->cancelFailed());
+        QVERIFY(!wait->cancelling());
+        QVERIFY(wait->noteLabel()->text().startsWith(QStringLiteral("Couldn't confirm cancellation.")));
+        QVERIFY(wait->isVisible());
+        first.succeed(LinkReply{.ok = true, .why = {}, .data = {}});
+        QTRY_VERIFY(closedWith);
+        QVERIFY(closedWith->ok);
+
+        // A TV that takes the cancellation and never answers it, until it drops the connection.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+        const LinkPairing slow{LinkDevice{"tv9", "Den TV", "127.0.0.2", silent.serverPort()}, "654321", QByteArray(32, 's'), true};
+        SharedOutcome<LinkReply> second;
+        auto *late = new PairWaitDialog(rig.state().link(), slow, second);
+        closedWith.reset();
+        QObject::connect(late, &PairWaitDialog::finished, [&closedWith](LinkReply reply) { closedWith = reply; });
+        late->showOver(rig.pages->top());
+        QTRY_VERIFY(late->cancelButton()->hasFocus());
+        key(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), 20000);
+        QVERIFY(late->cancelling());
+        QVERIFY(!late->cancelButton()->isEnabled());
+        QCOMPARE(late->cancelButton()->text(), QStringLiteral("Cancelling…"));
+        second.succeed(LinkReply::refused(QStringLiteral("refused")));
+        QTRY_VERIFY(late->lateResult());
+        QVERIFY(late->isVisible());
+        delete silent.nextPendingConnection();
+        QTRY_VERIFY_WITH_TIMEOUT(closedWith, 20000);
+        QCOMPARE(closedWith->why, QStringLiteral("refused"));
+    }
+};
+
 LURO_TEST(TestLinkHost)
 LURO_TEST(TestSendHooks)
+LURO_TEST(TestPairWait)
 LURO_TEST(TestSendSide)
 
 #include "tst_link_host.moc"
