@@ -6,6 +6,7 @@
 #include "support/test_env.h"
 #include "support/test_registry.h"
 
+#include "services/link/family_services.h"
 #include "services/settings/settings_store.h"
 #include "services/settings/setup_preferences.h"
 #include "state/app_scope.h"
@@ -102,6 +103,20 @@ private Q_SLOTS:
         awaitTask(rig.state().settings().setup().setLinkReceive(false));
         rig.timers().advance(LinkHost::kResync);
         QTRY_VERIFY_WITH_TIMEOUT(!link.receiving(), 20000);
+    }
+
+    // Parent alerts go off as Kids mode comes on; a change that keeps Kids mode off leaves them.
+    void alertsOffInKidsMode()
+    {
+        HostRig rig;
+        FamilyRemote &alerts = rig.state().familyRemote();
+        QCOMPARE(awaitTask(alerts.setEnabled(true)).value, std::optional<bool>(true));
+        QVERIFY(alerts.enabled());
+        awaitTask(rig.state().settings().setup().setLinkReceive(false));
+        rig.state().notifyListeners();
+        QVERIFY(alerts.enabled());
+        rig.setKids(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!alerts.enabled(), 20000);
     }
 
     // No dialog in Kids mode; a dialog left alone refuses after 120 s; one answered elsewhere

@@ -2,6 +2,7 @@
 
 #include "platform/detach.h"
 #include "platform/timers.h"
+#include "services/link/family_services.h"
 #include "services/link/luro_link.h"
 #include "services/settings/settings_store.h"
 #include "services/settings/setup_preferences.h"
@@ -184,6 +185,9 @@ void LinkHost::changed()
     m_lastState = state;
     ++m_changes;
     m_commands->changed();
+    FamilyRemote &alerts = m_app.familyRemote();
+    if ((m_app.kidsMode() || m_app.settings().setup().savedAccountsLocked()) && alerts.enabled())
+        detach(alerts.setEnabled(false), QStringLiteral("Parent alerts"));
     detach(syncLinkReceiving(m_app), QStringLiteral("Link receiving"));
     detach(CarryOn::of(m_app).pull(), QStringLiteral("Continue watching"));
 }
