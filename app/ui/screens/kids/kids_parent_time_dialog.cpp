@@ -105,6 +105,7 @@ KidsParentTimeDialog::KidsParentTimeDialog(const KidsSkin &skin, SettingsStore &
     cancelButton->setObjectName(QStringLiteral("kids-parent-cancel"));
     cancelButton->setStyleSheet(dialogButtonSheet(false));
     cancelButton->setFocusPolicy(Qt::StrongFocus);
+    cancelButton->setAutoDefault(true); // OK presses it
     connect(cancelButton, &QPushButton::clicked, this, [this] { close(); });
     buttonRow->addWidget(new KidsFocusOutline(cancelButton, 10, buttons));
     column->addWidget(buttons);
@@ -119,6 +120,7 @@ QPushButton *KidsParentTimeDialog::addRow(QVBoxLayout *list, const QString &key,
     auto *row = new QPushButton;
     row->setObjectName(key);
     row->setFocusPolicy(Qt::StrongFocus);
+    row->setAutoDefault(true); // OK presses it
     row->setMinimumHeight(qRound(Ui::u(m_compact ? 40 : value.isEmpty() ? 48 : 58)));
     row->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:2px solid transparent;border-radius:12px;}"
                                       "QPushButton:focus{background:%1;border-color:%2;}")

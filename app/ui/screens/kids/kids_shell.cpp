@@ -42,6 +42,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <QCoro/QCoroTimer>
+
 #include <algorithm>
 
 using namespace std::chrono_literals;
@@ -255,6 +257,7 @@ KidsShell::KidsShell(std::function<void()> onExit, QWidget *parent)
     m_search = new QPushButton(Luro::tr(QStringLiteral("Search / voice")));
     m_search->setObjectName(QStringLiteral("kids-search"));
     m_search->setFocusPolicy(Qt::StrongFocus);
+    m_search->setAutoDefault(true); // OK presses it
     m_search->setMinimumSize(qRound(Ui::u(48)), qRound(Ui::u(48)));
     m_search->setFont(Layout::textFont(Ui::u(16), 700));
     connect(m_search, &QPushButton::clicked, this, [this] { detach(openAvailableContentSearch(this), QStringLiteral("Kids search")); });
@@ -265,6 +268,7 @@ KidsShell::KidsShell(std::function<void()> onExit, QWidget *parent)
     m_parentButton->setToolTip(Luro::tr(QStringLiteral("Grown-ups")));
     m_parentButton->setAccessibleName(Luro::tr(QStringLiteral("Grown-ups")));
     m_parentButton->setFocusPolicy(Qt::StrongFocus);
+    m_parentButton->setAutoDefault(true); // OK presses it
     m_parentButton->setFixedSize(qRound(Ui::u(56)), qRound(Ui::u(56)));
     connect(m_parentButton, &QPushButton::clicked, this, [this] { detach(grownUpsEntry(), QStringLiteral("Grown-ups")); });
     m_parentOutline = new KidsFocusOutline(m_parentButton, 999, m_frame);
@@ -835,8 +839,11 @@ QCoro::Task<void> KidsShell::grownUpsEntry()
             verified.reset();
     }
     self->openSection(kFav);
-    auto nextFrame = state.timers().sleep(0ms);
-    co_await std::move(nextFrame);
+    // After the next frame: the favourites page has been laid out.
+    QTimer nextFrame;
+    nextFrame.setSingleShot(true);
+    nextFrame.start(0);
+    co_await nextFrame;
     if (!self)
         co_return;
     finish();

@@ -85,6 +85,7 @@ KidsTimeFinished::KidsTimeFinished(const KidsSkin &skin, std::function<void()> o
     m_grownUps = new QPushButton(Luro::tr(QStringLiteral("Grown-ups")), m_panel);
     m_grownUps->setObjectName(QStringLiteral("kids-time-grownups"));
     m_grownUps->setFocusPolicy(Qt::StrongFocus);
+    m_grownUps->setAutoDefault(true); // OK presses it
     m_grownUps->setFont(Layout::textFont(Ui::u(18), 700));
     m_grownUps->setMinimumHeight(qRound(Ui::u(52)));
     connect(m_grownUps, &QPushButton::clicked, this, [this] {
