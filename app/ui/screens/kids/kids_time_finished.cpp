@@ -5,6 +5,7 @@
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/asset_picture.h"
 #include "ui/kit/widgets/icon_glyph.h"
+#include "ui/kit/widgets/scroll_behavior.h"
 #include "ui/kit/widgets/tv_keys.h"
 #include "ui/screens/kids/kids_focus.h"
 #include "ui/screens/kids/kids_time_bar.h"
@@ -36,16 +37,9 @@ private:
 };
 
 KidsTimeFinished::KidsTimeFinished(const KidsSkin &skin, std::function<void()> onParent, QWidget *parent)
-    : QWidget(parent), m_skin(skin), m_onParent(std::move(onParent)), m_scroll(new QScrollArea(this)),
-      m_panel(new Panel(this))
+    : QWidget(parent), m_skin(skin), m_onParent(std::move(onParent)), m_panel(new Panel(this))
 {
     setObjectName(QStringLiteral("kids-time-finished"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setFocusPolicy(Qt::NoFocus);
 
     auto *column = new QVBoxLayout(m_panel);
     const int pad = qRound(Ui::u(28));
@@ -96,7 +90,8 @@ KidsTimeFinished::KidsTimeFinished(const KidsSkin &skin, std::function<void()> o
     column->addSpacing(qRound(Ui::u(6)));
     column->addWidget(outline, 0, Qt::AlignHCenter);
 
-    m_scroll->setWidget(m_panel);
+    m_scroll = tvRowScroll(m_panel, this);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     fill();
 }
 
