@@ -43,7 +43,7 @@ void activateWindow(AppScope *scope)
     KitTest::activate(scope);
     // The window's activation settles first: a change of the application's state clears the
     // shell's PIN grace.
-    QTest::qWaitFor([] { return qApp->applicationState() == Qt::ApplicationActive; }, 5000);
+    (void)QTest::qWaitFor([] { return qApp->applicationState() == Qt::ApplicationActive; }, 5000);
 }
 
 } // namespace

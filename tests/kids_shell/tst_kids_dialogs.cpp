@@ -36,7 +36,7 @@ Dialog *shown(KidsRig &rig, const QString &name = {})
 template<typename Dialog>
 Dialog *waitFor(KidsRig &rig, const QString &name = {})
 {
-    QTest::qWaitFor([&] { return shown<Dialog>(rig, name) != nullptr; }, 10000);
+    (void)QTest::qWaitFor([&] { return shown<Dialog>(rig, name) != nullptr; }, 10000);
     rig.settle();
     return shown<Dialog>(rig, name);
 }

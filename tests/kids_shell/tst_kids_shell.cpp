@@ -59,13 +59,13 @@ KidsParentTimeDialog *grownUpsDialog(KidsRig &rig)
 // record written on the way).
 void waitForPromptOrDialog(KidsRig &rig)
 {
-    QTest::qWaitFor([&] { return pinPrompt(rig) || grownUpsDialog(rig); }, 10000);
+    (void)QTest::qWaitFor([&] { return pinPrompt(rig) || grownUpsDialog(rig); }, 10000);
     rig.settle();
 }
 
 KidsParentTimeDialog *waitForDialog(KidsRig &rig)
 {
-    QTest::qWaitFor([&] { return grownUpsDialog(rig) != nullptr; }, 10000);
+    (void)QTest::qWaitFor([&] { return grownUpsDialog(rig) != nullptr; }, 10000);
     rig.settle();
     return grownUpsDialog(rig);
 }
@@ -256,7 +256,7 @@ private Q_SLOTS:
         QTRY_COMPARE(usedSeconds(rig), 60);
         QVERIFY(!shell.finishedShown());
         QVERIFY(shell.timeOverlay() && shell.timeOverlay()->isVisible());
-        QCOMPARE(shell.timeOverlay()->bar()->label(), QStringLiteral("1 minute left"));
+        QTRY_COMPARE(shell.timeOverlay()->bar()->label(), QStringLiteral("1 minute left"));
         QVERIFY(shell.timeOverlay()->warning()->isVisible());
 
         // A player page and a sheet over the shell, and a PIN prompt a grown-up is typing into.

@@ -88,7 +88,7 @@ private Q_SLOTS:
 
             // The grown-ups dialog in the look's frame.
             auto entry = startTask(shell.grownUpsEntry());
-            QTest::qWaitFor([&] { return shell.findChild<QWidget *>() && rig.scope->findChild<KidsParentTimeDialog *>(); }, 10000);
+            (void)QTest::qWaitFor([&] { return rig.scope->findChild<KidsParentTimeDialog *>() != nullptr; }, 10000);
             rig.settle();
             KidsParentTimeDialog *dialog = rig.scope->findChild<KidsParentTimeDialog *>();
             QVERIFY(dialog);
@@ -118,7 +118,7 @@ private Q_SLOTS:
         KidsRig rig(world, QSizeF(window));
         QWidget *page = rig.openPlain();
         auto entering = startTask(KidsModeEntry::startKidsMode(page));
-        QTest::qWaitFor([&] { return rig.scope->findChild<OverlayDialog *>(QStringLiteral("kids-pin-offer")) != nullptr; }, 10000);
+        (void)QTest::qWaitFor([&] { return rig.scope->findChild<OverlayDialog *>(QStringLiteral("kids-pin-offer")) != nullptr; }, 10000);
         auto *offer = rig.scope->findChild<OverlayDialog *>(QStringLiteral("kids-pin-offer"));
         QVERIFY(offer);
         const QImage shot = KeysJourney::shoot(rig.scope.get(), QStringLiteral("kids-pin-offer-") + sizeTag(window));

@@ -457,14 +457,18 @@ void KidsShell::updateChip(const std::optional<int> &minutesLeft)
 
 void KidsShell::updateButtons()
 {
-    const KidsButtonSet &colours = m_skin.buttonsInForce();
-    m_search->setIcon(QIcon(IconGlyphs::pixmap(Glyph{QStringLiteral("mic")}, QColor::fromRgba(colours.front().label), Ui::u(22))));
-    m_search->setIconSize(QSize(qRound(Ui::u(22)), qRound(Ui::u(22))));
-    m_search->setStyleSheet(buttonSheet(colours.front(), QColor::fromRgba(m_skin.focus), 2, qRound(Ui::u(10))));
-    m_parentButton->setIcon(QIcon(IconGlyphs::pixmap(Glyph{QStringLiteral("lock")}, QColor::fromRgba(colours.back().label), 30)));
-    m_parentButton->setIconSize(QSize(30, 30));
-    m_parentButton->setStyleSheet(buttonSheet(colours.back(), QColor::fromRgba(m_skin.focus), 3, m_parentButton->width() / 2)
-                                  + QStringLiteral("QPushButton{padding:0;}"));
+    const QString look = m_skin.id + (N3::colourSafe() ? QStringLiteral("|safe") : QString());
+    if (look != m_barLook) {
+        m_barLook = look;
+        const KidsButtonSet &colours = m_skin.buttonsInForce();
+        m_search->setIcon(QIcon(IconGlyphs::pixmap(Glyph{QStringLiteral("mic")}, QColor::fromRgba(colours.front().label), Ui::u(22))));
+        m_search->setIconSize(QSize(qRound(Ui::u(22)), qRound(Ui::u(22))));
+        m_search->setStyleSheet(buttonSheet(colours.front(), QColor::fromRgba(m_skin.focus), 2, qRound(Ui::u(10))));
+        m_parentButton->setIcon(QIcon(IconGlyphs::pixmap(Glyph{QStringLiteral("lock")}, QColor::fromRgba(colours.back().label), 30)));
+        m_parentButton->setIconSize(QSize(30, 30));
+        m_parentButton->setStyleSheet(buttonSheet(colours.back(), QColor::fromRgba(m_skin.focus), 3, m_parentButton->width() / 2)
+                                      + QStringLiteral("QPushButton{padding:0;}"));
+    }
 
     QStringList worlds = m_offered;
     worlds.removeAll(kHome);

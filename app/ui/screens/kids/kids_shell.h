@@ -155,5 +155,6 @@ private:
     QPointer<KidsFavourites> m_favourites;
     QList<KidsWorldButton *> m_worldButtons;
     QString m_buttonsKey;
+    QString m_barLook; // the look the top bar's buttons were styled for
     KidsTimeFinished *m_finished = nullptr;
 };
