@@ -381,6 +381,21 @@ private Q_SLOTS:
         rig.settle();
         QVERIFY(!grownUpsDialog(rig));
         QVERIFY(!rig.settings().kidsTime().kidsBonusUntil());
+        // A daily limit chosen with the keys; the focus comes back to the Grown-ups button.
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("kids-parent-lock"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(waitForDialog(rig));
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("kids-parent-daily"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("choice-0"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTRY_VERIFY(!grownUpsDialog(rig));
+        QTRY_COMPARE(rig.settings().kidsTime().kidsDailyMinutes(), 30);
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("kids-parent-lock"));
+        QVERIFY(shell.timeOverlay()->isVisible());
         // Down reaches the world buttons; OK opens a section.
         for (int i = 0; i < 4 && !QApplication::focusWidget()->objectName().startsWith(u"kids-nav-"); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);

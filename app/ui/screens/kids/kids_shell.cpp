@@ -437,6 +437,18 @@ void KidsShell::focusFrame()
     m_home->setFocus(Qt::OtherFocusReason);
 }
 
+void KidsShell::focusAfterDialog()
+{
+    // Back to the Grown-ups button: the choosers inside the dialog leave the focus on a row that
+    // has gone, from which the window passes it on to whatever comes next.
+    if (Navigator *nav = Navigator::of(this); nav && (nav->hasOverlay() || nav->depth() > 1))
+        return;
+    if (finishedShown())
+        m_finished->grownUps()->setFocus(Qt::OtherFocusReason);
+    else
+        m_parentButton->setFocus(Qt::OtherFocusReason);
+}
+
 void KidsShell::updateChip(const std::optional<int> &minutesLeft)
 {
     const int daily = m_state->settings().kidsTime().kidsDailyMinutes();
@@ -826,6 +838,7 @@ QCoro::Task<void> KidsShell::grownUpsEntry()
     }
     self->refresh();
     if (!addRequested) {
+        self->focusAfterDialog();
         finish();
         co_return;
     }

@@ -117,6 +117,7 @@ private:
     void queueSweep();
     void sweepAbove();
     void focusFrame();
+    void focusAfterDialog();
     QCoro::Task<void> countUsage(CancelToken token);
     QCoro::Task<void> countMinute();
     QCoro::Task<void> askFavouritesFocus(bool whileFollowing);
