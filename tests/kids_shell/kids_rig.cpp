@@ -23,6 +23,8 @@ KidsRig::KidsRig(KidsWorld &world, QSizeF window, FormFactor form) : kit(form, w
 
 KidsRig::~KidsRig()
 {
+    // A minute being counted finishes its writes while the settings are there.
+    (void)QTest::qWaitFor([this] { return !shell || shell->usageWritesPending() == 0; }, 10000);
     scope.reset();
     ManualTimers::settle();
     awaitTask(state->backup().waitForSaves());

@@ -10,6 +10,7 @@
 #include "state/app_state.h"
 #include "ui/kit/navigation/navigator.h"
 
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -38,7 +39,7 @@ struct KidsRig
     std::unique_ptr<AppState> state;
     std::unique_ptr<AppScope> scope;
     Navigator *nav = nullptr;
-    KidsShell *shell = nullptr;
+    QPointer<KidsShell> shell;
     int exits = 0; // the shell's leave action ran
 
     explicit KidsRig(KidsWorld &world, QSizeF window = QSizeF(1280, 720), FormFactor form = FormFactor::desktop);

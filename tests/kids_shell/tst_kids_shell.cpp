@@ -230,10 +230,11 @@ private Q_SLOTS:
         QCOMPARE(shell.size(), window);
         QCOMPARE(shell.narrow(), narrow);
         QCOMPARE(shell.isShort(), isShort);
-        QWidget *search = shell.findChild<QWidget *>(QStringLiteral("kids-search"));
         QWidget *pill = shell.unlimitedPill();
         const QRect home = shell.homeTile()->geometry();
-        const QRect searchBox = search->parentWidget()->geometry();
+        const QRect searchBox = shell.findChild<QWidget *>(QStringLiteral("kids-search-area"))->geometry();
+        QVERIFY(!searchBox.intersects(pill->geometry()));
+        QVERIFY(!searchBox.intersects(home));
         // Narrow: search and then the chip lie below the top bar; otherwise beside it.
         QCOMPARE(searchBox.top() >= home.bottom(), narrow);
         QCOMPARE(pill->geometry().top() > searchBox.bottom(), narrow);

@@ -110,6 +110,23 @@ private Q_SLOTS:
         }
     }
 
+    // The narrow and the short frame with a limit in force.
+    void narrowAndShort()
+    {
+        for (const QSize window : {QSize(599, 720), QSize(600, 479)}) {
+            KidsWorld world;
+            KidsRig rig(world, QSizeF(window));
+            QVERIFY(rig.write(rig.settings().kidsTime().setKidsDailyMinutes(4)));
+            rig.open();
+            QTRY_COMPARE(rig.shell->timeOverlay()->bar()->label(), QStringLiteral("3 minutes left"));
+            const QImage shot = KeysJourney::shoot(rig.scope.get(), QStringLiteral("kids-shell-edge-") + sizeTag(window));
+            KidsTimeBar *bar = rig.shell->timeOverlay()->bar();
+            QVERIFY(QRect(QPoint(0, 0), window).contains(bar->mapTo(rig.scope.get(), bar->rect().bottomRight())));
+            const QColor amber = KeysJourney::pixelOf(shot, rig.scope.get(), bar, QPoint(bar->width() / 4, bar->height() - 6));
+            QVERIFY2(Screenshots::near(amber, argb(KidsTimeColours::amber), 60), qPrintable(amber.name()));
+        }
+    }
+
     void pinOffer_data() { looks_data(); }
     void pinOffer()
     {

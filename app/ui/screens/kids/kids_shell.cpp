@@ -261,7 +261,10 @@ KidsShell::KidsShell(std::function<void()> onExit, QWidget *parent)
     m_search->setMinimumSize(qRound(Ui::u(48)), qRound(Ui::u(48)));
     m_search->setFont(Layout::textFont(Ui::u(16), 700));
     connect(m_search, &QPushButton::clicked, this, [this] { detach(openAvailableContentSearch(this), QStringLiteral("Kids search")); });
-    m_searchOutline = new KidsFocusOutline(m_search, 10, m_frame);
+    // The search area: the middle of the top bar, which cuts what does not fit.
+    m_searchArea = new QWidget(m_frame);
+    m_searchArea->setObjectName(QStringLiteral("kids-search-area"));
+    m_searchOutline = new KidsFocusOutline(m_search, 10, m_searchArea);
 
     m_parentButton = new QPushButton;
     m_parentButton->setObjectName(QStringLiteral("kids-parent-lock"));
@@ -561,12 +564,9 @@ void KidsShell::updatePages()
 
 void KidsShell::resizeEvent(QResizeEvent *)
 {
-    if (m_state && m_allowed) {
-        updateChip(m_timeOverlay && !m_timeOverlay->isHidden()
-                       ? std::optional<int>(KidsTimePolicy::minutesLeft(KidsTimeInputs::read(m_state->settings().kidsTime(), m_state->clock().now())))
-                       : std::nullopt);
-        updateButtons();
-    }
+    // The narrow and short rules change the chip and the world buttons.
+    if (m_state)
+        refresh();
     place();
 }
 
@@ -601,13 +601,19 @@ void KidsShell::place()
     const QSize searchSize = m_searchOutline->sizeHint().expandedTo(QSize(48, 48));
     int below = barTop + barHeight + padY;
     if (!narrowScreen) {
-        const int chipX = parentX - 12 - chipSize.width();
-        chip->setGeometry(chipX, barTop + (barHeight - chipBarHeight) / 2, chipSize.width(), chipSize.height());
+        const int chipRight = parentX - 12;
+        chip->setGeometry(chipRight - chipSize.width(), barTop + (barHeight - chipBarHeight) / 2, chipSize.width(),
+                          chipSize.height());
+        // The warning hangs below the bar, so the search area ends where the bar begins.
+        const int chipLeft = chipRight - (chip == m_timeOverlay ? m_timeOverlay->bar()->width() : chipSize.width());
         const int left = padX + homeBox;
-        const int searchX = std::max(left + 8, left + (chipX - left - searchSize.width()) / 2);
-        m_searchOutline->setGeometry(searchX, barTop + (barHeight - searchSize.height()) / 2, searchSize.width(), searchSize.height());
+        const int areaWidth = std::max(48, chipLeft - left - 16);
+        m_searchArea->setGeometry(left + 8, barTop + (barHeight - searchSize.height()) / 2, areaWidth, searchSize.height());
+        m_searchOutline->setGeometry(std::max(0, (areaWidth - searchSize.width()) / 2), 0, searchSize.width(), searchSize.height());
     } else {
-        m_searchOutline->setGeometry((w - searchSize.width()) / 2, below + 10, searchSize.width(), searchSize.height());
+        m_searchArea->setGeometry(padX, below + 10, std::max(48, w - 2 * padX), searchSize.height());
+        m_searchOutline->setGeometry(std::max(0, (m_searchArea->width() - searchSize.width()) / 2), 0, searchSize.width(),
+                                     searchSize.height());
         below += 10 + searchSize.height();
         chip->setGeometry((w - chipSize.width()) / 2, below + 6, chipSize.width(), chipSize.height());
         below += 6 + chipSize.height();
@@ -624,10 +630,23 @@ void KidsShell::place()
         for (KidsWorldButton *b : std::as_const(m_worldButtons))
             rowHeight = std::max(rowHeight, b->height());
         const int rowTop = h - (shortScreen ? 2 : 10) - rowHeight;
+        int widest = 0;
+        int total = 0;
+        for (KidsWorldButton *b : std::as_const(m_worldButtons)) {
+            widest = std::max(widest, b->width());
+            total += b->width();
+        }
         const qreal x0 = (w - slot * count) / 2;
+        // Buttons wider than their share (the compact ones beside their labels) are spread
+        // evenly across the width instead, so that none leaves the screen.
+        const bool spread = widest > slot && total <= w;
+        const qreal gap = spread ? qreal(w - total) / (count + 1) : 0;
+        qreal x = gap;
         for (int i = 0; i < count; ++i) {
             KidsWorldButton *b = m_worldButtons.at(i);
-            b->move(qRound(x0 + slot * i + (slot - b->width()) / 2), rowTop + (rowHeight - b->height()) / 2);
+            const qreal left = spread ? x : x0 + slot * i + (slot - b->width()) / 2;
+            b->move(qRound(left), rowTop + (rowHeight - b->height()) / 2);
+            x += b->width() + gap;
         }
         pagesBottom = rowTop - 4;
     }
@@ -702,10 +721,13 @@ QCoro::Task<void> KidsShell::countMinute()
 {
     QPointer<KidsShell> self = this;
     AppState &state = *m_state;
+    ++m_usageWrites;
     auto counting = state.settings().kidsTime().addKidsUsage(state.clock().now());
     co_await std::move(counting);
-    if (self)
-        self->refresh();
+    if (!self)
+        co_return;
+    --self->m_usageWrites;
+    self->refresh();
 }
 
 // ---- Finished page sweep ----------------------------------------------------------------------

@@ -86,6 +86,8 @@ public:
     // The grown-ups entry: the PIN unless the grace holds, then the grown-ups dialog.
     QCoro::Task<void> grownUpsEntry();
     bool graceActive() const;
+    // Minutes of use being stored now.
+    int usageWritesPending() const { return m_usageWrites; }
     const std::optional<QDateTime> &graceEnd() const { return m_graceEnd; }
 
     Q_INVOKABLE void refresh();
@@ -137,6 +139,7 @@ private:
     bool m_started = false;
     bool m_entryRunning = false;
     bool m_sweepQueued = false;
+    int m_usageWrites = 0;
     std::optional<QDateTime> m_graceEnd;
     QString m_graceScope;
     CancelSource m_cancel;
@@ -145,6 +148,7 @@ private:
     QWidget *m_sceneHolder;
     QWidget *m_frame;
     FocusTile *m_home;
+    QWidget *m_searchArea;
     QPushButton *m_search;
     KidsFocusOutline *m_searchOutline;
     QPushButton *m_parentButton;
