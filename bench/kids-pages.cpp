@@ -189,14 +189,17 @@ QCoro::Task<void> run()
     auto shellSettle = pause(500);
     co_await std::move(shellSettle);
     std::vector<double> shellRebuilds;
+    std::vector<double> shellNotices; // the notice alone, before the paint
     for (int n = 0; n < 30; ++n) {
         t.start();
         state.notifyListeners();
+        shellNotices.push_back(ms(t));
         shell->repaint();
         shellRebuilds.push_back(ms(t));
         auto gap = pause(2);
         co_await std::move(gap);
     }
+    std::fprintf(stderr, "shell notice alone %.2f ms\n", median(shellNotices));
     std::fprintf(stderr, "shell sections %s, visited %lld, kids channels %lld\n", qPrintable(shell->offered().join(u',')),
                  static_cast<long long>(shell->visited().size()),
                  static_cast<long long>(state.catalogues().kidChannels().size()));
