@@ -368,7 +368,11 @@ void KidsShell::refresh()
         return;
     AppState &state = *m_state;
     SettingsStore &settings = state.settings();
-    m_skin = KidsSkin::of(settings.kids().kidsTheme());
+    const KidsSkin &skin = KidsSkin::of(settings.kids().kidsTheme());
+    if (!(skin == m_skin)) {
+        m_skin = skin;
+        m_home->content()->update();
+    }
     m_scene->setSkin(m_skin);
     const QDateTime now = state.clock().now();
     const KidsTimeInputs inputs = KidsTimeInputs::read(settings.kidsTime(), now);
