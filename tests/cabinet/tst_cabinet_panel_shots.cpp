@@ -185,6 +185,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(page->disc()->hasCover(), 15000);
         for (QWidget *w : page->findChildren<QWidget *>())
             QTRY_VERIFY_WITH_TIMEOUT(CabinetPanelRig::ready(w), 15000);
+        if (holo)
+            QTRY_VERIFY_WITH_TIMEOUT(page->backdropReady(), 15000);
         const QString name = QStringLiteral("open-%1%2").arg(holo ? QStringLiteral("holo") : QStringLiteral("case"),
                                                              size.width() < 700 ? QStringLiteral("-narrow") : QString());
         const QImage shot = shoot(rig, name);

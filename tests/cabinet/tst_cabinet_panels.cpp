@@ -416,6 +416,13 @@ private Q_SLOTS:
         QCOMPARE(labels, (QStringList{QStringLiteral("Play"), QStringLiteral("Episodes"), QStringLiteral("Trailer"), QStringLiteral("My List"),
                                       QStringLiteral("Close")}));
         QVERIFY(child<DetailButton>(page, "cabinet-play")->hasFocus());
+        CabinetPageRig::key(Qt::Key_Right);
+        auto *next = qobject_cast<DetailButton *>(QApplication::focusWidget());
+        QVERIFY(next);
+        QCOMPARE(next->label(), QStringLiteral("Episodes"));
+        CabinetPageRig::key(Qt::Key_Left);
+        CabinetPageRig::key(Qt::Key_Left); // at the start, nothing moves
+        QVERIFY(child<DetailButton>(page, "cabinet-play")->hasFocus());
         // The full details are asked for once, after the first frame.
         QTRY_COMPARE(rig.metadata->fulls, QStringList{series.key()});
 
@@ -452,7 +459,9 @@ private Q_SLOTS:
         QVERIFY(page->lid());
         QCOMPARE(page->lid()->duration(), 420);
         QVERIFY(page->disc()->spin());
-        animations.advance(210ms);
+        animations.advance(50ms); // early in the swing: a picture of it for a look
+        (void)rig.page->scope->grab().save(Screenshots::dir() + QStringLiteral("/cabinet-open-lid-700x600.png"));
+        animations.advance(160ms);
         const double half = page->lidValue();
         QVERIFY2(half > 0 && half < 0.2, qPrintable(QString::number(half))); // ease-out: mostly open by half time
         const int renders = page->leafRenders();
@@ -466,6 +475,12 @@ private Q_SLOTS:
         CabinetPageRig::settle();
         QVERIFY(!page->wide());
         QVERIFY(page->findChild<QScrollArea *>(QStringLiteral("cabinet-open-case")));
+        // The arrows move along the buttons in the list too.
+        child<DetailButton>(page, "cabinet-play")->setFocus();
+        CabinetPageRig::key(Qt::Key_Right);
+        auto *next = qobject_cast<DetailButton *>(QApplication::focusWidget());
+        QVERIFY(next);
+        QCOMPARE(next->label(), QStringLiteral("Trailer"));
         rig.page->scope->resize(900, 600);
         CabinetPageRig::settle();
         QVERIFY(page->wide());

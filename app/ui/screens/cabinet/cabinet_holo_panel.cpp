@@ -81,7 +81,7 @@ public:
         if (m_compact)
             return 38 * u;
         const double label = QFontMetricsF(font()).horizontalAdvance(m_label.toUpper());
-        return std::max(38 * u, 22 * u + 19 * u + 5 * u + label);
+        return std::max(38 * u, std::ceil(22 * u + 19 * u + 5 * u + label) + 2);
     }
     static QFont font() { return cabinetFont(12, 900, 0.8, false); }
 
@@ -109,7 +109,7 @@ private:
             double labelW = 0;
             QString label;
             if (!m_button.m_compact) {
-                const double room = std::max(0.0, box.width() - 2 * pad - icon - 5 * u);
+                const double room = std::max(0.0, box.width() - 2 * pad - icon - 5 * u + 1.5);
                 label = QFontMetricsF(f).elidedText(m_button.m_label.toUpper(), Qt::ElideRight, room);
                 labelW = QFontMetricsF(f).horizontalAdvance(label);
             }

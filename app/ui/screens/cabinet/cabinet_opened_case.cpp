@@ -1,6 +1,8 @@
 #include "ui/screens/cabinet/cabinet_opened_case.h"
 
 #include "i18n.h"
+#include "platform/app_paths.h"
+#include "platform/background.h"
 #include "platform/detach.h"
 #include "services/metadata/metadata_service.h"
 #include "services/storage/library_store.h"
@@ -12,7 +14,7 @@
 #include "ui/kit/navigation/player_page.h"
 #include "ui/kit/theme/shadow.h"
 #include "ui/kit/ui_scale.h"
-#include "ui/kit/widgets/painted_layer.h"
+#include "ui/kit/widgets/net_image.h"
 #include "ui/kit/widgets/tv_keys.h"
 #include "ui/kit/widgets/wrap_layout.h"
 #include "ui/screens/cabinet/cabinet_case.h"
@@ -26,7 +28,9 @@
 #include "ui/screens/films/detail_widgets.h"
 
 #include <QApplication>
+#include <QImageReader>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -143,11 +147,45 @@ void paintLeafCover(QPainter &p, const QRectF &inner, const CabinetPicture &cove
     p.restore();
 }
 
-// The hologram room behind the case: the picture, the veil and the beam, drawn once.
-class HoloBackdrop final : public PaintedLayer
+// The room picture at the page's size with the veil and the beam over it, made on a worker: the
+// picture is decoded at the size it is drawn at (the plate, or the cover of the page), so the
+// page holds one picture of its own size and a frame only copies from it.
+QImage composeBackdrop(const QString &file, QSizeF page, qreal dpr, std::optional<QRectF> plate, OpenBeamPainter beam)
+{
+    const QSize pixels = (page * dpr).toSize();
+    if (pixels.isEmpty())
+        return {};
+    QImage out(pixels, QImage::Format_RGB32);
+    out.setDevicePixelRatio(dpr);
+    out.fill(Qt::black);
+    QImageReader reader(file);
+    const QSizeF source = reader.size();
+    QPainter p(&out);
+    if (!source.isEmpty()) {
+        QRectF box;
+        if (plate) {
+            box = *plate;
+        } else {
+            const double s = std::max(page.width() / source.width(), page.height() / source.height());
+            const QSizeF drawn = source * s;
+            box = QRectF(QPointF((page.width() - drawn.width()) / 2, (page.height() - drawn.height()) / 2), drawn);
+        }
+        reader.setScaledSize((box.size() * dpr).toSize());
+        const QImage picture = reader.read();
+        if (!picture.isNull())
+            p.drawImage(box, picture);
+    }
+    p.fillRect(QRectF(QPointF(), page), QColor::fromRgba(0x99000000));
+    beam.paint(p, page);
+    p.end();
+    return out;
+}
+
+// The hologram room behind the case.
+class HoloBackdrop final : public QWidget
 {
 public:
-    explicit HoloBackdrop(QWidget *parent) : PaintedLayer(parent), m_picture(this, [this] { invalidate(); })
+    explicit HoloBackdrop(QWidget *parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("cabinet-open-backdrop"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -156,49 +194,66 @@ public:
 
     void show(const std::optional<CabinetScene> &scene, QRgb accent)
     {
-        m_scene = scene;
         const QSizeF page = size();
-        m_address = scene ? scene->imageAddress() : QStringLiteral("asset:cabinet/city-5k.webp");
-        m_box = scene ? scene->plateOn(page) : QRectF(QPointF(), page);
+        const QString address = scene ? scene->imageAddress() : QStringLiteral("asset:cabinet/city-5k.webp");
         std::optional<QPointF> pad;
         if (scene)
             pad = scene->padOn(page).centre;
         const OpenBeamPainter beam{accent, pad};
-        if (beam.shouldRepaint(m_beam))
-            invalidate();
+        if (address == m_address && page == m_for && !beam.shouldRepaint(m_beam))
+            return;
+        m_address = address;
+        m_for = page;
+        m_box = scene ? scene->plateOn(page) : QRectF(QPointF(), page);
         m_beam = beam;
-        const double dpr = devicePixelRatioF();
-        const double drawn = scene ? m_box.width() : std::max(page.width(), page.height() * 16 / 9);
-        m_picture.load(m_address, int(std::ceil(drawn * dpr)));
-        invalidate();
+        m_image = QImage();
+        update();
+        QString file;
+        NetImage::classify(address, &file);
+        const std::optional<QRectF> plate = scene ? std::optional<QRectF>(m_box) : std::nullopt;
+        const quint64 run = ++m_run;
+        const qreal dpr = devicePixelRatioF();
+        QPointer<HoloBackdrop> self(this);
+        const auto compose = [](QPointer<HoloBackdrop> self, quint64 run, QString file, QSizeF page, qreal dpr,
+                                std::optional<QRectF> plate, OpenBeamPainter beam) -> QCoro::Task<void> {
+            auto made = runInBackground([file, page, dpr, plate, beam] { return composeBackdrop(file, page, dpr, plate, beam); });
+            QImage image = co_await std::move(made);
+            if (!self || self->m_run != run) {
+                releaseInBackground(std::move(image));
+                co_return;
+            }
+            self->m_image = std::move(image);
+            self->update();
+        };
+        detach(compose(self, run, AppPaths::asset(file), page, dpr, plate, beam), QStringLiteral("Cabinet case room"));
     }
     const QString &address() const { return m_address; }
     const QRectF &box() const { return m_box; }
     const OpenBeamPainter &beam() const { return m_beam; }
+    bool ready() const { return !m_image.isNull(); }
+    qint64 bytes() const { return m_image.sizeInBytes(); }
 
 protected:
-    void paintLayer(QPainter &p, QSizeF size) override
+    void paintEvent(QPaintEvent *event) override
     {
-        const QRectF page(QPointF(), size);
-        p.fillRect(page, Qt::black);
-        if (m_picture.ready()) {
-            if (m_scene) {
-                p.setRenderHint(QPainter::SmoothPixmapTransform);
-                p.drawImage(m_box, m_picture.image());
-            } else {
-                m_picture.paintCover(p, page);
-            }
+        QPainter p(this);
+        if (!m_image.isNull()) {
+            p.drawImage(event->rect(), m_image, QRectF(QPointF(event->rect().topLeft()) * m_image.devicePixelRatio(),
+                                                       QSizeF(event->rect().size()) * m_image.devicePixelRatio()));
+            return;
         }
-        p.fillRect(page, cabinetColour(0x99000000));
-        m_beam.paint(p, size);
+        // Until the room is made: the veiled dark and the beam.
+        p.fillRect(rect(), QColor::fromRgba(0xFF0A0A0C));
+        m_beam.paint(p, size());
     }
 
 private:
-    CabinetPicture m_picture;
-    std::optional<CabinetScene> m_scene;
     QString m_address;
+    QSizeF m_for;
     QRectF m_box;
     OpenBeamPainter m_beam;
+    QImage m_image;
+    quint64 m_run = 0;
 };
 
 // The front leaf with the cover: drawn once into a picture, then turned by the lid.
@@ -207,7 +262,9 @@ class FrontLeaf final : public QWidget
 public:
     FrontLeaf(CabinetOpenCase &page, bool swing, QWidget *parent)
         : QWidget(parent), m_page(page), m_swing(swing), m_cover(this, [this] {
+              // Drawn again as the cover arrives, not in a frame of the lid.
               m_dirty = true;
+              picture();
               update();
           })
     {
@@ -223,6 +280,8 @@ public:
         m_dirty = true;
         update();
     }
+    // Draws the leaf's picture now, before the lid's first frame needs it.
+    void prepare() { picture(); }
     // The leaf's box in this widget: the shadows' reach on every side.
     QRectF leafBox() const
     {
@@ -244,11 +303,23 @@ protected:
             return;
         }
         const double t = m_page.lidValue();
-        if (t != 0) {
-            p.setTransform(m_page.leafTransform(t));
-            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        if (t == 0) {
+            p.drawPixmap(0, 0, leaf);
+            return;
         }
-        p.drawPixmap(0, 0, leaf);
+        // The perspective turn in narrow upright strips, each a plain scaled copy between where its
+        // edges land: the same picture as the projective map, at the cost of a scaled blit.
+        const QTransform turn = m_page.leafTransform(t);
+        const double w = width(), h = height(), dpr = leaf.devicePixelRatio();
+        constexpr int kStrips = 96;
+        for (int i = 0; i < kStrips; ++i) {
+            const double x0 = w * i / kStrips, x1 = w * (i + 1) / kStrips;
+            const double mid = (x0 + x1) / 2;
+            const QPointF left = turn.map(QPointF(x0, h / 2)), right = turn.map(QPointF(x1, h / 2));
+            const QPointF top = turn.map(QPointF(mid, 0)), bottom = turn.map(QPointF(mid, h));
+            const QRectF to(std::min(left.x(), right.x()), top.y(), std::abs(right.x() - left.x()) + 0.5, bottom.y() - top.y());
+            p.drawPixmap(to, leaf, QRectF(x0 * dpr, 0, (x1 - x0) * dpr, h * dpr));
+        }
     }
 
 private:
@@ -279,11 +350,11 @@ private:
     int m_renders = 0;
 };
 
-// The wide layout's still parts: the spine and the inside leaf, drawn once.
-class InsideLeaf final : public PaintedLayer
+// The wide layout's still parts: the spine and the inside leaf.
+class InsideLeaf final : public QWidget
 {
 public:
-    explicit InsideLeaf(QWidget *parent) : PaintedLayer(parent)
+    explicit InsideLeaf(QWidget *parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("cabinet-open-case"));
     }
@@ -292,12 +363,15 @@ public:
         m_look = look;
         m_spine = spine;
         m_leaf = leaf;
-        invalidate();
+        update();
     }
 
 protected:
-    void paintLayer(QPainter &p, QSizeF) override
+    // Painted each time rather than kept: a 4K page cannot spare a picture of the whole box, and
+    // only the lid's edge and the disc repaint over it.
+    void paintEvent(QPaintEvent *) override
     {
+        QPainter p(this);
         if (m_leaf.isEmpty())
             return;
         p.fillRect(m_spine, cabinetColour(m_look.bottom));
@@ -332,31 +406,23 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const qreal dpr = devicePixelRatioF();
-        QImage image((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(dpr);
-        image.fill(Qt::transparent);
-        {
-            QPainter p(&image);
-            p.setRenderHint(QPainter::TextAntialiasing);
-            p.setFont(m_text->font());
-            p.setPen(cabinetColour(0xFFF2F4F7));
-            const double step = m_text->lineStep();
-            const int lines = int(std::ceil(height() / step)) + 1;
-            ClampedText clamped{m_text->text(), m_text->font(), lines, 1.4};
-            clamped.paint(p, QRectF(0, 0, width(), lines * step), cabinetColour(0xFFF2F4F7),
-                          layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
-            if (cut()) {
-                const double fade = std::min(double(height()), 2.5 * step);
-                QLinearGradient mask(0, height() - fade, 0, height());
-                mask.setColorAt(0, Qt::black);
-                mask.setColorAt(1, Qt::transparent);
-                p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-                p.fillRect(QRectF(0, height() - fade, width(), fade), mask);
-            }
-        }
         QPainter p(this);
-        p.drawImage(0, 0, image);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        const double step = m_text->lineStep();
+        const int lines = int(std::ceil(height() / step)) + 1;
+        // Lines past the bottom fade out: the text is drawn with a brush that turns clear there.
+        QBrush ink(cabinetColour(0xFFF2F4F7));
+        if (cut()) {
+            const double fade = std::min(double(height()), 2.5 * step);
+            QLinearGradient mask(0, height() - fade, 0, height());
+            mask.setColorAt(0, cabinetColour(0xFFF2F4F7));
+            mask.setColorAt(1, cabinetColour(0x00F2F4F7));
+            ink = QBrush(mask);
+        }
+        p.setFont(m_text->font());
+        p.setPen(QPen(ink, 0));
+        ClampedText clamped{m_text->text(), m_text->font(), lines, 1.4};
+        clamped.paintWith(p, QRectF(0, 0, width(), lines * step), layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
     }
 
 private:
@@ -552,6 +618,11 @@ QString CabinetOpenCase::backdropAddress() const
     return m_parts->backdrop ? m_parts->backdrop->address() : QString();
 }
 
+bool CabinetOpenCase::backdropReady() const
+{
+    return m_parts->backdrop && m_parts->backdrop->ready();
+}
+
 QRectF CabinetOpenCase::backdropBox() const
 {
     return m_parts->backdrop ? m_parts->backdrop->box() : QRectF();
@@ -561,6 +632,20 @@ const OpenBeamPainter &CabinetOpenCase::beam() const
 {
     static const OpenBeamPainter none;
     return m_parts->backdrop ? m_parts->backdrop->beam() : none;
+}
+
+QRect CabinetOpenCase::lidRect() const
+{
+    const FrontLeaf *front = m_parts->front;
+    if (!front || !m_wide)
+        return {};
+    // The turning leaf stays on its side of the hinge: the shadow past the hinge edge, over the
+    // spine, is left as it is.
+    const QRectF leaf = front->leafBox();
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QRectF swing = rtl ? QRectF(leaf.left() - 1, 0, front->width() - leaf.left() + 1, front->height())
+                             : QRectF(0, 0, leaf.right() + 1, front->height());
+    return swing.toAlignedRect();
 }
 
 QRectF CabinetOpenCase::leafBox() const
@@ -623,6 +708,8 @@ void CabinetOpenCase::build()
             q.narrow = pageScroll(QStringLiteral("cabinet-open-case"), q.box);
             q.list = new QWidget;
             setPageContent(q.narrow, q.list);
+            // The list scrolls to the focused button; the arrows stay the page's.
+            q.narrow->installEventFilter(this);
             q.front = new FrontLeaf(*this, false, q.list);
             host = q.list;
         }
@@ -714,8 +801,10 @@ void CabinetOpenCase::build()
     }
     q.front->show(look, m_view.cover, m_view.title);
     layoutPage();
-    if (fresh && wide)
+    if (fresh && wide) {
+        q.front->prepare();
         startLid();
+    }
     if (fresh && (hadFocus || m_focused))
         q.play->setFocus(Qt::OtherFocusReason);
 }
@@ -743,10 +832,10 @@ void CabinetOpenCase::startLid()
     m_lid->setEndValue(0.0);
     m_lid->setDuration(kLidMs);
     m_lid->setEasingCurve(QEasingCurve::OutCubic);
-    QPointer<FrontLeaf> front = m_parts->front;
-    connect(m_lid, &QVariantAnimation::valueChanged, this, [front] {
-        if (front)
-            front->update();
+    QPointer<CabinetOpenCase> self(this);
+    connect(m_lid, &QVariantAnimation::valueChanged, this, [self] {
+        if (self && self->m_parts->front)
+            self->m_parts->front->update(self->lidRect());
     });
     m_lid->start();
 }
@@ -882,6 +971,18 @@ void CabinetOpenCase::showEvent(QShowEvent *event)
         if (self && self->isVisible())
             detach(AppScope::read(self).metadata().full(self->m_item), QStringLiteral("Cabinet case details"));
     });
+}
+
+bool CabinetOpenCase::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched == m_parts->narrow) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right || key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CabinetOpenCase::keyPressEvent(QKeyEvent *event)

@@ -73,6 +73,8 @@ public:
     CabinetDisc *disc() const;
     // The hologram layers: the backdrop's address (empty without holo), its box, and the beam.
     QString backdropAddress() const;
+    // Whether the room picture with its veil and beam is made.
+    bool backdropReady() const;
     QRectF backdropBox() const;
     const OpenBeamPainter &beam() const;
     QRgb accent() const { return m_accent; }
@@ -80,11 +82,14 @@ public:
     // leaf's box and its hinge there.
     QTransform leafTransform(double t) const;
     QRectF leafBox() const;
+    // What a frame of the lid repaints, in the front leaf's coordinates ("cabinet-open-front").
+    QRect lidRect() const;
     QPointF leafHinge() const;
     // Whether a page of that unscaled width takes the wide layout.
     static bool wideAt(double width) { return width >= 700; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
