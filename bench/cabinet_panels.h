@@ -69,16 +69,22 @@ inline QCoro::Task<double> moves(CabinetScreen *page, bool stage)
         page->focusCase(true, 0);
     auto settled = BenchPage::pause(200);
     co_await std::move(settled);
-    std::vector<double> times;
+    std::vector<double> times, keys, turns, paints;
     for (int n = 0; n < 300; ++n) {
         const int key = (n / 6) % 2 == 0 ? Qt::Key_Right : Qt::Key_Left;
         QElapsedTimer t;
         t.start();
         BenchPage::press(key);
+        keys.push_back(BenchPage::ms(t));
         QCoreApplication::processEvents();
+        turns.push_back(BenchPage::ms(t) - keys.back());
         page->repaint();
         times.push_back(BenchPage::ms(t));
+        paints.push_back(times.back() - keys.back() - turns.back());
     }
+    std::fprintf(stderr, "%s moves: key %.2f, loop %.2f, paint %.2f ms (medians), p99 %.2f\n", stage ? "panel" : "telly",
+                 BenchCatalog::median(keys), BenchCatalog::median(turns), BenchCatalog::median(paints),
+                 BenchCatalog::percentile(times, 0.99));
     co_return BenchCatalog::percentile(times, 0.99);
 }
 
@@ -89,38 +95,38 @@ inline QCoro::Task<void> style(AppState &state, const QString &name)
     state.notifyListeners();
 }
 
+// The moves under the telly (the shelves) or the panel (the flip stage), adding the full fetches
+// they cause; their p99.
+inline QCoro::Task<double> selectionMoves(AppState &state, Navigator *nav, const FakeTmdbServer &tmdb, bool stage, int &fetches)
+{
+    const int before = fullRequests(tmdb);
+    auto set = style(state, stage ? QStringLiteral("flip") : QStringLiteral("shelves"));
+    co_await std::move(set);
+    auto *page = new CabinetScreen(MediaKind::movie, [] {});
+    auto pushed = nav->push(page);
+    auto built = BenchPage::until([&] {
+        return stage ? page->findChild<CabinetHoloPanel *>() != nullptr && page->stageNode().present()
+                     : page->findChild<CabinetTelly *>() != nullptr;
+    });
+    co_await std::move(built);
+    auto timed = moves(page, stage);
+    const double p99 = co_await std::move(timed);
+    fetches += fullRequests(tmdb) - before;
+    nav->pop();
+    auto gone = BenchPage::pause(100);
+    co_await std::move(gone);
+    co_return p99;
+}
+
 // One size: the moves (1080p only), then the opened case in the hologram style with its lid.
 inline QCoro::Task<void> run(AppState &state, Navigator *nav, const FakeTmdbServer &tmdb, int size,
                              Figures &out)
 {
     if (size == 0) {
-        const int before = fullRequests(tmdb);
-        auto shelves = style(state, QStringLiteral("shelves"));
-        co_await std::move(shelves);
-        auto *page = new CabinetScreen(MediaKind::movie, [] {});
-        auto pushed = nav->push(page);
-        auto built = BenchPage::until([&] { return page->findChild<CabinetTelly *>() != nullptr; });
-        co_await std::move(built);
-        auto telly = moves(page, false);
+        auto telly = selectionMoves(state, nav, tmdb, false, out.fullFetches);
         out.tellySelectP99 = co_await std::move(telly);
-        out.fullFetches += fullRequests(tmdb) - before;
-        nav->pop();
-        auto gone = BenchPage::pause(100);
-        co_await std::move(gone);
-
-        const int beforeStage = fullRequests(tmdb);
-        auto flip = style(state, QStringLiteral("flip"));
-        co_await std::move(flip);
-        page = new CabinetScreen(MediaKind::movie, [] {});
-        auto pushedStage = nav->push(page);
-        auto stage = BenchPage::until([&] { return page->findChild<CabinetHoloPanel *>() != nullptr && page->stageNode().present(); });
-        co_await std::move(stage);
-        auto panel = moves(page, true);
+        auto panel = selectionMoves(state, nav, tmdb, true, out.fullFetches);
         out.panelSelectP99 = co_await std::move(panel);
-        out.fullFetches += fullRequests(tmdb) - beforeStage;
-        nav->pop();
-        auto goneStage = BenchPage::pause(100);
-        co_await std::move(goneStage);
     }
 
     auto holo = style(state, QStringLiteral("holo"));

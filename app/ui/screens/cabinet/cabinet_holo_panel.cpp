@@ -223,9 +223,12 @@ public:
         setObjectName(name);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    void setPaint(Paint paint)
+    // key: what the painting shows, asked at each paint; a painting of the same key and size is
+    // kept and only copied.
+    void setPaint(Paint paint, std::function<QString()> key)
     {
         m_paint = std::move(paint);
+        m_key = std::move(key);
         update();
     }
 
@@ -235,12 +238,15 @@ protected:
         if (!m_paint)
             return;
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        m_paint(p, QRectF(rect()));
+        p.drawPixmap(0, 0, m_cache.get(m_key ? m_key() : QString(), size(), devicePixelRatioF(), [this](QPainter &g, QSizeF size) {
+            m_paint(g, QRectF(QPointF(), size));
+        }));
     }
 
 private:
     Paint m_paint;
+    std::function<QString()> m_key;
+    CabinetPaintCache m_cache;
 };
 
 // A cast member of the Details tab: the round portrait over the shortened name.
@@ -690,7 +696,7 @@ void CabinetHoloPanel::layoutParts()
             p.setFont(f);
             p.setPen(holoColour(0xFF2B303A));
             p.drawText(plate, Qt::AlignCenter, QStringLiteral("LURO"));
-        });
+        }, [glass] { return QString::number(glass); });
         top = plate;
         m_cardHeight = plate;
         m_tabBar = false;
@@ -758,6 +764,8 @@ void CabinetHoloPanel::layoutCard(const QRectF &card)
         p.setPen(QPen(holoColour(CabinetPanelRules::at(glass, 0.35)), 1));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(posterBox.adjusted(0.5, 0.5, -0.5, -0.5), 6 * u, 6 * u);
+    }, [glass, tint, poster, posterBox] {
+        return QStringLiteral("%1 %2 %3 %4 %5").arg(glass).arg(tint).arg(poster->address()).arg(poster->ready()).arg(posterBox.width());
     });
 
     // The text column, scaled down as a whole when it is taller than its area.
@@ -853,6 +861,11 @@ void CabinetHoloPanel::layoutCard(const QRectF &card)
                     }
                     ry += runH[r] + 4 * u * k;
                 }
+            }, [chips, k] {
+                QString key = QString::number(k);
+                for (const Chip &c : chips)
+                    key += u'|' + c.text;
+                return key;
             });
         }
         return total;
@@ -907,7 +920,7 @@ void CabinetHoloPanel::layoutInfo(const QRectF &info)
         p.setPen(QPen(holoColour(CabinetPanelRules::at(glass, 0.22)), 1));
         p.setBrush(fill);
         p.drawRoundedRect(frame, 10 * u, 10 * u);
-    });
+    }, [glass] { return QString::number(glass); });
     double top = 0;
     q.tabBar->setVisible(m_tabBar);
     if (m_tabBar) {
@@ -915,7 +928,7 @@ void CabinetHoloPanel::layoutInfo(const QRectF &info)
         q.tabBar->setGeometry(QRectF(0, 0, info.width(), h).toAlignedRect());
         q.tabBar->setPaint([glass](QPainter &p, const QRectF &box) {
             p.fillRect(QRectF(box.left(), box.bottom() - 1, box.width(), 1), holoColour(CabinetPanelRules::at(glass, 0.2)));
-        });
+        }, [glass] { return QString::number(glass); });
         const double each = (info.width() - 12 * u) / m_view.tabs.size();
         for (int i = 0; i < 3; ++i)
             q.tabs[i]->setVisible(m_view.tabs.contains(i));
@@ -996,7 +1009,7 @@ void CabinetHoloPanel::layoutInfo(const QRectF &info)
                 p.setPen(QPen(holoColour(CabinetPanelRules::at(glass, 0.3)), 1));
                 p.setBrush(Qt::NoBrush);
                 p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 8 * u, 8 * u);
-            });
+            }, [picture, glass] { return QStringLiteral("%1 %2 %3").arg(glass).arg(picture->address()).arg(picture->ready()); });
         }
     } else if (shown == 1) {
         q.cast->setGeometry(area.toAlignedRect());

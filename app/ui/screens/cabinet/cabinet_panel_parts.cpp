@@ -248,6 +248,22 @@ void CabinetPicture::paintCover(QPainter &p, const QRectF &box, Qt::Alignment al
     p.restore();
 }
 
+const QPixmap &CabinetPaintCache::get(const QString &key, QSizeF size, qreal dpr, const Paint &paint)
+{
+    const QSize pixels = (size * dpr).toSize();
+    if (key == m_key && m_picture.size() == pixels && !m_picture.isNull())
+        return m_picture;
+    m_key = key;
+    ++m_renders;
+    m_picture = QPixmap(pixels.expandedTo(QSize(1, 1)));
+    m_picture.setDevicePixelRatio(dpr);
+    m_picture.fill(Qt::transparent);
+    QPainter p(&m_picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    paint(p, size);
+    return m_picture;
+}
+
 void cabinetPaintPortrait(QPainter &p, const QRectF &circle, const CabinetPicture &picture, double icon)
 {
     QPainterPath clip;

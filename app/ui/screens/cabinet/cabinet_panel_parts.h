@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QImage>
 #include <QObject>
+#include <QPixmap>
 #include <QRgb>
 #include <QString>
 #include <QStringList>
@@ -119,6 +120,22 @@ public:
 private:
     NetImage *m_image;
     QString m_address;
+};
+
+// A painting kept as a picture while its key and size stay: gradients over large boxes are drawn
+// once, and each paint only copies them.
+class CabinetPaintCache final
+{
+public:
+    using Paint = std::function<void(QPainter &, QSizeF)>;
+    // The picture of that key and size, painted when either changed.
+    const QPixmap &get(const QString &key, QSizeF size, qreal dpr, const Paint &paint);
+    int renders() const { return m_renders; }
+
+private:
+    QPixmap m_picture;
+    QString m_key;
+    int m_renders = 0;
 };
 
 // The round portrait of a cast member, or the silhouette on its dark fill while there is none.

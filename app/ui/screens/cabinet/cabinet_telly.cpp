@@ -139,6 +139,34 @@ protected:
         p.setBrush(cabinetColour(0xFF050506));
         p.drawRoundedRect(outer, 9 * u, 9 * u);
         const QRectF box = picture();
+        // The picture layers change with the title and its pictures only: kept as one picture.
+        const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
+                                .arg(m_view.item)
+                                .arg(m_backdrop.address())
+                                .arg(m_backdrop.ready())
+                                .arg(m_poster.address())
+                                .arg(m_poster.ready())
+                                .arg(m_skin ? m_skin->glow : 0);
+        p.drawPixmap(box.topLeft(), m_layers.get(key, box.size(), devicePixelRatioF(), [this, u](QPainter &g, QSizeF size) {
+            paintLayers(g, QRectF(QPointF(), size), u);
+        }));
+        if (!m_view.item)
+            return;
+        // The band chip.
+        const QFont band = cabinetFont(10, 900, 1.4, false);
+        const QFontMetricsF fm(band);
+        const QRectF chip(m_block.left(), m_block.top(), fm.horizontalAdvance(m_view.band) + 14 * u, fm.height() + 6 * u);
+        p.setPen(QPen(cabinetColour(0x66FFFFFF), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(chip.adjusted(0.5, 0.5, -0.5, -0.5), 4 * u, 4 * u);
+        p.setFont(band);
+        p.setPen(Qt::white);
+        p.drawText(chip, Qt::AlignCenter, m_view.band);
+    }
+
+    // The standby, or the backdrop or the poster on the glow, under the shade, in a box at 0,0.
+    void paintLayers(QPainter &p, const QRectF &box, double u) const
+    {
         QPainterPath clip;
         clip.addRoundedRect(box, 5 * u, 5 * u);
         p.setClipPath(clip);
@@ -173,16 +201,6 @@ protected:
         shade.setColorAt(0.78, Qt::transparent);
         shade.setColorAt(1, Qt::transparent);
         p.fillRect(box, shade);
-        // The band chip.
-        const QFont band = cabinetFont(10, 900, 1.4, false);
-        const QFontMetricsF fm(band);
-        const QRectF chip(m_block.left(), m_block.top(), fm.horizontalAdvance(m_view.band) + 14 * u, fm.height() + 6 * u);
-        p.setPen(QPen(cabinetColour(0x66FFFFFF), 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(chip.adjusted(0.5, 0.5, -0.5, -0.5), 4 * u, 4 * u);
-        p.setFont(band);
-        p.setPen(Qt::white);
-        p.drawText(chip, Qt::AlignCenter, m_view.band);
     }
 
 private:
@@ -240,6 +258,7 @@ private:
     bool m_short = true;
     CabinetPicture m_backdrop;
     CabinetPicture m_poster;
+    CabinetPaintCache m_layers;
     CabinetText *m_title;
     CabinetText *m_facts;
     CabinetText *m_overview;
