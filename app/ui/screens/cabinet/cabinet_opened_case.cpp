@@ -317,7 +317,13 @@ protected:
             const double mid = (x0 + x1) / 2;
             const QPointF left = turn.map(QPointF(x0, h / 2)), right = turn.map(QPointF(x1, h / 2));
             const QPointF top = turn.map(QPointF(mid, 0)), bottom = turn.map(QPointF(mid, h));
-            const QRectF to(std::min(left.x(), right.x()), top.y(), std::abs(right.x() - left.x()) + 0.5, bottom.y() - top.y());
+            // Edges on whole device pixels, so neighbouring strips meet without overlapping: an
+            // overlap doubles the shadows' half-clear pixels into dark seams.
+            const double a = std::round(std::min(left.x(), right.x()) * dpr) / dpr;
+            const double b = std::round(std::max(left.x(), right.x()) * dpr) / dpr;
+            if (b <= a)
+                continue;
+            const QRectF to(a, top.y(), b - a, bottom.y() - top.y());
             p.drawPixmap(to, leaf, QRectF(x0 * dpr, 0, (x1 - x0) * dpr, h * dpr));
         }
     }
