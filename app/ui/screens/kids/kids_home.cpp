@@ -202,7 +202,7 @@ void KidsHome::refreshLive(AppState &state)
         m_channels = kids.result;
         m_grid->setCount(int(m_channels.size()));
     }
-    m_picks = KidsPicks::resolve(state);
+    m_picks = KidsPicks::resolve(KidsPicks::currentSlots(state), m_channels);
     const bool any = !m_channels.isEmpty();
     m_grid->setVisible(any);
     m_empty->setVisible(!any);
@@ -287,7 +287,10 @@ void KidsHome::placeHome()
     const int rowTop = qRound(h - 8 - rowH);
     m_title->setGeometry(24 - 10, rowTop - titleH - 4, int(w) - 28, titleH);
     m_row->setGeometry(24, rowTop, int(w) - 48, qRound(rowH));
-    m_row->setUniformExtent(cardW);
+    if (cardW != m_cell.width()) {
+        m_cell = QSize(cardW, 0);
+        m_row->setUniformExtent(cardW);
+    }
     const int panelW = std::min(int(w) - 48, qRound(Ui::u(560)));
     m_empty->setGeometry((int(w) - panelW) / 2, rowTop + qRound(rowH * 0.15), panelW, qRound(rowH * 0.7));
 }
@@ -318,7 +321,11 @@ void KidsHome::placeLive()
     const int cols = columnsFor(w);
     const int gap = qRound(12 * u);
     const int cellW = std::max(1, (innerW - (cols - 1) * gap) / cols);
-    m_grid->setCellSize(QSize(cellW, qRound((narrow ? 145 : 170) * u)));
+    const QSize cell(cellW, qRound((narrow ? 145 : 170) * u));
+    if (cell != m_cell) {
+        m_cell = cell;
+        m_grid->setCellSize(cell);
+    }
     const int panelW = std::min(innerW, qRound(560 * u));
     const int panelH = std::min(middleH, qRound(200 * u));
     m_empty->setGeometry(side + (innerW - panelW) / 2, y + (middleH - panelH) / 2, panelW, panelH);

@@ -77,6 +77,7 @@ private:
     QList<KidsPick> m_picks;
     QList<MediaItem> m_channels;
     quint64 m_channelsVersion = 0;
+    QSize m_cell; // the grid's cell, or the row's card width
 
     KidsShadowLabel *m_title = nullptr;
     VirtualList *m_row = nullptr;

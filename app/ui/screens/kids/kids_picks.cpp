@@ -159,9 +159,10 @@ QList<ResumeEntry> allowedResumes(AppState &state, bool liveToo)
 {
     QList<ResumeEntry> out;
     const LiveLists &lists = state.liveLists();
+    const KidsRule rule = state.kids().kidsRule();
     for (const ResumeEntry &entry : state.viewers().continueWatching()) {
         const std::optional<MediaItem> item = state.catalogues().byKey(entry.itemKey);
-        if (!item || (!liveToo && item->kind() == MediaKind::live) || !state.kids().kidsAllows(*item))
+        if (!item || (!liveToo && item->kind() == MediaKind::live) || !rule.allows(*item))
             continue;
         if (lists.isLockedGroup(item->key()) || lists.isLockedGroup(item->categoryId()))
             continue;

@@ -166,6 +166,9 @@ void KidsRecent::refresh()
 void KidsRecent::size()
 {
     const QSize card = cardSizeFor(width());
+    if (card == m_card)
+        return;
+    m_card = card;
     for (Row *row : {m_tv.get(), m_films.get()}) {
         row->list->setFixedHeight(card.height());
         row->list->setUniformExtent(card.width());

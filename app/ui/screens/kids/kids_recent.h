@@ -54,4 +54,5 @@ private:
     KidsShadowLabel *m_heading;
     KidsGlassPanel *m_empty;
     bool m_subscribed = false;
+    QSize m_card; // the cards' size in force
 };
