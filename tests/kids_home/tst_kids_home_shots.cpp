@@ -1,4 +1,5 @@
 #include "keys_journey.h"
+#include "support/await.h"
 #include "kids_home_rig.h"
 
 #include "support/screenshots.h"
@@ -190,6 +191,63 @@ private Q_SLOTS:
         QCOMPARE(channels->list()->count(), 5);
         channels->closePage();
         QTRY_VERIFY(pushed->finished);
+    }
+
+    // The pages with the keys alone: arrows, OK and Back.
+    void keys()
+    {
+        FakeXtreamServer panel;
+        KidsHomeRig rig;
+        KidsShell *shell = openShell(rig, panel);
+        auto *home = static_cast<KidsHome *>(shell->page(QStringLiteral("home")));
+        QTRY_VERIFY(home->row()->tileAt(0) && home->row()->tileAt(0)->hasFocus());
+        KeysJourney::press(Qt::Key_Right);
+        QTRY_VERIFY2(KeysJourney::focusIn(QStringLiteral("kids-home-live:201")), KeysJourney::focusChain());
+
+        // Live TV: up from the grid to "Back", OK goes home.
+        shell->openSection(QStringLiteral("live"));
+        rig.settle();
+        QTRY_VERIFY2(KeysJourney::focusIn(QStringLiteral("kids-live-live:201")), KeysJourney::focusChain());
+        KeysJourney::press(Qt::Key_Right);
+        QTRY_VERIFY2(KeysJourney::focusIn(QStringLiteral("kids-live-live:202")), KeysJourney::focusChain());
+        QVERIFY2(KeysJourney::moveFocusTo(QStringLiteral("kids-pick-link"), Qt::Key_Down), KeysJourney::focusChain());
+        KeysJourney::press(Qt::Key_Up);
+        QVERIFY2(KeysJourney::moveFocusTo(QStringLiteral("kids-live-live:201"), Qt::Key_Left), KeysJourney::focusChain());
+        KeysJourney::press(Qt::Key_Up);
+        QTRY_VERIFY2(KeysJourney::focusIn(QStringLiteral("kids-live-back")), KeysJourney::focusChain());
+        KeysJourney::press(Qt::Key_Return);
+        QTRY_COMPARE(shell->currentSection(), QStringLiteral("home"));
+
+        // The grown-up pages over the shell.
+        awaitTask(rig.state->settings().kids().setKidsMode(false));
+        auto *settings = new KidsHomeSettings;
+        auto pushed = startTask(rig.nav->push(settings));
+        rig.settle();
+        QTRY_VERIFY2(KeysJourney::focusIn(QStringLiteral("kids-tile-live")), KeysJourney::focusChain());
+        KeysJourney::press(Qt::Key_Return);
+        QTRY_COMPARE(rig.state->settings().kids().kidsTiles(), (QStringList{"vod", "fav", "recent"}));
+        QVERIFY2(KeysJourney::moveFocusTo(QStringLiteral("kids-slot-1"), Qt::Key_Down), KeysJourney::focusChain());
+        KeysJourney::press(Qt::Key_Return);
+        QTRY_VERIFY2(KeysJourney::focusIn(QStringLiteral("kids-chooser-link")), KeysJourney::focusChain());
+        KeysJourney::press(Qt::Key_Down);
+        QTRY_VERIFY2(KeysJourney::focusIn(QStringLiteral("kids-chooser-empty")), KeysJourney::focusChain());
+        KeysJourney::press(Qt::Key_Return);
+        QTRY_COMPARE(rig.state->settings().kids().kidsPicks().first(), QString());
+        QTRY_VERIFY2(KeysJourney::focusIn(QStringLiteral("kids-slot-1")), KeysJourney::focusChain());
+        KeysJourney::press(Qt::Key_Escape);
+        QTRY_VERIFY(pushed->finished);
+
+        auto *picker = new KidChannelPicker;
+        pushed = startTask(rig.nav->push(picker));
+        rig.settle();
+        QTRY_VERIFY2(KeysJourney::focusIn(QStringLiteral("kid-channel-live:201")), KeysJourney::focusChain());
+        KeysJourney::press(Qt::Key_Return);
+        QTRY_VERIFY(!picker->selection().contains(QStringLiteral("live:201")));
+        QVERIFY2(KeysJourney::moveFocusTo(QStringLiteral("kid-channels-add"), Qt::Key_Up), KeysJourney::focusChain());
+        QVERIFY2(KeysJourney::moveFocusTo(QStringLiteral("kid-channels-save"), Qt::Key_Right), KeysJourney::focusChain());
+        KeysJourney::press(Qt::Key_Escape);
+        QTRY_VERIFY(pushed->finished);
+        QVERIFY(rig.state->settings().kids().kidChannels().contains(QStringLiteral("live:201")));
     }
 };
 

@@ -369,6 +369,7 @@ KidChannelPicker::KidChannelPicker(QWidget *parent)
     filters->addWidget(searchIcon);
     m_search->setObjectName(QStringLiteral("kid-channels-search"));
     m_search->setPlaceholderText(Luro::tr(QStringLiteral("Find a channel")));
+    m_search->setArrowsLeave(true);
     m_search->setOnChanged([this](const QString &text) { setSearch(text); });
     filters->addWidget(m_search, 1);
     m_group->setObjectName(QStringLiteral("kid-channels-group"));

@@ -27,7 +27,12 @@ KidsGrownUpPage::KidsGrownUpPage(const QString &name, QWidget *parent) : QWidget
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, N3::bg());
     setPalette(palette);
-    auto *outer = new QVBoxLayout(this);
+    // Everything inside moves the focus by the arrow-key rule.
+    auto *inner = new QWidget;
+    auto *frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(new TvGroup(inner, this));
+    auto *outer = new QVBoxLayout(inner);
     const int gutter = qRound(Layout::gutterAt(Ui::screen().width()));
     outer->setContentsMargins(gutter, qRound(Ui::u(12)), gutter, 0);
     outer->setSpacing(qRound(Ui::u(6)));
@@ -35,6 +40,7 @@ KidsGrownUpPage::KidsGrownUpPage(const QString &name, QWidget *parent) : QWidget
     m_header->setSpacing(qRound(Ui::u(4)));
     m_back = makeIconButton(QStringLiteral("arrow_back"), QStringLiteral("Back"), N3::text());
     m_back->setObjectName(name + QStringLiteral("-back"));
+    m_back->setAutoDefault(true); // OK presses it
     connect(m_back, &QPushButton::clicked, this, [this] { closePage(); });
     m_header->addWidget(m_back);
     m_title = new QLabel(this);

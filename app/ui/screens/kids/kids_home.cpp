@@ -89,6 +89,7 @@ void KidsHome::buildLive()
     m_back = new QPushButton(QStringLiteral("\u2190  ") + Luro::tr(QStringLiteral("Back")), m_header);
     m_back->setObjectName(QStringLiteral("kids-live-back"));
     m_back->setFocusPolicy(Qt::StrongFocus);
+    m_back->setAutoDefault(true); // OK presses it
     const QString panelText = QColor::fromRgba(m_skin.panelText).name(QColor::HexArgb);
     const QString focus = QColor::fromRgba(m_skin.focus).name(QColor::HexArgb);
     m_back->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:transparent;border:2px solid transparent;"
@@ -118,6 +119,7 @@ void KidsHome::buildLive()
     m_retry = new QPushButton(Luro::tr(QStringLiteral("Try again")), m_empty);
     m_retry->setObjectName(QStringLiteral("kids-live-retry"));
     m_retry->setFocusPolicy(Qt::StrongFocus);
+    m_retry->setAutoDefault(true);
     m_retry->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:%2;border:2px solid transparent;"
                                           "border-radius:12px;padding:8px 18px;font-size:%4px;font-weight:800;}"
                                           "QPushButton:focus{border-color:%3;}")

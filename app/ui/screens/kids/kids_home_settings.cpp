@@ -484,12 +484,14 @@ KidsLinkDialog::KidsLinkDialog(const QString &address, const QString &name, QWid
     m_link->setPlaceholderText(Luro::tr(QStringLiteral("Link")) + QStringLiteral(" · https://www.youtubekids.com/"));
     m_link->setInputMethodHints(Qt::ImhUrlCharactersOnly);
     m_link->setText(address);
+    m_link->setArrowsLeave(true);
     column->addWidget(m_link);
     m_name->setParent(box);
     m_name->setObjectName(QStringLiteral("kids-link-name"));
     m_name->setPlaceholderText(Luro::tr(QStringLiteral("Name on the card")) + QStringLiteral(" · ")
                                + Luro::tr(QStringLiteral("e.g. {0}"), {QStringLiteral("Bluey")}));
     m_name->setText(name);
+    m_name->setArrowsLeave(true);
     column->addWidget(m_name);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
