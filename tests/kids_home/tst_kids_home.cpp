@@ -122,6 +122,13 @@ private Q_SLOTS:
         QCOMPARE(picks.first().url, url);
     }
 
+    void legibilityShadow()
+    {
+        QCOMPARE(kidsLegibilityShadow(Qt::white).rgba(), 0x99000000u);
+        QCOMPARE(kidsLegibilityShadow(QColor::fromRgb(0xFFFFE9A8)).rgba(), 0x99000000u);
+        QCOMPARE(kidsLegibilityShadow(QColor::fromRgb(0xFF1A2340)).rgba(), 0xCCFFFFFFu);
+    }
+
     void linkName()
     {
         QCOMPARE(KidsLink(QStringLiteral("https://a.example"), QStringLiteral("Pip | Pop")).stored(),
