@@ -10,6 +10,15 @@
 //   shell_rebuild_ms:  the Kids shell with its home and films pages visited (films shown), over
 //                      200,000 channels of which 2,000 are kids' channels: the median of 30
 //                      state notices, each until the shell has painted again.
+//   home_open_ms:      the kids home made and shown until its first paint, with 300 resume
+//                      points in the library and six Top picks,
+//   live_open_ms:      the kids Live TV page the same way (2,000 kids' channels in its grid),
+//   recent_open_ms:    the kids recently watched page the same way,
+//   page_rebuild_ms:   the larger of the home's and the Live TV page's medians of 30 state
+//                      notices, each until the page has painted again,
+//   picker_open_ms:    the channel picker over all 200,000 channels until its first paint,
+//   picker_key_p99_ms: the 99th percentile of 200 search texts typed a letter at a time (and
+//                      taken back), each until the picker has painted again.
 #include "bench_page.h"
 
 #include "platform/secure/memory_secure_store.h"
@@ -23,7 +32,11 @@
 #include "state/sources.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/virtual_list.h"
+#include "services/storage/library_store.h"
+#include "ui/screens/kids/kid_pickers.h"
+#include "ui/screens/kids/kids_home.h"
 #include "ui/screens/kids/kids_media_page.h"
+#include "ui/screens/kids/kids_recent.h"
 #include "ui/screens/kids/kids_shell.h"
 #include "ui/screens/kids/kids_skin.h"
 
@@ -50,6 +63,7 @@ constexpr int kSeries = 10'000;
 constexpr int kCategories = 100; // per kind; the first 40 are Kids groups
 constexpr int kChannels = 200'000;
 constexpr int kKidChannels = 2'000;
+constexpr int kResumes = 300;
 
 // The live catalogue, with every hundredth channel a kids' channel.
 TextSet fillChannels(AppState &state)
@@ -91,6 +105,44 @@ void fill(AppState &state, MediaKind kind, int count, TextSet &kidsGroups)
         items << MediaItem({.id = QString::number(n), .kind = kind, .name = QStringLiteral("Title %1").arg(n),
                             .categoryId = QString::number(n % kCategories)});
     state.catalogues().applyCatalog(kind, categories, items);
+}
+
+// Adds the page to the scope and shows it; the time until its first paint, after which it
+// rests 300 ms.
+QCoro::Task<double> openPage(AppScope &scope, QWidget *page)
+{
+    PaintCounter counter;
+    QElapsedTimer clock;
+    clock.start();
+    page->installEventFilter(&counter);
+    scope.layout()->addWidget(page);
+    page->show();
+    auto painted = until([&] { return counter.paints > 0; });
+    co_await std::move(painted);
+    const double openedMs = ms(clock);
+    page->removeEventFilter(&counter);
+    auto rest = pause(300);
+    co_await std::move(rest);
+    co_return openedMs;
+}
+
+// The median of 30 state notices, each until the page has painted again.
+QCoro::Task<double> noticesOn(AppState &state, QWidget *page)
+{
+    std::vector<double> times;
+    std::vector<double> alone; // the notice before the paint
+    QElapsedTimer clock;
+    for (int n = 0; n < 30; ++n) {
+        clock.start();
+        state.notifyListeners();
+        alone.push_back(ms(clock));
+        page->repaint();
+        times.push_back(ms(clock));
+        auto gap = pause(2);
+        co_await std::move(gap);
+    }
+    std::fprintf(stderr, "%s notice alone %.2f ms\n", qPrintable(page->objectName()), median(alone));
+    co_return median(times);
 }
 
 QCoro::Task<void> run()
@@ -204,11 +256,86 @@ QCoro::Task<void> run()
                  static_cast<long long>(shell->visited().size()),
                  static_cast<long long>(state.catalogues().kidChannels().size()));
 
-    std::printf("{\"media_open_ms\":%.1f,\"media_rebuild_ms\":%.2f,\"key_move_p99_ms\":%.2f,\"cards_built\":%d,"
-                "\"shell_rebuild_ms\":%.2f}\n",
-                openMs, rebuilds[rebuilds.size() / 2], p99, cards, median(shellRebuilds));
-    std::fflush(stdout);
     delete shell;
+
+    // The kids home, Live TV and recent pages, then the channel picker.
+    auto library = state.library().init();
+    co_await std::move(library);
+    for (int n = 0; n < kResumes; ++n) {
+        ResumeEntry entry;
+        entry.key = entry.itemKey = QStringLiteral("movie:%1").arg(n * 7);
+        entry.title = QStringLiteral("Title %1").arg(n * 7);
+        entry.positionMs = 600'000;
+        entry.durationMs = 3'600'000;
+        entry.updatedMs = 1'000 + n;
+        state.library().saveProgress(entry);
+    }
+    QStringList picks;
+    for (int n = 0; n < 5; ++n)
+        picks << QStringLiteral("channel:") + kidChannels.values().at(n * 100);
+    picks << QStringLiteral("link:https://www.youtubekids.com/watch?v=abc|Bluey");
+    auto picking = state.settings().kids().setKidsPicks(picks);
+    co_await std::move(picking);
+    for (int n = 0; n < 40; ++n)
+        state.library().markChannelWatched(kidChannels.values().at(n * 3), true);
+
+    const KidsSkin &skin = KidsSkin::of(QStringLiteral("kids_space"));
+    double homeOpenMs = 0;
+    QWidget *home = new KidsHome(skin, {}, false);
+    auto homeOpening = openPage(scope, home);
+    homeOpenMs = co_await std::move(homeOpening);
+    auto homeNotices = noticesOn(state, home);
+    const double homeRebuildMs = co_await std::move(homeNotices);
+    const int homeCards = static_cast<KidsHome *>(home)->row()->tileCount();
+    delete home;
+    double liveOpenMs = 0;
+    QWidget *live = new KidsHome(skin, {}, true);
+    auto liveOpening = openPage(scope, live);
+    liveOpenMs = co_await std::move(liveOpening);
+    auto liveNotices = noticesOn(state, live);
+    const double liveRebuildMs = co_await std::move(liveNotices);
+    const int liveTiles = static_cast<KidsHome *>(live)->grid()->tileCount();
+    delete live;
+    double recentOpenMs = 0;
+    QWidget *recent = new KidsRecent(skin);
+    auto recentOpening = openPage(scope, recent);
+    recentOpenMs = co_await std::move(recentOpening);
+    delete recent;
+    std::fprintf(stderr, "home rebuild %.2f ms (%d cards), live rebuild %.2f ms (%d tiles)\n", homeRebuildMs, homeCards,
+                 liveRebuildMs, liveTiles);
+
+    double pickerOpenMs = 0;
+    auto *picker = new KidChannelPicker;
+    auto pickerOpening = openPage(scope, picker);
+    pickerOpenMs = co_await std::move(pickerOpening);
+    const QStringList typed{QStringLiteral("c"),        QStringLiteral("ch"),        QStringLiteral("cha"),
+                            QStringLiteral("chan"),     QStringLiteral("chann"),     QStringLiteral("channe"),
+                            QStringLiteral("channel"),  QStringLiteral("channel "),  QStringLiteral("channel 1"),
+                            QStringLiteral("channel 12"), QStringLiteral("channel 123"), QStringLiteral("channel 12"),
+                            QStringLiteral("channel 1"), QStringLiteral("channel "), QStringLiteral("channel"),
+                            QStringLiteral("channe"),   QStringLiteral("chann"),     QStringLiteral("chan"),
+                            QStringLiteral("cha"),      QStringLiteral("ch"),        QStringLiteral("c"),
+                            QString()};
+    std::vector<double> typing;
+    for (int n = 0; n < 200; ++n) {
+        t.start();
+        picker->setSearch(typed.at(n % typed.size()));
+        picker->repaint();
+        typing.push_back(ms(t));
+        auto gap = pause(1);
+        co_await std::move(gap);
+    }
+    std::sort(typing.begin(), typing.end());
+    const double keyP99 = typing[std::min(typing.size() - 1, size_t(double(typing.size()) * 0.99))];
+    std::fprintf(stderr, "picker rows built %d\n", picker->list()->tileCount());
+    delete picker;
+
+    std::printf("{\"media_open_ms\":%.1f,\"media_rebuild_ms\":%.2f,\"key_move_p99_ms\":%.2f,\"cards_built\":%d,"
+                "\"shell_rebuild_ms\":%.2f,\"home_open_ms\":%.1f,\"live_open_ms\":%.1f,\"recent_open_ms\":%.1f,"
+                "\"picker_open_ms\":%.1f,\"picker_key_p99_ms\":%.2f,\"page_rebuild_ms\":%.2f}\n",
+                openMs, rebuilds[rebuilds.size() / 2], p99, cards, median(shellRebuilds), homeOpenMs, liveOpenMs,
+                recentOpenMs, pickerOpenMs, keyP99, std::max(homeRebuildMs, liveRebuildMs));
+    std::fflush(stdout);
     QCoreApplication::quit();
 }
 

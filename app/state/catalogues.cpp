@@ -1038,14 +1038,19 @@ QCoro::Task<void> Catalogues::prepareListsLater(MediaKind kind, quint64 version,
 
 const Catalogues::KidsLiveEntry &Catalogues::kidsLive()
 {
-    TextSet keys = m_state.settings().kids().kidChannels();
-    for (const QString &key : remoteVodPicks())
-        keys.insert(key);
+    // The stored list as it is read: compared as a list, no set is made while it stays the same.
+    QStringList chosen = m_state.settings().kids().kidChannelList();
+    TextSet remote = remoteVodPicks();
     const TextSet groups = remoteCategoryPicks();
     const quint64 source = catalogVersion(MediaKind::live);
-    if (!m_kidsLive || m_kidsLive->sourceVersion != source || !(m_kidsLive->keys == keys)
-        || !(m_kidsLive->groups == groups))
-        m_kidsLive = KidsLiveEntry{source, std::move(keys), groups, kidChannels(), nextVersion()};
+    if (m_kidsLive && m_kidsLive->sourceVersion == source && m_kidsLive->chosen == chosen && m_kidsLive->remote == remote
+        && m_kidsLive->groups == groups)
+        return *m_kidsLive;
+    TextSet keys = TextSet::fromList(chosen);
+    for (const QString &key : remote)
+        keys.insert(key);
+    m_kidsLive = KidsLiveEntry{source,           std::move(keys),   groups, kidChannels(), nextVersion(),
+                               std::move(chosen), std::move(remote)};
     return *m_kidsLive;
 }
 

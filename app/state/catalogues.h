@@ -111,6 +111,8 @@ public:
         TextSet groups;
         QList<MediaItem> result;
         quint64 version = 0;
+        QStringList chosen; // the stored "kidChannels" it was made from
+        TextSet remote;     // the phone's picks it was made from
     };
     const KidsLiveEntry &kidsLive();
     // The list a search of the kind covers (its version and items).

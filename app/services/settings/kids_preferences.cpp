@@ -20,6 +20,7 @@ QCoro::Task<bool> KidsPreferences::setKidsTheme(QString theme) { return put(QStr
 std::optional<QString> KidsPreferences::kidsPrevPalette() const { return text(QStringLiteral("kidsPrevPalette")); }
 QCoro::Task<bool> KidsPreferences::setKidsPrevPalette(QString palette) { return put(QStringLiteral("kidsPrevPalette"), std::move(palette)); }
 TextSet KidsPreferences::kidChannels() const { return setOf(QStringLiteral("kidChannels")); }
+QStringList KidsPreferences::kidChannelList() const { return list(QStringLiteral("kidChannels")).value_or(QStringList()); }
 QCoro::Task<bool> KidsPreferences::setKidChannels(TextSet channels) { return put(QStringLiteral("kidChannels"), channels.values()); }
 TextSet KidsPreferences::kidVodGroups() const { return setOf(QStringLiteral("kidVodGroups")); }
 QCoro::Task<bool> KidsPreferences::setKidVodGroups(TextSet groups) { return put(QStringLiteral("kidVodGroups"), groups.values()); }

@@ -18,6 +18,8 @@ public:
     std::optional<QString> kidsPrevPalette() const;
     QCoro::Task<bool> setKidsPrevPalette(QString palette);
     TextSet kidChannels() const;
+    // The same as stored, duplicates and all.
+    QStringList kidChannelList() const;
     QCoro::Task<bool> setKidChannels(TextSet channels);
     TextSet kidVodGroups() const;
     QCoro::Task<bool> setKidVodGroups(TextSet groups);

@@ -10,6 +10,7 @@
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/kit/widgets/virtual_list.h"
+#include "ui/screens/kids/kids_panels.h"
 #include "ui/screens/kids/kids_show_card.h"
 
 #include <QLabel>
@@ -32,19 +33,7 @@ KidsMediaPage::KidsMediaPage(const KidsSkin &skin, QWidget *parent)
       m_series(std::make_unique<Section>(MediaKind::series))
 {
     setObjectName(QStringLiteral("kids-media-page"));
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFocusPolicy(Qt::NoFocus);
-    setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
-
-    auto *column = new QWidget;
-    column->setAutoFillBackground(false);
-    auto *layout = new QVBoxLayout(column);
-    const int side = qRound(Ui::u(24));
-    layout->setContentsMargins(side, qRound(Ui::u(12)), side, qRound(Ui::u(24)));
-    layout->setSpacing(qRound(Ui::u(10)));
+    QVBoxLayout *layout = kidsScrollColumn(this);
     build(*m_films, QStringLiteral("Movies"));
     build(*m_series, QStringLiteral("TV Shows"));
     for (Section *s : {m_films.get(), m_series.get()}) {
@@ -53,8 +42,6 @@ KidsMediaPage::KidsMediaPage(const KidsSkin &skin, QWidget *parent)
         layout->addWidget(s->empty);
     }
     layout->addStretch();
-    setWidget(new TvGroup(column));
-    widget()->setAutoFillBackground(false);
 }
 
 KidsMediaPage::~KidsMediaPage() = default;

@@ -21,13 +21,6 @@ void KidsPendingPage::paintEvent(QPaintEvent *)
     p.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, m_title);
 }
 
-KidsHome::KidsHome(const KidsSkin &skin, std::function<void(QString)> onOpen, bool live, QWidget *parent)
-    : KidsPendingPage(live ? QStringLiteral("kids-page-live") : QStringLiteral("kids-page-home"),
-                      live ? QStringLiteral("Live TV") : QStringLiteral("Home"), skin, parent),
-      m_onOpen(std::move(onOpen)), m_live(live)
-{
-}
-
 KidsFavourites::KidsFavourites(const KidsSkin &skin, QWidget *parent)
     : KidsPendingPage(QStringLiteral("kids-page-fav"), QStringLiteral("Favourites"), skin, parent)
 {
@@ -42,9 +35,4 @@ QCoro::Task<void> KidsFavourites::addContent(std::optional<QString> verifiedPin)
 {
     m_addContentPins << verifiedPin;
     co_return;
-}
-
-KidsRecent::KidsRecent(const KidsSkin &skin, QWidget *parent)
-    : KidsPendingPage(QStringLiteral("kids-page-recent"), QStringLiteral("Recently watched"), skin, parent)
-{
 }

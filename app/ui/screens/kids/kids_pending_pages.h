@@ -28,20 +28,6 @@ private:
     KidsSkin m_skin;
 };
 
-// The kids home ("home") and the kids live channels ("live"); onOpen opens a Kids section.
-class KidsHome final : public KidsPendingPage
-{
-    Q_OBJECT
-public:
-    KidsHome(const KidsSkin &skin, std::function<void(QString section)> onOpen, bool live, QWidget *parent = nullptr);
-
-    bool live() const { return m_live; }
-
-private:
-    std::function<void(QString)> m_onOpen;
-    bool m_live;
-};
-
 // What the Kids shell asks of the child's favourites page.
 class KidsFavouritesCalls
 {
@@ -75,12 +61,4 @@ private:
     bool m_folderOpen = false;
     int m_focusRequests = 0;
     QList<std::optional<QString>> m_addContentPins;
-};
-
-// The child's recently watched ("recent").
-class KidsRecent final : public KidsPendingPage
-{
-    Q_OBJECT
-public:
-    explicit KidsRecent(const KidsSkin &skin, QWidget *parent = nullptr);
 };

@@ -5,19 +5,22 @@
 #include "state/kids_mode.h"
 #include "ui/kit/navigation/navigator.h"
 #include "ui/kit/navigation/player_page.h"
-#include "ui/kit/widgets/pending_page.h"
+#include "ui/screens/kids/kid_pickers.h"
+#include "ui/screens/kids/kids_home_settings.h"
 #include "ui/screens/kids/kids_mode_entry.h"
 
 #include <QPointer>
 
 namespace {
 
-QCoro::Task<void> pushPending(QWidget *context, QString name, QString title)
+QCoro::Task<void> pushPage(QWidget *context, QWidget *page)
 {
     Navigator *nav = context ? Navigator::of(context) : nullptr;
-    if (!nav)
+    if (!nav) {
+        delete page;
         co_return;
-    auto pushing = nav->push(new PendingPage(name, Luro::tr(title)), fadeRoute(name));
+    }
+    auto pushing = nav->push(page, fadeRoute(page->objectName()));
     co_await std::move(pushing);
 }
 
@@ -27,17 +30,17 @@ namespace KidsSettingsPages {
 
 QCoro::Task<void> openChannelPicker(QWidget *context)
 {
-    return pushPending(context, QStringLiteral("KidChannelPicker"), QStringLiteral("Choose kids' channels"));
+    return pushPage(context, new KidChannelPicker);
 }
 
 QCoro::Task<void> openVodGroupPicker(QWidget *context)
 {
-    return pushPending(context, QStringLiteral("KidVodGroupPicker"), QStringLiteral("Choose films & series for kids"));
+    return pushPage(context, new KidVodGroupPicker);
 }
 
 QCoro::Task<void> openHomeSettings(QWidget *context)
 {
-    return pushPending(context, QStringLiteral("KidsHomeSettings"), QStringLiteral("Kids home: tiles and Top picks"));
+    return pushPage(context, new KidsHomeSettings);
 }
 
 QCoro::Task<void> startKidsMode(QWidget *context, AppState &)
