@@ -136,7 +136,6 @@ private Q_SLOTS:
         Stack plain(false);
         KitTest::activate(&kept);
         KitTest::activate(&plain);
-        QVERIFY(!kept.underlay()->kept()); // never on the first paint
         QTRY_VERIFY(kept.underlay()->kept());
         QVERIFY(kept.surface->testAttribute(Qt::WA_OpaquePaintEvent));
 

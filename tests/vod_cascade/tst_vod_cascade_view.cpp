@@ -447,6 +447,7 @@ private Q_SLOTS:
         QCOMPARE(view->selected()->key(), vodTitleKey(MediaKind::movie, 3));
         QCOMPARE(view->details()->listButton()->label(), QStringLiteral("Add to My List"));
         view->details()->listButton()->tile()->setFocus();
+        QTRY_VERIFY(!view->details()->listButton()->tile()->isPressed());
         rig.press(Qt::Key_Return);
         QCOMPARE(view->details()->listButton()->label(), QStringLiteral("In My List"));
         QVERIFY(viewers.inMyList(vodTitleKey(MediaKind::movie, 3)));

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -55,6 +56,39 @@ void CascadeDecoration::paint(QPainter &painter, const QRectF &box) const
     painter.restore();
     // Fill and border as every themed panel draws them.
     PanelDecoration{fill, border, radius, std::nullopt}.paint(painter, box);
+}
+
+QPixmap CascadeDecoration::picture(QSize box, qreal dpr) const
+{
+    const auto colour = [](const QColor &c) { return QString::number(c.rgba64(), 16); };
+    QString key = QStringLiteral("luro-decoration:%1x%2@%3:r%4:b%5,%6")
+                      .arg(box.width())
+                      .arg(box.height())
+                      .arg(dpr)
+                      .arg(radius)
+                      .arg(colour(border.color))
+                      .arg(border.width);
+    for (const QGradientStop &stop : fill)
+        key += QStringLiteral(":f%1,%2").arg(stop.first).arg(colour(stop.second));
+    for (const BoxShadowSpec &shadow : shadows)
+        key += QStringLiteral(":s%1,%2,%3,%4,%5")
+                   .arg(colour(shadow.color))
+                   .arg(shadow.offset.x())
+                   .arg(shadow.offset.y())
+                   .arg(shadow.blur)
+                   .arg(shadow.spread);
+    QPixmap kept;
+    if (QPixmapCache::find(key, &kept))
+        return kept;
+    QPixmap drawn((QSizeF(box) * dpr).toSize());
+    drawn.setDevicePixelRatio(dpr);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter p(&drawn);
+        paint(p, QRectF(QPointF(0, 0), QSizeF(box)));
+    }
+    QPixmapCache::insert(key, drawn);
+    return drawn;
 }
 
 namespace Zodovad {

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QGradientStops>
+#include <QPixmap>
 #include <QStringList>
 #include <QWidget>
 
@@ -24,6 +25,9 @@ struct CascadeDecoration
     std::vector<BoxShadowSpec> shadows;
 
     void paint(QPainter &painter, const QRectF &box) const;
+    // The same drawing of a box of that size at (0, 0), clipped to the box, kept in the pixmap
+    // cache under the decoration's values: rows that change state often draw it as one picture.
+    QPixmap picture(QSize box, qreal dpr) const;
     bool operator==(const CascadeDecoration &) const = default;
 };
 

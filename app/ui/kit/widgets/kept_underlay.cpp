@@ -7,7 +7,6 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QRegion>
-#include <QTimer>
 #include <QWidget>
 
 KeptUnderlay::KeptUnderlay(QWidget *owner) : QObject(owner), m_owner(owner)
@@ -35,16 +34,6 @@ void KeptUnderlay::keep(QPainter &painter, const QRegion &exposed)
 {
     if (!m_picture.isNull() || !(QRegion(m_owner->rect()) - exposed).isEmpty())
         return;
-    if (!m_seenFirstPaint) {
-        // The first paint is the one a new page waits for, and a picture's fresh memory is slow
-        // to come by: the picture is taken on a later paint, one of which is asked for here.
-        m_seenFirstPaint = true;
-        QTimer::singleShot(kFirstPictureDelayMs, this, [this] {
-            if (m_picture.isNull())
-                m_owner->update();
-        });
-        return;
-    }
     // The window's drawing is painted from the bottom up, so while the owner paints, the part
     // under it holds every layer below and now its own background, and none of its children.
     QPaintEngine *engine = painter.paintEngine();

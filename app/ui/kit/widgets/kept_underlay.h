@@ -13,9 +13,9 @@ class QWidget;
 // background, so that the widget can paint as opaque: the toolkit then leaves the widgets below
 // undrawn while the widget's children change (a list scrolled over several see-through panels
 // draws one picture instead of every panel again). The picture is taken from the window's
-// drawing at the end of a later paint of the widget's own background that covered all of it
-// (not the first: that one a new page waits for); it is
-// dropped when the widget or one of its ancestors moves or resizes, when its parent or the theme
+// drawing at the end of a paint of the widget's own background that covered all of it, the first
+// one included (a later whole paint asked for only to take it would land among the first keys); it
+// is dropped when the widget or one of its ancestors moves or resizes, when its parent or the theme
 // changes, or when the owner says so, and the widget paints as see-through until the next one.
 // Only for widgets whose lower neighbours stay as they are. UI thread only.
 class KeptUnderlay final : public QObject
@@ -40,10 +40,7 @@ protected:
 private:
     void watchAncestors();
 
-    static constexpr int kFirstPictureDelayMs = 300;
-
     QWidget *m_owner;
     QPixmap m_picture;
-    bool m_seenFirstPaint = false;
     QList<QPointer<QWidget>> m_watched;
 };

@@ -41,7 +41,43 @@ ClampedText vodText(const QString &text, qreal size, int weight, int lines, qrea
     return ClampedText{text, Layout::textFont(size, weight), lines, lineHeight};
 }
 
+// A row's decoration over its whole box, drawn from its kept picture.
+void vodDecoration(QPainter &painter, const CascadeDecoration &decoration, QSize box)
+{
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    painter.drawPixmap(QPointF(0, 0), decoration.picture(box, dpr));
+}
+
+// Drops a face's kept drawing when the theme changes.
+void vodFollowTheme(QWidget *face, VodKeptDrawing &drawn)
+{
+    if (ThemeState *theme = ThemeState::current())
+        QObject::connect(theme, &ThemeState::changed, face, [face, &drawn] {
+            drawn.drop();
+            face->update();
+        });
+}
+
 } // namespace
+
+void VodKeptDrawing::paint(QWidget &face, qint64 stamp, const std::function<void(QPainter &)> &draw)
+{
+    const qreal dpr = face.devicePixelRatioF();
+    const bool resized = m_picture.size() != face.size() * dpr || m_picture.devicePixelRatio() != dpr;
+    if (!m_current || resized || stamp != m_stamp) {
+        if (resized || m_picture.isNull()) {
+            m_picture = QPixmap(face.size() * dpr);
+            m_picture.setDevicePixelRatio(dpr);
+        }
+        m_picture.fill(Qt::transparent);
+        QPainter painter(&m_picture);
+        draw(painter);
+        m_stamp = stamp;
+        m_current = true;
+    }
+    QPainter p(&face);
+    p.drawPixmap(0, 0, m_picture);
+}
 
 Glyph VodPalette::kindGlyph(MediaKind kind)
 {
@@ -132,26 +168,37 @@ void VodPicture::paint(QPainter &painter, const QRectF &box, qreal radius, QPoin
 
 // ---- Group rows -------------------------------------------------------------------------------
 
+VodGroupFace::VodGroupFace(QWidget *parent) : QWidget(parent)
+{
+    vodFollowTheme(this, m_drawn);
+}
+
 void VodGroupFace::set(VodGroupLook look)
 {
     m_look = std::move(look);
+    m_drawn.drop();
     update();
 }
 
 void VodGroupFace::setLit(bool lit)
 {
     m_lit = lit;
+    m_drawn.drop();
     update();
 }
 
 void VodGroupFace::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
+    m_drawn.paint(*this, 0, [this](QPainter &p) { paintFace(p); });
+}
+
+void VodGroupFace::paintFace(QPainter &p) const
+{
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box(rect());
     CascadeDecoration decoration = Zodovad::row(m_lit, m_look.selected);
     decoration.radius = Ui::u(12);
-    decoration.paint(p, box);
+    vodDecoration(p, decoration, size());
     const qreal pad = Ui::u(14);
     qreal x = box.left() + pad;
     qreal right = box.right() - pad;
@@ -187,17 +234,13 @@ void VodGroupFace::paintEvent(QPaintEvent *)
 
 VodTitleFace::VodTitleFace(QWidget *parent) : QWidget(parent), m_picture(this)
 {
-    if (ThemeState *theme = ThemeState::current())
-        connect(theme, &ThemeState::changed, this, [this] {
-            m_drawn = QPixmap();
-            update();
-        });
+    vodFollowTheme(this, m_drawn);
 }
 
 void VodTitleFace::set(VodTitleLook look)
 {
     m_look = std::move(look);
-    m_drawn = QPixmap();
+    m_drawn.drop();
     load();
     update();
 }
@@ -207,13 +250,13 @@ void VodTitleFace::setLit(bool lit)
     if (lit == m_lit)
         return;
     m_lit = lit;
-    m_drawn = QPixmap();
+    m_drawn.drop();
     update();
 }
 
 void VodTitleFace::resizeEvent(QResizeEvent *)
 {
-    m_drawn = QPixmap();
+    m_drawn.drop();
     load();
 }
 
@@ -233,20 +276,8 @@ void VodTitleFace::load()
 
 void VodTitleFace::paintEvent(QPaintEvent *)
 {
-    // A row is drawn once into a picture of its own and copied from there while it only moves:
-    // the title column scrolls a row per key, and every row it shows is painted again then.
-    const qreal dpr = devicePixelRatioF();
-    const qint64 picture = m_picture.has() ? m_picture.picture().cacheKey() : 0;
-    if (m_drawn.isNull() || m_drawn.size() != size() * dpr || picture != m_drawnPicture) {
-        m_drawn = QPixmap(size() * dpr);
-        m_drawn.setDevicePixelRatio(dpr);
-        m_drawn.fill(Qt::transparent);
-        QPainter face(&m_drawn);
-        paintFace(face);
-        m_drawnPicture = picture;
-    }
-    QPainter p(this);
-    p.drawPixmap(0, 0, m_drawn);
+    // The title column scrolls a row per key, and every row it shows is painted again then.
+    m_drawn.paint(*this, m_picture.has() ? m_picture.picture().cacheKey() : 0, [this](QPainter &p) { paintFace(p); });
 }
 
 void VodTitleFace::paintFace(QPainter &p) const
@@ -290,7 +321,7 @@ void VodTitleFace::paintFace(QPainter &p) const
     }
     CascadeDecoration decoration = Zodovad::row(m_lit, m_look.selected);
     decoration.radius = Ui::u(12);
-    decoration.paint(p, box);
+    vodDecoration(p, decoration, size());
     qreal x = Ui::u(12);
     if (!m_look.phonePortrait) {
         const QRectF cover = coverBox();
@@ -318,8 +349,10 @@ VodCoverFace::VodCoverFace(QWidget *parent)
     m_anim->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         m_grow = v.toReal();
+        m_drawn.drop();
         update();
     });
+    vodFollowTheme(this, m_drawn);
 }
 
 void VodCoverFace::set(VodTitleLook look, QSizeF cover)
@@ -328,6 +361,7 @@ void VodCoverFace::set(VodTitleLook look, QSizeF cover)
     m_cover = cover;
     m_picture.set(m_look.item.icon(), cover.toSize());
     growTo(m_lit || m_look.current);
+    m_drawn.drop();
     update();
 }
 
@@ -335,6 +369,7 @@ void VodCoverFace::setLit(bool lit)
 {
     m_lit = lit;
     growTo(m_lit || m_look.current);
+    m_drawn.drop();
     update();
 }
 
@@ -360,7 +395,12 @@ void VodCoverFace::growTo(bool on)
 
 void VodCoverFace::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
+    // The shelf scrolls a cover per key, and every cover it shows is painted again then.
+    m_drawn.paint(*this, m_picture.has() ? m_picture.picture().cacheKey() : 0, [this](QPainter &p) { paintFace(p); });
+}
+
+void VodCoverFace::paintFace(QPainter &p) const
+{
     p.setRenderHint(QPainter::Antialiasing);
     const qreal radius = Ui::u(8);
     const QRectF base(0, height() - m_cover.height(), m_cover.width(), m_cover.height());

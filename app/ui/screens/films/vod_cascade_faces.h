@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <functional>
 #include <initializer_list>
 #include <utility>
 
@@ -62,6 +63,22 @@ private:
     NetImage *m_loader;
 };
 
+// A face's drawing kept as a picture of the face's size, so that a face that only moves (its list
+// scrolled) or lies under a repainted layer is copied, not drawn again. It is drawn afresh after
+// drop() or when the face's size or the stamp (what else the drawing shows, such as the key of
+// its picture) changes.
+class VodKeptDrawing final
+{
+public:
+    void drop() { m_current = false; }
+    void paint(QWidget &face, qint64 stamp, const std::function<void(QPainter &)> &draw);
+
+private:
+    QPixmap m_picture; // drawn again in place while the size stays
+    qint64 m_stamp = 0;
+    bool m_current = false;
+};
+
 // A group row or the "View" tile of the browse column.
 struct VodGroupLook
 {
@@ -78,7 +95,7 @@ class VodGroupFace final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit VodGroupFace(QWidget *parent = nullptr) : QWidget(parent) {}
+    explicit VodGroupFace(QWidget *parent = nullptr);
     void set(VodGroupLook look);
     void setLit(bool lit);
     const VodGroupLook &look() const { return m_look; }
@@ -87,8 +104,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void paintFace(QPainter &painter) const;
+
     VodGroupLook m_look;
     bool m_lit = false;
+    VodKeptDrawing m_drawn;
 };
 
 // What a title row, card or shelf cover shows.
@@ -125,8 +145,7 @@ private:
     VodTitleLook m_look;
     bool m_lit = false;
     VodPicture m_picture;
-    QPixmap m_drawn;          // the row as last drawn; null when it must be drawn again
-    qint64 m_drawnPicture = 0; // the picture it was drawn with
+    VodKeptDrawing m_drawn;
 };
 
 // A cover of the shelf strip: C high and 2C/3 wide at the bottom left of its slot, growing to
@@ -146,6 +165,7 @@ protected:
 
 private:
     void growTo(bool on);
+    void paintFace(QPainter &painter) const;
 
     VodTitleLook m_look;
     QSizeF m_cover;
@@ -153,6 +173,7 @@ private:
     qreal m_grow = 1;
     QVariantAnimation *m_anim;
     VodPicture m_picture;
+    VodKeptDrawing m_drawn;
 };
 
 // The shelf's plank under the covers: an accent gradient bar with a glow (none when flat).
