@@ -169,6 +169,7 @@ void OrderList::setRows(QList<OrderRow> rows, const QString &follow)
 {
     const bool hadFocus = hasFocus() || isAncestorOf(QApplication::focusWidget());
     const int before = currentIndex();
+    ++m_generation;
     m_rows = std::move(rows);
     m_index.clear();
     m_index.reserve(m_rows.size());
@@ -188,6 +189,30 @@ void OrderList::updateRow(int index, const OrderRow &row)
         return;
     m_rows[index] = row;
     rebind(index);
+}
+
+void OrderList::moveRow(const QString &key, int to)
+{
+    const int from = indexOf(key);
+    if (from < 0)
+        return;
+    to = std::clamp(to, 0, int(m_rows.size()) - 1);
+    const bool hadFocus = hasFocus() || isAncestorOf(QApplication::focusWidget());
+    if (to != from) {
+        const int low = std::min(from, to);
+        const int high = std::max(from, to);
+        QList<QString> leads;
+        leads.reserve(high - low + 1);
+        for (int i = low; i <= high; ++i)
+            leads << m_rows.at(i).lead;
+        m_rows.move(from, to);
+        for (int i = low; i <= high; ++i) {
+            m_rows[i].lead = leads.at(i - low);
+            m_index.insert(m_rows.at(i).key, i);
+            rebind(i);
+        }
+    }
+    setCurrentIndex(to, hadFocus);
 }
 
 QString OrderList::currentKey() const
