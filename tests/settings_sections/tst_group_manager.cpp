@@ -291,6 +291,41 @@ private Q_SLOTS:
         QCOMPARE(chosen, (TextSet{QStringLiteral("4"), QStringLiteral("gone"), QStringLiteral("1")}));
     }
 
+    // The search: a part anywhere in the label, the whole label, capitals and accented letters
+    // folded; longer than the label or in another order, nothing.
+    void checklistSearch_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("start") << QStringLiteral("bbc") << QStringList{"1", "3"};
+        QTest::newRow("end") << QStringLiteral("ONE") << QStringList{"1"};
+        QTest::newRow("whole") << QStringLiteral("bbc one") << QStringList{"1"};
+        QTest::newRow("longer") << QStringLiteral("bbc one!") << QStringList{};
+        QTest::newRow("inside, with a space") << QStringLiteral("y n") << QStringList{"2"};
+        QTest::newRow("letters there, order not") << QStringLiteral("owt") << QStringList{};
+        QTest::newRow("digit") << QStringLiteral("4") << QStringList{"4"};
+        QTest::newRow("accented") << QStringLiteral("ÇA") << QStringList{"5"};
+        QTest::newRow("one letter") << QStringLiteral("w") << QStringList{"2", "3"};
+    }
+
+    void checklistSearch()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, shown);
+        SettingsRig rig;
+        const QList<ChecklistEntry> entries{{QStringLiteral("1"), QStringLiteral("BBC ONE")},
+                                            {QStringLiteral("2"), QStringLiteral("Sky News")},
+                                            {QStringLiteral("3"), QStringLiteral("bbc two")},
+                                            {QStringLiteral("4"), QStringLiteral("Film4")},
+                                            {QStringLiteral("5"), QStringLiteral("Télé Ça")}};
+        ChecklistDialog dialog(QStringLiteral("Channels for Top picks"), entries, TextSet());
+        dialog.setQuery(query);
+        QStringList values;
+        for (int i = 0; i < dialog.shownCount(); ++i)
+            values << dialog.shownAt(i).value;
+        QCOMPARE(values, shown);
+    }
+
     void interestsSubtitle_data()
     {
         QTest::addColumn<QStringList>("stored");
