@@ -5,6 +5,7 @@
 #include "state/first_run.h"
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/screens/films/detail_screen.h"
+#include "ui/screens/link/link_host.h"
 #include "ui/screens/live/tv_guide_key.h"
 #include "ui/screens/root/reminder_host.h"
 #include "ui/screens/screen_registry.h"
@@ -47,7 +48,7 @@ RootScreens programRootScreens(ShellServices &shell, SignInServices &signIn)
                              {.shell = shell, .signIn = signIn, .parent = parent, .guideId = std::move(guideId)});
     };
     screens.reminderHost = [](QWidget *content) { return new ReminderHost(content, content->parentWidget()); };
-    screens.linkHost = nothing;
+    screens.linkHost = [](QWidget *content) { return new LinkHost(content, content->parentWidget()); };
     screens.guideKey = [](QWidget *content) { return new TvGuideKey(content, content->parentWidget()); };
     screens.pages.message = [&signIn](QWidget *host, QString text) { signIn.showSnack(host, text); };
     screens.pages.detail = [](QWidget *host, MediaItem item) {
