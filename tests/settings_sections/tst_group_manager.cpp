@@ -231,6 +231,22 @@ private Q_SLOTS:
         QCOMPARE(page->list()->currentKey(), QStringLiteral("live:a2"));
     }
 
+    // A second move begun before the first is stored starts from the rows the first began
+    // from, so the stored order holds the second only: the page shows what was stored.
+    void twoMovesFromTheSameRows()
+    {
+        SettingsRig rig;
+        fillGroups(rig);
+        GroupManager *page = openOver(rig, new GroupManager(false));
+        auto first = startTask(page->move(QStringLiteral("c"), -1));
+        auto second = startTask(page->move(QStringLiteral("d"), -1));
+        QVERIFY(!first->finished && !second->finished);
+        QTRY_VERIFY(first->ok() && second->ok());
+        QCOMPARE(rig.state->settings().browse().groupOrder(), (QStringList{"a", "b", "d", "c"}));
+        QCOMPARE(keysOf(page->list()), (QStringList{"a", "b", "d", "c"}));
+        QCOMPARE(page->list()->currentKey(), QStringLiteral("d"));
+    }
+
     // Top picks: the default source, the checklist opened at once and kept source on cancel.
     void picksSource()
     {

@@ -35,6 +35,7 @@ public:
     using Press = std::function<void(int index, OrderButton button)>;
 
     explicit OrderList(QList<OrderButton> buttons, QWidget *parent = nullptr);
+    ~OrderList() override;
 
     void setOnPress(Press press) { m_press = std::move(press); }
     // The rows afresh; the current row becomes the one with the key given (else stays at its
@@ -46,8 +47,8 @@ public:
     // one; each place keeps its lead. Only the rows between are touched, so a move in a long
     // list costs what it moves. The current row follows the moved one, as setRows does.
     void moveRow(const QString &key, int to);
-    // Counts every setRows: a move awaited elsewhere can tell whether the rows it began from
-    // are still the shown ones.
+    // Counts every setRows and moveRow: a move awaited elsewhere can tell whether the rows it
+    // began from are still the shown ones.
     quint64 generation() const { return m_generation; }
     const QList<OrderRow> &rows() const { return m_rows; }
     using VirtualView::indexOf;
