@@ -50,12 +50,17 @@ void fillGroups(SettingsRig &rig)
     rig.state->catalogues().applyCatalog(MediaKind::live, groups, channels);
 }
 
+QStringList fieldOf(const OrderList *list, QString OrderRow::*field)
+{
+    QStringList out;
+    for (const OrderRow &row : list->rows())
+        out << row.*field;
+    return out;
+}
+
 QStringList keysOf(const OrderList *list)
 {
-    QStringList keys;
-    for (const OrderRow &row : list->rows())
-        keys << row.key;
-    return keys;
+    return fieldOf(list, &OrderRow::key);
 }
 
 template<typename Page>
@@ -65,6 +70,11 @@ Page *openOver(SettingsRig &rig, Page *page)
     detach(rig.nav->push(page), QStringLiteral("Page"));
     rig.settle();
     return page;
+}
+
+QStringList leadsOf(const OrderList *list)
+{
+    return fieldOf(list, &OrderRow::lead);
 }
 
 } // namespace
@@ -186,6 +196,10 @@ private Q_SLOTS:
         QTRY_COMPARE(keysOf(page->list()), (QStringList{"live:a1", "live:a0", "live:a2"}));
         QCOMPARE(browse.channelOrder(QStringLiteral("a")), (QStringList{"live:a1", "live:a0", "live:a2"}));
         QTRY_VERIFY(page->list()->tileAt(1)->hasFocus());
+        // The numbers stay with the places; the moved row's tile shows it.
+        QCOMPARE(leadsOf(page->list()), (QStringList{"1", "2", "3"}));
+        QCOMPARE(page->list()->tileAt(0)->accessibleName(), QStringLiteral("Alpha TV 2"));
+        QCOMPARE(page->list()->indexOf(QStringLiteral("live:a1")), 0);
         awaitTask(page->providerOrder());
         QVERIFY(browse.channelOrder(QStringLiteral("a")).isEmpty());
         QCOMPARE(browse.channelOrder(QStringLiteral("b")), QStringList{"live:b2"});
@@ -193,6 +207,44 @@ private Q_SLOTS:
         // Back closes the page.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_COMPARE(rig.nav->top(), manager);
+    }
+
+    // A channel arriving while a move is stored: the page is read again after the move, which
+    // it keeps, and the moved row stays current.
+    void moveWhileListChanges()
+    {
+        SettingsRig rig;
+        fillGroups(rig);
+        GroupManager *manager = openOver(rig, new GroupManager(false));
+        detach(manager->openChannelOrder(QStringLiteral("a")), QStringLiteral("Order"));
+        ChannelOrder *page = nullptr;
+        QTRY_VERIFY((page = qobject_cast<ChannelOrder *>(rig.nav->top())));
+        auto moving = startTask(page->move(QStringLiteral("live:a2"), -1));
+        QVERIFY(!moving->finished);
+        QList<MediaItem> channels = rig.state->catalogues().itemsOf(MediaKind::live);
+        channels << channel(QStringLiteral("a3"), QStringLiteral("Alpha TV 4"), QStringLiteral("a"));
+        rig.state->catalogues().applyCatalog(MediaKind::live, rig.state->catalogues().categoriesOf(MediaKind::live), channels);
+        page->refresh();
+        QTRY_VERIFY(moving->ok());
+        QCOMPARE(keysOf(page->list()), (QStringList{"live:a0", "live:a2", "live:a1", "live:a3"}));
+        QCOMPARE(leadsOf(page->list()), (QStringList{"1", "2", "3", "4"}));
+        QCOMPARE(page->list()->currentKey(), QStringLiteral("live:a2"));
+    }
+
+    // A second move begun before the first is stored starts from the rows the first began
+    // from, so the stored order holds the second only: the page shows what was stored.
+    void twoMovesFromTheSameRows()
+    {
+        SettingsRig rig;
+        fillGroups(rig);
+        GroupManager *page = openOver(rig, new GroupManager(false));
+        auto first = startTask(page->move(QStringLiteral("c"), -1));
+        auto second = startTask(page->move(QStringLiteral("d"), -1));
+        QVERIFY(!first->finished && !second->finished);
+        QTRY_VERIFY(first->ok() && second->ok());
+        QCOMPARE(rig.state->settings().browse().groupOrder(), (QStringList{"a", "b", "d", "c"}));
+        QCOMPARE(keysOf(page->list()), (QStringList{"a", "b", "d", "c"}));
+        QCOMPARE(page->list()->currentKey(), QStringLiteral("d"));
     }
 
     // Top picks: the default source, the checklist opened at once and kept source on cancel.
@@ -253,6 +305,41 @@ private Q_SLOTS:
         QTRY_VERIFY(asking->finished);
         const TextSet chosen = asking->value.value_or(std::nullopt).value_or(TextSet());
         QCOMPARE(chosen, (TextSet{QStringLiteral("4"), QStringLiteral("gone"), QStringLiteral("1")}));
+    }
+
+    // The search: a part anywhere in the label, the whole label, capitals and accented letters
+    // folded; longer than the label or in another order, nothing.
+    void checklistSearch_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("start") << QStringLiteral("bbc") << QStringList{"1", "3"};
+        QTest::newRow("end") << QStringLiteral("ONE") << QStringList{"1"};
+        QTest::newRow("whole") << QStringLiteral("bbc one") << QStringList{"1"};
+        QTest::newRow("longer") << QStringLiteral("bbc one!") << QStringList{};
+        QTest::newRow("inside, with a space") << QStringLiteral("y n") << QStringList{"2"};
+        QTest::newRow("letters there, order not") << QStringLiteral("owt") << QStringList{};
+        QTest::newRow("digit") << QStringLiteral("4") << QStringList{"4"};
+        QTest::newRow("accented") << QStringLiteral("ÇA") << QStringList{"5"};
+        QTest::newRow("one letter") << QStringLiteral("w") << QStringList{"2", "3"};
+    }
+
+    void checklistSearch()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, shown);
+        SettingsRig rig;
+        const QList<ChecklistEntry> entries{{QStringLiteral("1"), QStringLiteral("BBC ONE")},
+                                            {QStringLiteral("2"), QStringLiteral("Sky News")},
+                                            {QStringLiteral("3"), QStringLiteral("bbc two")},
+                                            {QStringLiteral("4"), QStringLiteral("Film4")},
+                                            {QStringLiteral("5"), QStringLiteral("Télé Ça")}};
+        ChecklistDialog dialog(QStringLiteral("Channels for Top picks"), entries, TextSet());
+        dialog.setQuery(query);
+        QStringList values;
+        for (int i = 0; i < dialog.shownCount(); ++i)
+            values << dialog.shownAt(i).value;
+        QCOMPARE(values, shown);
     }
 
     void interestsSubtitle_data()

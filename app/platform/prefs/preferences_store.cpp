@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -416,20 +417,28 @@ QCoro::Task<bool> PreferencesStore::setValue(QString key, PreferenceValue value)
 
 QCoro::Task<bool> PreferencesStore::remove(QString key)
 {
-    m_core->values.remove(key);
-    return persistChange(m_core);
+    return removeKeys({std::move(key)});
 }
 
+// The removed values are let go of on a worker: the channel orders of a large account hold
+// hundreds of thousands of texts, and freeing them would hold the UI thread.
 QCoro::Task<bool> PreferencesStore::removeKeys(QStringList keys)
 {
-    for (const QString &key : std::as_const(keys))
-        m_core->values.remove(key);
+    std::vector<PreferenceValue> removed;
+    for (const QString &key : std::as_const(keys)) {
+        const auto it = m_core->values.find(key);
+        if (it == m_core->values.end())
+            continue;
+        removed.push_back(std::move(*it));
+        m_core->values.erase(it);
+    }
+    releaseInBackground(std::move(removed));
     return persistChange(m_core);
 }
 
 QCoro::Task<bool> PreferencesStore::clear()
 {
-    m_core->values.clear();
+    releaseInBackground(std::exchange(m_core->values, {}));
     return persistChange(m_core);
 }
 

@@ -1,6 +1,7 @@
 #include "ui/screens/settings/checklist_dialog.h"
 
 #include "i18n.h"
+#include "platform/background.h"
 #include "ui/kit/navigation/navigator.h"
 #include "ui/kit/theme/layout.h"
 #include "ui/kit/theme/n3.h"
@@ -23,6 +24,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -57,6 +61,32 @@ protected:
     }
 };
 
+// One bit for each character a text holds, folded onto 64 bits: a label lacking a bit of the
+// query cannot contain it, which rules out most labels without reading them.
+quint64 charMask(QStringView text)
+{
+    quint64 mask = 0;
+    for (const QChar c : text)
+        mask |= quint64(1) << (c.unicode() & 63);
+    return mask;
+}
+
+// Whether the text holds the part, compared exactly. A direct look along the text: the labels
+// are short, and a search that prepares itself for each one costs more than it saves.
+bool holds(QStringView text, QStringView part)
+{
+    const qsizetype n = part.size();
+    if (n > text.size())
+        return false;
+    const char16_t *at = text.utf16();
+    const char16_t *wanted = part.utf16();
+    for (qsizetype i = 0; i + n <= text.size(); ++i) {
+        if (at[i] == wanted[0] && std::equal(wanted + 1, wanted + n, at + i + 1))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 ChecklistDialog::ChecklistDialog(const QString &title, const QList<ChecklistEntry> &entries, TextSet chosen,
@@ -74,8 +104,11 @@ ChecklistDialog::ChecklistDialog(const QString &title, const QList<ChecklistEntr
             m_entries << entry;
     }
     m_folded.reserve(m_entries.size());
-    for (const ChecklistEntry &entry : std::as_const(m_entries))
+    m_letters.reserve(size_t(m_entries.size()));
+    for (const ChecklistEntry &entry : std::as_const(m_entries)) {
         m_folded << entry.label.toLower();
+        m_letters.push_back(charMask(m_folded.constLast()));
+    }
 
     QWidget *box = panel();
     centreInOverlay(this, box);
@@ -159,12 +192,21 @@ ChecklistDialog::ChecklistDialog(const QString &title, const QList<ChecklistEntr
     syncSave();
 }
 
+// A list of every channel holds hundreds of thousands of texts: they are let go of on a worker.
+ChecklistDialog::~ChecklistDialog()
+{
+    m_shown.clear();
+    releaseInBackground(std::exchange(m_entries, {}));
+    releaseInBackground(std::exchange(m_folded, {}));
+}
+
 void ChecklistDialog::setQuery(const QString &text)
 {
     const QString query = text.toLower();
+    const quint64 needed = charMask(query);
     m_shown.clear();
     for (int i = 0; i < m_folded.size(); ++i) {
-        if (query.isEmpty() || m_folded.at(i).contains(query))
+        if (query.isEmpty() || ((m_letters[size_t(i)] & needed) == needed && holds(m_folded.at(i), query)))
             m_shown << i;
     }
     m_list->setCount(int(m_shown.size()));

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -34,6 +35,7 @@ class ChecklistDialog final : public OverlayBase
 public:
     // title: English, translated here.
     ChecklistDialog(const QString &title, const QList<ChecklistEntry> &entries, TextSet chosen, QWidget *parent = nullptr);
+    ~ChecklistDialog() override;
 
     // Shows the dialog over the context's page stack, named "checklist-dialog", and waits.
     static QCoro::Task<std::optional<TextSet>> ask(QWidget *context, QString title, QList<ChecklistEntry> entries,
@@ -64,6 +66,7 @@ private:
 
     QList<ChecklistEntry> m_entries; // chosen at opening first
     QStringList m_folded;            // the labels in lower case, in the same order
+    std::vector<quint64> m_letters;  // per label, the characters it holds (charMask)
     QList<int> m_shown;              // indexes of m_entries
     TextSet m_selection;
     TvTextField *m_search;

@@ -120,6 +120,17 @@ void focusListWhenShown(QWidget *page, OrderList *list)
     });
 }
 
+// The stored order is the shown one with the row moved: while the list still holds the rows the
+// move began from, moving that one row gives what a rebuild would, without reading the group and
+// making every row again. False when the rows were made afresh meanwhile.
+bool followMovedRow(OrderList *list, const QString &key, int to, quint64 shown)
+{
+    if (list->generation() != shown || to < 0)
+        return false;
+    list->moveRow(key, to);
+    return true;
+}
+
 } // namespace
 
 // ---- GroupManager --------------------------------------------------------------------------
@@ -276,11 +287,15 @@ QCoro::Task<void> GroupManager::move(QString groupId, int by, bool top)
     ids.reserve(m_list->rows().size());
     for (const OrderRow &row : m_list->rows())
         ids << row.key;
-    auto storing = keepSetting(app->settings().browse().setGroupOrder(moveInOrder(ids, groupId, by, top)));
+    const quint64 shown = m_list->generation();
+    QStringList order = moveInOrder(ids, groupId, by, top);
+    const int to = int(order.indexOf(groupId));
+    auto storing = keepSetting(app->settings().browse().setGroupOrder(std::move(order)));
     co_await std::move(storing);
     if (!self)
         co_return;
-    self->rebuild(groupId);
+    if (!followMovedRow(self->m_list, groupId, to, shown))
+        self->rebuild(groupId);
     self->tellEveryView(*app);
 }
 
@@ -382,11 +397,15 @@ QCoro::Task<void> ChannelOrder::move(QString channelKey, int by, bool top)
     keys.reserve(m_list->rows().size());
     for (const OrderRow &row : m_list->rows())
         keys << row.key;
-    auto storing = keepSetting(app->settings().browse().setChannelOrder(m_groupId, moveInOrder(keys, channelKey, by, top)));
+    const quint64 shown = m_list->generation();
+    QStringList order = moveInOrder(keys, channelKey, by, top);
+    const int to = int(order.indexOf(channelKey));
+    auto storing = keepSetting(app->settings().browse().setChannelOrder(m_groupId, std::move(order)));
     co_await std::move(storing);
     if (!self)
         co_return;
-    self->rebuild(channelKey);
+    if (!followMovedRow(self->m_list, channelKey, to, shown))
+        self->rebuild(channelKey);
     self->tellEveryView(*app);
 }
 

@@ -1,6 +1,7 @@
 #include "ui/screens/settings/order_list.h"
 
 #include "i18n.h"
+#include "platform/background.h"
 #include "ui/kit/theme/layout.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
@@ -11,7 +12,12 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QHashFunctions>
 #include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
+
+#include <utility>
 
 namespace {
 
@@ -28,6 +34,32 @@ QString buttonGlyph(OrderButton button, const OrderRow &row)
     return {};
 }
 
+// A button's glyph: the same few glyphs stand on every row, so each is shaped once for its colour
+// and size and kept in the pixmap cache.
+void paintGlyph(QPainter &painter, const QRectF &box, const Glyph &glyph, const QColor &colour)
+{
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QSize size = (box.size() * dpr).toSize();
+    const QString key = QStringLiteral("luro-order-glyph:%1:%2:%3:%4x%5@%6")
+                            .arg(glyph.name)
+                            .arg(int(glyph.style))
+                            .arg(colour.rgba(), 8, 16, QLatin1Char('0'))
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(dpr);
+    QPixmap kept;
+    if (!QPixmapCache::find(key, &kept)) {
+        kept = QPixmap(size);
+        kept.setDevicePixelRatio(dpr);
+        kept.fill(Qt::transparent);
+        QPainter p(&kept);
+        IconGlyphs::paint(p, QRectF(QPointF(0, 0), box.size()), glyph, colour);
+        p.end();
+        QPixmapCache::insert(key, kept);
+    }
+    painter.drawPixmap(box.topLeft(), kept);
+}
+
 // The face of one row: the tick, the position, the name and the buttons, the chosen button
 // lit while the row has the focus.
 class OrderRowFace final : public QWidget
@@ -38,12 +70,44 @@ public:
     bool lit = false;
 
 protected:
+    // A page over a long list paints each shown row again whenever it is drawn whole (shown
+    // again, or a row moved): a row that shows the same is copied from its last drawing.
     void paintEvent(QPaintEvent *) override
     {
         if (index < 0 || index >= m_list->rows().size())
             return;
         const OrderRow &row = m_list->rows().at(index);
+        const qreal dpr = devicePixelRatioF();
+        const size_t stamp = stampOf(row, dpr);
+        if (m_drawn.isNull() || stamp != m_stamp) {
+            if (m_drawn.size() != size() * dpr || m_drawn.devicePixelRatio() != dpr) {
+                m_drawn = QPixmap(size() * dpr);
+                m_drawn.setDevicePixelRatio(dpr);
+            }
+            m_drawn.fill(Qt::transparent);
+            QPainter face(&m_drawn);
+            paintRow(face, row);
+            m_stamp = stamp;
+        }
         QPainter p(this);
+        p.drawPixmap(0, 0, m_drawn);
+    }
+
+private:
+    // Everything the drawing of the row depends on.
+    size_t stampOf(const OrderRow &row, qreal dpr) const
+    {
+        int buttons = 0;
+        for (OrderButton button : m_list->buttons())
+            buttons = buttons * 4 + (m_list->enabled(index, button) ? 1 : 0) + (m_list->chosenButton() == button ? 2 : 0);
+        const auto flag = [](const std::optional<bool> &b) { return b ? (*b ? 2 : 1) : 0; };
+        return qHashMulti(0, row.key, row.name, row.lead, flag(row.ticked), flag(row.locked), row.muted, lit, buttons,
+                          width(), height(), dpr, isRightToLeft(), Ui::scale(), Ui::textScale(), N3::surface2().rgba(),
+                          N3::accent().rgba(), N3::text().rgba(), N3::muted().rgba(), N3::colourSafe());
+    }
+
+    void paintRow(QPainter &p, const OrderRow &row) const
+    {
         p.setRenderHint(QPainter::Antialiasing);
         if (lit) {
             p.setPen(Qt::NoPen);
@@ -72,8 +136,8 @@ protected:
                 colour = N3::accent();
             if (!on)
                 colour = N3::withOpacity(colour, 0.3);
-            IconGlyphs::paint(p, box.adjusted(side * 0.2, side * 0.2, -side * 0.2, -side * 0.2),
-                              Glyph{buttonGlyph(button, row), GlyphStyle::rounded}, colour);
+            paintGlyph(p, box.adjusted(side * 0.2, side * 0.2, -side * 0.2, -side * 0.2),
+                       Glyph{buttonGlyph(button, row), GlyphStyle::rounded}, colour);
         };
         const QList<OrderButton> &buttons = m_list->buttons();
         // The tick leads; the others stand at the end in their order.
@@ -99,8 +163,9 @@ protected:
                         row.muted ? N3::muted() : N3::text(), 1, rtl);
     }
 
-private:
     const OrderList *m_list;
+    QPixmap m_drawn;
+    size_t m_stamp = 0;
 };
 
 // A row's tile: Left and Right choose among the row's buttons, OK presses the chosen one.
@@ -165,10 +230,18 @@ OrderList::OrderList(QList<OrderButton> buttons, QWidget *parent) : VirtualList(
     });
 }
 
+// A channel order page holds ten thousand rows and more: they are let go of on a worker.
+OrderList::~OrderList()
+{
+    releaseInBackground(std::exchange(m_rows, {}));
+    releaseInBackground(std::exchange(m_index, {}));
+}
+
 void OrderList::setRows(QList<OrderRow> rows, const QString &follow)
 {
     const bool hadFocus = hasFocus() || isAncestorOf(QApplication::focusWidget());
     const int before = currentIndex();
+    ++m_generation;
     m_rows = std::move(rows);
     m_index.clear();
     m_index.reserve(m_rows.size());
@@ -188,6 +261,32 @@ void OrderList::updateRow(int index, const OrderRow &row)
         return;
     m_rows[index] = row;
     rebind(index);
+}
+
+void OrderList::moveRow(const QString &key, int to)
+{
+    const int from = indexOf(key);
+    if (from < 0)
+        return;
+    to = std::clamp(to, 0, int(m_rows.size()) - 1);
+    const bool hadFocus = hasFocus() || isAncestorOf(QApplication::focusWidget());
+    // A second move begun on the rows before this one no longer matches what is shown.
+    ++m_generation;
+    if (to != from) {
+        const int low = std::min(from, to);
+        const int high = std::max(from, to);
+        QList<QString> leads;
+        leads.reserve(high - low + 1);
+        for (int i = low; i <= high; ++i)
+            leads << m_rows.at(i).lead;
+        m_rows.move(from, to);
+        for (int i = low; i <= high; ++i) {
+            m_rows[i].lead = leads.at(i - low);
+            m_index.insert(m_rows.at(i).key, i);
+            rebind(i);
+        }
+    }
+    setCurrentIndex(to, hadFocus);
 }
 
 QString OrderList::currentKey() const

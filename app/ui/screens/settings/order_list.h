@@ -35,6 +35,7 @@ public:
     using Press = std::function<void(int index, OrderButton button)>;
 
     explicit OrderList(QList<OrderButton> buttons, QWidget *parent = nullptr);
+    ~OrderList() override;
 
     void setOnPress(Press press) { m_press = std::move(press); }
     // The rows afresh; the current row becomes the one with the key given (else stays at its
@@ -42,6 +43,13 @@ public:
     void setRows(QList<OrderRow> rows, const QString &follow = {});
     // One row changed in place (its tick, colour or lock).
     void updateRow(int index, const OrderRow &row);
+    // The row with the key moved to the place given (clamped), the rows between shifting by
+    // one; each place keeps its lead. Only the rows between are touched, so a move in a long
+    // list costs what it moves. The current row follows the moved one, as setRows does.
+    void moveRow(const QString &key, int to);
+    // Counts every setRows and moveRow: a move awaited elsewhere can tell whether the rows it
+    // began from are still the shown ones.
+    quint64 generation() const { return m_generation; }
     const QList<OrderRow> &rows() const { return m_rows; }
     using VirtualView::indexOf;
     int indexOf(const QString &key) const { return m_index.value(key, -1); }
@@ -59,6 +67,7 @@ private:
     QList<OrderButton> m_buttons;
     QList<OrderRow> m_rows;
     QHash<QString, int> m_index;
+    quint64 m_generation = 0;
     int m_column = 0;
     Press m_press;
 };
