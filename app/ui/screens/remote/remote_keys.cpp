@@ -96,6 +96,7 @@ bool toFocus(QKeyEvent *event)
     if (!focus)
         return false;
     event->setAccepted(true);
+    const RemoteKeyEvent::Delivery delivery;
     const bool delivered = QCoreApplication::sendEvent(focus, event);
     return delivered && event->isAccepted();
 }
@@ -141,8 +142,15 @@ bool typeFromRemote(const QString &text, bool submit)
         line->selectAll();
         line->insert(text);
         line->setCursorPosition(int(line->text().size()));
-        if (submit)
-            Q_EMIT line->returnPressed();
+        if (!submit)
+            return true;
+        for (QWidget *w = line->parentWidget(); w; w = w->parentWidget()) {
+            if (auto *field = qobject_cast<TvTextField *>(w)) {
+                field->runAction();
+                return true;
+            }
+        }
+        Q_EMIT line->returnPressed();
         return true;
     }
     if (auto *plain = qobject_cast<QPlainTextEdit *>(box)) {
