@@ -474,6 +474,9 @@ void RemoteScreen::build()
     barRow->setSpacing(qRound(Ui::u(4)));
     m_title = new QLabel(Luro::tr("Remote: {0}", {m_device.name}), bar);
     m_title->setObjectName(QStringLiteral("remote-title"));
+    QPalette titlePalette = m_title->palette();
+    titlePalette.setColor(QPalette::WindowText, N3::text());
+    m_title->setPalette(titlePalette);
     m_title->setMinimumWidth(0);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     barRow->addWidget(m_title, 1);

@@ -90,6 +90,9 @@ QLabel *makeTitle(const QString &text, QWidget *parent)
     font.setPixelSize(qRound(Ui::u(20)));
     font.setBold(true);
     label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, N3::text());
+    label->setPalette(palette);
     return label;
 }
 
@@ -105,6 +108,9 @@ RemoteKeyboardSheet::RemoteKeyboardSheet(const QString &text, Hooks hooks, QWidg
     auto *line = new QLabel(Luro::tr("Select a search or text box on the TV first"), body);
     line->setObjectName(QStringLiteral("remote-keyboard-line"));
     line->setWordWrap(true);
+    QPalette muted = line->palette();
+    muted.setColor(QPalette::WindowText, N3::muted());
+    line->setPalette(muted);
     content()->addWidget(line);
 
     auto *row = new QHBoxLayout;
