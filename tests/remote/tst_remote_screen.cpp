@@ -1,6 +1,11 @@
 #include "remote_rig.h"
 
+#include "support/await.h"
 #include "support/test_registry.h"
+
+#include "platform/detach.h"
+#include "services/settings/setup_preferences.h"
+#include "ui/screens/link/link_dialogs.h"
 
 #include "services/settings/look_preferences.h"
 #include "services/settings/settings_store.h"
@@ -76,6 +81,26 @@ class RemoteScreenTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // With "phoneRemoteEnabled" off nothing shows; on, the remote's device picker does, and
+    // cancelling it opens no page.
+    void openRemoteSetting()
+    {
+        RemoteRig rig;
+        QVERIFY(awaitTask(rig.state->settings().setup().setPhoneRemoteEnabled(false)).ok());
+        rig.scope->show();
+        KitTest::activate(rig.scope.get());
+        QWidget *first = rig.nav->top();
+        detach(openRemote(first), QStringLiteral("Remote"));
+        ManualTimers::settle();
+        QVERIFY(!rig.nav->findChild<TvPicker *>());
+        QVERIFY(awaitTask(rig.state->settings().setup().setPhoneRemoteEnabled(true)).ok());
+        detach(openRemote(first), QStringLiteral("Remote"));
+        QTRY_VERIFY(rig.nav->findChild<TvPicker *>());
+        rig.nav->findChild<TvPicker *>()->close(std::nullopt);
+        ManualTimers::settle();
+        QCOMPARE(rig.nav->depth(), 1);
+    }
+
     // The chain: one command at a time in the order made, over the kept-alive connection; a
     // failure never blocks the next one.
     void chainKeepsOrderAndOneAtATime()
