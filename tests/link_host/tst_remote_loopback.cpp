@@ -189,6 +189,49 @@ private Q_SLOTS:
     }
 };
 
+// A parent alert the person opens on this device opens the remote page of its device with the
+// parent controls, unless Kids mode is on or the saved accounts are locked.
+class TestParentAlert : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void opensRemote_data()
+    {
+        QTest::addColumn<bool>("kids");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("plain") << false << false << true;
+        QTest::newRow("kids") << true << false << false;
+        QTest::newRow("locked") << false << true << false;
+    }
+    void opensRemote()
+    {
+        QFETCH(bool, kids);
+        QFETCH(bool, locked);
+        QFETCH(bool, opens);
+        HostRig rig;
+        rig.setKids(kids);
+        rig.setLocked(locked);
+        ManualTimers::settle();
+        QWidget *first = rig.pages->top();
+        const LinkDevice device = rig.peer().device();
+        Q_EMIT rig.state().familyRemote().parentAlertOpened(device);
+        ManualTimers::settle();
+        auto *remote = qobject_cast<RemoteScreen *>(rig.pages->top());
+        QCOMPARE(remote != nullptr, opens);
+        QCOMPARE(rig.pages->depth(), opens ? 2 : 1);
+        if (!opens) {
+            QCOMPARE(rig.pages->top(), first);
+            return;
+        }
+        QCOMPARE(remote->device().id, device.id);
+        QVERIFY(remote->openParents());
+        QCOMPARE(&remote->state(), &rig.state());
+    }
+};
+
 LURO_TEST(TestRemoteLoopback)
+LURO_TEST(TestParentAlert)
 
 #include "tst_remote_loopback.moc"
