@@ -28,22 +28,6 @@ KidsHome::KidsHome(const KidsSkin &skin, std::function<void(QString)> onOpen, bo
 {
 }
 
-KidsFavourites::KidsFavourites(const KidsSkin &skin, QWidget *parent)
-    : KidsPendingPage(QStringLiteral("kids-page-fav"), QStringLiteral("Favourites"), skin, parent)
-{
-}
-
-bool KidsFavourites::leaveFolder()
-{
-    return std::exchange(m_folderOpen, false);
-}
-
-QCoro::Task<void> KidsFavourites::addContent(std::optional<QString> verifiedPin)
-{
-    m_addContentPins << verifiedPin;
-    co_return;
-}
-
 KidsRecent::KidsRecent(const KidsSkin &skin, QWidget *parent)
     : KidsPendingPage(QStringLiteral("kids-page-recent"), QStringLiteral("Recently watched"), skin, parent)
 {

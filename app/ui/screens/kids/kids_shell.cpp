@@ -27,6 +27,7 @@
 #include "ui/screens/kids/kids_media_page.h"
 #include "ui/screens/kids/kids_mode_entry.h"
 #include "ui/screens/kids/kids_parent_time_dialog.h"
+#include "ui/screens/kids/kids_favourites.h"
 #include "ui/screens/kids/kids_pending_pages.h"
 #include "ui/screens/kids/kids_time_bar.h"
 #include "ui/screens/kids/kids_time_finished.h"
