@@ -1,6 +1,7 @@
 #include "ui/kit/widgets/focus_highlight_mode.h"
 
 #include "platform/owner_stack.h"
+#include "ui/kit/widgets/remote_key_event.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -48,7 +49,10 @@ void FocusHighlightMode::setKeyboard(bool on)
 
 bool FocusHighlightMode::eventFilter(QObject *watched, QEvent *event)
 {
-    // Every event passes through here once per receiver on its way up; only the kind counts.
+    // Every event passes through here once per receiver on its way up; only the kind counts. A
+    // phone's remote is not this device's keyboard.
+    if (RemoteKeyEvent::is(event))
+        return false;
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::ShortcutOverride:

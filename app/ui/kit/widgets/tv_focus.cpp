@@ -1,6 +1,7 @@
 #include "ui/kit/widgets/tv_focus.h"
 
 #include "ui/kit/ui_scale.h"
+#include "ui/kit/widgets/remote_key_event.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -406,7 +407,7 @@ bool focusFromNothing(QKeyEvent *event, QWidget *root)
 
 bool FocusFromNothingFilter::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType() || RemoteKeyEvent::is(event))
         return false;
     auto *w = static_cast<QWidget *>(watched);
     QWidget *focus = QApplication::focusWidget();

@@ -45,6 +45,8 @@ public:
     void setOnMenu(std::function<void()> f) { m_onMenu = std::move(f); }
 
     QWidget *editor() const;
+    // Runs the field's action as its keyboard's action key would.
+    void runAction() { submitted(); }
     bool isTv() const { return m_tv; }
     bool isOpen() const { return m_open; }
     QString hintText() const;

@@ -27,7 +27,7 @@
 #include "state/viewers.h"
 #include "ui/kit/navigation/navigation.h"
 #include "ui/kit/navigation/navigator.h"
-#include "ui/screens/link/remote_hands.h"
+#include "ui/screens/remote/remote_keys.h"
 #include "ui/screens/live/shared/ask_pin.h"
 #include "ui/screens/player/extras/player_tracks.h"
 
@@ -92,7 +92,7 @@ qsizetype characters(const QString &text)
 LinkCommands::LinkCommands(AppState &app, LinkCommandParts parts) : m_app(app), m_parts(std::move(parts))
 {
     if (!m_parts.hands)
-        m_parts.hands = std::make_shared<RecordingRemoteHands>();
+        m_parts.hands = std::make_shared<TvRemoteHands>(m_parts.navigator);
     if (!m_parts.askPin)
         m_parts.askPin = [](QWidget *context, QString label) { return ::askPin(context, std::nullopt, std::move(label)); };
     if (!m_parts.openPlayer)

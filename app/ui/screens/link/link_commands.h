@@ -22,7 +22,7 @@ class RemoteHands;
 
 // How the command handler reaches this device beyond the state: the root page stack, the
 // remote's hands, the PIN question and the player opener. Empty members take the program's
-// own (the recording hands, askPin, Nav::openPlayer).
+// own (the TV's remote hands, askPin, Nav::openPlayer).
 struct LinkCommandParts
 {
     std::function<Navigator *()> navigator;

@@ -33,11 +33,19 @@ bool RecordingRemoteHands::type(const QString &text, bool submit)
     return true;
 }
 
-QCoro::Task<bool> RecordingRemoteHands::openLink(QString address)
+QUrl RemoteHands::browsable(const QString &address)
 {
     const QUrl url(address, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return QUrl();
+    return url;
+}
+
+QCoro::Task<bool> RecordingRemoteHands::openLink(QString address)
+{
+    const QUrl url = browsable(address);
+    if (!url.isValid())
         co_return false;
     calls << QStringLiteral("link:") + address;
     co_return browser ? browser(url) : QDesktopServices::openUrl(url);

@@ -26,6 +26,8 @@ public:
     // Opens an http or https address in the system browser; false for any other or when it did
     // not open.
     virtual QCoro::Task<bool> openLink(QString address) = 0;
+    // The address as an http or https address with a host, or an invalid one.
+    static QUrl browsable(const QString &address);
 };
 
 // The hands used until the phone remote's own arrive: it notes every call ("key:<name>",

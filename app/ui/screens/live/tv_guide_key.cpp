@@ -5,6 +5,7 @@
 #include "state/sources.h"
 #include "state/viewers.h"
 #include "ui/kit/navigation/navigator.h"
+#include "ui/kit/widgets/remote_key_event.h"
 #include "ui/kit/widgets/tv_text_field.h"
 #include "ui/screens/shell/live_request.h"
 
@@ -85,7 +86,8 @@ void TvGuideKey::keyPressEvent(QKeyEvent *event)
     Navigator *pages = Navigator::of(m_child);
     if (!pages)
         pages = m_child->findChild<Navigator *>();
-    if (isTvGuideKey(event, QApplication::focusWidget()) && openTvGuide(pages)) {
+    // A remote's guide key opens the guide itself when nothing took it.
+    if (!RemoteKeyEvent::is(event) && isTvGuideKey(event, QApplication::focusWidget()) && openTvGuide(pages)) {
         event->accept();
         return;
     }

@@ -11,6 +11,7 @@
 #include "ui/screens/kids/kids_mode_entry.h"
 #include "ui/screens/kids/kids_shell.h"
 #include "ui/screens/multiview/multiview_routes.h"
+#include "ui/screens/remote/remote_screen.h"
 #include "ui/screens/screen_registry.h"
 #include "ui/screens/settings/settings_screen.h"
 #include "ui/screens/sign_in/film_step.h"
@@ -112,9 +113,9 @@ QCoro::Task<bool> ProgramShellServices::confirmExitKids(QWidget *context)
     return ::confirmExitKids(context);
 }
 
-QCoro::Task<void> ProgramShellServices::openRemote(QWidget *)
+QCoro::Task<void> ProgramShellServices::openRemote(QWidget *context)
 {
-    co_return;
+    return ::openRemote(context);
 }
 
 void ProgramShellServices::exitProgram()
