@@ -90,7 +90,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("addEnabled");
         QTest::newRow("offline") << R"({"offline":true})" << "Waiting for the TV connection…" << "" << "" << false;
         QTest::newRow("kids off") << R"({"kids":false})" << "Kids mode is off on this device." << "" << "" << true;
-        QTest::newRow("no request") << R"({"kids":true,"parent":{}})"
+        QTest::newRow("no request") << R"({"kids":true,"parent":{"request":null,"label":null}})"
                                     << "No request waiting. Your child can choose Grown-ups on the TV to ask for help." << "" << "" << true;
         QTest::newRow("request") << R"({"kids":true,"parent":{"request":"r1","label":"Leave Kids mode"}})" << "Leave Kids mode"
                                  << "Enter the TV household PIN on this phone once. Parent approval stays unlocked for five minutes." << "un" << true;

@@ -4,10 +4,12 @@
 #include "ui/kit/theme/layout.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
+#include "ui/kit/widgets/icon_glyph.h"
 #include "ui/kit/widgets/overlay_dialog.h"
 #include "ui/kit/widgets/scroll_behavior.h"
 #include "ui/screens/settings/parent_alerts_tile.h"
 
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -33,6 +35,12 @@ QPushButton *button(const QString &text, const QString &key, const QString &shee
     b->setStyleSheet(sheet);
     b->setFocusPolicy(Qt::StrongFocus);
     return b;
+}
+
+void giveIcon(QPushButton *button, const QString &glyph, const QColor &colour)
+{
+    button->setIcon(QIcon(IconGlyphs::pixmap(Glyph{glyph}, colour, Ui::u(20))));
+    button->setIconSize(QSize(qRound(Ui::u(20)), qRound(Ui::u(20))));
 }
 
 QString textButtonSheet()
@@ -62,7 +70,8 @@ RemoteParentControls::RemoteParentControls(RemoteParentActions actions, QWidget 
     QLabel *title = line(QStringLiteral("remote-parent-title"), 22, 800, N3::text(), body);
     title->setText(Luro::tr(QStringLiteral("Parent controls")));
     column->addWidget(title);
-    m_add = button(QStringLiteral("＋ ") + Luro::tr(QStringLiteral("Add content")), QStringLiteral("remote-parent-add"), dialogButtonSheet(true), body);
+    m_add = button(Luro::tr(QStringLiteral("Add content")), QStringLiteral("remote-parent-add"), dialogButtonSheet(true), body);
+    giveIcon(m_add, QStringLiteral("add"), N3::onAccent());
     connect(m_add, &QPushButton::clicked, this, [this] {
         if (m_actions.onAddContent)
             m_actions.onAddContent();
@@ -82,8 +91,8 @@ RemoteParentControls::RemoteParentControls(RemoteParentActions actions, QWidget 
     column->addWidget(m_lockedLine);
     m_note = line(QStringLiteral("remote-parent-note"), 15, 500, N3::text(), body);
     column->addWidget(m_note);
-    m_unlock = button(QStringLiteral("🔒 ") + Luro::tr(QStringLiteral("Unlock parent controls")), QStringLiteral("remote-parent-unlock"),
-                      dialogButtonSheet(true), body);
+    m_unlock = button(Luro::tr(QStringLiteral("Unlock parent controls")), QStringLiteral("remote-parent-unlock"), dialogButtonSheet(true), body);
+    giveIcon(m_unlock, QStringLiteral("lock"), N3::onAccent());
     connect(m_unlock, &QPushButton::clicked, this, [this] {
         if (m_actions.onUnlock)
             m_actions.onUnlock();
@@ -102,6 +111,7 @@ RemoteParentControls::RemoteParentControls(RemoteParentActions actions, QWidget 
     });
     column->addWidget(m_notNow, 0, Qt::AlignLeft);
     m_lock = button(Luro::tr(QStringLiteral("Lock parent controls")), QStringLiteral("remote-parent-lock"), textButtonSheet(), body);
+    m_lock->setFont(Layout::textFont(15, 600));
     connect(m_lock, &QPushButton::clicked, this, [this] {
         if (m_actions.onLock)
             m_actions.onLock();
@@ -119,7 +129,8 @@ void RemoteParentControls::setStatus(const QJsonObject &status)
     m_error->setText(error.isEmpty() ? QString() : Luro::tr(error));
     m_error->setVisible(!error.isEmpty());
     const QJsonObject parent = status.value(QStringLiteral("parent")).toObject();
-    const bool open = parent.contains(QStringLiteral("request"));
+    const QJsonValue request = parent.value(QStringLiteral("request"));
+    const bool open = !request.isUndefined() && !request.isNull(); // the TV sends null when none is open
     QString statusLine;
     if (offline)
         statusLine = Luro::tr(QStringLiteral("Waiting for the TV connection…"));
