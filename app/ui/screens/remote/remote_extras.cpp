@@ -42,6 +42,18 @@ QString text(const QJsonObject &status, const QString &key)
     return status.value(key).toString();
 }
 
+// The browser's request function: the page's chain while the page is there.
+std::function<QCoro::Task<LinkReply>(QJsonObject)> requestThrough(QPointer<RemoteScreen> page)
+{
+    return [page](QJsonObject command) -> QCoro::Task<LinkReply> {
+        if (gone(page))
+            co_return LinkReply::refused(QStringLiteral("offline"));
+        auto asking = page->request(std::move(command));
+        LinkReply reply = co_await std::move(asking);
+        co_return reply;
+    };
+}
+
 // A sheet of the remote page: its content stands on the kids world surface while the TV's status
 // has a kids look, and moves on or off it when the look changes.
 class RemoteSheet final : public BottomSheet
@@ -257,13 +269,7 @@ QCoro::Task<void> addContentNow(QPointer<RemoteScreen> page)
         }
     }
     ContentBrowserArgs args;
-    args.request = [page](QJsonObject command) -> QCoro::Task<LinkReply> {
-        if (gone(page))
-            co_return LinkReply::refused(QStringLiteral("offline"));
-        auto asking = page->request(std::move(command));
-        LinkReply reply = co_await std::move(asking);
-        co_return reply;
-    };
+    args.request = requestThrough(page);
     args.profileId = profile;
     args.accountId = account;
     args.deviceLabel = text(status, QStringLiteral("profileName")) + QStringLiteral(" · ") + page->device().name;
@@ -381,13 +387,7 @@ void openBrowser(RemoteScreen &page, const QString &profile, const QString &acco
 {
     const QPointer<RemoteScreen> self(&page);
     ContentBrowserArgs args;
-    args.request = [self](QJsonObject command) -> QCoro::Task<LinkReply> {
-        if (gone(self))
-            co_return LinkReply::refused(QStringLiteral("offline"));
-        auto asking = self->request(std::move(command));
-        LinkReply reply = co_await std::move(asking);
-        co_return reply;
-    };
+    args.request = requestThrough(self);
     args.profileId = profile;
     args.accountId = account;
     args.deviceLabel = label;
