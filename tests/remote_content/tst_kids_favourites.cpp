@@ -64,8 +64,8 @@ struct FavouritesRig
     QPointer<KidsShell> shell;
 
     // inShell: the page as the Kids shell shows it, on the look's scene.
-    explicit FavouritesRig(QSize size = QSize(1280, 720), bool kids = true, bool inShell = false)
-        : env(FormFactor::desktop, QSizeF(size))
+    explicit FavouritesRig(QSize size = QSize(1280, 720), bool kids = true, bool inShell = false, bool withPin = true)
+        : env(FormFactor::desktop, QSizeF(size)), content(withPin)
     {
         content.setKidsMode(kids);
         scope = std::make_unique<AppScope>(*content.state);
@@ -298,6 +298,21 @@ private Q_SLOTS:
         QVERIFY(!rig.page->busy());
         rig.notify();
         QVERIFY(rig.titles().contains(QStringLiteral("Heat")));
+    }
+
+    // With no household PIN stored the run asks for a new one first, even with a verified PIN;
+    // cancelling it ends the run.
+    void noStoredPin()
+    {
+        FavouritesRig rig(QSize(1280, 720), true, false, false);
+        auto adding = startTask(rig.page->addContent(QStringLiteral("1234")));
+        QTRY_VERIFY(rig.navigator->findChild<RemoteParentPinDialog *>());
+        auto *dialog = rig.navigator->findChild<RemoteParentPinDialog *>();
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("parent-pin-title"))->text(), QStringLiteral("Set a PIN"));
+        dialog->close(std::nullopt);
+        QTRY_VERIFY(adding->finished);
+        QCOMPARE(rig.navigator->depth(), 1);
+        QVERIFY(!rig.page->busy());
     }
 
     // A profile switched mid-run: the browser's requests answer "expired" without reaching the

@@ -215,10 +215,12 @@ QList<KidsFavouriteEntry> KidsFavourites::topLevel(AppState &state, const QStrin
     const TextSet categoryPicks = settings.browse().remoteCategoryPicks(scope);
     const LiveLists &lists = state.liveLists();
     for (const MediaKind kind : {MediaKind::movie, MediaKind::series, MediaKind::live}) {
-        if (categoryPicks.isEmpty())
-            break;
         const QString prefix = mediaKindName(kind) + QLatin1Char(':');
-        for (const Category &category : state.catalogues().categoriesOf(kind)) {
+        if (!picksHoldKind(categoryPicks, prefix))
+            continue;
+        // The catalogue's own groups: a picked group is allowed in Kids mode by being picked, and
+        // the Kids view of the groups would walk every title of the kind on each rebuild.
+        for (const Category &category : state.catalogues().parentCategories(kind)) {
             if (!categoryPicks.contains(prefix + category.id) || lists.isLockedGroup(category.id))
                 continue;
             KidsFavouriteEntry entry;
