@@ -72,7 +72,7 @@ LinkDevice PeerSide::device() const
     return LinkDevice{link->id(), link->name(), QStringLiteral("127.0.0.2"), link->httpPort()};
 }
 
-HostRig::HostRig(QSize size) : kit(FormFactor::desktop, QSizeF(size))
+HostRig::HostRig(QSize size, Hands handsKind) : kit(FormFactor::desktop, QSizeF(size))
 {
     uptime.advance(std::chrono::milliseconds(LuroLink::kStartWindowMs + 1000));
     linkSettings = std::make_unique<SettingsStore>(linkSecure, Clock::system(), linkDir.filePath(QStringLiteral("link.json")));
@@ -96,7 +96,8 @@ HostRig::HostRig(QSize size) : kit(FormFactor::desktop, QSizeF(size))
         return browserOpens;
     };
     LinkCommandParts parts;
-    parts.hands = hands;
+    if (handsKind == Hands::recording)
+        parts.hands = hands;
     parts.askPin = [this](QWidget *, QString label) -> QCoro::Task<bool> {
         pinLabels << label;
         co_return pinAnswer;

@@ -43,12 +43,14 @@ struct PeerSide
 // The link host as the root puts it: around a page stack with one page, under the state's scope,
 // over the content rig's state (generated catalogue, Kids channel "live:k1", locked group
 // "late", PIN "1234") whose link is bound to 127.0.0.3 with ports the system picks. The player
-// opener, the PIN question, the remote's hands and the family registration record what they are
-// asked. UI thread only.
+// opener, the PIN question, the remote's hands (unless the TV's own are asked for) and the
+// family registration record what they are asked. UI thread only.
 class HostRig
 {
 public:
-    explicit HostRig(QSize size = QSize(1280, 720));
+    enum class Hands { recording, tv };
+
+    explicit HostRig(QSize size = QSize(1280, 720), Hands handsKind = Hands::recording);
     ~HostRig();
 
     AppState &state() const { return *content->state; }

@@ -8,11 +8,16 @@
 #include "services/settings/settings_store.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
+#include "platform/detach.h"
+#include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/focus_tile.h"
+#include "ui/screens/kids/kids_world_surface.h"
+#include "ui/screens/link/playlist_browser.h"
 #include "ui/screens/remote/remote_controls.h"
 #include "ui/screens/remote/remote_screen.h"
 #include "ui/screens/remote/remote_sheets.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QTest>
@@ -134,6 +139,59 @@ private Q_SLOTS:
         const QColor selected = at(rig, shot, row, QPoint(row->width() - 6, row->height() / 2));
         QVERIFY2(!Screenshots::near(selected, at(rig, shot, devices->panel(), QPoint(4, 4)), 3), qPrintable(selected.name()));
         devices->cancelFromOutside();
+    }
+
+    // In a kids look the captions chooser and the playlist stand on the kids world surface.
+    void kidsSheets_data() { sheets_data(); }
+    void kidsSheets()
+    {
+        QFETCH(QSize, size);
+        const QString tag = QStringLiteral("remote-%1x%2-dinosaur-").arg(size.width()).arg(size.height());
+        // The plain sheet's panel first, in a window of its own.
+        const QColor plainPanel = [&] {
+            RemoteRig plain(QSizeF(size), FormFactor::tablet);
+            RemoteScreen *standard = plain.open();
+            plain.answerStatus(statusFor(QString()));
+            standard->chooseYoutubeCaptions();
+            auto *sheet = plain.nav->findChild<RemoteCaptionsSheet *>();
+            const QImage shot = shoot(plain, tag + QStringLiteral("plain-captions"));
+            return at(plain, shot, sheet->panel(), QPoint(sheet->panel()->width() / 2, sheet->panel()->height() - 8));
+        }();
+        RemoteRig rig(QSizeF(size), FormFactor::tablet);
+        RemoteScreen *page = rig.open();
+        QJsonObject status = statusFor(QStringLiteral("kids_dinosaur"));
+        status.insert(QStringLiteral("queue"), QJsonArray{QStringLiteral("Dino songs"), QStringLiteral("Big trucks")});
+        status.insert(QStringLiteral("queueIndex"), 0);
+        rig.answerStatus(status);
+
+        page->chooseYoutubeCaptions();
+        auto *captions = rig.nav->findChild<RemoteCaptionsSheet *>();
+        QVERIFY(captions);
+        auto *surface = captions->findChild<KidsWorldSurface *>();
+        QVERIFY(surface);
+        QCOMPARE(surface->skin().id, QStringLiteral("kids_dinosaur"));
+        QVERIFY(surface->isAncestorOf(captions->onRow()));
+        QTRY_VERIFY(captions->offRow()->hasFocus());
+        const QImage shot = shoot(rig, tag + QStringLiteral("captions"));
+        const QColor world = at(rig, shot, surface, QPoint(surface->width() / 2, surface->height() - 8));
+        QVERIFY2(!Screenshots::near(world, plainPanel, 12), qPrintable(world.name() + plainPanel.name()));
+        // The sheet is 250 units high in a kids look.
+        QVERIFY(std::abs(captions->panel()->height() - Ui::u(250)) <= Ui::u(250) * 0.1);
+        captions->cancelFromOutside();
+        ManualTimers::settle();
+
+        detach(page->showQueue(), QStringLiteral("Remote playlist"));
+        rig.answerStatus(status);
+        PlaylistBrowser *playlist = nullptr;
+        QTRY_VERIFY((playlist = rig.nav->findChild<PlaylistBrowser *>()) && playlist->isShowing());
+        auto *around = playlist->findChild<KidsWorldSurface *>();
+        QVERIFY(around);
+        QVERIFY(around->isAncestorOf(playlist->rowOf(1)));
+        QTRY_VERIFY(around->isAncestorOf(QApplication::focusWidget()));
+        const QImage list = shoot(rig, tag + QStringLiteral("playlist"));
+        const QColor listWorld = at(rig, list, around, QPoint(around->width() / 2, around->height() - 8));
+        QVERIFY2(!Screenshots::near(listWorld, plainPanel, 12), qPrintable(listWorld.name()));
+        playlist->cancelFromOutside();
     }
 };
 

@@ -14,7 +14,8 @@
 
 // The parent-phone side of parent alerts, over the link: the paired devices, their latest
 // "remote-status" and the parent requests open on them, for the screens that list them.
-// changed() tells a finished pass and a change of enabled(). UI thread only.
+// changed() tells a finished pass and a change of enabled(), parentAlertOpened() an alert the
+// person opened. UI thread only.
 class FamilyRemote : public QObject
 {
     Q_OBJECT
@@ -44,6 +45,9 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The person opened a parent alert of the device. The system's notifications tell it; this
+    // platform shows none, so only tests send it.
+    void parentAlertOpened(const LinkDevice &device);
 };
 
 // Parent-alert routes over the link. UI thread only.

@@ -16,6 +16,7 @@
 #include "ui/kit/navigation/navigator.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/screens/link/link_dialogs.h"
+#include "ui/screens/remote/remote_screen.h"
 
 #include <QGuiApplication>
 #include <QHostInfo>
@@ -95,6 +96,7 @@ LinkHost::LinkHost(QWidget *content, QWidget *parent, LinkCommandParts parts)
     };
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &LinkHost::foreground);
     connect(&m_app, &AppState::changed, this, &LinkHost::changed);
+    connect(&m_app.familyRemote(), &FamilyRemote::parentAlertOpened, this, &LinkHost::openParentAlert);
     detach(resyncEvery(m_life.token()), QStringLiteral("Link receiving"));
     QTimer::singleShot(0, this, &LinkHost::startAfterSettingsReady);
 }
@@ -202,4 +204,15 @@ void LinkHost::askAllow(std::shared_ptr<LinkPairRequest> request)
         return;
     }
     m_approval = PairApprovalDialog::open(pages, std::move(request), m_app.timers());
+}
+
+// ---- Parent alerts ---------------------------------------------------------------------------
+
+bool LinkHost::openParentAlert(const LinkDevice &device)
+{
+    Navigator *pages = navigator();
+    if (!pages || m_app.kidsMode() || m_app.settings().setup().savedAccountsLocked())
+        return false;
+    detach(pages->push(new RemoteScreen(m_app, device, true)), QStringLiteral("Remote page"));
+    return true;
 }

@@ -30,8 +30,8 @@ QCoro::Task<void> syncLinkReceiving(AppState &app);
 // The receiving side of the device link, wrapped once around every page: it keeps receiving in
 // step with the settings (at start, every 30 s, on return to the foreground and when the
 // profile, account, Kids mode, examples or household lock change), asks the person here about
-// each pairing, carries out the verified commands of paired devices and forgets every
-// remote-content grant when those values change. It shows its content unchanged and must be
+// each pairing, carries out the verified commands of paired devices, opens the remote page of a
+// parent alert the person opens and forgets every remote-content grant when those values change. It shows its content unchanged and must be
 // made under an AppScope.
 //
 // UI thread only.
@@ -54,6 +54,9 @@ public:
 
     // The hooks the link calls.
     void askAllow(std::shared_ptr<LinkPairRequest> request);
+    // Opens the remote page of the alert's device with its parent controls, unless Kids mode is
+    // on or the saved accounts are locked; true when the page was opened.
+    bool openParentAlert(const LinkDevice &device);
     QCoro::Task<LinkReply> play(LinkPeer peer, QJsonObject command);
 
 private:

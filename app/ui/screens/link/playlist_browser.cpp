@@ -83,7 +83,16 @@ PlaylistBrowser::PlaylistBrowser(PlaylistBrowserInputs inputs, QWidget *parent)
     : BottomSheet(kHeightShare, parent), m_inputs(std::move(inputs))
 {
     setObjectName(QStringLiteral("playlist-browser"));
-    QWidget *body = content()->parentWidget();
+    m_body = content()->parentWidget();
+    m_column = content();
+    if (m_inputs.surround) {
+        m_body = new QWidget;
+        m_column = new QVBoxLayout(m_body);
+        m_column->setContentsMargins(content()->contentsMargins());
+        content()->setContentsMargins(0, 0, 0, 0);
+        content()->addWidget(m_inputs.surround(m_body), 1);
+    }
+    QWidget *body = m_body;
 
     auto *header = new QHBoxLayout;
     auto *title = new QLabel(Luro::tr(m_inputs.title), body);
@@ -95,7 +104,7 @@ PlaylistBrowser::PlaylistBrowser(PlaylistBrowserInputs inputs, QWidget *parent)
     close->setObjectName(QStringLiteral("playlist-close"));
     connect(close, &QPushButton::clicked, this, [this] { this->close(); });
     header->addWidget(close);
-    content()->addLayout(header);
+    m_column->addLayout(header);
 
     auto *searchRow = new QHBoxLayout;
     searchRow->addWidget(glyphLabel(QStringLiteral("search"), 24, N3::muted(), body));
@@ -108,7 +117,7 @@ PlaylistBrowser::PlaylistBrowser(PlaylistBrowserInputs inputs, QWidget *parent)
     m_field->setMaximumWidth(qRound(Ui::u(560)));
     searchRow->addWidget(m_field, 1);
     searchRow->addStretch();
-    content()->addLayout(searchRow);
+    m_column->addLayout(searchRow);
 
     auto *orders = new QHBoxLayout;
     orders->setSpacing(qRound(Ui::u(8)));
@@ -119,7 +128,7 @@ PlaylistBrowser::PlaylistBrowser(PlaylistBrowserInputs inputs, QWidget *parent)
     for (FocusTile *chip : m_orderChips)
         orders->addWidget(chip);
     orders->addStretch();
-    content()->addLayout(orders);
+    m_column->addLayout(orders);
 
     if (distinctValues(m_inputs.creators).size() > 1)
         addChipRow(QStringLiteral("playlist-creator"), QStringLiteral("All creators"), m_inputs.creators, &m_creator,
@@ -136,13 +145,13 @@ PlaylistBrowser::PlaylistBrowser(PlaylistBrowserInputs inputs, QWidget *parent)
     m_scroll = tvRowScroll(m_rows, body);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // the focus scrolls the rows
     m_scroll->setObjectName(QStringLiteral("playlist-rows"));
-    content()->addWidget(m_scroll, 1);
+    m_column->addWidget(m_scroll, 1);
     m_empty = new QLabel(Luro::tr(QStringLiteral("No matching videos. Try another word.")), body);
     m_empty->setObjectName(QStringLiteral("playlist-empty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setFont(Layout::textFont(16));
     m_empty->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(N3::muted().name()));
-    content()->addWidget(m_empty, 1);
+    m_column->addWidget(m_empty, 1);
     rebuild();
 }
 
@@ -156,7 +165,7 @@ QCoro::Task<void> PlaylistBrowser::show(QWidget *context, PlaylistBrowserInputs 
 void PlaylistBrowser::addChipRow(const QString &key, const QString &all, const QStringList &values, const QString *chosen,
                                  std::function<void(const QString &)> choose)
 {
-    QWidget *body = content()->parentWidget();
+    QWidget *body = m_body;
     auto *row = new QHBoxLayout;
     row->setSpacing(qRound(Ui::u(8)));
     QList<QPair<FocusTile *, QString>> &chips = key == QStringLiteral("playlist-creator") ? m_creatorChips : m_ageChips;
@@ -173,7 +182,7 @@ void PlaylistBrowser::addChipRow(const QString &key, const QString &all, const Q
         row->addWidget(chip);
     }
     row->addStretch();
-    content()->addLayout(row);
+    m_column->addLayout(row);
 }
 
 void PlaylistBrowser::refreshChips()

@@ -13,6 +13,7 @@
 class FocusTile;
 class QLabel;
 class QScrollArea;
+class QVBoxLayout;
 class TvTextField;
 
 // What a playlist browser lists, fixed for its life. A video is known by its position in
@@ -28,6 +29,9 @@ struct PlaylistBrowserInputs
     QStringList ages;
     // Runs the row's action; true closes the sheet.
     std::function<QCoro::Task<bool>(int position)> onAction;
+    // When set, the sheet's content is built in a widget of its own, which this wraps (a
+    // themed surface) before it goes into the sheet.
+    std::function<QWidget *(QWidget *content)> surround;
 };
 
 // The bottom-sheet chooser over a list of videos, 76 % of the height: a title with "Close", a
@@ -68,6 +72,8 @@ private:
     QCoro::Task<void> run(int position);
 
     const PlaylistBrowserInputs m_inputs;
+    QWidget *m_body = nullptr;
+    QVBoxLayout *m_column = nullptr;
     QString m_search;
     bool m_az = false;
     bool m_busy = false;

@@ -21,6 +21,7 @@
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/kit/widgets/tv_text_field.h"
 #include "ui/screens/link/playlist_browser.h"
+#include "ui/screens/kids/kids_world_surface.h"
 #include "ui/screens/link/tv_link.h"
 #include "ui/screens/remote/remote_chain.h"
 #include "ui/screens/remote/remote_controls.h"
@@ -264,7 +265,7 @@ void RemoteScreen::chooseYoutubeCaptions()
 {
     const qreal units = look() ? 250 : 160;
     const qreal share = height() > 0 ? Ui::u(units) / height() : 0.3;
-    auto *sheet = new RemoteCaptionsSheet(share);
+    auto *sheet = new RemoteCaptionsSheet(share, look());
     const QPointer<RemoteScreen> self(this);
     const QPointer<RemoteCaptionsSheet> chooser(sheet);
     connect(sheet, &BottomSheet::closed, this, [self, chooser] {
@@ -299,6 +300,8 @@ QCoro::Task<void> RemoteScreen::showQueue()
     }
     const QJsonValue index = m_status.value(QStringLiteral("queueIndex"));
     inputs.queueIndex = index.isDouble() && index.toDouble() == std::floor(index.toDouble()) ? index.toInt() : -1;
+    if (const std::optional<KidsSkin> kids = look())
+        inputs.surround = [skin = *kids](QWidget *content) { return new KidsWorldSurface(skin, content); };
     inputs.title = QStringLiteral("Playlist");
     inputs.actionLabel = QStringLiteral("Play");
     const QString profile = m_status.value(QStringLiteral("profile")).toString();

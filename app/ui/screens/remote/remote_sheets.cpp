@@ -9,6 +9,7 @@
 #include "ui/kit/widgets/focus_tile.h"
 #include "ui/kit/widgets/icon_glyph.h"
 #include "ui/kit/widgets/tv_text_field.h"
+#include "ui/screens/kids/kids_world_surface.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -147,17 +148,25 @@ RemoteKeyboardSheet::RemoteKeyboardSheet(const QString &text, Hooks hooks, QWidg
 
 // ---- Captions ----------------------------------------------------------------------------------
 
-RemoteCaptionsSheet::RemoteCaptionsSheet(qreal heightShare, QWidget *parent) : BottomSheet(heightShare, parent)
+RemoteCaptionsSheet::RemoteCaptionsSheet(qreal heightShare, const std::optional<KidsSkin> &skin, QWidget *parent)
+    : BottomSheet(heightShare, parent)
 {
     setObjectName(QStringLiteral("remote-captions-sheet"));
     QWidget *body = content()->parentWidget();
+    QVBoxLayout *column = content();
+    if (skin) {
+        body = new QWidget;
+        column = new QVBoxLayout(body);
+        content()->setContentsMargins(0, 0, 0, 0);
+        content()->addWidget(new KidsWorldSurface(*skin, body), 1);
+    }
     m_off = makeRow(QStringLiteral("remote-captions-off"), QStringLiteral("closed_caption_disabled"), Luro::tr("Subtitles off"),
                     QString(), false, [this] { choose(false); }, body);
     m_on = makeRow(QStringLiteral("remote-captions-on"), QStringLiteral("closed_caption"), Luro::tr("Subtitles on"), QString(),
                    false, [this] { choose(true); }, body);
-    content()->addWidget(m_off);
-    content()->addWidget(m_on);
-    content()->addStretch(1);
+    column->addWidget(m_off);
+    column->addWidget(m_on);
+    column->addStretch(1);
 }
 
 void RemoteCaptionsSheet::choose(bool on)

@@ -2,6 +2,7 @@
 
 #include "services/link/link_types.h"
 #include "ui/kit/widgets/bottom_sheet.h"
+#include "ui/screens/kids/kids_skin.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -44,13 +45,14 @@ private:
     FocusTile *m_done;
 };
 
-// The captions chooser while the device plays a video queue: "Subtitles off" and "Subtitles on".
-// It closes with on (true), off (false) or none when dismissed. UI thread only.
+// The captions chooser while the device plays a video queue: "Subtitles off" and "Subtitles on",
+// on the kids world surface of the device's kids look when it has one. It closes with on
+// (true), off (false) or none when dismissed. UI thread only.
 class RemoteCaptionsSheet final : public BottomSheet
 {
     Q_OBJECT
 public:
-    RemoteCaptionsSheet(qreal heightShare, QWidget *parent = nullptr);
+    RemoteCaptionsSheet(qreal heightShare, const std::optional<KidsSkin> &skin = std::nullopt, QWidget *parent = nullptr);
 
     FocusTile *offRow() const { return m_off; }
     FocusTile *onRow() const { return m_on; }
