@@ -186,6 +186,21 @@ private Q_SLOTS:
         browser->close();
         QVERIFY(r.until([&r] { return r.phoneLink->whats.count(QStringLiteral("remote-content-lock")) == 2; }));
         QVERIFY(r.until([&r] { return r.phoneLink->whats.last() == u"remote-status"; }));
+
+        // Wrong PINs until the TV's lock-out runs: then its own message.
+        const QString lockedOut = QStringLiteral("Too many wrong PINs. Please wait before trying again.");
+        bool locked = false;
+        for (int attempt = 0; attempt < 8 && !locked; ++attempt) {
+            SnackBar::hide(r.page);
+            RemoteExtras::addContent(*r.page);
+            QVERIFY(r.until([&r] { return r.pin() != nullptr; }));
+            r.pin()->close(QStringLiteral("9999"));
+            QVERIFY(r.until([&r] { return !r.snack().isEmpty(); }));
+            locked = r.snack() == lockedOut;
+            if (!locked)
+                QCOMPARE(r.snack(), QStringLiteral("Wrong PIN. Tap Add content to try again."));
+        }
+        QVERIFY(locked);
     }
 
     // The parent panel over a request the child opened on the TV: "Not now" without unlocking;
@@ -221,6 +236,16 @@ private Q_SLOTS:
         r.pin()->close(QStringLiteral("1234"));
         QVERIFY(r.until([panel] { return panel->allowButton()->isVisible(); }));
         QCOMPARE(panel->requestNote(), QStringLiteral("Parent controls unlocked for up to five minutes."));
+        // "Allow" once the five minutes have run out.
+        r.tv.timers().advance(301s);
+        panel->allowButton()->click();
+        QVERIFY(r.until([panel] { return panel->errorText() == u"Parent controls are locked. Enter the TV household PIN on this phone."; }));
+        QVERIFY(!answer->finished);
+        QVERIFY(r.until([panel] { return panel->unlockButton()->isVisible(); }));
+        panel->unlockButton()->click();
+        QVERIFY(r.until([&r] { return r.pin() != nullptr; }));
+        r.pin()->close(QStringLiteral("1234"));
+        QVERIFY(r.until([panel] { return panel->allowButton()->isVisible(); }));
         panel->allowButton()->click();
         QVERIFY(r.until([&answer] { return answer->finished; }));
         QCOMPARE(answer->value, std::optional<bool>(true));
