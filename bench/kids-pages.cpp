@@ -19,11 +19,20 @@
 //   picker_open_ms:    the channel picker over all 200,000 channels until its first paint,
 //   picker_key_p99_ms: the 99th percentile of 200 search texts typed a letter at a time (and
 //                      taken back), each until the picker has painted again.
+//   favourites_open_ms:    the kids favourites page ("My stars") made and shown until its first
+//                          paint, over a category pick of 20,000 films, 40 favourite films and
+//                          300 saved videos in 12 named shows (12 show folders and 12 single
+//                          videos),
+//   folder_open_ms:        the category folder of the 20,000 films opened, until painted again,
+//   favourites_rebuild_ms: the median of 30 state notices at the top level, each until painted.
 #include "bench_page.h"
 
 #include "platform/secure/memory_secure_store.h"
+#include "services/kids/kids_shows.h"
+#include "services/settings/browse_preferences.h"
 #include "services/settings/kids_preferences.h"
 #include "services/sources/empty_provider.h"
+#include "services/storage/library_store.h"
 #include "services/settings/settings_store.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
@@ -31,9 +40,10 @@
 #include "state/kids_mode.h"
 #include "state/sources.h"
 #include "ui/kit/ui_scale.h"
+#include "ui/kit/widgets/art_cache.h"
 #include "ui/kit/widgets/virtual_list.h"
-#include "services/storage/library_store.h"
 #include "ui/screens/kids/kid_pickers.h"
+#include "ui/screens/kids/kids_favourites.h"
 #include "ui/screens/kids/kids_home.h"
 #include "ui/screens/kids/kids_media_page.h"
 #include "ui/screens/kids/kids_recent.h"
@@ -57,6 +67,13 @@ using BenchPage::pause;
 using BenchPage::press;
 using BenchPage::PaintCounter;
 using BenchPage::until;
+
+// The saved videos' stills are web addresses: the benchmark's pictures never leave the machine.
+class NoArt final : public ArtFetcher
+{
+public:
+    QCoro::Task<QByteArray> fetch(QUrl, qint64, std::chrono::milliseconds) override { co_return QByteArray(); }
+};
 
 constexpr int kFilms = 50'000;
 constexpr int kSeries = 10'000;
@@ -150,6 +167,8 @@ QCoro::Task<void> run()
     UiScale scale;
     scale.pretend(FormFactor::desktop, 1.0, QSizeF(1920, 1080));
     QTemporaryDir folder;
+    ArtCache art(ArtCacheConfig{.folder = folder.filePath(QStringLiteral("art"))}, std::make_unique<NoArt>());
+    setProgramArtCache(&art);
     AppStateParts parts;
     parts.secure = std::make_shared<MemorySecureStore>();
     parts.preferencesPath = folder.filePath(QStringLiteral("preferences.json"));
@@ -330,12 +349,100 @@ QCoro::Task<void> run()
     std::fprintf(stderr, "picker rows built %d\n", picker->list()->tileCount());
     delete picker;
 
+
+    // The favourites: one film category of 20,000 titles picked for the child, 40 favourite
+    // films and 300 saved videos in 12 shows.
+    QList<Category> filmGroups{Category{QStringLiteral("big"), QStringLiteral("Big films"), MediaKind::movie}};
+    QList<MediaItem> filmItems;
+    filmItems.reserve(kFilms);
+    for (int n = 0; n < kFilms; ++n)
+        filmItems << MediaItem({.id = QString::number(n), .kind = MediaKind::movie, .name = QStringLiteral("Title %1").arg(n),
+                                .categoryId = n < 20'000 ? QStringLiteral("big") : QStringLiteral("other")});
+    filmGroups << Category{QStringLiteral("other"), QStringLiteral("Other"), MediaKind::movie};
+    state.catalogues().applyCatalog(MediaKind::movie, filmGroups, filmItems);
+    TextSet favouriteGroups = kidsGroups;
+    favouriteGroups.insert(QStringLiteral("movie:big"));
+    auto regrouping = state.settings().kids().setKidVodGroups(favouriteGroups);
+    co_await std::move(regrouping);
+    auto filmKeys = until([&] { return state.catalogues().sortKeysReady(MediaKind::movie); }, 30'000);
+    co_await std::move(filmKeys);
+    const QString contentScope = state.catalogues().remoteContentScope();
+    TextSet favouritePicks;
+    for (int n = 0; n < 40; ++n)
+        favouritePicks.insert(QStringLiteral("movie:%1").arg(n * 7));
+    auto favouritePicking = state.settings().browse().setRemoteVodPicks(contentScope, favouritePicks);
+    co_await std::move(favouritePicking);
+    auto categoryPicking = state.settings().browse().setRemoteCategoryPicks(contentScope, TextSet{QStringLiteral("movie:big")});
+    co_await std::move(categoryPicking);
+    QStringList savedLinks;
+    for (int n = 0; n < 300; ++n) {
+        const QString id = QStringLiteral("v%1").arg(n, 10, 10, QLatin1Char('0'));
+        savedLinks << QStringLiteral("link:https://youtu.be/%1|Video %2").arg(id).arg(n);
+        auto naming = KidsShows::name(state.settings(), contentScope, id, QStringLiteral("Show %1").arg(n / 25));
+        co_await std::move(naming);
+    }
+    auto youtube = state.settings().kids().setKidsYoutube(true);
+    co_await std::move(youtube);
+    auto saving = state.settings().kids().setKidsPlaylistPicks(contentScope, savedLinks);
+    co_await std::move(saving);
+    state.notifyListeners();
+    auto favouritesQuiet = pause(300);
+    co_await std::move(favouritesQuiet);
+
+    PaintCounter favouritePaints;
+    t.start();
+    auto *favourites = new KidsFavourites(KidsSkin::of(QStringLiteral("kids_space")));
+    favourites->installEventFilter(&favouritePaints);
+    scope.layout()->addWidget(favourites);
+    favourites->show();
+    auto favouritesPainted = until([&] { return favouritePaints.paints > 0; });
+    co_await std::move(favouritesPainted);
+    const double favouritesOpenMs = ms(t);
+    auto favouritesSettle = pause(300);
+    co_await std::move(favouritesSettle);
+    const qsizetype topLevel = favourites->entries().size();
+    const int topCards = favourites->view()->tileCount();
+    std::vector<double> favouriteRebuilds;
+    for (int n = 0; n < 30; ++n) {
+        t.start();
+        state.notifyListeners();
+        favourites->repaint();
+        favouriteRebuilds.push_back(ms(t));
+        auto gap = pause(2);
+        co_await std::move(gap);
+    }
+    std::vector<double> lists; // the top level's lists alone
+    for (int n = 0; n < 30; ++n) {
+        t.start();
+        const QList<KidsFavouriteEntry> listed = KidsFavourites::topLevel(state, contentScope);
+        lists.push_back(ms(t));
+    }
+    std::fprintf(stderr, "favourites top level lists alone %.2f ms\n", median(lists));
+    std::vector<double> folderLists;
+    for (int n = 0; n < 5; ++n) {
+        t.start();
+        (void)KidsFavourites::categoryItems(state, Category{QStringLiteral("big"), QStringLiteral("Big films"), MediaKind::movie});
+        folderLists.push_back(ms(t));
+    }
+    std::fprintf(stderr, "favourites folder list alone %.2f ms\n", median(folderLists));
+    t.start();
+    favourites->choose(0);
+    favourites->repaint();
+    const double folderOpenMs = ms(t);
+    std::fprintf(stderr, "favourites top level %lld entries, %d cards made; folder %lld titles, %d cards made\n",
+                 static_cast<long long>(topLevel), topCards, static_cast<long long>(favourites->entries().size()),
+                 favourites->view()->tileCount());
+    delete favourites;
+
     std::printf("{\"media_open_ms\":%.1f,\"media_rebuild_ms\":%.2f,\"key_move_p99_ms\":%.2f,\"cards_built\":%d,"
                 "\"shell_rebuild_ms\":%.2f,\"home_open_ms\":%.1f,\"live_open_ms\":%.1f,\"recent_open_ms\":%.1f,"
-                "\"picker_open_ms\":%.1f,\"picker_key_p99_ms\":%.2f,\"page_rebuild_ms\":%.2f}\n",
+                "\"picker_open_ms\":%.1f,\"picker_key_p99_ms\":%.2f,\"page_rebuild_ms\":%.2f,"
+                "\"favourites_open_ms\":%.1f,\"folder_open_ms\":%.2f,\"favourites_rebuild_ms\":%.2f}\n",
                 openMs, rebuilds[rebuilds.size() / 2], p99, cards, median(shellRebuilds), homeOpenMs, liveOpenMs,
-                recentOpenMs, pickerOpenMs, keyP99, std::max(homeRebuildMs, liveRebuildMs));
+                recentOpenMs, pickerOpenMs, keyP99, std::max(homeRebuildMs, liveRebuildMs), favouritesOpenMs,
+                folderOpenMs, median(favouriteRebuilds));
     std::fflush(stdout);
+    setProgramArtCache(nullptr);
     QCoreApplication::quit();
 }
 

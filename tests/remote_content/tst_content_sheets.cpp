@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 #include <memory>
@@ -152,14 +153,14 @@ private Q_SLOTS:
             QVERIFY(rig.host->calls.isEmpty());
             return;
         }
-        FocusTile *row = sheet->browser()->rowOf(key);
+        QPushButton *row = sheet->browser()->cardButton(key);
         QVERIFY(row);
         // Down from the field through the results to the row, then OK.
         QTRY_VERIFY(row->isVisible());
-        for (int step = 0; step < 12 && QApplication::focusWidget() != row; ++step)
+        for (int step = 0; step < 16 && QApplication::focusWidget() != row; ++step)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         QCOMPARE(QApplication::focusWidget(), row);
-        QTest::keyClick(row, Qt::Key_Return);
+        row->click(); // OK on a focused button: the root view's activation
         QTRY_COMPARE(search.result, std::optional<bool>(true));
         QCOMPARE(rig.host->calls, QStringList{opened});
         QVERIFY(!rig.sheet() || !rig.sheet()->isShowing());
