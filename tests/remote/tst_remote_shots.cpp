@@ -139,6 +139,7 @@ private Q_SLOTS:
         const QColor selected = at(rig, shot, row, QPoint(row->width() - 6, row->height() / 2));
         QVERIFY2(!Screenshots::near(selected, at(rig, shot, devices->panel(), QPoint(4, 4)), 3), qPrintable(selected.name()));
         devices->cancelFromOutside();
+        ManualTimers::settle();
     }
 
     // In a kids look the captions chooser and the playlist stand on the kids world surface.
@@ -155,7 +156,10 @@ private Q_SLOTS:
             standard->chooseYoutubeCaptions();
             auto *sheet = plain.nav->findChild<RemoteCaptionsSheet *>();
             const QImage shot = shoot(plain, tag + QStringLiteral("plain-captions"));
-            return at(plain, shot, sheet->panel(), QPoint(sheet->panel()->width() / 2, sheet->panel()->height() - 8));
+            const QColor colour = at(plain, shot, sheet->panel(), QPoint(sheet->panel()->width() / 2, sheet->panel()->height() - 8));
+            sheet->cancelFromOutside();
+            ManualTimers::settle();
+            return colour;
         }();
         RemoteRig rig(QSizeF(size), FormFactor::tablet);
         RemoteScreen *page = rig.open();
@@ -192,6 +196,7 @@ private Q_SLOTS:
         const QColor listWorld = at(rig, list, around, QPoint(around->width() / 2, around->height() - 8));
         QVERIFY2(!Screenshots::near(listWorld, plainPanel, 12), qPrintable(listWorld.name()));
         playlist->cancelFromOutside();
+        ManualTimers::settle();
     }
 };
 
