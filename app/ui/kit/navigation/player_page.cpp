@@ -2,6 +2,7 @@
 
 #include "ui/kit/navigation/page_host.h"
 #include "ui/kit/theme/n3.h"
+#include "ui/kit/ui_scale.h"
 
 #include <QWidget>
 
@@ -20,7 +21,7 @@ PlayerPage PlayerPage::withDisposalObserver(DisposalObserver observer) const
 FadeRoute fadeRoute(const QString &pageName)
 {
     using namespace std::chrono_literals;
-    return FadeRoute{pageName, N3::animSlow(), N3::flat() ? 0ms : 180ms};
+    return FadeRoute{pageName, N3::animSlow(), N3::flat() ? 0ms : Ui::scaled(180ms)};
 }
 
 PageHost::~PageHost() = default;
