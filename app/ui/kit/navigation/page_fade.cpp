@@ -1,19 +1,15 @@
 #include "ui/kit/navigation/page_fade.h"
 
-#include <QEasingCurve>
+#include "ui/kit/widgets/kit_animation.h"
+
 #include <QPainter>
 #include <QVariantAnimation>
 
 namespace {
 
-// The ease-out of the page route: a cubic from (0, 0) through (0.58, 1) to (1, 1).
 double easeOut(double t)
 {
-    static const QEasingCurve curve = [] {
-        QEasingCurve c(QEasingCurve::BezierSpline);
-        c.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
-        return c;
-    }();
+    static const QEasingCurve curve = KitAnimation::easeOut();
     return curve.valueForProgress(t);
 }
 

@@ -1,0 +1,7 @@
+#include "platform/haptics.h"
+
+namespace Haptics {
+
+void selectionClick() {}
+
+} // namespace Haptics
