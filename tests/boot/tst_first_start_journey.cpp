@@ -205,7 +205,8 @@ private Q_SLOTS:
         QCOMPARE(shell->index(), liveAt);
         QTRY_COMPARE(focused(), tile);
         shot = shoot(w, name("8-back"));
-        QVERIFY(Screenshots::near(shot.pixelColor(shot.width() - 4, shot.height() - 4), N3::bg(), 30));
+        const QColor back = shot.pixelColor(shot.width() - 4, shot.height() - 4);
+        QVERIFY2(back == corner, qPrintable(back.name())); // the Live TV page as it was
         MediaEngine::waitForReleases();
     }
 };

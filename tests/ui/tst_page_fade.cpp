@@ -3,6 +3,7 @@
 #include "support/manual_animation_clock.h"
 #include "support/test_registry.h"
 
+#include "platform/motion_preference.h"
 #include "ui/kit/navigation/navigator.h"
 #include "ui/kit/navigation/navigator_observer.h"
 #include "ui/kit/navigation/player_page.h"
@@ -79,6 +80,7 @@ private:
 struct FadeRig
 {
     KitTest::Environment env;
+    MotionPreference motion{MotionPreference::Source::none}; // the platform lets things move
     QWidget window;
     Navigator *nav = new Navigator;
     ColourPage *root = new ColourPage(Qt::black);
@@ -174,11 +176,21 @@ private Q_SLOTS:
         QTRY_VERIFY(pushed->finished);
     }
 
-    // The flat look (and reduced motion, the same switch) pushes and pops at once.
+    // The flat look, and a platform that asks for reduced motion, push and pop at once.
+    void flatLookPushesAtOnce_data()
+    {
+        QTest::addColumn<bool>("flat");
+        QTest::newRow("flat look") << true;
+        QTest::newRow("reduced motion") << false;
+    }
     void flatLookPushesAtOnce()
     {
+        QFETCH(bool, flat);
         FadeRig rig;
-        rig.env.theme().setFlat(true);
+        if (flat)
+            rig.env.theme().setFlat(true);
+        else
+            rig.motion.set(true);
         auto *page = new ColourPage(Qt::white, true);
         auto pushed = startTask(rig.nav->push(page, fadeRoute(QStringLiteral("ColourPage"))));
         QVERIFY(!rig.nav->isFading());

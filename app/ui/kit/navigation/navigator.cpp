@@ -5,6 +5,7 @@
 #include "ui/kit/navigation/navigator_observer.h"
 #include "ui/kit/navigation/page_fade.h"
 #include "ui/kit/navigation/player_page.h"
+#include "ui/kit/widgets/focus_tile.h"
 
 #include <QApplication>
 #include <QCoro/QCoroSignal>
@@ -41,6 +42,7 @@ Navigator *Navigator::of(const QWidget *widget)
 
 void Navigator::setRoot(QWidget *page)
 {
+    FocusTile::markHost(page);
     m_pages.insert(m_pages.begin(), page);
     m_fadeOut.insert(m_fadeOut.begin(), 0ms);
     m_stack->insertWidget(0, page);
@@ -72,6 +74,8 @@ QCoro::Task<QVariant> Navigator::show(QWidget *page, std::chrono::milliseconds f
         // The keys wait with the navigator until the page is shown in full.
         setFocus(Qt::OtherFocusReason);
     }
+    // Every page holds the skins of its tiles, so that they fade with it, under a fade's picture.
+    FocusTile::markHost(page);
     m_pages.emplace_back(page);
     m_fadeOut.push_back(fadeOut);
     m_stack->addWidget(page);

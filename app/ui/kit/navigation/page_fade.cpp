@@ -27,6 +27,8 @@ PageFade::PageFade(QWidget *parent, Direction direction, QPixmap still, QWidget 
     m_anim->setDuration(int(std::max<qint64>(1, duration.count())));
     connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { step(v.toDouble()); });
     connect(m_anim, &QVariantAnimation::finished, this, &PageFade::finish);
+    if (m_page)
+        m_live = m_page->grab();
     step(0);
 }
 
@@ -55,9 +57,6 @@ void PageFade::finish()
 void PageFade::step(double t)
 {
     m_opacity = m_direction == Direction::in ? easeOut(t) : easeOut(1 - t);
-    // The page has been shown for a turn of the loop by the first frame after the start.
-    if (t > 0 && m_live.isNull() && m_page)
-        m_live = m_page->grab();
     update();
 }
 

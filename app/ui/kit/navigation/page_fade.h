@@ -10,10 +10,9 @@
 class QVariantAnimation;
 
 // The picture of one page transition: the page underneath, with the page above it laid over at
-// the opacity of the transition. Both are pictures taken once, so a frame costs two copies
-// whatever the pages hold; the page above is taken on the first frame, after the page has had a
-// turn of the loop to fill itself. Painting alone: it never takes the keys, the navigator does.
-// UI thread only.
+// the opacity of the transition. Both are pictures taken once, before the first frame, so a
+// frame costs two copies whatever the pages hold. Painting alone: it never takes the keys, the
+// navigator does. UI thread only.
 class PageFade final : public QWidget
 {
     Q_OBJECT
@@ -21,7 +20,7 @@ public:
     enum class Direction { in, out };
 
     // in: `page` fades in from 0 over `under`; out: the picture of the leaving page, taken
-    // already, fades out to 0 over `page`, whose picture is taken on the first frame.
+    // already, fades out to 0 over `page`. The picture of `page` is taken here.
     PageFade(QWidget *parent, Direction direction, QPixmap still, QWidget *page, std::chrono::milliseconds duration);
     ~PageFade() override;
 
