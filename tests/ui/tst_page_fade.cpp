@@ -176,6 +176,37 @@ private Q_SLOTS:
         QTRY_VERIFY(pushed->finished);
     }
 
+    // A page pushed while another still fades in fades in over that page in full, never over the
+    // half-faded frame on screen; a pop during a fade fades out the page itself.
+    void fadeOverAFadeStartsFromThePageInFull()
+    {
+        FadeRig rig;
+        ManualAnimationClock clock;
+        auto *white = new ColourPage(Qt::white, true);
+        auto first = startTask(rig.nav->push(white, fadeRoute(QStringLiteral("ColourPage"))));
+        clock.advance(60ms);
+        rig.window.repaint();
+        const QColor blended = rig.middle();
+        QVERIFY2(blended.red() > 30 && blended.red() < 250, qPrintable(blended.name()));
+
+        auto *red = new ColourPage(Qt::red, true);
+        auto second = startTask(rig.nav->push(red, fadeRoute(QStringLiteral("ColourPage"))));
+        QVERIFY(rig.nav->isFading());
+        QCOMPARE(rig.middle(), QColor(Qt::white)); // the new page at opacity 0 over the white one
+
+        clock.advance(60ms);
+        rig.window.repaint();
+        rig.nav->pop();
+        QVERIFY(rig.nav->isFading());
+        QCOMPARE(rig.middle(), QColor(Qt::red)); // the leaving page at opacity 1, itself alone
+        clock.advance(300ms);
+        QTRY_VERIFY(!rig.nav->isFading());
+        QCOMPARE(rig.middle(), QColor(Qt::white));
+        rig.nav->pop();
+        QTRY_VERIFY(first->finished);
+        QVERIFY(second->finished);
+    }
+
     // The flat look, and a platform that asks for reduced motion, push and pop at once.
     void flatLookPushesAtOnce_data()
     {
