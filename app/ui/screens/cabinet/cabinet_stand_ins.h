@@ -20,34 +20,6 @@ struct CabinetSkin;
 // reference wall and the opened case. Each shows the selected or current title in text. UI
 // thread only.
 
-// The telly above the wooden unit: the selected title and the soundbar under it.
-class CabinetTelly final : public QWidget
-{
-public:
-    CabinetTelly(CabinetSoundbar *soundbar, const CabinetSkin &skin, QWidget *parent = nullptr);
-    void setItem(const std::optional<MediaItem> &item);
-    QString shownTitle() const;
-
-private:
-    QLabel *m_title;
-};
-
-// The glass panel of the stage layout: the selected title in the glass colour over the soundbar.
-class CabinetHoloPanel final : public QWidget
-{
-public:
-    CabinetHoloPanel(QRgb glass, QRgb tint, CabinetSoundbar *soundbar, QWidget *parent = nullptr);
-    void setItem(const std::optional<MediaItem> &item);
-    QString shownTitle() const;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QRgb m_glass;
-    QLabel *m_title;
-};
-
 // The stage ("cabinet-stage"): one title at a time. Left and Right step through the titles, OK
 // opens the title, Up and Down run the page's actions; it asks for the focus once shown.
 class CabinetStage final : public QWidget
@@ -115,26 +87,4 @@ private:
     Inputs m_in;
     QWidget *m_row = nullptr;
     QString m_shown;
-};
-
-// The opened case of one title, a page of its own ("cabinet-open-case"); Back closes it.
-class CabinetOpenCase final : public QWidget
-{
-public:
-    CabinetOpenCase(MediaItem item, const CabinetSkin &skin, bool holo, QString room, QWidget *parent = nullptr);
-    const MediaItem &item() const { return m_item; }
-    const CabinetSkin &skin() const { return *m_skin; }
-    bool holo() const { return m_holo; }
-    const QString &room() const { return m_room; }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    MediaItem m_item;
-    const CabinetSkin *m_skin;
-    bool m_holo;
-    QString m_room;
 };
