@@ -129,6 +129,7 @@ struct Stats
     double mean = 0;
     double worst = 0;
     double median = 0;
+    std::size_t over8 = 0; // how many took longer than 8 ms
 };
 
 Stats statsOf(std::vector<double> v)
@@ -138,6 +139,7 @@ Stats statsOf(std::vector<double> v)
         return s;
     s.mean = std::accumulate(v.begin(), v.end(), 0.0) / double(v.size());
     s.worst = *std::max_element(v.begin(), v.end());
+    s.over8 = std::size_t(std::count_if(v.begin(), v.end(), [](double ms) { return ms > 8; }));
     std::sort(v.begin(), v.end());
     s.median = v[v.size() / 2];
     return s;
@@ -435,15 +437,17 @@ int main(int argc, char **argv)
     const Stats f1 = statsOf(frames1080), f2 = statsOf(frames2160);
     std::vector<double> fadeFrames, fadeChanges;
     if (animated) {
-        std::printf("animation frames 1080: %zu, mean %.2f ms, worst %.2f ms\n", frames1080.size(), f1.mean, f1.worst);
-        std::printf("animation frames 2160: %zu, mean %.2f ms, worst %.2f ms\n", frames2160.size(), f2.mean, f2.worst);
+        std::printf("animation frames 1080: %zu, mean %.2f ms, worst %.2f ms, %zu over 8 ms\n", frames1080.size(), f1.mean,
+                    f1.worst, f1.over8);
+        std::printf("animation frames 2160: %zu, mean %.2f ms, worst %.2f ms, %zu over 8 ms\n", frames2160.size(), f2.mean,
+                    f2.worst, f2.over8);
         pageFades(QSize(1920, 1080), &fadeFrames, &fadeChanges);
     }
     const Stats fades = statsOf(fadeFrames), pageChanges = statsOf(fadeChanges);
     if (animated) {
-        std::printf("page fade frames 1080: %zu, mean %.2f ms, median %.2f ms, worst %.2f ms; push or pop itself: "
-                    "median %.2f ms, worst %.2f ms\n",
-                    fadeFrames.size(), fades.mean, fades.median, fades.worst, pageChanges.median, pageChanges.worst);
+        std::printf("page fade frames 1080: %zu, mean %.2f ms, median %.2f ms, worst %.2f ms, %zu over 8 ms; push or pop "
+                    "itself: median %.2f ms, worst %.2f ms\n",
+                    fadeFrames.size(), fades.mean, fades.median, fades.worst, fades.over8, pageChanges.median, pageChanges.worst);
     }
 
     const ScrollFigures scroll = scrollList();
