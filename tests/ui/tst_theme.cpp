@@ -415,7 +415,8 @@ private Q_SLOTS:
         QCOMPARE(qGray(pieces.pixel(canvas.width() / 2, canvas.height() / 2)), qGray(whole.pixel(canvas.width() / 2, canvas.height() / 2)));
     }
 
-    // A panel drawn from its cached picture looks like the panel drawn directly (a view transform
+    // A panel (shadow, fill and border) drawn from its cached picture looks like the panel drawn
+    // directly (a view transform
     // of no effect takes the direct way), at whole and fractional places, on a dense screen, under
     // an opacity and a clip.
     void cachedPanelLooksLikeTheDirectOne_data()
@@ -439,7 +440,8 @@ private Q_SLOTS:
         panel.fill = {{0, QColor(0x2A68C7)}, {0.6, QColor(0x15366F)}, {1, QColor(0x70D7FF)}};
         panel.border = BorderSide{QColor(255, 255, 255, 90), 1.5};
         panel.radius = 14;
-        const QRectF box(at, QSizeF(180.5, 120));
+        panel.shadow = BoxShadowSpec{QColor(255, 200, 0, 160), QPointF(0, 4), 10, 1};
+        const QRectF box(at + QPointF(10, 10), QSizeF(160.5, 100));
         // The direct way draws the panel whole, then lays it over at the opacity, as the picture is.
         const auto paint = [&](bool direct) {
             QImage layer(QSize(220, 160) * dpr, QImage::Format_ARGB32_Premultiplied);

@@ -37,7 +37,7 @@ BorderSide BorderSide::lerp(const BorderSide &a, const BorderSide &b, qreal t)
 
 namespace {
 
-// The fill and border of a panel are drawn once for each size, look and place within a pixel, and
+// A panel (shadow, fill and border) is drawn once for each size, look and place within a pixel, and
 // blitted after that: a gradient or antialiased fill is drawn span by span (on worker threads for
 // a tall box), and a grid of tiles repaints dozens of unchanged panels on each frame of a move.
 constexpr qint64 kMostCachedPixels = 640 * 480;
@@ -67,7 +67,16 @@ void paintBody(const PanelDecoration &panel, QPainter &painter, const QRectF &bo
     }
 }
 
-QString bodyKey(const PanelDecoration &panel, QSizeF size, QPoint step, qreal dpr)
+// How far the panel's shadow reaches beyond its box.
+qreal shadowMargin(const PanelDecoration &panel)
+{
+    if (!panel.shadow || panel.shadow->color.alpha() == 0)
+        return 0;
+    const BoxShadowSpec &s = *panel.shadow;
+    return Shadow::reachOf(s.blur) + std::max<qreal>(0, s.spread) + std::max(std::abs(s.offset.x()), std::abs(s.offset.y())) + 1;
+}
+
+QString panelKey(const PanelDecoration &panel, QSizeF size, QPoint step, qreal dpr, bool withShadow)
 {
     QString key = QStringLiteral("luro-panel:%1x%2:%3,%4:%5:%6:%7:%8")
                       .arg(size.width(), 0, 'f', 3)
@@ -80,12 +89,21 @@ QString bodyKey(const PanelDecoration &panel, QSizeF size, QPoint step, qreal dp
                       .arg(panel.border.color.rgba(), 8, 16, QLatin1Char('0'));
     for (const auto &[at, colour] : panel.fill)
         key += QStringLiteral(":%1=%2").arg(at, 0, 'f', 4).arg(colour.rgba(), 8, 16, QLatin1Char('0'));
+    if (const auto &s = panel.shadow; s && withShadow)
+        key += QStringLiteral(":shadow %1:%2,%3:%4:%5")
+                   .arg(s->color.rgba(), 8, 16, QLatin1Char('0'))
+                   .arg(s->offset.x(), 0, 'f', 3)
+                   .arg(s->offset.y(), 0, 'f', 3)
+                   .arg(s->blur, 0, 'f', 3)
+                   .arg(s->spread, 0, 'f', 3);
     return key;
 }
 
-// Draws the body from the cache on the UI thread where the painter only moves (no scale or turn
-// beyond the device's pixel ratio) and the box is small enough to keep; false where it draws nothing.
-bool paintCachedBody(const PanelDecoration &panel, QPainter &painter, const QRectF &box)
+// Draws the panel from the cache on the UI thread where the painter only moves (no scale or turn
+// beyond the device's pixel ratio) and the picture is small enough to keep; false where it draws
+// nothing. The shadow is in the picture on a screen of one pixel ratio; elsewhere it is drawn as
+// it is (its picture is of logical pixels, placed on whole ones), and the picture holds the rest.
+bool paintCachedPanel(const PanelDecoration &panel, QPainter &painter, const QRectF &box)
 {
     const QTransform world = painter.worldTransform();
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
@@ -97,28 +115,36 @@ bool paintCachedBody(const PanelDecoration &panel, QPainter &painter, const QRec
     const QPoint whole(int(std::floor(origin.x())), int(std::floor(origin.y())));
     const QPoint step(qRound((origin.x() - whole.x()) * kSubPixelSteps), qRound((origin.y() - whole.y()) * kSubPixelSteps));
     const QPointF offset(qreal(step.x()) / kSubPixelSteps, qreal(step.y()) / kSubPixelSteps);
-    const QSize pixels(int(std::ceil(offset.x() + box.width() * dpr)) + 1, int(std::ceil(offset.y() + box.height() * dpr)) + 1);
+    const bool withShadow = panel.shadow && dpr == 1;
+    const int margin = withShadow ? int(std::ceil(shadowMargin(panel))) : 0;
+    const QSize pixels(int(std::ceil(offset.x() + box.width() * dpr)) + 1 + 2 * margin,
+                       int(std::ceil(offset.y() + box.height() * dpr)) + 1 + 2 * margin);
     if (qint64(pixels.width()) * pixels.height() > kMostCachedPixels)
         return false;
-    const QString key = bodyKey(panel, box.size(), step, dpr);
-    QPixmap body;
-    if (!QPixmapCache::find(key, &body)) {
+    const QString key = panelKey(panel, box.size(), step, dpr, withShadow);
+    QPixmap picture;
+    if (!QPixmapCache::find(key, &picture)) {
         QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         {
             QPainter p(&image);
             p.setRenderHint(QPainter::Antialiasing);
-            p.translate(offset);
+            p.translate(offset + QPointF(margin, margin));
             p.scale(dpr, dpr);
-            paintBody(panel, p, QRectF(QPointF(0, 0), box.size()));
+            const QRectF at(QPointF(0, 0), box.size());
+            if (withShadow)
+                Shadow::paint(p, at, panel.radius, *panel.shadow);
+            paintBody(panel, p, at);
         }
-        body = QPixmap::fromImage(std::move(image));
-        QPixmapCache::insert(key, body);
+        picture = QPixmap::fromImage(std::move(image));
+        QPixmapCache::insert(key, picture);
     }
-    body.setDevicePixelRatio(dpr);
+    if (panel.shadow && !withShadow)
+        Shadow::paint(painter, box, panel.radius, *panel.shadow);
+    picture.setDevicePixelRatio(dpr);
     painter.save();
     painter.setWorldTransform(QTransform());
-    painter.drawPixmap(QPointF(whole) / dpr, body);
+    painter.drawPixmap(QPointF(whole - QPoint(margin, margin)) / dpr, picture);
     painter.restore();
     return true;
 }
@@ -129,10 +155,11 @@ void PanelDecoration::paint(QPainter &painter, const QRectF &box) const
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    if (shadow)
-        Shadow::paint(painter, box, radius, *shadow);
-    if (!paintCachedBody(*this, painter, box))
+    if (!paintCachedPanel(*this, painter, box)) {
+        if (shadow)
+            Shadow::paint(painter, box, radius, *shadow);
         paintBody(*this, painter, box);
+    }
     painter.restore();
 }
 
