@@ -20,6 +20,7 @@
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/art_cache.h"
 #include "ui/kit/widgets/focus_highlight_mode.h"
+#include "ui/kit/widgets/icon_glyph.h"
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/screens/root/error_hooks.h"
 #include "ui/screens/root/program_shell_services.h"
@@ -183,6 +184,8 @@ QWidget *luroMain(QWidget *window, const QStringList &arguments)
 
     // The playback notices join the licence page's entries before the first screen.
     registerNativeLicences();
+    if (!IconGlyphs::loadShippedFont())
+        qWarning("The icon font could not be read from the assets.");
 
     auto *view = new ProgramView(window);
     // The artwork cache of the program, within the device's picture budget.

@@ -4,9 +4,14 @@
 //
 //   luro-bench-kit [--look glass|carbon|flat] [--animated]
 //
-// --animated lets the theme's animations run and times every frame until they settle; by default
-// a move is timed as the key press, the focus move and the one repaint of its final look.
+// --animated lets the theme's animations run and times every frame until they settle, then pushes
+// a page of the same tiles in the fade route and pops it again ten times at 1920×1080, timing
+// every frame of the fades; by default a move is timed as the key press, the focus move and the
+// one repaint of its final look.
 #include "platform/app_paths.h"
+#include "platform/detach.h"
+#include "ui/kit/navigation/navigator.h"
+#include "ui/kit/navigation/player_page.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/focus_tile.h"
@@ -29,6 +34,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <numeric>
 #include <vector>
 
@@ -123,6 +129,7 @@ struct Stats
     double mean = 0;
     double worst = 0;
     double median = 0;
+    std::size_t over8 = 0; // how many took longer than 8 ms
 };
 
 Stats statsOf(std::vector<double> v)
@@ -132,6 +139,7 @@ Stats statsOf(std::vector<double> v)
         return s;
     s.mean = std::accumulate(v.begin(), v.end(), 0.0) / double(v.size());
     s.worst = *std::max_element(v.begin(), v.end());
+    s.over8 = std::size_t(std::count_if(v.begin(), v.end(), [](double ms) { return ms > 8; }));
     std::sort(v.begin(), v.end());
     s.median = v[v.size() / 2];
     return s;
@@ -162,6 +170,68 @@ bool animating(const FocusTile *a, const FocusTile *b, qreal grown)
     return !settled(a) || !settled(b);
 }
 
+// 60 tiles with artwork laid out as a TV grid on a screen of that many pixels.
+QWidget *tileGrid(QSize screen, QList<FocusTile *> *tiles, QList<Card *> *cards)
+{
+    const double scale = screen.width() / 1920.0;
+    auto *grid = new QWidget;
+    QPalette pal = grid->palette();
+    pal.setColor(QPalette::Window, N3::bg());
+    grid->setPalette(pal);
+    grid->setAutoFillBackground(true);
+    const int cols = 10, rows = 6;
+    const int gap = int(Ui::u(24));
+    const QMarginsF safe = Ui::tvSafe();
+    const int left = int(safe.left() * scale) + gap, top = int(safe.top() * scale) + gap;
+    const int w = (screen.width() - 2 * left - (cols - 1) * gap) / cols;
+    const int h = (screen.height() - 2 * top - (rows - 1) * gap) / rows;
+    for (int i = 0; i < cols * rows; ++i) {
+        auto *tile = new FocusTile(grid);
+        auto *card = new Card(QStringLiteral("Channel %1").arg(i + 1), QStringLiteral("asset:bench/art%1.png").arg(i % 30),
+                              int(std::lround(2 * w / scale)));
+        tile->setContent(card);
+        tile->setFocusedScale(1.06);
+        tile->setGeometry(left + (i % cols) * (w + gap), top + (i / cols) * (h + gap), w, h);
+        *tiles << tile;
+        *cards << card;
+    }
+    return grid;
+}
+
+// Counts the paint events of every widget.
+class PaintCount final : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// Every frame until the animations of the window settle (or a second passes): each turn of the
+// loop that drew something (the turns between two animation steps draw nothing and are left out).
+void timeFrames(const std::function<bool()> &running, std::vector<double> *frames)
+{
+    PaintCount count;
+    qApp->installEventFilter(&count);
+    QElapsedTimer guard;
+    guard.start();
+    while (running() && guard.elapsed() < 1000) {
+        QThread::msleep(1);
+        const int before = count.paints;
+        QElapsedTimer frame;
+        frame.start();
+        QApplication::processEvents();
+        if (count.paints > before)
+            frames->push_back(double(frame.nsecsElapsed()) / 1e6);
+    }
+    qApp->removeEventFilter(&count);
+}
+
 // 60 tiles on a screen of that many pixels (interface scale: width / 1920); 200 arrow-key moves.
 Stats focusMoves(QSize screen, bool animated, std::vector<double> *frames)
 {
@@ -174,25 +244,10 @@ Stats focusMoves(QSize screen, bool animated, std::vector<double> *frames)
     window.setPalette(pal);
     window.setAutoFillBackground(true);
 
-    auto *grid = new QWidget;
     const int cols = 10, rows = 6;
-    const int gap = int(Ui::u(24));
-    const QMarginsF safe = Ui::tvSafe();
-    const int left = int(safe.left() * scale) + gap, top = int(safe.top() * scale) + gap;
-    const int w = (screen.width() - 2 * left - (cols - 1) * gap) / cols;
-    const int h = (screen.height() - 2 * top - (rows - 1) * gap) / rows;
     QList<FocusTile *> tiles;
     QList<Card *> cards;
-    for (int i = 0; i < cols * rows; ++i) {
-        auto *tile = new FocusTile(grid);
-        auto *card = new Card(QStringLiteral("Channel %1").arg(i + 1), QStringLiteral("asset:bench/art%1.png").arg(i % 30),
-                              int(std::lround(2 * w / scale)));
-        tile->setContent(card);
-        tile->setFocusedScale(1.06);
-        tile->setGeometry(left + (i % cols) * (w + gap), top + (i / cols) * (h + gap), w, h);
-        tiles << tile;
-        cards << card;
-    }
+    QWidget *grid = tileGrid(screen, &tiles, &cards);
     auto *group = new TvGroup(grid, &window);
     group->setGeometry(window.rect());
     window.show();
@@ -230,20 +285,49 @@ Stats focusMoves(QSize screen, bool animated, std::vector<double> *frames)
         auto *to = qobject_cast<FocusTile *>(QApplication::focusWidget());
         if (animated && from && to) {
             const qreal grown = N3::flat() ? 1.0 : 1.06;
-            QElapsedTimer guard;
-            guard.start();
-            while (animating(from, to, grown) && guard.elapsed() < 1000) {
-                QThread::msleep(1);
-                QElapsedTimer frame;
-                frame.start();
-                QApplication::processEvents();
-                frames->push_back(double(frame.nsecsElapsed()) / 1e6);
-            }
+            timeFrames([&] { return animating(from, to, grown); }, frames);
         }
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
         QApplication::sendEvent(QApplication::focusWidget(), &release);
     }
     return statsOf(moves);
+}
+
+// A page of 60 tiles pushed over another in the fade route and popped again, ten times: the push
+// and the pop themselves (each takes the picture of the page it leaves) and every frame of the
+// fades.
+void pageFades(QSize screen, std::vector<double> *frames, std::vector<double> *changes)
+{
+    const double scale = screen.width() / 1920.0;
+    UiScale::current()->pretend(FormFactor::tv, scale, QSizeF(1920, 1080));
+    QWidget window;
+    window.resize(screen);
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *nav = new Navigator;
+    column->addWidget(nav);
+    QList<FocusTile *> tiles;
+    QList<Card *> cards;
+    nav->setRoot(tileGrid(screen, &tiles, &cards));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    waitForPictures(cards);
+    tiles.first()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 10; ++i) {
+        QList<FocusTile *> pageTiles;
+        QList<Card *> pageCards;
+        QWidget *page = tileGrid(screen, &pageTiles, &pageCards);
+        QElapsedTimer t;
+        t.start();
+        detach(nav->push(page, fadeRoute(QStringLiteral("BenchPage"))), QStringLiteral("Bench page"));
+        changes->push_back(double(t.nsecsElapsed()) / 1e6);
+        timeFrames([nav] { return nav->isFading(); }, frames);
+        waitForPictures(pageCards);
+        t.restart();
+        nav->pop();
+        changes->push_back(double(t.nsecsElapsed()) / 1e6);
+        timeFrames([nav] { return nav->isFading(); }, frames);
+    }
 }
 
 struct ScrollFigures
@@ -351,9 +435,19 @@ int main(int argc, char **argv)
     std::printf("focus move + repaint 1920x1080: mean %.2f ms, median %.2f ms, worst %.2f ms\n", hd.mean, hd.median, hd.worst);
     std::printf("focus move + repaint 3840x2160: mean %.2f ms, median %.2f ms, worst %.2f ms\n", uhd.mean, uhd.median, uhd.worst);
     const Stats f1 = statsOf(frames1080), f2 = statsOf(frames2160);
+    std::vector<double> fadeFrames, fadeChanges;
     if (animated) {
-        std::printf("animation frames 1080: %zu, mean %.2f ms, worst %.2f ms\n", frames1080.size(), f1.mean, f1.worst);
-        std::printf("animation frames 2160: %zu, mean %.2f ms, worst %.2f ms\n", frames2160.size(), f2.mean, f2.worst);
+        std::printf("animation frames 1080: %zu, mean %.2f ms, worst %.2f ms, %zu over 8 ms\n", frames1080.size(), f1.mean,
+                    f1.worst, f1.over8);
+        std::printf("animation frames 2160: %zu, mean %.2f ms, worst %.2f ms, %zu over 8 ms\n", frames2160.size(), f2.mean,
+                    f2.worst, f2.over8);
+        pageFades(QSize(1920, 1080), &fadeFrames, &fadeChanges);
+    }
+    const Stats fades = statsOf(fadeFrames), pageChanges = statsOf(fadeChanges);
+    if (animated) {
+        std::printf("page fade frames 1080: %zu, mean %.2f ms, median %.2f ms, worst %.2f ms, %zu over 8 ms; push or pop "
+                    "itself: median %.2f ms, worst %.2f ms\n",
+                    fadeFrames.size(), fades.mean, fades.median, fades.worst, fades.over8, pageChanges.median, pageChanges.worst);
     }
 
     const ScrollFigures scroll = scrollList();
@@ -363,8 +457,9 @@ int main(int argc, char **argv)
     std::printf("{\"look\":\"%s\",\"animated\":%s,\"focus_mean_ms_1080\":%.3f,\"focus_worst_ms_1080\":%.3f,"
                 "\"focus_mean_ms_2160\":%.3f,\"focus_worst_ms_2160\":%.3f,\"frame_mean_ms_1080\":%.3f,"
                 "\"frame_worst_ms_1080\":%.3f,\"frame_mean_ms_2160\":%.3f,\"frame_worst_ms_2160\":%.3f,"
+                "\"fade_frame_mean_ms_1080\":%.3f,\"fade_frame_worst_ms_1080\":%.3f,\"page_change_worst_ms_1080\":%.3f,"
                 "\"scroll_10000_s\":%.3f,\"scroll_peak_mb\":%.1f,\"scroll_growth_mb\":%.1f,\"scroll_rows_built\":%d}\n",
                 qPrintable(look), animated ? "true" : "false", hd.mean, hd.worst, uhd.mean, uhd.worst, f1.mean, f1.worst,
-                f2.mean, f2.worst, scroll.seconds, scroll.peakMb, scroll.growthMb, scroll.mostBuilt);
+                f2.mean, f2.worst, fades.mean, fades.worst, pageChanges.worst, scroll.seconds, scroll.peakMb, scroll.growthMb, scroll.mostBuilt);
     return 0;
 }

@@ -179,7 +179,9 @@ private Q_SLOTS:
         QVERIFY2(moveFocusTo(tileName, Qt::Key_Right, 4), focusChain());
         QWidget *tile = focused();
         shot = shoot(w, name("6-live"));
-        QVERIFY(Screenshots::near(shot.pixelColor(shot.width() - 4, shot.height() - 4), N3::bg(), 30));
+        // The corner shows the cascade's backdrop under its scrim: the dark violet of its bottom right.
+        const QColor corner = shot.pixelColor(shot.width() - 4, shot.height() - 4);
+        QVERIFY2(corner.blue() > corner.green() && corner.lightness() < 90, qPrintable(corner.name()));
 
         // OK on the channel: the full-screen player over the shell, playing the panel's stream.
         press(Qt::Key_Return);
@@ -203,7 +205,8 @@ private Q_SLOTS:
         QCOMPARE(shell->index(), liveAt);
         QTRY_COMPARE(focused(), tile);
         shot = shoot(w, name("8-back"));
-        QVERIFY(Screenshots::near(shot.pixelColor(shot.width() - 4, shot.height() - 4), N3::bg(), 30));
+        const QColor back = shot.pixelColor(shot.width() - 4, shot.height() - 4);
+        QVERIFY2(back == corner, qPrintable(back.name())); // the Live TV page as it was
         MediaEngine::waitForReleases();
     }
 };

@@ -102,7 +102,6 @@ private Q_SLOTS:
         QVERIFY(!cabinetAllowed(settings));
 
         KitTest::Environment env;
-        QVERIFY(!cabinetCalm());
         MotionPreference motion(MotionPreference::Source::none);
         QVERIFY(!cabinetCalm());
         motion.set(true);

@@ -53,7 +53,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("look");
-        for (const QString &look : {QStringLiteral("classic"), QStringLiteral("glass")}) {
+        for (const QString &look : {QStringLiteral("classic"), QStringLiteral("glass"), QStringLiteral("carbon")}) {
             for (const QSize size : {QSize(1280, 720), QSize(1920, 1080), QSize(800, 600)})
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2x%3").arg(look).arg(size.width()).arg(size.height())))
                     << size << look;
@@ -67,6 +67,8 @@ private Q_SLOTS:
         if (look == QLatin1String("glass")) {
             rig.kit.theme().use(QStringLiteral("luro_glass"));
             rig.kit.theme().setGlass(true);
+        } else if (look == QLatin1String("carbon")) {
+            rig.kit.theme().use(QStringLiteral("luro_carbon"));
         }
         rig.apply(cascadeGroups(), cascadeChannels());
         LiveCascadeView *view = rig.open();
@@ -109,6 +111,12 @@ private Q_SLOTS:
             const QColor end = pixel(stage, QPointF(to.left() - 1, to.center().y()));
             QVERIFY2(Screenshots::near(end, Zodovad::accent(), 60), qPrintable(end.name()));
         }
+        // The backdrop picture under its scrim: the teal glow of its top left, the violet of its
+        // bottom right, where no column covers it.
+        const QColor topLeft = shot.pixelColor(QPoint(2, 2) * dpr);
+        QVERIFY2(topLeft.green() > topLeft.red() + 20 && topLeft.green() > 40, qPrintable(topLeft.name()));
+        const QColor bottomRight = shot.pixelColor((QPoint(size.width(), size.height()) - QPoint(3, 3)) * dpr);
+        QVERIFY2(bottomRight.blue() > bottomRight.green(), qPrintable(bottomRight.name()));
     }
 };
 

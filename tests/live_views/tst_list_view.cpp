@@ -8,6 +8,7 @@
 #include "services/settings/browse_preferences.h"
 #include "services/settings/guide_preferences.h"
 #include "services/settings/settings_store.h"
+#include "ui/kit/theme/layout.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/widgets/focus_tile.h"
 #include "ui/kit/widgets/virtual_list.h"
@@ -17,6 +18,7 @@
 #include "ui/screens/live/shared/channel_menu.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
@@ -75,6 +77,23 @@ private Q_SLOTS:
         QCOMPARE(view->channelsTitle()->text(), QStringLiteral("CHANNELS · ALL CHANNELS"));
         QCOMPARE(view->nowNext()->texts().title, QStringLiteral("Live"));
         QVERIFY(!LiveListView::groupOpen());
+    }
+
+    // The focused first row grows by 2 % with its ring around it: all of it stays inside the list.
+    void focusedFirstRowIsWhole()
+    {
+        LiveRig rig;
+        activateFresh(rig, sampleGroups(), sampleChannels());
+        LiveListView::View *view = openList(rig);
+        QTRY_VERIFY(view->channelList()->tileAt(0));
+        FocusTile *first = view->channelList()->tileAt(0);
+        first->setFocus();
+        QTRY_COMPARE(first->currentScale(), 1.02);
+        QVERIFY(view->channelList()->endRoom() > 0);
+        const QRect content = first->contentRectInHost();
+        const qreal ring = Layout::focusRing();
+        QVERIFY2(content.top() - ring >= 0, qPrintable(QString::number(content.top())));
+        QCOMPARE(view->channelList()->verticalScrollBar()->value(), 0);
     }
 
     void requestedGroupAndBack()

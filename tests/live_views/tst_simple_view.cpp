@@ -2,6 +2,7 @@
 
 #include "state/live_lists.h"
 #include "state/viewers.h"
+#include "support/manual_animation_clock.h"
 #include "support/screenshots.h"
 #include "support/test_registry.h"
 
@@ -311,6 +312,7 @@ private Q_SLOTS:
         view->favourite(0);
         QVERIFY2(changed(), "the favourite star");
         view->channelArea()->tileAt(0)->setFocus();
+        QTRY_COMPARE(body->frameFocus(), 1.0); // the frame's change runs its course first
         QVERIFY2(changed(), "the focus");
         setUse24HourClock(false);
         QVERIFY2(changed(), "the 12-hour clock");
@@ -330,6 +332,48 @@ private Q_SLOTS:
         body = second;
         QVERIFY(looksFresh());
         QCOMPARE(second->findChild<ChannelBadge *>()->category(), rig.state->liveLists().liveChannelCategory(view->channels().at(1)));
+    }
+
+    // A tile's frame and the showcase panel's frame change over the theme's animation time;
+    // the flat look changes them at once.
+    void framesAnimate()
+    {
+        using namespace std::chrono_literals;
+        LiveRig rig(QSizeF(1280, 720));
+        activateFresh(rig, sampleGroups(), sampleChannels());
+        LiveSimpleView *view = openSimple(rig, SimpleLook::cards, QStringLiteral("*"));
+        QTRY_VERIFY(bodyAt(view, 1));
+        ManualAnimationClock clock;
+        SimpleTileBody *body = bodyAt(view, 1);
+        QCOMPARE(body->frameFocus(), 0.0);
+        view->channelArea()->tileAt(1)->setFocus();
+        QTRY_VERIFY(body->focused());
+        clock.advance(N3::anim() / 2);
+        QVERIFY2(body->frameFocus() > 0.2 && body->frameFocus() < 1, qPrintable(QString::number(body->frameFocus())));
+        const QColor half = body->grab().toImage().pixelColor(body->width() / 2, 4);
+        clock.advance(N3::anim());
+        QCOMPARE(body->frameFocus(), 1.0);
+        const QColor full = body->grab().toImage().pixelColor(body->width() / 2, 4);
+        QVERIFY2(Screenshots::near(full, N3::accentDeep(), 12), qPrintable(full.name()));
+        QVERIFY2(!Screenshots::near(half, full, 6), qPrintable(half.name()));
+
+        ShowcaseHero hero(*rig.state, view);
+        hero.resize(600, 300);
+        hero.show();
+        hero.grab();
+        QCOMPARE(hero.panelChange(), 1.0);
+        rig.kit.theme().use(QStringLiteral("luro_carbon"));
+        QCOMPARE(hero.panelChange(), 0.0);
+        clock.advance(N3::anim() / 2);
+        QVERIFY(hero.panelChange() > 0 && hero.panelChange() < 1);
+        clock.advance(N3::anim());
+        QCOMPARE(hero.panelChange(), 1.0);
+
+        rig.kit.theme().setFlat(true);
+        QCOMPARE(hero.panelChange(), 1.0);
+        view->channelArea()->tileAt(0)->setFocus();
+        QTRY_VERIFY(!body->focused());
+        QCOMPARE(body->frameFocus(), 0.0);
     }
 
     void gridUpAndDown()

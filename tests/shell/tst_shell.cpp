@@ -465,9 +465,16 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("window");
         QTest::addColumn<double>("scale");
         QTest::addColumn<QString>("file");
-        QTest::newRow("rail 1280x720") << FormFactor::desktop << QSize(1280, 720) << 1.0 << "shell-rail-1280x720.png";
-        QTest::newRow("rail 1920x1080") << FormFactor::tv << QSize(1920, 1080) << 1.5 << "shell-rail-1920x1080.png";
-        QTest::newRow("phone bar") << FormFactor::phone << QSize(390, 844) << 1.0 << "shell-phone-390x844.png";
+        QTest::addColumn<QString>("look");
+        QTest::newRow("rail 1280x720") << FormFactor::desktop << QSize(1280, 720) << 1.0 << "shell-rail-1280x720.png" << "classic";
+        QTest::newRow("rail 1920x1080") << FormFactor::tv << QSize(1920, 1080) << 1.5 << "shell-rail-1920x1080.png" << "classic";
+        QTest::newRow("phone bar") << FormFactor::phone << QSize(390, 844) << 1.0 << "shell-phone-390x844.png" << "classic";
+        for (const QString look : {"glass", "carbon"}) {
+            QTest::newRow(qPrintable(look + " 1280x720")) << FormFactor::desktop << QSize(1280, 720) << 1.0
+                                                          << "shell-" + look + "-1280x720.png" << look;
+            QTest::newRow(qPrintable(look + " 1920x1080")) << FormFactor::tv << QSize(1920, 1080) << 1.5
+                                                           << "shell-" + look + "-1920x1080.png" << look;
+        }
     }
     void screenshots()
     {
@@ -475,8 +482,15 @@ private Q_SLOTS:
         QFETCH(QSize, window);
         QFETCH(double, scale);
         QFETCH(QString, file);
+        QFETCH(QString, look);
         ShellRig rig(form, window);
         rig.kit.ui().pretend(form, scale, QSizeF(window));
+        if (look == QLatin1String("glass")) {
+            rig.kit.theme().use(QStringLiteral("luro_glass_cobalt"));
+            rig.kit.theme().setGlass(true);
+        } else if (look == QLatin1String("carbon")) {
+            rig.kit.theme().use(QStringLiteral("luro_carbon"));
+        }
         rig.open();
         rig.shell->select(1);
         KitTest::activate(rig.scope.get());
@@ -497,7 +511,27 @@ private Q_SLOTS:
             const QPoint inLive = live->mapTo(rig.scope.get(), QPoint(4, live->height() / 2));
             QVERIFY(!Screenshots::near(shot.pixelColor(inLive), N3::bg(), 6));
             const QPoint page(rig.shell->width() - 20, rig.shell->height() - 20);
-            QVERIFY(Screenshots::near(shot.pixelColor(page), N3::bg()));
+            if (look == QLatin1String("classic"))
+                QVERIFY(Screenshots::near(shot.pixelColor(page), N3::bg()));
+            if (look == QLatin1String("glass")) {
+                // Every destination shows its glass picture: a lit plate, not the plain glyph.
+                for (RailItem *item : rig.shell->rail()->items()) {
+                    const LookIcon *icon = item->findChild<LookIcon *>();
+                    QVERIFY(icon && icon->drawsPicture());
+                }
+                const LookIcon *icon = live->findChild<LookIcon *>();
+                const QPoint plate = icon->mapTo(rig.scope.get(), QPoint(icon->width() / 2, icon->height() / 5));
+                const QColor lit = shot.pixelColor(plate * shot.devicePixelRatio());
+                QVERIFY2(lit.lightness() > N3::bg().lightness() + 30, qPrintable(lit.name()));
+            }
+            if (look == QLatin1String("carbon")) {
+                // The weave of the texture: neighbouring pixels of the page area differ.
+                const QPoint at(rig.shell->width() * 2 / 3, rig.shell->height() / 2);
+                int differing = 0;
+                for (int dx = 0; dx < 24; ++dx)
+                    differing += shot.pixelColor(at + QPoint(dx, 0)) != shot.pixelColor(at);
+                QVERIFY(differing > 4);
+            }
             // The brand mark at the rail's top, inside the panel, its icon drawn.
             auto *mark = rig.shell->rail()->findChild<Wordmark *>();
             QVERIFY(mark && mark->isVisible());

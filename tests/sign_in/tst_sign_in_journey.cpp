@@ -191,7 +191,9 @@ private Q_SLOTS:
         QVERIFY(shell);
         shell->select(1);
         shot = shoot(w, QStringLiteral("sign-in-6-shell-") + size);
-        QVERIFY(Screenshots::near(shot.pixelColor(shot.width() - 20, shot.height() - 20), N3::bg(), 30));
+        // Live TV in its cascade, over the dark violet of its backdrop's bottom right.
+        const QColor corner = shot.pixelColor(shot.width() - 20, shot.height() - 20);
+        QVERIFY2(corner.blue() > corner.green() && corner.lightness() < 90, qPrintable(corner.name()));
         QCOMPARE(root->m_builds[int(JourneyRoot::Shown::signIn)], 1);
     }
 

@@ -7,6 +7,8 @@
 #include "support/test_env.h"
 #include "support/test_registry.h"
 
+#include "platform/motion_preference.h"
+
 #include "services/settings/settings_store.h"
 #include "services/storage/library_store.h"
 #include "state/app_scope.h"
@@ -229,6 +231,7 @@ private Q_SLOTS:
 
     void fadeRouteInTheFlatLook()
     {
+        MotionPreference motion(MotionPreference::Source::none);
         {
             ThemeState theme;
             theme.setFlat(true);
@@ -239,6 +242,9 @@ private Q_SLOTS:
         }
         QCOMPARE(fadeRoute(QStringLiteral("PlayerScreen")).reverse, 180ms);
         QVERIFY(fadeRoute(QStringLiteral("PlayerScreen")).forward > 0ms);
+        motion.set(true); // the platform asks for reduced motion
+        QCOMPARE(fadeRoute(QStringLiteral("PlayerScreen")).forward, 0ms);
+        QCOMPARE(fadeRoute(QStringLiteral("PlayerScreen")).reverse, 0ms);
     }
 };
 

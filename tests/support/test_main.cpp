@@ -1,5 +1,5 @@
 // The main of every test executable: a fixed environment, then each registered class in turn,
-// each with a fresh temporary HOME and XDG folders.
+// each with a fresh temporary HOME and XDG folders, on a platform that asks for reduced motion.
 //
 //   tst_area                 runs every class
 //   tst_area Class [args]    runs one class, passing the rest to QtTest (e.g. a function name)
@@ -7,6 +7,7 @@
 #include "support/test_registry.h"
 
 #include "platform/background.h"
+#include "platform/motion_preference.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -60,6 +61,10 @@ int main(int argc, char **argv)
         if (!only.isEmpty() && only != QLatin1String(e.name))
             continue;
         TestEnv::freshHome();
+        // Tests run as on a platform that asks for reduced motion: pages change at once. A test
+        // of the motion makes an owner of its own, which is read instead.
+        MotionPreference motion(MotionPreference::Source::none);
+        motion.set(true);
         std::unique_ptr<QObject> test(e.factory());
         failures += QTest::qExec(test.get(), args);
     }

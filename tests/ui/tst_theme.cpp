@@ -415,6 +415,78 @@ private Q_SLOTS:
         QCOMPARE(qGray(pieces.pixel(canvas.width() / 2, canvas.height() / 2)), qGray(whole.pixel(canvas.width() / 2, canvas.height() / 2)));
     }
 
+    // A panel (shadow, fill and border) drawn from its cached picture looks like the panel drawn
+    // directly (a view transform
+    // of no effect takes the direct way), at whole and fractional places, on a dense screen, under
+    // an opacity and a clip.
+    void cachedPanelLooksLikeTheDirectOne_data()
+    {
+        QTest::addColumn<QPointF>("at");
+        QTest::addColumn<double>("dpr");
+        QTest::addColumn<double>("opacity");
+        QTest::addColumn<bool>("clipped");
+        QTest::newRow("whole pixels") << QPointF(10, 12) << 1.0 << 1.0 << false;
+        QTest::newRow("fractional place") << QPointF(10.3, 12.7) << 1.0 << 1.0 << false;
+        QTest::newRow("dense screen") << QPointF(10.25, 12.5) << 2.0 << 1.0 << false;
+        QTest::newRow("opacity and clip") << QPointF(11, 9) << 1.0 << 0.5 << true;
+    }
+    void cachedPanelLooksLikeTheDirectOne()
+    {
+        QFETCH(QPointF, at);
+        QFETCH(double, dpr);
+        QFETCH(double, opacity);
+        QFETCH(bool, clipped);
+        PanelDecoration panel;
+        panel.fill = {{0, QColor(0x2A68C7)}, {0.6, QColor(0x15366F)}, {1, QColor(0x70D7FF)}};
+        panel.border = BorderSide{QColor(255, 255, 255, 90), 1.5};
+        panel.radius = 14;
+        panel.shadow = BoxShadowSpec{QColor(255, 200, 0, 160), QPointF(0, 4), 10, 1};
+        const QRectF box(at + QPointF(10, 10), QSizeF(160.5, 100));
+        // The direct way draws the panel whole, then lays it over at the opacity, as the picture is.
+        const auto paint = [&](bool direct) {
+            QImage layer(QSize(220, 160) * dpr, QImage::Format_ARGB32_Premultiplied);
+            layer.setDevicePixelRatio(dpr);
+            layer.fill(direct ? Qt::transparent : Qt::black);
+            {
+                QPainter p(&layer);
+                if (direct) {
+                    p.setWindow(0, 0, 220, 160);
+                    p.setViewport(0, 0, 220, 160);
+                }
+                if (p.viewTransformEnabled() != direct)
+                    qFatal("the direct way needs a view transform, the cached one none");
+                if (!direct)
+                    p.setOpacity(opacity);
+                if (clipped)
+                    p.setClipRect(QRect(40, 30, 90, 200));
+                panel.paint(p, box);
+            }
+            if (!direct)
+                return layer;
+            QImage image(layer.size(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(dpr);
+            image.fill(Qt::black);
+            QPainter p(&image);
+            p.setOpacity(opacity);
+            p.drawImage(QPoint(0, 0), layer);
+            return image;
+        };
+        const QImage cached = paint(false);
+        const QImage again = paint(false); // from the cache now
+        const QImage direct = paint(true);
+        QCOMPARE(again, cached);
+        int most = 0;
+        for (int y = 0; y < direct.height(); ++y) {
+            for (int x = 0; x < direct.width(); ++x) {
+                const QRgb a = cached.pixel(x, y), b = direct.pixel(x, y);
+                most = std::max({most, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            }
+        }
+        QVERIFY2(most <= 12, qPrintable(QStringLiteral("off by %1").arg(most)));
+        const QPoint middle = (box.center() * dpr).toPoint();
+        QVERIFY(cached.pixel(middle) != qRgb(0, 0, 0));
+    }
+
 private:
     std::optional<KitTest::Environment> m_env;
 };

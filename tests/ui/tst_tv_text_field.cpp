@@ -1,4 +1,5 @@
 #include "support/kit_test.h"
+#include "support/manual_animation_clock.h"
 #include "support/screenshots.h"
 #include "support/test_registry.h"
 
@@ -67,6 +68,38 @@ private Q_SLOTS:
         QTest::keyClick(f.field, Qt::Key_Down);
         QCOMPARE(QApplication::focusWidget(), f.below);
         QCOMPARE(f.field->hintText(), QStringLiteral(" "));
+    }
+
+    // The ring comes and goes over the theme's animation time, as a tile's does; the flat look
+    // shows and hides it at once.
+    void ringAnimates()
+    {
+        using namespace std::chrono_literals;
+        Form f;
+        ManualAnimationClock clock;
+        f.above->setFocus();
+        QTest::keyClick(f.above, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), f.field);
+        QCOMPARE(f.field->ringShown(), 0.0);
+        clock.advance(N3::anim() / 2);
+        QVERIFY2(f.field->ringShown() > 0.2 && f.field->ringShown() < 1, qPrintable(QString::number(f.field->ringShown())));
+        const QRect box = f.field->findChild<QLineEdit *>()->parentWidget()->geometry();
+        const QColor half = f.field->grab().toImage().pixelColor(box.left() + 1, box.center().y());
+        clock.advance(N3::anim());
+        QCOMPARE(f.field->ringShown(), 1.0);
+        const QColor full = f.field->grab().toImage().pixelColor(box.left() + 1, box.center().y());
+        QVERIFY2(Screenshots::near(full, N3::accent(), 40), qPrintable(full.name()));
+        QVERIFY2(!Screenshots::near(half, full, 8), qPrintable(half.name()));
+        QTest::keyClick(f.field, Qt::Key_Down);
+        clock.advance(N3::anim() / 2);
+        QVERIFY(f.field->ringShown() > 0 && f.field->ringShown() < 0.8);
+        clock.advance(N3::anim());
+        QCOMPARE(f.field->ringShown(), 0.0);
+
+        m_env->theme().setFlat(true);
+        f.above->setFocus();
+        QTest::keyClick(f.above, Qt::Key_Down);
+        QCOMPARE(f.field->ringShown(), 1.0);
     }
 
     // A field that goes while it is open, or while it has the focus, moves the focus as it

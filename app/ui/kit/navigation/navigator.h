@@ -1,12 +1,18 @@
 #pragma once
 
+#include "platform/async_wait.h"
+
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
+#include <chrono>
+#include <memory>
 #include <vector>
 
+class NavigatorObserver;
+class PageFade;
 class QStackedLayout;
 struct FadeRoute;
 
@@ -28,8 +34,9 @@ public:
     void setRoot(QWidget *page);
     // Shows a page above the others (owned until it is popped) and waits until it is popped.
     QCoro::Task<QVariant> push(QWidget *page);
-    // The same in a fade route: the page carries the route's name as its "route" property. Pages
-    // change at once, as every route of the stack does.
+    // The same in a fade route: the page carries the route's name as its "route" property, fades
+    // in over the route's forward time and gets the focus once it is shown in full; popped, it
+    // fades out over the reverse time. A time of 0 (the flat look) changes pages at once.
     QCoro::Task<QVariant> push(QWidget *page, const FadeRoute &route);
     // Pops the top page (never the first) with a value.
     void pop(const QVariant &value = {});
@@ -43,6 +50,15 @@ public:
     // Whether the page (or a view inside the top page, such as the one the first page shows)
     // is on top and nothing covers it.
     bool isTop(const QWidget *page) const;
+
+    // Whether a page transition is under way, and a wait that ends once none is (at once when
+    // none is).
+    bool isFading() const;
+    QCoro::Task<void> settled();
+
+    // The one observer told of every push and pop (owned).
+    void setObserver(std::unique_ptr<NavigatorObserver> observer);
+    NavigatorObserver *observer() const { return m_observer.get(); }
 
     // An overlay covering the top page (a dialog); it is laid over the whole navigator.
     void addOverlay(QWidget *overlay);
@@ -58,16 +74,31 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend void focusWhenShown(QWidget *page, QWidget *target);
+
+    QCoro::Task<QVariant> show(QWidget *page, std::chrono::milliseconds fadeIn, std::chrono::milliseconds fadeOut);
+    bool fadingIn() const;
     void removePage(QWidget *page, const QVariant &value);
+    void startFade(PageFade *fade);
+    void endFade();
+    // The focus a page asked for while it was fading in.
+    void focusLater(QWidget *target) { m_focusAfterFade = target; }
 
     QStackedLayout *m_stack;
     std::vector<QPointer<QWidget>> m_pages;
     std::vector<QPointer<QWidget>> m_overlays;
+    std::vector<std::chrono::milliseconds> m_fadeOut; // per page: its route's reverse time
+    QPointer<PageFade> m_fade;
+    QPointer<QWidget> m_focusAfterFade;
+    WaitList m_settled;
+    std::unique_ptr<NavigatorObserver> m_observer;
 };
 
 // Gives the target the focus on the next turn of the loop, unless the page has been hidden again
 // or is covered by then (a page above it, a dialog over it) or the focus is inside the target
-// already. A page calls it when it is shown, so its first focus never waits for a key.
+// already; a page still fading in gets it once it is shown in full. A page calls it when it is
+// shown, so its first focus never waits for a key.
 void focusWhenShown(QWidget *page, QWidget *target);

@@ -1,7 +1,9 @@
 #include "ui/kit/navigation/player_page.h"
 
+#include "platform/motion_preference.h"
 #include "ui/kit/navigation/page_host.h"
 #include "ui/kit/theme/n3.h"
+#include "ui/kit/ui_scale.h"
 
 #include <QWidget>
 
@@ -20,7 +22,9 @@ PlayerPage PlayerPage::withDisposalObserver(DisposalObserver observer) const
 FadeRoute fadeRoute(const QString &pageName)
 {
     using namespace std::chrono_literals;
-    return FadeRoute{pageName, N3::animSlow(), N3::flat() ? 0ms : 180ms};
+    if (N3::flat() || MotionPreference::reduced())
+        return FadeRoute{pageName, 0ms, 0ms};
+    return FadeRoute{pageName, N3::animSlow(), Ui::scaled(180ms)};
 }
 
 PageHost::~PageHost() = default;

@@ -31,7 +31,8 @@ struct PlayerPage
 };
 
 // The page route every full page opens in: a fade over the theme's slow animation time, closing
-// in 180 ms; instant in the flat look.
+// in 180 ms (both times the kit's time scale); instant in the flat look and while the platform
+// asks for reduced motion.
 struct FadeRoute
 {
     QString name; // the class name of the page it shows

@@ -5,9 +5,12 @@
 #include "ui/kit/theme/shadow.h"
 #include "ui/kit/ui_scale.h"
 
+#include <QCoreApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -32,31 +35,130 @@ BorderSide BorderSide::lerp(const BorderSide &a, const BorderSide &b, qreal t)
 
 // ---- PanelDecoration ----
 
+namespace {
+
+// A panel (shadow, fill and border) is drawn once for each size, look and place within a pixel, and
+// blitted after that: a gradient or antialiased fill is drawn span by span (on worker threads for
+// a tall box), and a grid of tiles repaints dozens of unchanged panels on each frame of a move.
+constexpr qint64 kMostCachedPixels = 640 * 480;
+constexpr int kSubPixelSteps = 16;
+
+void paintBody(const PanelDecoration &panel, QPainter &painter, const QRectF &box)
+{
+    if (!panel.fill.isEmpty()) {
+        QBrush brush;
+        if (panel.isGradient()) {
+            QLinearGradient g(box.topLeft(), box.bottomRight());
+            g.setStops(panel.fill);
+            brush = QBrush(g);
+        } else {
+            brush = QBrush(panel.fill.first().second);
+        }
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(brush);
+        painter.drawRoundedRect(box, panel.radius, panel.radius);
+    }
+    if (panel.border.width > 0 && panel.border.color.alpha() > 0) {
+        const qreal h = panel.border.width / 2;
+        painter.setPen(QPen(panel.border.color, panel.border.width));
+        painter.setBrush(Qt::NoBrush);
+        const qreal r = std::max<qreal>(0, panel.radius - h);
+        painter.drawRoundedRect(box.adjusted(h, h, -h, -h), r, r);
+    }
+}
+
+// How far the panel's shadow reaches beyond its box.
+qreal shadowMargin(const PanelDecoration &panel)
+{
+    if (!panel.shadow || panel.shadow->color.alpha() == 0)
+        return 0;
+    const BoxShadowSpec &s = *panel.shadow;
+    return Shadow::reachOf(s.blur) + std::max<qreal>(0, s.spread) + std::max(std::abs(s.offset.x()), std::abs(s.offset.y())) + 1;
+}
+
+QString panelKey(const PanelDecoration &panel, QSizeF size, QPoint step, qreal dpr, bool withShadow)
+{
+    QString key = QStringLiteral("luro-panel:%1x%2:%3,%4:%5:%6:%7:%8")
+                      .arg(size.width(), 0, 'f', 3)
+                      .arg(size.height(), 0, 'f', 3)
+                      .arg(step.x())
+                      .arg(step.y())
+                      .arg(dpr, 0, 'f', 3)
+                      .arg(panel.radius, 0, 'f', 3)
+                      .arg(panel.border.width, 0, 'f', 3)
+                      .arg(panel.border.color.rgba(), 8, 16, QLatin1Char('0'));
+    for (const auto &[at, colour] : panel.fill)
+        key += QStringLiteral(":%1=%2").arg(at, 0, 'f', 4).arg(colour.rgba(), 8, 16, QLatin1Char('0'));
+    if (const auto &s = panel.shadow; s && withShadow)
+        key += QStringLiteral(":shadow %1:%2,%3:%4:%5")
+                   .arg(s->color.rgba(), 8, 16, QLatin1Char('0'))
+                   .arg(s->offset.x(), 0, 'f', 3)
+                   .arg(s->offset.y(), 0, 'f', 3)
+                   .arg(s->blur, 0, 'f', 3)
+                   .arg(s->spread, 0, 'f', 3);
+    return key;
+}
+
+// Draws the panel from the cache on the UI thread where the painter only moves (no scale or turn
+// beyond the device's pixel ratio) and the picture is small enough to keep; false where it draws
+// nothing. The shadow is in the picture on a screen of one pixel ratio; elsewhere it is drawn as
+// it is (its picture is of logical pixels, placed on whole ones), and the picture holds the rest.
+bool paintCachedPanel(const PanelDecoration &panel, QPainter &painter, const QRectF &box)
+{
+    const QTransform world = painter.worldTransform();
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    if (world.type() > QTransform::TxTranslate || painter.viewTransformEnabled()
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver || box.isEmpty() || !qApp
+        || QThread::currentThread() != qApp->thread())
+        return false;
+    const QPointF origin = world.map(box.topLeft()) * dpr;
+    const QPoint whole(int(std::floor(origin.x())), int(std::floor(origin.y())));
+    const QPoint step(qRound((origin.x() - whole.x()) * kSubPixelSteps), qRound((origin.y() - whole.y()) * kSubPixelSteps));
+    const QPointF offset(qreal(step.x()) / kSubPixelSteps, qreal(step.y()) / kSubPixelSteps);
+    const bool withShadow = panel.shadow && dpr == 1;
+    const int margin = withShadow ? int(std::ceil(shadowMargin(panel))) : 0;
+    const QSize pixels(int(std::ceil(offset.x() + box.width() * dpr)) + 1 + 2 * margin,
+                       int(std::ceil(offset.y() + box.height() * dpr)) + 1 + 2 * margin);
+    if (qint64(pixels.width()) * pixels.height() > kMostCachedPixels)
+        return false;
+    const QString key = panelKey(panel, box.size(), step, dpr, withShadow);
+    QPixmap picture;
+    if (!QPixmapCache::find(key, &picture)) {
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.translate(offset + QPointF(margin, margin));
+            p.scale(dpr, dpr);
+            const QRectF at(QPointF(0, 0), box.size());
+            if (withShadow)
+                Shadow::paint(p, at, panel.radius, *panel.shadow);
+            paintBody(panel, p, at);
+        }
+        picture = QPixmap::fromImage(std::move(image));
+        QPixmapCache::insert(key, picture);
+    }
+    if (panel.shadow && !withShadow)
+        Shadow::paint(painter, box, panel.radius, *panel.shadow);
+    picture.setDevicePixelRatio(dpr);
+    painter.save();
+    painter.setWorldTransform(QTransform());
+    painter.drawPixmap(QPointF(whole - QPoint(margin, margin)) / dpr, picture);
+    painter.restore();
+    return true;
+}
+
+} // namespace
+
 void PanelDecoration::paint(QPainter &painter, const QRectF &box) const
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    if (shadow)
-        Shadow::paint(painter, box, radius, *shadow);
-    if (!fill.isEmpty()) {
-        QBrush brush;
-        if (isGradient()) {
-            QLinearGradient g(box.topLeft(), box.bottomRight());
-            g.setStops(fill);
-            brush = QBrush(g);
-        } else {
-            brush = QBrush(fill.first().second);
-        }
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(brush);
-        painter.drawRoundedRect(box, radius, radius);
-    }
-    if (border.width > 0 && border.color.alpha() > 0) {
-        const qreal h = border.width / 2;
-        painter.setPen(QPen(border.color, border.width));
-        painter.setBrush(Qt::NoBrush);
-        const qreal r = std::max<qreal>(0, radius - h);
-        painter.drawRoundedRect(box.adjusted(h, h, -h, -h), r, r);
+    if (!paintCachedPanel(*this, painter, box)) {
+        if (shadow)
+            Shadow::paint(painter, box, radius, *shadow);
+        paintBody(*this, painter, box);
     }
     painter.restore();
 }

@@ -1,5 +1,7 @@
 #include "ui/kit/widgets/focus_tile.h"
 
+#include "platform/haptics.h"
+#include "ui/kit/widgets/kit_animation.h"
 #include "ui/kit/widgets/kit_delay.h"
 
 #include "ui/kit/theme/layout.h"
@@ -35,40 +37,8 @@ constexpr auto kLongPress = 500ms;
 constexpr qreal kHoverScale = 1.03;
 constexpr qreal kLargestScale = 1.06;
 
-QEasingCurve easeOut()
-{
-    QEasingCurve c(QEasingCurve::BezierSpline);
-    c.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
-    return c;
-}
-
-QVariantAnimation *makeAnimation(QObject *owner, std::function<void(qreal)> onValue)
-{
-    auto *anim = new QVariantAnimation(owner);
-    anim->setEasingCurve(easeOut());
-    QObject::connect(anim, &QVariantAnimation::valueChanged, owner,
-                     [onValue = std::move(onValue)](const QVariant &v) { onValue(v.toReal()); });
-    return anim;
-}
-
-// Animates from the current value to the target over the theme's time; at once when that is 0.
-void animateTo(QVariantAnimation *anim, qreal current, qreal target, std::function<void(qreal)> set)
-{
-    if (anim->state() == QAbstractAnimation::Running && qFuzzyCompare(anim->endValue().toReal() + 1, target + 1))
-        return;
-    anim->stop();
-    if (qFuzzyCompare(current + 1, target + 1))
-        return;
-    const auto d = N3::anim();
-    if (d.count() <= 0) {
-        set(target);
-        return;
-    }
-    anim->setStartValue(current);
-    anim->setEndValue(target);
-    anim->setDuration(int(d.count()));
-    anim->start();
-}
+using KitAnimation::animateTo;
+using KitAnimation::easeOut;
 
 QWidget *hostFor(const QWidget *tile)
 {
@@ -204,15 +174,15 @@ FocusTile::FocusTile(QWidget *parent) : QWidget(parent)
         runMenu();
     });
 
-    m_scaleAnim = makeAnimation(this, [this](qreal v) {
+    m_scaleAnim = KitAnimation::make(this, [this](qreal v) {
         m_scale = v;
         syncSkin();
     });
-    m_litAnim = makeAnimation(this, [this](qreal v) {
+    m_litAnim = KitAnimation::make(this, [this](qreal v) {
         m_litT = v;
         syncSkin();
     });
-    m_pressAnim = makeAnimation(this, [this](qreal v) {
+    m_pressAnim = KitAnimation::make(this, [this](qreal v) {
         m_pressT = v;
         syncSkin();
     });
@@ -320,6 +290,15 @@ qreal FocusTile::targetScale() const
     if (m_hovered)
         return kHoverScale;
     return 1.0;
+}
+
+int FocusTile::focusedOverhang(qreal focusedScale, qreal extent)
+{
+    if (N3::flat())
+        return int(std::ceil(Layout::focusRing()));
+    const qreal grow = (focusedScale - 1) / 2 * extent;
+    const qreal glow = Shadow::reachOf(N3::glassy() ? 14 : 5);
+    return int(std::ceil(grow + std::max(Layout::focusRing(), glow)));
 }
 
 int FocusTile::reach() const
@@ -639,8 +618,12 @@ void FocusTile::mouseReleaseEvent(QMouseEvent *event)
     const bool click = m_mouseDown && !m_longPressFired && rect().contains(event->position().toPoint());
     m_mouseDown = false;
     m_longPressTimer->stop();
-    if (click && m_onTap)
+    if (click && m_onTap) {
+        // A touch screen confirms the tap with a tick, unless the press flash still shows.
+        if (Ui::isTouch() && !m_pressed)
+            Haptics().selectionClick();
         activate();
+    }
     event->accept();
 }
 
@@ -750,7 +733,7 @@ RingWhenFocused::RingWhenFocused(QWidget *child, QWidget *parent) : QWidget(pare
     if (child)
         layout->addWidget(child);
     applyMargins();
-    m_anim = makeAnimation(this, [this](qreal v) {
+    m_anim = KitAnimation::make(this, [this](qreal v) {
         m_t = v;
         update();
     });

@@ -90,6 +90,10 @@ public:
     // The pressed flag of the nearest tile around the widget; false outside any tile.
     static bool pressedOf(const QWidget *widget);
     static FocusTile *tileOf(const QWidget *widget);
+    // How far the focused look of a ringed tile reaches beyond its slot, across a side of that
+    // extent: half its growth at that scale, and its ring or glow (the theme's ring width). A
+    // list keeps that much room at its ends.
+    static int focusedOverhang(qreal focusedScale, qreal extent);
     // Marks a widget as the host of the skins of the tiles inside it (pages, dialog overlays).
     static void markHost(QWidget *widget);
 

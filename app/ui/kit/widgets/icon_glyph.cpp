@@ -1,5 +1,7 @@
 #include "ui/kit/widgets/icon_glyph.h"
 
+#include "platform/app_paths.h"
+
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPainter>
@@ -7,17 +9,28 @@
 namespace {
 
 const QString kFamily = QStringLiteral("Material Icons");
+const QString kFontAsset = QStringLiteral("fonts/MaterialIcons-Regular.ttf");
 
 } // namespace
 
+bool IconGlyphs::loadShippedFont()
+{
+    static const bool loaded = [] {
+        const int id = QFontDatabase::addApplicationFont(AppPaths::asset(kFontAsset));
+        return id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(kFamily);
+    }();
+    return loaded;
+}
+
 bool IconGlyphs::available()
 {
-    static const bool found = QFontDatabase::families().contains(kFamily);
+    static const bool found = loadShippedFont() || QFontDatabase::families().contains(kFamily);
     return found;
 }
 
 QFont IconGlyphs::font(double pixelSize)
 {
+    loadShippedFont();
     QFont f(kFamily);
     f.setPixelSize(qMax(1, qRound(pixelSize)));
     f.setStyleStrategy(QFont::NoFontMerging);

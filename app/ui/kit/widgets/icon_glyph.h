@@ -30,7 +30,10 @@ public:
 
     // The icon font at a pixel size.
     static QFont font(double pixelSize);
-    // Whether the icon font is installed.
+    // Adds the icon font shipped among the assets (once); whether it could be read. The program
+    // calls it at start, so its icons never depend on an installed font.
+    static bool loadShippedFont();
+    // Whether the icon font is there: shipped or installed.
     static bool available();
     // Draws the glyph centred in the box at the box's smaller side.
     static void paint(QPainter &painter, const QRectF &box, const Glyph &glyph, const QColor &colour);

@@ -3,6 +3,7 @@
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/theme/shadow.h"
 #include "ui/kit/ui_scale.h"
+#include "ui/kit/widgets/kit_animation.h"
 #include "ui/kit/widgets/tv_keys.h"
 
 #include <QApplication>
@@ -115,6 +116,10 @@ TvTextField::TvTextField(QWidget *parent, int maxLines) : QWidget(parent), m_tv(
     layout->addWidget(m_hint);
     layout->addSpacing(kGlowRoom);
 
+    m_ringAnim = KitAnimation::make(this, [this](qreal v) {
+        m_ringT = v;
+        update();
+    });
     edit->installEventFilter(this);
     if (m_multi)
         m_multi->viewport()->installEventFilter(this);
@@ -237,6 +242,7 @@ void TvTextField::refreshLook()
         p.setColor(QPalette::WindowText, N3::accent());
         m_hint->setPalette(p);
     }
+    KitAnimation::animateTo(m_ringAnim, m_ringT, ringed ? 1.0 : 0.0, [this](qreal v) { m_ringT = v; });
     update();
 }
 
@@ -389,12 +395,14 @@ void TvTextField::showEvent(QShowEvent *event)
 
 void TvTextField::paintEvent(QPaintEvent *)
 {
-    if (!m_tv || !m_ringBox || !hasFocus() || m_open)
+    if (!m_tv || !m_ringBox || m_ringT <= 0)
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = m_ringBox->geometry();
     const qreal radius = 16 * Ui::scale() + 6;
+    // The one shadow picture of the cache serves every step: the painter fades it.
+    p.setOpacity(m_ringT);
     if (!N3::flat())
         Shadow::paint(p, box, radius, BoxShadowSpec{N3::withOpacity(N3::accent(), 0.35), QPointF(), 18, 1});
     p.setPen(QPen(N3::accent(), kRing));

@@ -10,6 +10,7 @@
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QVariantAnimation;
 
 // The text input of every form. On a TV it stays closed while focus passes over it (a ring and
 // "Press OK to type"), opens for typing on OK and closes on Up, Down, Back or the action key; on
@@ -50,6 +51,8 @@ public:
     bool isTv() const { return m_tv; }
     bool isOpen() const { return m_open; }
     QString hintText() const;
+    // How far the focus ring is shown (0..1): it comes and goes over the theme's animation time.
+    qreal ringShown() const { return m_ringT; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -85,6 +88,8 @@ private:
     std::function<void(const QString &)> m_onChanged;
     std::function<void()> m_onMenu;
     QMetaObject::Connection m_focusWatch;
+    QVariantAnimation *m_ringAnim = nullptr;
+    qreal m_ringT = 0;
 };
 
 // Takes focus away from whatever has it and hides the on-screen keyboard.

@@ -328,6 +328,12 @@ void VirtualList::setSpacing(int spacing)
     setCount(count());
 }
 
+void VirtualList::setEndRoom(int room)
+{
+    m_endRoom = std::max(0, room);
+    relayout();
+}
+
 void VirtualList::setCount(int n)
 {
     m_starts.clear();
@@ -346,8 +352,8 @@ void VirtualList::setCount(int n)
 int VirtualList::startOf(int index) const
 {
     if (m_extentOf)
-        return int(m_starts[size_t(index)]);
-    return index * (m_uniform + m_spacing);
+        return m_endRoom + int(m_starts[size_t(index)]);
+    return m_endRoom + index * (m_uniform + m_spacing);
 }
 
 int VirtualList::extentAt(int index) const
@@ -362,7 +368,7 @@ int VirtualList::totalLength() const
     const int n = count();
     if (n == 0)
         return 0;
-    return startOf(n - 1) + extentAt(n - 1);
+    return startOf(n - 1) + extentAt(n - 1) + m_endRoom;
 }
 
 int VirtualList::itemAt(int position) const
@@ -370,6 +376,7 @@ int VirtualList::itemAt(int position) const
     const int n = count();
     if (n == 0)
         return -1;
+    position -= m_endRoom;
     if (position <= 0)
         return 0;
     int i;

@@ -127,6 +127,10 @@ public:
     // An extent per item, read for every item at once when set or when the count changes.
     void setExtents(std::function<int(int index)> extentOf);
     void setSpacing(int spacing);
+    // Room before the first item and after the last, so that a focused item's growth, ring and
+    // glow are not cut at the list's ends (0 unless set).
+    void setEndRoom(int room);
+    int endRoom() const { return m_endRoom; }
     // The model: the count, with the extents read afresh.
     void setCount(int count) override;
 
@@ -149,6 +153,7 @@ private:
     std::function<int(int)> m_extentOf;
     std::vector<qint64> m_starts; // variable extents: start of every item, then the end
     int m_spacing = 0;
+    int m_endRoom = 0;
 };
 
 // A grid of same-size cells filling rows from the left, as many columns as fit the view's width;

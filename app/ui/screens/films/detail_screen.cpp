@@ -105,7 +105,7 @@ namespace {
 QCoro::Task<void> showDetail(QPointer<Navigator> navigator, DetailScreen *page)
 {
     const QPointer<QWidget> cameFrom = QApplication::focusWidget();
-    auto shown = navigator->push(page);
+    auto shown = navigator->push(page, fadeRoute(QStringLiteral("DetailScreen")));
     co_await std::move(shown);
     if (navigator && cameFrom && cameFrom->isVisible() && navigator->isTop(cameFrom))
         cameFrom->setFocus(Qt::OtherFocusReason);

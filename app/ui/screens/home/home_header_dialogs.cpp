@@ -1,6 +1,7 @@
 #include "ui/screens/home/home_header_dialogs.h"
 
 #include "ui/kit/navigation/navigator.h"
+#include "ui/kit/navigation/player_page.h"
 #include "ui/screens/home/users_dialog.h"
 #include "ui/screens/sign_in/login_screen.h"
 #include "ui/screens/sign_in/live_accounts_dialog.h"
@@ -48,6 +49,6 @@ QCoro::Task<void> addTvService(QWidget *context)
     LoginScreen::Flags flags;
     flags.addingSource = true;
     auto *page = new LoginScreen(HeaderSignIn::of(context), flags, nav);
-    auto pushing = nav->push(page);
+    auto pushing = nav->push(page, fadeRoute(QStringLiteral("LoginScreen")));
     co_await std::move(pushing);
 }

@@ -5,6 +5,7 @@
 #include "state/app_state.h"
 #include "ui/kit/navigation/navigation.h"
 #include "ui/kit/navigation/navigator.h"
+#include "ui/kit/navigation/player_page.h"
 #include "ui/kit/navigation/page_host.h"
 #include "ui/kit/theme/layout.h"
 #include "ui/kit/theme/n3.h"
@@ -188,6 +189,6 @@ QCoro::Task<void> openRecordingsPage(QWidget *context)
     if (!nav)
         co_return;
     auto *page = new PendingPage(QStringLiteral("recordings"), Luro::tr(QStringLiteral("Recordings")));
-    auto pushing = nav->push(page);
+    auto pushing = nav->push(page, fadeRoute(QStringLiteral("RecordingsScreen")));
     co_await std::move(pushing);
 }

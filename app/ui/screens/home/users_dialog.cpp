@@ -12,6 +12,7 @@
 #include "state/friendly_error.h"
 #include "state/sources.h"
 #include "ui/kit/navigation/navigator.h"
+#include "ui/kit/navigation/player_page.h"
 #include "ui/kit/theme/layout.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
@@ -410,7 +411,7 @@ void UsersDialog::addUser()
     LoginScreen::Flags flags;
     flags.addingSource = true;
     auto *page = new LoginScreen(signIn, flags, nav);
-    detach(nav->push(page), QStringLiteral("Add user"));
+    detach(nav->push(page, fadeRoute(QStringLiteral("LoginScreen"))), QStringLiteral("Add user"));
 }
 
 QCoro::Task<void> UsersDialog::switchTo(SavedAccount account)

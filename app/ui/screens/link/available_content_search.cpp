@@ -13,9 +13,11 @@
 #include "state/viewers.h"
 #include "ui/kit/navigation/navigation.h"
 #include "ui/kit/widgets/net_image.h"
+#include "ui/kit/widgets/tv_text_field.h"
 #include "ui/screens/kids/kids_skin.h"
 #include "ui/screens/kids/kids_world_surface.h"
 
+#include <QVBoxLayout>
 
 // ---- The sheet -----------------------------------------------------------------------------------
 

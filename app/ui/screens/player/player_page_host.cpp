@@ -5,6 +5,7 @@
 #include "ui/screens/player/extras/player_page_extras.h"
 
 #include <QApplication>
+#include <QCoro/QCoroTimer>
 #include <QPointer>
 
 PlayerPageHost::PlayerPageHost(QWidget *parent, Handlers handlers)
@@ -20,7 +21,6 @@ void PlayerPageHost::resizeEvent(QResizeEvent *)
 
 QCoro::Task<void> PlayerPageHost::pushPlayer(PlayerPage page, FadeRoute route)
 {
-    Q_UNUSED(route); // pages change at once; the player has no transition of its own
     QPointer<PlayerPageHost> self(this);
     AppState &state = AppScope::read(this);
     PlayerScreenOptions options = m_handlers.playerOptions ? m_handlers.playerOptions() : PlayerScreenOptions{};
@@ -34,14 +34,20 @@ QCoro::Task<void> PlayerPageHost::pushPlayer(PlayerPage page, FadeRoute route)
         if (navigator && screen && navigator->top() == screen)
             navigator->pop();
     });
-    auto shown = m_navigator->push(screen);
-    screen->setFocus(Qt::OtherFocusReason);
+    auto shown = m_navigator->push(screen, route);
     co_await std::move(shown);
     // The engine's release starts before the caller goes on, not when the page is deleted.
     if (screen)
         screen->dispose();
     if (navigator && cameFrom && cameFrom->isVisible() && navigator->isTop(cameFrom))
         cameFrom->setFocus(Qt::OtherFocusReason);
+    // The caller goes on once the closing fade is over and its last frame has been drawn.
+    if (navigator) {
+        auto closing = navigator->settled();
+        co_await std::move(closing);
+    }
+    auto frame = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await std::move(frame);
 }
 
 void PlayerPageHost::pushDetail(MediaItem item, FadeRoute route)

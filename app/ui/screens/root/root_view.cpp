@@ -6,6 +6,7 @@
 #include "state/appearance.h"
 #include "state/first_run.h"
 #include "ui/kit/navigation/navigator.h"
+#include "ui/kit/navigation/navigator_observer.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/tv_focus.h"
@@ -70,6 +71,7 @@ void RootView::build()
     // The page host holds the program's one navigator, so the player opens over every page.
     m_pages = new PlayerPageHost(m_frame, m_screens.pages);
     m_navigator = m_pages->navigator();
+    m_navigator->setObserver(std::make_unique<PerfObserver>());
     m_root = new AppRoot(m_screens, m_navigator);
     m_navigator->setRoot(m_root);
     QWidget *layered = m_pages;

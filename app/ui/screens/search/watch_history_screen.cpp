@@ -6,6 +6,7 @@
 #include "state/app_state.h"
 #include "state/viewers.h"
 #include "ui/kit/navigation/navigator.h"
+#include "ui/kit/navigation/player_page.h"
 #include "ui/kit/theme/layout.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
@@ -285,6 +286,6 @@ QCoro::Task<void> openWatchHistory(QWidget *context)
     Navigator *nav = Navigator::of(context);
     if (!nav)
         co_return;
-    auto pushing = nav->push(new WatchHistoryScreen);
+    auto pushing = nav->push(new WatchHistoryScreen, fadeRoute(QStringLiteral("WatchHistoryScreen")));
     co_await std::move(pushing);
 }

@@ -3,6 +3,7 @@
 #include "i18n.h"
 #include "platform/detach.h"
 #include "ui/kit/navigation/navigator.h"
+#include "ui/kit/navigation/player_page.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/screens/sign_in/login_screen.h"
 #include "ui/screens/sign_in/sign_in_widgets.h"
@@ -61,6 +62,6 @@ QCoro::Task<void> AddSourceOffer::open(QWidget *context, SignInServices &service
     flags.addingSource = true;
     flags.startAtSourceChoice = true;
     auto *page = new LoginScreen(services, flags, nav);
-    auto push = nav->push(page);
+    auto push = nav->push(page, fadeRoute(QStringLiteral("LoginScreen")));
     co_await std::move(push);
 }

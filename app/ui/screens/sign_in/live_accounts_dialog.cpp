@@ -6,6 +6,7 @@
 #include "state/app_scope.h"
 #include "state/app_state.h"
 #include "ui/kit/navigation/navigator.h"
+#include "ui/kit/navigation/player_page.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/icon_button.h"
@@ -239,6 +240,6 @@ QCoro::Task<void> addLiveAccount(QWidget *context, SignInServices &services)
     QPointer<Navigator> nav = Navigator::of(context);
     if (!nav)
         co_return;
-    auto pushing = nav->push(addAccountPage(services, nav));
+    auto pushing = nav->push(addAccountPage(services, nav), fadeRoute(QStringLiteral("LoginScreen")));
     co_await std::move(pushing);
 }

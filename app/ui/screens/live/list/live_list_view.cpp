@@ -96,6 +96,8 @@ View::View(ShellServices &services, std::optional<QString> group, LiveViewParts 
 
     m_channelList->setObjectName(QStringLiteral("list-channels"));
     styleList(m_channelList, qRound(Ui::u(64)));
+    // The focused row grows by 2 %: the list keeps room for it at its top and bottom.
+    m_channelList->setEndRoom(FocusTile::focusedOverhang(1.02, Ui::u(64)));
     AppState *state = m_state;
     m_channelList->setFactory([state] {
         auto *tile = new FocusTile;

@@ -6,10 +6,12 @@
 #include "ui/kit/theme/layout.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
+#include "ui/kit/widgets/kit_animation.h"
 #include "ui/screens/live/shared/channel_badge.h"
 #include "ui/screens/live/shared/tile_paint.h"
 
 #include <QPainter>
+#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -59,7 +61,11 @@ SimpleTileBody::SimpleTileBody(AppState &state, SimpleLook look, QWidget *parent
     : QWidget(parent), m_state(state), m_look(look), m_follow(new ProgrammeFollow([this] {
           m_on.reset();
           update();
-      }, this))
+      }, this)),
+      m_frameAnim(KitAnimation::make(this, [this](qreal v) {
+          m_frameT = v;
+          update();
+      }))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -81,6 +87,9 @@ void SimpleTileBody::bind(const MediaItem &channel, bool favourite)
             m_badge->show();
         }
         m_follow->stop();
+        // Another channel: its frame shows the focus as it is, without a change to animate.
+        m_frameAnim->stop();
+        m_frameT = m_focused ? 1 : 0;
     }
     if (isVisible())
         m_follow->follow(m_state, channel);
@@ -92,6 +101,14 @@ void SimpleTileBody::setFocused(bool focused)
     if (m_focused == focused)
         return;
     m_focused = focused;
+    const auto set = [this](qreal v) { m_frameT = v; };
+    if (isVisible()) {
+        KitAnimation::animateTo(m_frameAnim, m_frameT, focused ? 1.0 : 0.0, set);
+    } else {
+        // Not on screen yet: it shows up as it is.
+        m_frameAnim->stop();
+        set(focused ? 1.0 : 0.0);
+    }
     update();
 }
 
@@ -221,17 +238,28 @@ void SimpleTileBody::paintEvent(QPaintEvent *)
         m_pictureTexts = t;
     }
     QPainter p(this);
+    paintFrame(p);
     p.drawImage(QPointF(0, 0), m_picture);
+}
+
+// The frame goes from its resting look (surface, a thin line) to its focused look (deep accent,
+// a wider accent border) and back over the theme's animation time.
+void SimpleTileBody::paintFrame(QPainter &p) const
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal t = m_frameT;
+    const qreal border = 1.0 + 1.5 * t;
+    const QRectF frame = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
+    p.setPen(QPen(N3::mix(N3::line(), N3::accent(), t), border));
+    p.setBrush(N3::mix(N3::surface(), N3::accentDeep(), t));
+    p.drawRoundedRect(frame, Ui::u(14), Ui::u(14));
+    p.restore();
 }
 
 void SimpleTileBody::paintContent(QPainter &p, const SimpleTileTexts &t)
 {
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal border = m_focused ? 2.5 : 1.0;
-    const QRectF frame = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
-    p.setPen(QPen(m_focused ? N3::accent() : N3::line(), border));
-    p.setBrush(m_focused ? N3::accentDeep() : N3::surface());
-    p.drawRoundedRect(frame, Ui::u(14), Ui::u(14));
     const qreal pad = padding();
     const QRectF inner = QRectF(rect()).adjusted(pad, pad, -pad, -pad);
     switch (m_look) {

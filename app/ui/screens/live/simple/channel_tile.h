@@ -12,6 +12,7 @@
 
 class AppState;
 class ChannelBadge;
+class QVariantAnimation;
 
 // What a channel tile says, worked out from the channel and what is on it.
 struct SimpleTileTexts
@@ -34,7 +35,8 @@ struct SimpleTileTexts
 // programme list while it is shown and draws the frame, badge, texts, star and progress bar.
 // Passive: the focus tile around it takes focus and input. What it draws is kept as a picture
 // and drawn again as it is while nothing it shows has changed (a scroll moves the tile without
-// changing it). UI thread only.
+// changing it); its frame is drawn on every paint, since it follows the focus in steps.
+// UI thread only.
 class SimpleTileBody final : public QWidget
 {
     Q_OBJECT
@@ -53,6 +55,8 @@ public:
     static bool showsNext();
     SimpleTileTexts texts() const;
     bool following() const { return m_follow->following(); }
+    // How far the frame shows the focus (0..1); it follows the focus over the theme's time.
+    qreal frameFocus() const { return m_frameT; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -80,6 +84,8 @@ private:
     // The texts as of now; what is on is read again only once it has ended or the listing or
     // the binding changed.
     SimpleTileTexts shownTexts();
+    void paintFrame(QPainter &p) const;
+    // What lies inside the frame; the frame itself is drawn on every paint, as it animates.
     void paintContent(QPainter &p, const SimpleTileTexts &t);
     QRectF badgeBox() const;
     qreal padding() const;
@@ -104,4 +110,6 @@ private:
     QImage m_picture; // what was drawn last, for m_pictureLook and m_pictureTexts
     Look m_pictureLook;
     SimpleTileTexts m_pictureTexts;
+    QVariantAnimation *m_frameAnim;
+    qreal m_frameT = 0;
 };

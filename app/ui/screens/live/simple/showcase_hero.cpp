@@ -5,6 +5,7 @@
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/icon_glyph.h"
+#include "ui/kit/widgets/kit_animation.h"
 #include "ui/screens/live/shared/channel_badge.h"
 #include "ui/screens/live/shared/live_overlay.h"
 #include "ui/screens/live/shared/live_preview.h"
@@ -15,6 +16,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRegion>
+#include <QVariantAnimation>
 #include <QtMath>
 
 #include <algorithm>
@@ -93,6 +95,24 @@ ShowcaseHero::ShowcaseHero(AppState &state, QWidget *parent)
         if (m_onWatch)
             m_onWatch();
     });
+    m_panelAnim = KitAnimation::make(this, [this](qreal v) {
+        m_panelT = v;
+        update();
+    });
+    // A new theme: the frame passes from the panel it shows to the new one.
+    if (ThemeState *theme = ThemeState::current()) {
+        connect(theme, &ThemeState::changed, this, [this] {
+            m_fromPanel = m_shownPanel;
+            m_panelT = 0;
+            KitAnimation::animateTo(m_panelAnim, 0, 1, [this](qreal v) { m_panelT = v; });
+            update();
+        });
+    }
+}
+
+qreal ShowcaseHero::panelChange() const
+{
+    return m_fromPanel ? m_panelT : 1;
 }
 
 bool ShowcaseHero::compact()
@@ -262,7 +282,15 @@ void ShowcaseHero::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    N3::panel(true, Ui::u(20)).paint(p, QRectF(rect()));
+    m_shownPanel = N3::panel(true, Ui::u(20));
+    if (m_fromPanel && m_panelT < 1) {
+        m_fromPanel->paint(p, QRectF(rect()));
+        p.setOpacity(m_panelT);
+    } else {
+        m_fromPanel.reset();
+    }
+    m_shownPanel->paint(p, QRectF(rect()));
+    p.setOpacity(1);
     if (!m_channel)
         return;
     const bool rtl = isRightToLeft();

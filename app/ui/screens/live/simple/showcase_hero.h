@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/media.h"
+#include "ui/kit/theme/n3.h"
 #include "ui/screens/live/shared/programme_follow.h"
 
 #include <QPointer>
@@ -13,6 +14,7 @@ class AppState;
 class ChannelBadge;
 class LivePreview;
 class QPushButton;
+class QVariantAnimation;
 
 // What the showcase panel says of its channel.
 struct ShowcaseTexts
@@ -32,7 +34,8 @@ struct ShowcaseTexts
 // next, and a Watch button when it is given an action. The preview belongs to the view, which
 // keeps one preview while the panel changes channel; the panel only places it. In the wide form
 // the information is scaled down as a whole when the height given is too small for it. It follows
-// the channel's programme list. UI thread only.
+// the channel's programme list; a change of theme passes its frame from the old panel to the new
+// over the theme's animation time. UI thread only.
 class ShowcaseHero final : public QWidget
 {
     Q_OBJECT
@@ -55,6 +58,8 @@ public:
     QPushButton *watchButton() const { return m_watch; }
     // The scale the information column is drawn at (1 unless the height is too small).
     qreal infoScale() const { return m_infoScale; }
+    // How far the frame has passed to the theme's panel after a change of theme (1 when done).
+    qreal panelChange() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -83,4 +88,8 @@ private:
     QPushButton *m_watch;
     QPointF m_infoAt;
     qreal m_infoScale = 1;
+    QVariantAnimation *m_panelAnim;
+    qreal m_panelT = 1;
+    std::optional<PanelDecoration> m_shownPanel; // as last painted
+    std::optional<PanelDecoration> m_fromPanel;  // the one a theme change passes from
 };
