@@ -184,28 +184,37 @@ private Q_SLOTS:
         QVERIFY(!single->touch());
     }
 
-    // A mouse drag across the covers steps once per 56 units and does not open the pressed cover.
-    void dragAcrossACover()
+    // A mouse drag across the covers steps once per 56 units and opens nothing; a tap on the
+    // current cover opens it, one on a neighbour as drawn moves there.
+    void dragAndTapTheCovers()
     {
         StageRig rig;
         CabinetStage *stage = rig.build(QStringLiteral("flip"), stageTitles(6), 0);
-        QWidget *cover = stage->findChild<CabinetCase *>(QStringLiteral("cabinet-cover-") + stageTitle(1).key());
-        QVERIFY(cover);
-        const QPoint from = cover->rect().center();
-        QTest::mousePress(cover, Qt::LeftButton, {}, from);
+        const auto shown = [stage](int n) {
+            for (CabinetStageSlot *slot : stage->slotsShown())
+                if (slot->cover()->item().key() == stageTitle(n).key())
+                    return slot->shownCase().boundingRect().center().toPoint();
+            return QPoint(-1, -1);
+        };
+        const QPoint from = shown(1);
+        QVERIFY(stage->rect().contains(from));
+        QTest::mousePress(stage, Qt::LeftButton, {}, from);
         for (int x = 0; x <= 130; x += 10)
-            QTest::mouseMove(cover, from - QPoint(x, 0));
-        QTest::mouseRelease(cover, Qt::LeftButton, {}, from - QPoint(130, 0));
+            QTest::mouseMove(stage, from - QPoint(x, 0));
+        QTest::mouseRelease(stage, Qt::LeftButton, {}, from - QPoint(130, 0));
         StageRig::settle();
         QCOMPARE(stage->at(), 2);
         QVERIFY(rig.opened.isEmpty());
-        // A tap on the current cover opens it, one on a neighbour moves there.
-        QWidget *now = stage->findChild<CabinetCase *>(QStringLiteral("cabinet-cover-") + stageTitle(3).key());
-        QTest::mouseClick(now, Qt::LeftButton, {}, now->rect().center());
+        QTest::mouseClick(stage, Qt::LeftButton, {}, shown(3));
         StageRig::settle();
         QCOMPARE(rig.opened, QStringList{stageTitle(3).key()});
-        stage->tap(3);
+        QTest::mouseClick(stage, Qt::LeftButton, {}, shown(4));
+        StageRig::settle();
         QCOMPARE(stage->at(), 3);
+        // The next but one, drawn small beside it, is hit where it shows.
+        QTest::mouseClick(stage, Qt::LeftButton, {}, shown(6) + QPoint(4, 0));
+        StageRig::settle();
+        QCOMPARE(stage->at(), 5);
     }
 
     void flipRow_data()
@@ -240,10 +249,13 @@ private Q_SLOTS:
         for (CabinetStageSlot *slot : shown) {
             const bool current = slot->cover()->item().key() == stageTitle(index + 1).key();
             QCOMPARE(slot->dimmed(), !current);
-            QCOMPARE(slot->graphicsEffect() != nullptr, !current);
+            QCOMPARE(slot->cover()->width(), qRound(width));
+            const QRectF drawn = slot->shownCase().boundingRect();
             if (current) {
-                QVERIFY(std::abs(slot->geometry().center().x() - size.width() / 2) <= 1);
-                QVERIFY(std::abs(slot->cover()->width() - width) <= 1);
+                QVERIFY(std::abs(drawn.center().x() - size.width() / 2) <= 1);
+                QVERIFY(std::abs(drawn.width() - width) <= 1);
+            } else {
+                QVERIFY(drawn.width() < 0.62 * width + 1);
             }
         }
         QVERIFY(stage->lamp() && stage->lamp()->spot());
@@ -374,8 +386,8 @@ private Q_SLOTS:
         QVERIFY(stage->motionLayer(1) && stage->motionLayer(2));
         QCOMPARE(stage->slotsShown().size(), 1); // only the +1 neighbour at the first title
         QCOMPARE(stage->slotsShown().first()->look(), CabinetStageSlot::Look::ghost);
-        QVERIFY(stage->holoLayer(0)->scene().moving);
-        QCOMPARE(stage->holoLayer(3)->objectName(), QStringLiteral("cabinet-hologram-light"));
+        QVERIFY(stage->backdrop()->room().moving);
+        QCOMPARE(stage->lightLayer()->objectName(), QStringLiteral("cabinet-hologram-light"));
         QCOMPARE(stage->box()->objectName(), QStringLiteral("cabinet-hologram"));
         QVERIFY(stage->findChild<QWidget *>(QStringLiteral("cabinet-plate")));
         QTRY_VERIFY(!stage->backdrop()->picture().isNull());
@@ -409,8 +421,8 @@ private Q_SLOTS:
         QCOMPARE(stage->angle(), -0.6);
         QCOMPARE(stage->box()->angle(), -0.6);
         QVERIFY(!stage->motionLayer(1) && !stage->motionLayer(2));
-        QVERIFY(!stage->holoLayer(0)->scene().moving);
-        QVERIFY(!stage->holoLayer(3)->scene().moving);
+        QVERIFY(!stage->backdrop()->room().moving);
+        QVERIFY(!stage->lightLayer()->scene().moving);
         rig.key(Qt::Key_Return);
         QCOMPARE(rig.opened.size(), 1);
         // Motion allowed again: the turn starts, with its layers.

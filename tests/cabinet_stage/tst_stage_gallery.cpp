@@ -76,7 +76,7 @@ private Q_SLOTS:
         const QPoint box = h.box(size.width()).center().toPoint();
         QVERIFY(shot.pixelColor(box).lightness() > 20);
         // The beam's core between the box bottom and the emitter glows cyan or white.
-        const HoloScene::Derived v = stage->holoLayer(0)->scene().derive(QSizeF(size.width(), h.L));
+        const HoloScene::Derived v = stage->backdrop()->room().derive(QSizeF(size.width(), h.L));
         const QPoint beam(int(v.cx), int(std::max(v.ey, v.bb) - 3 * u));
         QVERIFY2(shot.pixelColor(beam).green() > 90, qPrintable(shot.pixelColor(beam).name()));
         if (look == QLatin1String("holo-bare")) {

@@ -124,10 +124,9 @@ CabinetStage::~CabinetStage()
 
 void CabinetStage::setInputs(Inputs inputs)
 {
-    const bool otherStyle = inputs.style != m_in.style;
     m_in = std::move(inputs);
-    if (otherStyle)
-        setTurning();
+    // The style may be another, or the flat look may have come or gone.
+    setTurning();
     rebuild();
 }
 
@@ -473,16 +472,36 @@ bool CabinetStage::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     const bool dragged = m_dragging;
+    const std::optional<QPointF> pressedAt = m_pressAt;
     m_pressAt.reset();
     m_dragging = false;
-    if (!dragged || mouse->button() != Qt::LeftButton)
+    if (mouse->button() != Qt::LeftButton)
         return false;
+    if (!dragged) {
+        if (widget == this && pressedAt)
+            return tapAt(mapFromGlobal(mouse->globalPosition()));
+        return false;
+    }
     // The drag is no tap: the pressed widget sees its release far outside.
     const QPointF away(-1e6, -1e6);
     QMouseEvent release(QEvent::MouseButtonRelease, away, away, away, Qt::LeftButton, Qt::NoButton, mouse->modifiers(),
                         mouse->pointingDevice());
     QCoreApplication::sendEvent(widget, &release);
     return true;
+}
+
+bool CabinetStage::tapAt(QPointF point)
+{
+    // The topmost cover drawn under the point.
+    const QList<QWidget *> order = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (auto it = order.crbegin(); it != order.crend(); ++it) {
+        auto *slot = dynamic_cast<CabinetStageSlot *>(*it);
+        if (!slot || !slot->isVisible() || !slot->shownCase().containsPoint(point, Qt::OddEvenFill))
+            continue;
+        tap(slot->property("position").toInt());
+        return true;
+    }
+    return false;
 }
 
 // ---- Building ----
@@ -498,7 +517,7 @@ void CabinetStage::releaseLater(QWidget *widget)
 void CabinetStage::clearBody()
 {
     for (QWidget *w : std::initializer_list<QWidget *>{m_roomLayer, m_lamp, m_title, m_facts, m_about, m_previous, m_next,
-                                                        m_backdrop, m_plateImage, m_room0, m_motion1, m_box, m_motion2,
+                                                        m_backdrop, m_plateImage, m_motion1, m_box, m_motion2,
                                                         m_light3, m_plate})
         releaseLater(w);
     for (CabinetStageSlot *slot : std::as_const(m_slots))
@@ -511,7 +530,7 @@ void CabinetStage::clearBody()
     m_previous = m_next = nullptr;
     m_backdrop = nullptr;
     m_plateImage = nullptr;
-    m_room0 = m_light3 = nullptr;
+    m_light3 = nullptr;
     m_motion1 = m_motion2 = nullptr;
     m_box = nullptr;
     m_plate = nullptr;
@@ -555,7 +574,6 @@ CabinetStageSlot *CabinetStage::slotFor(int position, double width, double margi
     } else {
         slot = new CabinetStageSlot(item, width, margin, look, {}, this);
     }
-    slot->cover()->setOnTap([this, slot] { tap(slot->property("position").toInt()); });
     slot->setProperty("position", position);
     while (m_slots.contains(key))
         key += QLatin1Char('+');
@@ -660,23 +678,31 @@ void CabinetStage::buildFlip(QSizeF size)
     const double margin = 12 * u;
     const QRgb glow = m_in.skin ? m_in.skin->glow : kCabinetFlipAccent;
     double x = (W - total) / 2;
+    // Every cover is a case of the current width, drawn at its slot's width by its turn, so
+    // a step keeps the cases that stay in view.
+    QList<CabinetStageSlot *> nearFirst;
     for (const FlipLayout::Slot &s : order) {
         if (!s.gap) {
-            CabinetStageSlot *slot = slotFor(at() + s.offset, s.width, margin, false, old);
+            CabinetStageSlot *slot = slotFor(at() + s.offset, f.coverWidth, margin, false, old);
             const double turn = s.offset < 0 ? 0.7 : s.offset > 0 ? -0.7 : 0;
-            auto *effect = static_cast<CabinetTurnEffect *>(slot->graphicsEffect());
-            const QMatrix4x4 matrix = cabinetTurn(0.0012, turn);
-            if (turn == 0 && effect)
-                slot->setGraphicsEffect(nullptr);
-            else if (turn != 0 && (!effect || effect->turn() != matrix))
-                slot->setGraphicsEffect(new CabinetTurnEffect(matrix, 1));
+            const float scale = float(s.width / f.coverWidth);
+            QMatrix4x4 matrix = cabinetTurn(0.0012, turn);
+            matrix.scale(scale, scale);
+            slot->setTurn(matrix, 1);
             slot->setOver(s.offset != 0, s.offset == 0 && (m_focused || m_touch), glow, 0);
-            slot->move(QPointF(x + 3 * u - margin, (H - foot - 1.5 * s.width) / 2 - margin).toPoint());
+            const QPointF centre(x + 3 * u + s.width / 2, (H - foot) / 2);
+            slot->move((centre - QPointF(slot->width() / 2.0, slot->height() / 2.0)).toPoint());
             slot->show();
-            slot->raise();
+            nearFirst.append(slot);
         }
         x += s.width + 6 * u;
     }
+    // The nearer covers lie over the farther ones, the current one over all.
+    std::stable_sort(nearFirst.begin(), nearFirst.end(), [this](CabinetStageSlot *a, CabinetStageSlot *b) {
+        return std::abs(a->property("position").toInt() - at()) > std::abs(b->property("position").toInt() - at());
+    });
+    for (CabinetStageSlot *slot : std::as_const(nearFirst))
+        slot->raise();
     for (CabinetStageSlot *slot : std::as_const(old))
         releaseLater(slot);
     placeFooter(size, H - foot, foot, about, 0);
@@ -699,10 +725,7 @@ void CabinetStage::placeNeighbours(const HoloLayout &h, double W)
             continue;
         const double margin = ghost ? 0 : 6 * u;
         CabinetStageSlot *slot = slotFor(position, width, margin, ghost, old);
-        const QMatrix4x4 matrix = cabinetTurn(0.0013, -k * (ghost ? 0.55 : 0.7));
-        auto *effect = static_cast<CabinetTurnEffect *>(slot->graphicsEffect());
-        if (!effect || effect->turn() != matrix)
-            slot->setGraphicsEffect(new CabinetTurnEffect(matrix, ghost ? 0.86 : 1));
+        slot->setTurn(cabinetTurn(0.0013, -k * (ghost ? 0.55 : 0.7)), ghost ? 0.86 : 1);
         slot->setOver(!ghost, false, 0, h.accent);
         const QRectF place = ghost ? h.ghost(k) : h.sideCover(k, W);
         slot->move((place.topLeft() - QPointF(margin, margin)).toPoint());
@@ -758,13 +781,7 @@ void CabinetStage::buildHolo(QSizeF size)
     base.boxHeight = h.bh;
     base.unit = u;
     base.moving = m_turn != nullptr;
-    if (!m_room0) {
-        m_room0 = new HoloSceneLayer(this);
-        m_room0->setObjectName(QStringLiteral("cabinet-hologram-room"));
-        m_room0->show();
-    }
-    m_room0->setGeometry(QRectF(QPointF(), area).toAlignedRect());
-    m_room0->setScene(base, area, QPointF());
+    m_backdrop->setRoom(base, area);
 
     const auto motion = [&](HoloMotionLayer *&layer, int which) {
         if (!m_turn) {
@@ -812,7 +829,6 @@ void CabinetStage::buildHolo(QSizeF size)
 
     // Bottom to top.
     m_backdrop->lower();
-    m_room0->raise();
     if (m_motion1)
         m_motion1->raise();
     for (CabinetStageSlot *slot : std::as_const(m_slots))
@@ -866,7 +882,7 @@ QList<CabinetStageSlot *> CabinetStage::slotsShown() const
 int CabinetStage::staticRenders() const
 {
     int renders = 0;
-    for (const PaintedLayer *layer : std::initializer_list<const PaintedLayer *>{m_roomLayer, m_backdrop, m_room0, m_light3})
+    for (const PaintedLayer *layer : std::initializer_list<const PaintedLayer *>{m_roomLayer, m_backdrop, m_light3})
         if (layer)
             renders += layer->renders();
     return renders;
@@ -875,7 +891,7 @@ int CabinetStage::staticRenders() const
 qint64 CabinetStage::cacheBytes() const
 {
     qint64 bytes = 0;
-    for (const PaintedLayer *layer : std::initializer_list<const PaintedLayer *>{m_roomLayer, m_backdrop, m_room0, m_light3})
+    for (const PaintedLayer *layer : std::initializer_list<const PaintedLayer *>{m_roomLayer, m_backdrop, m_light3})
         if (layer)
             bytes += layer->layerBytes();
     if (m_backdrop)

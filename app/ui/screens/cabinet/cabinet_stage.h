@@ -108,7 +108,8 @@ public:
     CabinetStageText *aboutText() const { return m_about; }
     CabinetStageArrow *arrow(bool next) const { return next ? m_next : m_previous; }
     HoloBackdrop *backdrop() const { return m_backdrop; }
-    HoloSceneLayer *holoLayer(int layer) const { return layer == 0 ? m_room0 : m_light3; }
+    // The box light (layer 3); layer 0 is painted into the backdrop.
+    HoloSceneLayer *lightLayer() const { return m_light3; }
     HoloMotionLayer *motionLayer(int layer) const { return layer == 1 ? m_motion1 : m_motion2; }
     HoloBox *box() const { return m_box; }
     QWidget *captionPlate() const { return m_plate; }
@@ -144,6 +145,8 @@ private:
     std::optional<CabinetScene> scene() const;
     QString backPicture(const MediaItem &item) const;
     void releaseLater(QWidget *widget);
+    // A tap on the stage at that point: on a cover, _tap of its position; whether it hit one.
+    bool tapAt(QPointF point);
     static QCoro::Task<void> rest(QPointer<CabinetStage> self, MediaItem item, CancelToken token);
 
     Inputs m_in;
@@ -179,7 +182,6 @@ private:
     // Hologram.
     HoloBackdrop *m_backdrop = nullptr;
     NetImage *m_plateImage = nullptr;
-    HoloSceneLayer *m_room0 = nullptr;
     HoloMotionLayer *m_motion1 = nullptr;
     HoloBox *m_box = nullptr;
     HoloMotionLayer *m_motion2 = nullptr;

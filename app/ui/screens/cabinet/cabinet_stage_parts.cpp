@@ -16,6 +16,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QTimer>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -103,18 +104,43 @@ CabinetTurnEffect::CabinetTurnEffect(QMatrix4x4 turn, double opacity, QObject *p
 {
 }
 
+void CabinetTurnEffect::setTurn(const QMatrix4x4 &turn, double opacity)
+{
+    if (turn == m_turn && opacity == m_opacity)
+        return;
+    m_turn = turn;
+    m_opacity = opacity;
+    updateBoundingRect();
+    update();
+}
+
+QTransform CabinetTurnEffect::drawn(QRectF box) const
+{
+    return cabinetTurnAbout(m_turn, box.center());
+}
+
 QRectF CabinetTurnEffect::boundingRectFor(const QRectF &rect) const
 {
     return cabinetTurnAbout(m_turn, rect.center()).mapRect(rect).united(rect);
 }
 
+void CabinetTurnEffect::invalidate()
+{
+    m_picture = QPixmap();
+    update();
+}
+
 void CabinetTurnEffect::draw(QPainter *painter)
 {
-    QPoint offset;
-    const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    const QRectF source = sourceBoundingRect(Qt::LogicalCoordinates);
+    if (m_picture.isNull() || source != m_pictureOf) {
+        m_picture = sourcePixmap(Qt::LogicalCoordinates, &m_offset, QGraphicsEffect::NoPad);
+        m_pictureOf = source;
+    }
+    const QPixmap &picture = m_picture;
+    const QPoint offset = m_offset;
     if (picture.isNull())
         return;
-    const QRectF source = sourceBoundingRect(Qt::LogicalCoordinates);
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->setRenderHint(QPainter::Antialiasing);
@@ -173,6 +199,8 @@ CabinetStageSlot::CabinetStageSlot(const MediaItem &item, double width, double m
     : QWidget(parent), m_width(width), m_look(look)
 {
     FocusTile::markHost(this);
+    // Taps reach the stage, which finds the cover under them as drawn.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     const double height = 1.5 * width;
     setFixedSize(QSizeF(width + 2 * margin, height + 2 * margin).toSize());
     m_case = new CabinetCase(item, width, CabinetSkin::byId(QStringLiteral("walnut")), std::move(open), this);
@@ -183,7 +211,37 @@ CabinetStageSlot::CabinetStageSlot(const MediaItem &item, double width, double m
     m_over->look = look;
     m_over->setGeometry(QRectF(margin, margin, m_case->width(), m_case->height()).toRect());
     // The case's look is made in the slot when it is first shown; the layer over it stays on top.
-    QTimer::singleShot(0, m_over, [over = m_over] { over->raise(); });
+    QTimer::singleShot(0, this, [this] {
+        m_over->raise();
+        changed();
+    });
+    // The kept picture follows the cover's arrival and its fade.
+    connect(m_case->cover(), &NetImage::finished, this, [this] { changed(); });
+    if (auto *fade = m_case->cover()->findChild<QVariantAnimation *>())
+        connect(fade, &QVariantAnimation::valueChanged, this, [this] { changed(); });
+}
+
+void CabinetStageSlot::changed()
+{
+    if (auto *effect = static_cast<CabinetTurnEffect *>(graphicsEffect()))
+        effect->invalidate();
+}
+
+void CabinetStageSlot::setTurn(const QMatrix4x4 &turn, double opacity)
+{
+    if (auto *effect = static_cast<CabinetTurnEffect *>(graphicsEffect()))
+        effect->setTurn(turn, opacity);
+    else
+        setGraphicsEffect(new CabinetTurnEffect(turn, opacity));
+}
+
+QPolygonF CabinetStageSlot::shownCase() const
+{
+    const QRectF box(rect());
+    QPolygonF shown(QRectF(m_case->geometry()));
+    if (auto *effect = static_cast<CabinetTurnEffect *>(graphicsEffect()))
+        shown = effect->drawn(box).map(shown);
+    return shown.translated(QPointF(pos()));
 }
 
 void CabinetStageSlot::setOver(bool dimmed, bool ring, QRgb glow, QRgb accent)
@@ -198,6 +256,7 @@ void CabinetStageSlot::setOver(bool dimmed, bool ring, QRgb glow, QRgb accent)
     m_over->accent = accent;
     m_over->raise();
     m_over->update();
+    changed();
 }
 
 // ---- CabinetStageText ----
@@ -333,6 +392,16 @@ void HoloMotionLayer::paintEvent(QPaintEvent *event)
 HoloBackdrop::HoloBackdrop(QWidget *parent) : PaintedLayer(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void HoloBackdrop::setRoom(const HoloScene &room, QSizeF area)
+{
+    const bool again = room.shouldRepaint(m_room) || area != m_area;
+    m_room = room;
+    m_area = area;
+    if (again)
+        invalidate();
 }
 
 void HoloBackdrop::setLook(const Look &look)
@@ -365,6 +434,8 @@ void HoloBackdrop::paintLayer(QPainter &p, QSizeF size)
         p.drawImage(m_look.plate, m_picture);
         p.restore();
     }
+    if (!m_area.isEmpty())
+        m_room.paint(p, m_area);
     if (m_look.lineY) {
         p.setPen(QPen(partAlpha(m_look.accent, 0.4), 1, Qt::SolidLine, Qt::FlatCap));
         p.drawLine(QPointF(0, *m_look.lineY + 0.5), QPointF(W, *m_look.lineY + 0.5));
@@ -417,9 +488,20 @@ void HoloBox::setPose(double angle, double eased)
 {
     if (angle == m_angle && eased == m_eased)
         return;
+    const QRectF before = facesBounds();
     m_angle = angle;
     m_eased = eased;
-    update();
+    update(before.united(facesBounds()).toAlignedRect().adjusted(-2, -2, 2, 2));
+}
+
+QRectF HoloBox::facesBounds() const
+{
+    QRectF bounds;
+    for (int face = 0; face < 4; ++face) {
+        const double w = face >= 2 ? m_faces.bd : m_faces.bw;
+        bounds = bounds.united(faceTransform(face).mapRect(QRectF(-w / 2, -m_faces.bh / 2, w, m_faces.bh)));
+    }
+    return bounds.intersected(QRectF(rect()));
 }
 
 QPixmap HoloBox::face(int which) const

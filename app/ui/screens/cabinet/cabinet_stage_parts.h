@@ -27,12 +27,18 @@ QMatrix4x4 cabinetTurn(double perspective, double radians);
 QTransform cabinetTurnAbout(const QMatrix4x4 &m, QPointF centre);
 
 // Draws its widget, children included, through a projective turn about the widget's centre and
-// at an opacity.
+// at an opacity. The widget's picture is kept until invalidate(): the owner says when what it
+// shows has changed, so that a repaint around it only draws the kept picture again.
 class CabinetTurnEffect final : public QGraphicsEffect
 {
 public:
+    void invalidate();
     CabinetTurnEffect(QMatrix4x4 turn, double opacity, QObject *parent = nullptr);
     const QMatrix4x4 &turn() const { return m_turn; }
+    // A new turn keeps the picture of the widget: only its drawing changes.
+    void setTurn(const QMatrix4x4 &turn, double opacity);
+    // Where a point of the widget's box is drawn, in the widget's coordinates.
+    QTransform drawn(QRectF box) const;
     QRectF boundingRectFor(const QRectF &rect) const override;
 
 protected:
@@ -41,6 +47,9 @@ protected:
 private:
     QMatrix4x4 m_turn;
     double m_opacity;
+    QPixmap m_picture;
+    QPoint m_offset;
+    QRectF m_pictureOf;
 };
 
 // One cover of the stage: a case of the title, kept out of the focus order, with what lies over
@@ -59,9 +68,15 @@ public:
     Look look() const { return m_look; }
     bool dimmed() const { return m_dimmed; }
     bool ring() const { return m_ring; }
+    // Turns and scales the slot about its centre (its case drawn at scale times its width).
+    void setTurn(const QMatrix4x4 &turn, double opacity);
+    // The case's box as drawn, in the slot's parent's coordinates.
+    QPolygonF shownCase() const;
 
 private:
     class Over;
+    void changed();
+
     CabinetCase *m_case;
     Over *m_over;
     double m_width;
@@ -152,7 +167,8 @@ private:
 };
 
 // The backdrop of the hologram style: the radial fill of the whole style, the scene picture in
-// its place and the footer's accent line, kept in a picture.
+// its place, the room painter's layer 0 over the stage area and the footer's accent line, kept
+// in one picture, so that a frame of the turn copies one opaque picture under what moves.
 class HoloBackdrop final : public PaintedLayer
 {
 public:
@@ -168,6 +184,9 @@ public:
     void setLook(const Look &look);
     void setPicture(const QImage &picture);
     const QImage &picture() const { return m_picture; }
+    // The room layer (layer 0) over the stage area at the top.
+    void setRoom(const HoloScene &room, QSizeF area);
+    const HoloScene &room() const { return m_room; }
 
 protected:
     void paintLayer(QPainter &painter, QSizeF size) override;
@@ -175,6 +194,8 @@ protected:
 private:
     Look m_look;
     QImage m_picture;
+    HoloScene m_room;
+    QSizeF m_area;
 };
 
 // The title box of the hologram ("cabinet-hologram"): front, back and edge faces drawn once per
@@ -201,6 +222,8 @@ public:
     int faceRenders() const { return m_faceRenders; }
     // The transform that draws a face (0 front, 1 back, 2 left edge, 3 right edge).
     QTransform faceTransform(int face) const;
+    // The box the four faces cover in this widget at the current pose.
+    QRectF facesBounds() const;
     // The face pictures: front, back, edge.
     QPixmap face(int which) const;
     bool hasFrontPicture() const;
