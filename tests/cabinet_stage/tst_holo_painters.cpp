@@ -316,6 +316,27 @@ private Q_SLOTS:
         QVERIFY2(glowing.red() > still.red() + 3, qPrintable(still.name() + glowing.name()));
     }
 
+    // What a layer draws lies within the part it repaints on a tick, with and without a scene.
+    void boundsHoldTheDrawing()
+    {
+        TurnAt turn(0.37);
+        for (const std::optional<HoloAt> &at : {std::optional<HoloAt>(), std::optional<HoloAt>(placed(Projector::bar)),
+                                                std::optional<HoloAt>(placed(Projector::cube))}) {
+            for (const int layer : {int(HoloScene::backMotion), int(HoloScene::frontDust), int(HoloScene::boxLight)}) {
+                HoloScene scene = holo(layer, at, layer != HoloScene::boxLight);
+                if (layer != HoloScene::boxLight)
+                    scene.turn = &turn.turn;
+                const QImage image = painted(scene, kTall);
+                const QRect inside = scene.bounds(kTall).toAlignedRect();
+                int outside = 0;
+                for (int y = 0; y < image.height(); y += 2)
+                    for (int x = 0; x < image.width(); x += 2)
+                        outside += !inside.contains(x, y) && qAlpha(image.pixel(x, y)) > 0;
+                QVERIFY2(outside == 0, qPrintable(QStringLiteral("layer %1: %2").arg(layer).arg(outside)));
+            }
+        }
+    }
+
     void shouldRepaint()
     {
         TurnAt a(0), b(0);

@@ -152,13 +152,15 @@ QRectF HoloScene::bounds(QSizeF size) const
     const double u = unit;
     switch (layer) {
     case backMotion: {
-        if (!at)
-            return canvas.intersected(QRectF(0, v.hz - u, v.W, v.H - v.hz + 2 * u));
-        // The emitter's animation around the pad and the dust between the emitter and the box top.
+        // The emitter's animation around the pad and the dust between the emitter and the box top;
+        // without a scene also the moving floor lines.
         const double half = std::max({1.1 * v.rx, v.s, v.d}) + 8 * u;
         const double top = std::min(v.bt, v.ey - 1.6 * v.ry) - 8 * u;
         const double bottom = std::max(v.cy + v.ry, v.ey) + 8 * u;
-        return canvas.intersected(QRectF(v.cx - half, top, 2 * half, bottom - top));
+        QRectF moving(v.cx - half, top, 2 * half, bottom - top);
+        if (!at)
+            moving = moving.united(QRectF(0, v.hz - u, v.W, v.H - v.hz + 2 * u));
+        return canvas.intersected(moving);
     }
     case frontDust: {
         const double half = std::max(v.s, v.d) + 4 * u;
