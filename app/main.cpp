@@ -10,7 +10,7 @@
 #include "services/kids/signed_kids_catalogue.h"
 #include "services/metadata/tmdb_client.h"
 #include "services/recording/program_recorder.h"
-#include "services/updates/crash_reporter.h"
+#include "services/updates/maker_crash_reporter.h"
 #include "services/updates/signed_update_service.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
@@ -40,12 +40,14 @@
 namespace {
 
 // The services the program gives its state beyond the defaults: the movie-database service and
-// its client maker, the update service, the recorder and the reviewed-video list.
+// its client maker, the update service, the crash reporter, the recorder and the reviewed-video
+// list.
 AppStateParts programParts()
 {
     AppStateParts parts;
     MovieDatabase::useProgramParts(parts, TmdbClientOptions{});
     parts.updates = programUpdateService();
+    parts.crashReporter = std::make_unique<MakerCrashReporter>();
     parts.recorder = std::make_unique<ProgramRecorder>();
     parts.kidsCatalogue = programKidsCatalogue();
     return parts;

@@ -14,7 +14,17 @@
 //   rss_growth_mb:        the resident memory after scrolling every row, less before it; the
 //                         shared picture cache is held at 8 MB here, so that its own fill (up to
 //                         its limit) does not count as the page's.
+// Then, with movie-database lookups on (the fake server's records):
+//   telly_select_p99_ms, panel_select_p99_ms: 300 fast selection moves over the shelves under
+//                         the telly and over the stage beside the glass panel (1080p), each the
+//                         key, the loop's turn and the repaint,
+//   full_fetches:         the full-details requests those moves caused,
+//   open_case_ms:         a title opened as a case in the hologram style until its first paint,
+//   lid_frame_worst_ms_1080, lid_frame_worst_ms_2160: the worst repaint of the front leaf and
+//                         of the disc while the lid runs, after a wide build afresh,
+//   case_page_mb_2160:    the resident memory with the case open at 4K, pictures in, less before.
 #include "bench_catalog.h"
+#include "cabinet_panels.h"
 #include "bench_memory.h"
 #include "bench_page.h"
 #include "support/fake_tmdb_server.h"
@@ -89,6 +99,8 @@ struct Size
 QCoro::Task<void> run()
 {
     BenchCatalog::FullHdScreen screen;
+    // Each size's window goes before the next is made; the loop must not end with them.
+    QApplication::setQuitOnLastWindowClosed(false);
     QTemporaryDir folder;
     ArtCacheConfig pictures;
     pictures.folder = folder.filePath(QStringLiteral("art"));
@@ -212,10 +224,32 @@ QCoro::Task<void> run()
         co_await std::move(gone);
     }
 
+    // The panels with lookups on: the basic records arrive as the selection moves.
+    auto key = state.settings().signIns().setTmdbOverride(QStringLiteral("0123456789abcdef0123456789abcdef"));
+    co_await std::move(key);
+    auto tmdbInit = state.movieDatabase().initTmdb();
+    co_await std::move(tmdbInit);
+    BenchCabinetPanels::Figures panels;
+    for (int s = 0; s < 2; ++s) {
+        screen.ui.pretend(FormFactor::desktop, sizes[s].scale, QSizeF(sizes[s].window));
+        AppScope scope(state);
+        scope.resize(sizes[s].window);
+        Navigator *nav = BenchPage::stackIn(scope).second;
+        scope.show();
+        auto shown = until([&] { return scope.isVisible(); });
+        co_await std::move(shown);
+        auto part = BenchCabinetPanels::run(state, nav, tmdb, s, panels);
+        co_await std::move(part);
+    }
+
     std::printf("{\"titles\":%d,\"open_ms\":%.1f,\"new_catalogue_ms\":%.1f,\"rebuild_ms\":%.2f,"
                 "\"key_move_p99_ms_1080\":%.2f,\"key_move_p99_ms_2160\":%.2f,\"scroll_all_s\":%.2f,"
-                "\"rows_built\":%d,\"rss_growth_mb\":%.1f}\n",
-                kFilms + kSeries, openMs, newCatalogueMs, rebuildMs, moveP99[0], moveP99[1], scrollS, rowsBuilt, rssGrowth);
+                "\"rows_built\":%d,\"rss_growth_mb\":%.1f,\"telly_select_p99_ms\":%.2f,\"panel_select_p99_ms\":%.2f,"
+                "\"full_fetches\":%d,\"open_case_ms\":%.1f,\"lid_frame_worst_ms_1080\":%.2f,"
+                "\"lid_frame_worst_ms_2160\":%.2f,\"case_page_mb_2160\":%.1f}\n",
+                kFilms + kSeries, openMs, newCatalogueMs, rebuildMs, moveP99[0], moveP99[1], scrollS, rowsBuilt, rssGrowth,
+                panels.tellySelectP99, panels.panelSelectP99, panels.fullFetches, panels.openCaseMs, panels.lidWorst[0],
+                panels.lidWorst[1], panels.casePageMb);
     std::fflush(stdout);
     setProgramArtCache(nullptr);
     QCoreApplication::quit();

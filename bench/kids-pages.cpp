@@ -7,18 +7,24 @@
 //   key_move_p99_ms:   the 99th percentile of 400 Right keys along the films row, each until the
 //                      page has painted again,
 //   cards_built:       cards made by both rows after the key moves (bounded by the view).
+//   shell_rebuild_ms:  the Kids shell with its home and films pages visited (films shown), over
+//                      200,000 channels of which 2,000 are kids' channels: the median of 30
+//                      state notices, each until the shell has painted again.
 #include "bench_page.h"
 
 #include "platform/secure/memory_secure_store.h"
 #include "services/settings/kids_preferences.h"
+#include "services/sources/empty_provider.h"
 #include "services/settings/settings_store.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
 #include "state/catalogues.h"
 #include "state/kids_mode.h"
+#include "state/sources.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/virtual_list.h"
 #include "ui/screens/kids/kids_media_page.h"
+#include "ui/screens/kids/kids_shell.h"
 #include "ui/screens/kids/kids_skin.h"
 
 #include <QApplication>
@@ -42,6 +48,33 @@ using BenchPage::until;
 constexpr int kFilms = 50'000;
 constexpr int kSeries = 10'000;
 constexpr int kCategories = 100; // per kind; the first 40 are Kids groups
+constexpr int kChannels = 200'000;
+constexpr int kKidChannels = 2'000;
+
+// The live catalogue, with every hundredth channel a kids' channel.
+TextSet fillChannels(AppState &state)
+{
+    QList<Category> groups;
+    for (int c = 0; c < 2'000; ++c)
+        groups << Category{QString::number(c), QStringLiteral("Live %1").arg(c), MediaKind::live};
+    QList<MediaItem> channels;
+    channels.reserve(kChannels);
+    TextSet kids;
+    for (int n = 0; n < kChannels; ++n) {
+        channels << MediaItem({.id = QString::number(n), .kind = MediaKind::live, .name = QStringLiteral("Channel %1").arg(n),
+                               .categoryId = QString::number(n % 2'000)});
+        if (n % (kChannels / kKidChannels) == 0)
+            kids.insert(channels.constLast().key());
+    }
+    state.catalogues().applyCatalog(MediaKind::live, groups, channels);
+    return kids;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 void fill(AppState &state, MediaKind kind, int count, TextSet &kidsGroups)
 {
@@ -73,6 +106,9 @@ QCoro::Task<void> run()
     co_await std::move(init);
 
     TextSet kidsGroups;
+    const TextSet kidChannels = fillChannels(state);
+    auto choosing = state.settings().kids().setKidChannels(kidChannels);
+    co_await std::move(choosing);
     fill(state, MediaKind::movie, kFilms, kidsGroups);
     fill(state, MediaKind::series, kSeries, kidsGroups);
     // The catalogues' sort keys are made on workers after the catalogues arrive: not the page's
@@ -138,10 +174,41 @@ QCoro::Task<void> run()
     std::fprintf(stderr, "films %lld, series %lld, current %d\n",
                  static_cast<long long>(page->itemsShown(MediaKind::movie).size()),
                  static_cast<long long>(page->itemsShown(MediaKind::series).size()), films->currentIndex());
-    std::printf("{\"media_open_ms\":%.1f,\"media_rebuild_ms\":%.2f,\"key_move_p99_ms\":%.2f,\"cards_built\":%d}\n", openMs,
-                rebuilds[rebuilds.size() / 2], p99, cards);
-    std::fflush(stdout);
     delete page;
+
+    // A film-and-series source, so that the shell offers the films.
+    state.sources().setVodSource(std::make_shared<EmptyProvider>());
+    auto *shell = new KidsShell([] {});
+    scope.layout()->addWidget(shell);
+    shell->show();
+    shell->openSection(QStringLiteral("vod"));
+    PaintCounter shellPaints;
+    shell->installEventFilter(&shellPaints);
+    auto shellShown = until([&] { return shellPaints.paints > 0; });
+    co_await std::move(shellShown);
+    auto shellSettle = pause(500);
+    co_await std::move(shellSettle);
+    std::vector<double> shellRebuilds;
+    std::vector<double> shellNotices; // the notice alone, before the paint
+    for (int n = 0; n < 30; ++n) {
+        t.start();
+        state.notifyListeners();
+        shellNotices.push_back(ms(t));
+        shell->repaint();
+        shellRebuilds.push_back(ms(t));
+        auto gap = pause(2);
+        co_await std::move(gap);
+    }
+    std::fprintf(stderr, "shell notice alone %.2f ms\n", median(shellNotices));
+    std::fprintf(stderr, "shell sections %s, visited %lld, kids channels %lld\n", qPrintable(shell->offered().join(u',')),
+                 static_cast<long long>(shell->visited().size()),
+                 static_cast<long long>(state.catalogues().kidChannels().size()));
+
+    std::printf("{\"media_open_ms\":%.1f,\"media_rebuild_ms\":%.2f,\"key_move_p99_ms\":%.2f,\"cards_built\":%d,"
+                "\"shell_rebuild_ms\":%.2f}\n",
+                openMs, rebuilds[rebuilds.size() / 2], p99, cards, median(shellRebuilds));
+    std::fflush(stdout);
+    delete shell;
     QCoreApplication::quit();
 }
 

@@ -2,6 +2,7 @@
 //   scenes.json          the hologram rooms, one for each cabinet skin
 //   room-<skin>.webp     each room (1920 x 1080) with a projector pad on its floor
 //   cyber-wall.webp      the neon city wall behind the cyber skin's centre unit (1920 x 1080)
+//   city-5k.webp         the night skyline behind the opened case without a room (5120 x 2880)
 // Build and run once after changing the drawing:
 //   g++ -std=c++20 -fPIC scripts/make-cabinet-pictures.cpp $(pkg-config --cflags --libs Qt6Gui) -o /tmp/make-cabinet-pictures
 //   QT_QPA_PLATFORM=offscreen /tmp/make-cabinet-pictures assets/cabinet
@@ -167,6 +168,56 @@ QImage cyberWall(QRandomGenerator &random)
     return image;
 }
 
+// A night skyline under a deep blue sky with a haze of light along the horizon, drawn large so
+// that it stays sharp when a 4K page is covered with it.
+QImage citySkyline(QRandomGenerator &random)
+{
+    constexpr int w = 5120;
+    constexpr int h = 2880;
+    QImage image(w, h, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, h);
+    sky.setColorAt(0, QColor(4, 8, 22));
+    sky.setColorAt(0.55, QColor(14, 26, 58));
+    sky.setColorAt(0.72, QColor(40, 44, 86));
+    sky.setColorAt(1, QColor(6, 8, 18));
+    p.fillRect(image.rect(), sky);
+    for (int i = 0; i < 420; ++i) {
+        const QPointF star(random.generateDouble() * w, random.generateDouble() * h * 0.45);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(220, 230, 255, 60 + random.bounded(120)));
+        p.drawEllipse(star, 2.0, 2.0);
+    }
+    QRadialGradient haze(QPointF(w / 2.0, h * 0.72), w * 0.5);
+    haze.setColorAt(0, QColor(61, 242, 255, 60));
+    haze.setColorAt(1, QColor(61, 242, 255, 0));
+    p.fillRect(image.rect(), haze);
+    for (int layer = 0; layer < 3; ++layer) {
+        const double shade = 0.4 + 0.3 * layer;
+        const double base = h * (0.8 + 0.06 * layer);
+        double x = -60;
+        while (x < w) {
+            const double tw = 120 + random.generateDouble() * 260;
+            const double th = h * (0.18 + 0.34 * random.generateDouble()) * (1 - 0.22 * layer);
+            const QRectF tower(x, base - th, tw, h - base + th);
+            p.fillRect(tower, QColor(int(8 * shade), int(12 * shade) + 4, int(26 * shade) + 12));
+            for (double wy = tower.top() + 24; wy < h - 16; wy += 34) {
+                for (double wx = tower.left() + 14; wx < tower.right() - 14; wx += 26) {
+                    if (random.generateDouble() < 0.3) {
+                        const bool warm = random.generateDouble() < 0.35;
+                        p.fillRect(QRectF(wx, wy, 12, 16), warm ? QColor(255, 196, 110, int(150 * shade))
+                                                               : QColor(120, 226, 255, int(130 * shade)));
+                    }
+                }
+            }
+            x += tw + 14;
+        }
+    }
+    p.end();
+    return image;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -194,6 +245,8 @@ int main(int argc, char **argv)
                                   {"projector", r.projector}});
     }
     ok &= cyberWall(random).save(out + QStringLiteral("/cyber-wall.webp"), "WEBP", 78);
+    QRandomGenerator cityRandom(5120);
+    ok &= citySkyline(cityRandom).save(out + QStringLiteral("/city-5k.webp"), "WEBP", 78);
     QFile json(out + QStringLiteral("/scenes.json"));
     ok &= json.open(QIODevice::WriteOnly | QIODevice::Truncate);
     ok &= json.write(QJsonDocument(QJsonObject{{"scenes", scenes}}).toJson(QJsonDocument::Indented)) > 0;

@@ -70,7 +70,7 @@ QCoro::Task<void> AbsentUpdates::start(Host)
     co_return;
 }
 
-QCoro::Task<void> AbsentCrashReporter::start()
+QCoro::Task<void> AbsentCrashReporter::start(Host)
 {
     co_return;
 }

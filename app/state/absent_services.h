@@ -1,7 +1,6 @@
 #pragma once
 
 #include "services/kids/kids_catalogue.h"
-#include "services/link/family_services.h"
 #include "services/metadata/metadata_service.h"
 #include "services/recording/desktop_recorder.h"
 #include "services/updates/crash_reporter.h"
@@ -39,18 +38,6 @@ private:
     QHash<QString, std::shared_ptr<MetadataNotifier>> m_notifiers;
 };
 
-class AbsentFamilyRemote final : public FamilyRemote
-{
-};
-
-// Wakes no parent phone.
-class AbsentFamilyPush final : public FamilyPush
-{
-public:
-    QCoro::Task<bool> registerRoute(QString, QJsonObject) override { co_return false; }
-    void request(const QString &) override {}
-};
-
 // Never checks, so it never offers a version.
 class AbsentUpdates final : public UpdateService
 {
@@ -64,7 +51,7 @@ class AbsentCrashReporter final : public CrashReporter
 {
 public:
     void setSecrets(Secrets) override {}
-    QCoro::Task<void> start() override;
+    QCoro::Task<void> start(Host host) override;
     void record(std::exception_ptr, QString, QString) override {}
     bool enabled() const override { return false; }
     QCoro::Task<void> setEnabled(bool on) override;

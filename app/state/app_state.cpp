@@ -10,6 +10,8 @@
 #include "platform/timers.h"
 #include "services/guide/epg_service.h"
 #include "services/guide/guide_index.h"
+#include "services/link/link_family_push.h"
+#include "services/link/link_family_remote.h"
 #include "services/link/luro_link.h"
 #include "services/link/parent_remote_requests.h"
 #include "services/metadata/metadata_service.h"
@@ -146,14 +148,14 @@ AppState::~AppState()
 
 namespace {
 
-// The service in the slot, made on first use by its maker or else as the absent one.
-template<typename Absent, typename T, typename Arg>
-T &madeOnce(std::unique_ptr<T> &slot, const std::function<std::unique_ptr<T>(Arg &)> &make, Arg &arg)
+// The service in the slot, made on first use by its maker or else as the program's own.
+template<typename T, typename Arg, typename Own>
+T &madeOnce(std::unique_ptr<T> &slot, const std::function<std::unique_ptr<T>(Arg &)> &make, Arg &arg, Own own)
 {
     if (!slot) {
         slot = make ? make(arg) : nullptr;
         if (!slot)
-            slot = std::make_unique<Absent>();
+            slot = own();
     }
     return *slot;
 }
@@ -167,12 +169,16 @@ ParentRemoteRequests &AppState::parentRequests()
 
 FamilyRemote &AppState::familyRemote()
 {
-    return madeOnce<AbsentFamilyRemote>(m_familyRemote, m_makeFamilyRemote, *m_link);
+    return madeOnce(m_familyRemote, m_makeFamilyRemote, *m_link, [this] {
+        return std::make_unique<LinkFamilyRemote>(*m_link, m_settings->secureStore(), *m_timers);
+    });
 }
 
 FamilyPush &AppState::familyPush()
 {
-    return madeOnce<AbsentFamilyPush>(m_familyPush, m_makeFamilyPush, *m_link);
+    return madeOnce(m_familyPush, m_makeFamilyPush, *m_link, [this] {
+        return std::make_unique<LinkFamilyPush>(*m_link, m_settings->secureStore(), *m_clock);
+    });
 }
 
 GuideIndex &AppState::guide()

@@ -211,7 +211,8 @@ QCoro::Task<void> AppState::startServices()
         co_return;
     m_servicesStarted = true;
     const CancelToken alive = m_life.token();
-    detach(m_crashReporter->start(), QStringLiteral("Crash reports"));
+    detach(m_crashReporter->start(CrashReporter::Host{m_settings->preferences(), m_clock, m_timers}),
+           QStringLiteral("Crash reports"));
     const QPointer<AppState> self = this;
     auto recorderBusy = [self] { return self && self->m_recorder && self->m_recorder->busy(); };
     auto updates = m_updates->start(

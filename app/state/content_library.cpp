@@ -3,6 +3,7 @@
 #include "i18n.h"
 #include "platform/detach.h"
 #include "platform/ecma_regex.h"
+#include "services/link/link_wire.h"
 #include "services/region.h"
 #include "services/settings/browse_preferences.h"
 #include "services/settings/grown_ups_pin.h"
@@ -39,23 +40,9 @@ bool absentValue(const QJsonValue &value)
     return value.isUndefined() || value.isNull();
 }
 
-// A field turned into text: absent gives the empty text.
 QString fieldText(const QJsonValue &value)
 {
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: {
-        const double number = value.toDouble();
-        if (std::abs(number) < 9e15 && number == std::trunc(number))
-            return QString::number(qint64(number));
-        return QString::number(number);
-    }
-    default:
-        return QString();
-    }
+    return LinkWire::textOf(value);
 }
 
 // An offset field: absent gives 0; none when it is not a whole number from 0 to the limit.

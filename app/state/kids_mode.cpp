@@ -12,8 +12,11 @@
 #include "state/appearance.h"
 #include "state/catalogue_search.h"
 #include "state/live_lists.h"
+#include "state/sources.h"
 #include "state/viewers.h"
 #include "ui/kit/theme/n3.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -30,6 +33,27 @@ QCoro::Task<void> applyKidsLock(bool on)
 KidsMode::KidsMode(AppState &state) : m_state(state) {}
 
 KidsMode::~KidsMode() = default;
+
+bool KidsMode::kidsFilmsOffered() const
+{
+    if (!m_state.sources().vodEnabled())
+        return false;
+    const SettingsStore &settings = m_state.settings();
+    if (!settings.kids().kidVodGroups().isEmpty())
+        return true;
+    const QString scope = m_state.catalogues().remoteContentScope();
+    const auto filmOrSeries = [](const TextSet &picks) {
+        return std::any_of(picks.begin(), picks.end(), [](const QString &pick) {
+            return pick.startsWith(u"movie:") || pick.startsWith(u"series:");
+        });
+    };
+    return filmOrSeries(settings.browse().remoteVodPicks(scope)) || filmOrSeries(settings.browse().remoteCategoryPicks(scope));
+}
+
+bool KidsMode::hasVisibleKidsLinks() const
+{
+    return !KidsShows::visible(m_state.settings(), m_state.catalogues().remoteContentScope()).isEmpty();
+}
 
 void KidsMode::notify()
 {

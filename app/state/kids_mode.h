@@ -30,6 +30,11 @@ public:
     // The same rule with its groups and picks read now, for a pass over many titles.
     KidsRule kidsRule() const;
     QCoro::Task<void> setKidsYoutube(bool on);
+    // Whether the Kids shell offers films and series: a film-and-series source exists and kids
+    // groups are chosen, or the content scope's phone picks hold a film or a series.
+    bool kidsFilmsOffered() const;
+    // Whether the content scope's child has a saved link it may see now.
+    bool hasVisibleKidsLinks() const;
 
     // ---- The current child's shows, for a paired phone (the content scope's) ----------------
     // The show rows of kidsShowRows.

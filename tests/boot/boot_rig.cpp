@@ -1,6 +1,7 @@
 #include "boot_rig.h"
 
 #include "support/test_env.h"
+#include "support/test_state.h"
 
 #include "services/settings/settings_store.h"
 
@@ -64,6 +65,7 @@ AppState &BootRig::make()
     auto rec = std::make_unique<FakeRecorder>();
     recorder = rec.get();
     parts.recorder = std::move(rec);
+    parts.link = quietLink(clock, timers);
     if (customise)
         customise(parts);
     state = std::make_unique<AppState>(std::move(parts));

@@ -2,6 +2,7 @@
 
 #include "ui/screens/root/app_root.h"
 #include "ui/screens/root/root_view.h"
+#include "ui/screens/updates/update_notices.h"
 
 #include <QLayout>
 
@@ -29,5 +30,8 @@ RootView &RootRig::open(QSize size, const std::function<void(RootScreens &)> &ad
 
 QWidget *RootRig::page() const
 {
-    return root->appRoot()->current();
+    QWidget *page = root->appRoot()->current();
+    if (auto *notices = qobject_cast<UpdateNotices *>(page))
+        return notices->content();
+    return page;
 }

@@ -33,6 +33,7 @@
 #include "ui/screens/shell/shell.h"
 #include "ui/screens/sign_in/login_screen.h"
 #include "ui/screens/sign_in/vod_login_screen.h"
+#include "ui/screens/updates/update_notices.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -145,7 +146,12 @@ public:
     RootView *root() const { return m_window->content()->findChild<RootView *>(); }
     AppState &state() const { return AppScope::read(root()); }
     // The page the root shows now.
-    QWidget *page() const { return root()->appRoot()->current(); }
+    QWidget *page() const
+    {
+        QWidget *page = root()->appRoot()->current();
+        auto *notices = qobject_cast<UpdateNotices *>(page);
+        return notices ? notices->content() : page;
+    }
 
 private:
     FakeUpdateSite m_updates;

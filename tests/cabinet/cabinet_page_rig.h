@@ -56,10 +56,13 @@ struct CabinetPageRig
     int viewsAsked = 0;
     std::optional<QString> viewAnswer;
 
-    explicit CabinetPageRig(QSize window = QSize(1920, 1080), double scale = 1) : kit(FormFactor::desktop, QSizeF(window))
+    // adjust: changes the state's parts before it is made.
+    explicit CabinetPageRig(QSize window = QSize(1920, 1080), double scale = 1,
+                            const std::function<void(AppStateParts &)> &adjust = {})
+        : kit(FormFactor::desktop, QSizeF(window))
     {
         kit.ui().pretend(FormFactor::desktop, scale, QSizeF(window));
-        state = makeTestState(folder.filePath(QStringLiteral("preferences.json")), secure, clock, timers);
+        state = makeTestState(folder.filePath(QStringLiteral("preferences.json")), secure, clock, timers, adjust);
         awaitTask(state->library().init());
         awaitTask(state->library().clear());
         awaitTask(state->sources().activateEmpty());

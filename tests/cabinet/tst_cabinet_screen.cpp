@@ -178,9 +178,13 @@ private Q_SLOTS:
         QVERIFY(page->centre()->glass());
         QVERIFY(page->centre()->x() < page->stage()->x());
         QTRY_COMPARE(CabinetPageRig::focused(), QStringLiteral("cabinet-stage"));
+        CabinetPageRig::key(Qt::Key_Down); // the panel's first action
+        QCOMPARE(CabinetPageRig::focused(), QStringLiteral("cabinet-holo-play"));
+        CabinetPageRig::key(Qt::Key_Left); // swapped to Right: along the row, Play and My List
+        QCOMPARE(CabinetPageRig::focused(), QStringLiteral("cabinet-holo-list"));
+        CabinetPageRig::key(Qt::Key_Left); // at the end of the row, nothing moves
+        QCOMPARE(CabinetPageRig::focused(), QStringLiteral("cabinet-holo-list"));
         CabinetPageRig::key(Qt::Key_Down);
-        QCOMPARE(CabinetPageRig::focused(), QStringLiteral("cabinet-soundbar"));
-        CabinetPageRig::key(Qt::Key_Left); // swapped to Right: at the end of the row, nothing moves
         QCOMPARE(CabinetPageRig::focused(), QStringLiteral("cabinet-soundbar"));
         CabinetPageRig::key(Qt::Key_Right);
         QCOMPARE(CabinetPageRig::focused(), QStringLiteral("cabinet-stage"));

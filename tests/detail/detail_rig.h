@@ -5,6 +5,7 @@
 #include "support/fake_xtream_server.h"
 #include "support/kit_test.h"
 #include "support/manual_timers.h"
+#include "support/recording_link_launcher.h"
 
 #include "platform/clock.h"
 #include "platform/detach.h"
@@ -34,19 +35,6 @@ public:
     QCoro::Task<void> pushPlayer(PlayerPage page, FadeRoute route) override;
     void pushDetail(MediaItem item, FadeRoute route) override;
     void showMessage(QString text) override { messages << text; }
-};
-
-// The link launcher of the rig: it keeps every address and opens none.
-class RecordingLinkLauncher final : public LinkLauncher
-{
-public:
-    QList<QUrl> opened;
-    QString name() const override { return QStringLiteral("recording"); }
-    bool openUrl(const QUrl &url) override
-    {
-        opened << url;
-        return true;
-    }
 };
 
 // One source episode of the generated series replies.

@@ -96,15 +96,20 @@ LinkRig::~LinkRig()
 
 LinkReply LinkRig::pair(Approval approval)
 {
-    const qsizetype before = tv->requests.size();
-    const auto started = awaitTask(phone->link->pairStart(tv->device()));
+    return pair(*phone, *tv, approval);
+}
+
+LinkReply LinkRig::pair(LinkSide &sender, LinkSide &receiver, Approval approval)
+{
+    const qsizetype before = receiver.requests.size();
+    const auto started = awaitTask(sender.link->pairStart(receiver.device()));
     if (!started.ok() || !*started.value)
         return LinkReply::refused(QStringLiteral("no pairing"));
     const LinkPairing pairing = **started.value;
-    auto finish = startTask(phone->link->pairFinish(pairing));
-    [[maybe_unused]] const bool asked = QTest::qWaitFor([&] { return tv->requests.size() > before; }, 5000);
-    if (tv->requests.size() > before) {
-        const std::shared_ptr<LinkPairRequest> request = tv->requests.last();
+    auto finish = startTask(sender.link->pairFinish(pairing));
+    [[maybe_unused]] const bool asked = QTest::qWaitFor([&] { return receiver.requests.size() > before; }, 5000);
+    if (receiver.requests.size() > before) {
+        const std::shared_ptr<LinkPairRequest> request = receiver.requests.last();
         if (request->code() != pairing.code)
             return LinkReply::refused(QStringLiteral("codes differ"));
         if (approval != Approval::none) {

@@ -65,8 +65,10 @@ public:
     LinkRig();
     ~LinkRig();
 
-    // The phone pairs with the TV, whose person answers as told; the sender's outcome.
+    // The phone (or sender) pairs with the TV (or receiver), whose person answers as told; the
+    // sender's outcome.
     LinkReply pair(Approval approval = Approval::yes);
+    LinkReply pair(LinkSide &sender, LinkSide &receiver, Approval approval = Approval::yes);
 
     ManualClock clock;
     ManualTimers timers{clock};

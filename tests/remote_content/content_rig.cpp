@@ -27,13 +27,15 @@ MediaItem made(MediaKind kind, const QString &id, const QString &name, const QSt
 
 } // namespace
 
-ContentRig::ContentRig(bool withPin)
+ContentRig::ContentRig(bool withPin, const std::function<void(AppStateParts &)> &adjust)
 {
     state = makeTestState(QDir::homePath() + QStringLiteral("/preferences.json"), secure, clock, timers,
-                          [](AppStateParts &parts) {
+                          [&adjust](AppStateParts &parts) {
                               parts.kidsContent = [](SettingsStore &settings) {
                                   return std::make_unique<FakeKidsContent>(settings);
                               };
+                              if (adjust)
+                                  adjust(parts);
                           });
     awaitTask(state->openProfileStores());
     if (withPin)

@@ -11,10 +11,12 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 class FakeKidsContent;
 class AppState;
+struct AppStateParts;
 class ContentLibrary;
 
 // A state over a fresh HOME, an in-memory secure store (with the household PIN "1234" unless
@@ -33,7 +35,8 @@ struct ContentRig
     std::shared_ptr<MemorySecureStore> secure = std::make_shared<MemorySecureStore>();
     std::unique_ptr<AppState> state;
 
-    explicit ContentRig(bool withPin = true);
+    // adjust, when given, changes the state's parts after the rig's own changes.
+    explicit ContentRig(bool withPin = true, const std::function<void(AppStateParts &)> &adjust = {});
     ~ContentRig();
 
     FakeKidsContent &kids() const;

@@ -8,6 +8,7 @@
 #include "ui/kit/widgets/snack_bar.h"
 #include "ui/kit/widgets/tv_text_field.h"
 #include "ui/screens/settings/settings_rows.h"
+#include "ui/screens/updates/update_offer.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -222,8 +223,20 @@ private Q_SLOTS:
         rig.open({}, sampleSections(nullptr));
         SettingsListRow *row = rig.screen->updateRow();
         QCOMPARE(row->title(), QStringLiteral("Check for updates"));
+        // An offer opens its dialog, answered Later here.
+        const auto closeOffer = [&rig] {
+            for (UpdateOfferDialog *offer : rig.nav->findChildren<UpdateOfferDialog *>()) {
+                if (!offer->isDismissed()) {
+                    offer->close(false);
+                    rig.settle();
+                    return true;
+                }
+            }
+            return false;
+        };
         row->activate();
         rig.settle();
+        QCOMPARE(closeOffer(), outcome == int(FakeUpdates::Outcome::offer));
         QCOMPARE(rig.updates->calls.count(QStringLiteral("check")), 1);
         QVERIFY(!rig.screen->updateBusy());
         QCOMPARE(row->title(), title);
@@ -233,6 +246,7 @@ private Q_SLOTS:
         // It checks again even with an offer on the row.
         row->activate();
         rig.settle();
+        QCOMPARE(closeOffer(), outcome == int(FakeUpdates::Outcome::offer));
         QCOMPARE(rig.updates->calls.count(QStringLiteral("check")), 2);
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/recording_link_launcher.h"
+
 #include "platform/platform_services.h"
 
 #include <QList>
@@ -23,16 +25,3 @@ public:
     }
 };
 
-// A link launcher that opens nothing and writes down each address.
-class RecordingLinkLauncher final : public LinkLauncher
-{
-public:
-    QList<QUrl> opened;
-
-    QString name() const override { return QStringLiteral("Link launcher"); }
-    bool openUrl(const QUrl &url) override
-    {
-        opened << url;
-        return true;
-    }
-};

@@ -9,6 +9,7 @@
 #include "ui/kit/widgets/look_icon.h"
 #include "ui/kit/widgets/overlay_dialog.h"
 #include "ui/kit/widgets/pending_page.h"
+#include "ui/screens/kids/kids_shell.h"
 #include "ui/kit/widgets/theme_backdrop.h"
 #include "ui/kit/widgets/wordmark.h"
 #include "ui/screens/films/poster_card.h"
@@ -406,9 +407,9 @@ private Q_SLOTS:
         rig.state->notifyListeners();
         // One frame of plain background, then the Kids frame.
         QVERIFY(!rig.shell->railShown());
-        QVERIFY(!rig.shell->findChild<PendingPage *>("Kids"));
+        QVERIFY(!rig.shell->findChild<KidsShell *>());
         rig.settle();
-        auto *kids = rig.shell->findChild<PendingPage *>("Kids");
+        auto *kids = rig.shell->findChild<KidsShell *>();
         QVERIFY(kids && kids->isVisibleTo(rig.shell));
         QVERIFY(rig.shell->destinations().isEmpty());
         liveRequest().post("guide"); // ignored while the Kids frame is shown

@@ -6,6 +6,8 @@
 #include "support/test_registry.h"
 
 #include "services/backup/backup_platform_io.h"
+#include "services/link/link_family_push.h"
+#include "services/link/link_family_remote.h"
 #include "services/settings/settings_store.h"
 #include "services/sources/demo_provider.h"
 #include "services/sources/empty_provider.h"
@@ -245,6 +247,16 @@ private Q_SLOTS:
         QVERIFY(StateRig::run(rig->settings().preferences()->setBool(QStringLiteral("savedAccountsLocked"), true)).ok());
         open();
         QCOMPARE(push.calls, QStringList{QStringLiteral("request:") + woken});
+    }
+
+    // Given no makers, the state makes the program's own parent-alert services, once each.
+    void parentAlertServicesAreTheProgramsOwn()
+    {
+        StateRig rig([](AppStateParts &parts) { parts.familyPush = nullptr; });
+        QVERIFY(dynamic_cast<LinkFamilyPush *>(&rig->familyPush()));
+        QVERIFY(dynamic_cast<LinkFamilyRemote *>(&rig->familyRemote()));
+        QCOMPARE(&rig->familyPush(), &rig->familyPush());
+        QCOMPARE(&rig->familyRemote(), &rig->familyRemote());
     }
 };
 

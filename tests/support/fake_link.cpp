@@ -28,6 +28,18 @@ QByteArray replyText(const LinkReply &reply)
 
 } // namespace
 
+LinkPlatform quietLinkPlatform(const Clock *clock, Timers *timers)
+{
+    LinkPlatform platform;
+    platform.clock = clock;
+    platform.timers = timers;
+    platform.bindAddress = QHostAddress(QHostAddress::LocalHost);
+    platform.httpPort = 0;
+    platform.discoveryPort = 0;
+    platform.discoveryTargets = QList<QPair<QHostAddress, quint16>>{};
+    return platform;
+}
+
 ScriptedPeer::Answer ScriptedPeer::replying(const QByteArray &json)
 {
     return [json](const QJsonObject &) { return replyFromText(json); };

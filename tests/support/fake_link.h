@@ -11,6 +11,11 @@
 #include <functional>
 #include <optional>
 
+// Where a test's link receives when something starts it: loopback, on ports the system picks,
+// and its discovery asks nobody, so no test listens on or sends to the home network. Clock and
+// timers: none takes the system's.
+LinkPlatform quietLinkPlatform(const Clock *clock = nullptr, Timers *timers = nullptr);
+
 // A device of the home network as a test scripts it: its name and link id, whether it is paired
 // (or has dropped the pairing, or was never paired), whether it is offline, and how it answers a
 // command. Commands and replies cross as JSON text, as they would over the link.
@@ -35,7 +40,7 @@ struct ScriptedPeer
 class FakeLink final : public LuroLink
 {
 public:
-    FakeLink() : LuroLink(nullptr) {}
+    FakeLink() : LuroLink(nullptr, quietLinkPlatform()) {}
 
     QList<ScriptedPeer> devices;
     QList<QPair<QString, QJsonObject>> sent; // peer id, command as the peer read it

@@ -37,7 +37,7 @@ QCoro::Task<void> FakeUpdates::check()
     co_return;
 }
 
-QCoro::Task<void> FakeCrashReporter::start()
+QCoro::Task<void> FakeCrashReporter::start(Host)
 {
     calls << QStringLiteral("start");
     co_return;

@@ -75,7 +75,7 @@ public:
 
     void setSecrets(Secrets secrets) override { m_secrets = std::move(secrets); }
     const Secrets &secrets() const { return m_secrets; }
-    QCoro::Task<void> start() override;
+    QCoro::Task<void> start(Host host) override;
     void record(std::exception_ptr error, QString stack, QString kind) override;
     bool enabled() const override { return on && secure; }
     QCoro::Task<void> setEnabled(bool enable) override;

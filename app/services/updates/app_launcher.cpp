@@ -19,13 +19,21 @@ ExternalApp appFromPackage(const QString &package)
 
 QUrl AppLauncher::netflixPage()
 {
-    return QUrl(QStringLiteral("https://www.netflix.com/"));
+    return QUrl(QStringLiteral("https://www.netflix.com/browse"));
+}
+
+bool AppLauncher::openLink(const QString &link)
+{
+    const QUrl url(link.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
+        return false;
+    auto *links = PlatformServices::get<LinkLauncher>(PlatformServices::Slot::LinkLauncher);
+    return links && links->openUrl(url);
 }
 
 LaunchResult AppLauncher::open(const ExternalApp &app)
 {
     if (!isNetflix(app))
         return LaunchResult::unsupported;
-    auto *links = PlatformServices::get<LinkLauncher>(PlatformServices::Slot::LinkLauncher);
-    return links && links->openUrl(netflixPage()) ? LaunchResult::opened : LaunchResult::unsupported;
+    return openLink(netflixPage().toString()) ? LaunchResult::opened : LaunchResult::unsupported;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -30,6 +31,11 @@ public:
     AppLauncher() = delete;
 
     static LaunchResult open(const ExternalApp &app);
+    // Opens an http or https address (trimmed) in the system browser through the registered
+    // link launcher; false for any other text, without a launcher or when it could not open it.
+    static bool openLink(const QString &link);
+    // Package id to app name of the video players installed: none can be asked for here.
+    static QMap<QString, QString> installedPlayers() { return {}; }
     // The web page Netflix opens on.
     static QUrl netflixPage();
 };

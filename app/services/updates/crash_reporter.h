@@ -8,6 +8,11 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
+
+class Clock;
+class PreferencesStore;
+class Timers;
 
 // The crash reporter of the process. Every report and feedback text has the secrets of the
 // secrets hook removed first; the hook is asked afresh each time and its answer never kept.
@@ -19,10 +24,18 @@ public:
     // hook that throws drops the report it was asked for.
     using Secrets = std::function<QList<QStringList>()>;
 
+    // What the reporter runs on, handed over by the boot sequence.
+    struct Host
+    {
+        std::shared_ptr<PreferencesStore> preferences; // the settings store's one store
+        const Clock *clock = nullptr;                  // none: the system clock
+        Timers *timers = nullptr;                      // none: the event loop's
+    };
+
     virtual ~CrashReporter() = default;
     virtual void setSecrets(Secrets secrets) = 0;
     // Loads its preferences and queues what was recorded before.
-    virtual QCoro::Task<void> start() = 0;
+    virtual QCoro::Task<void> start(Host host) = 0;
     // Never throws.
     virtual void record(std::exception_ptr error, QString stack, QString kind) = 0;
 

@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace {
 
 constexpr qsizetype kMaxLinkChars = 2048;
@@ -25,6 +27,13 @@ bool isWatchHost(const QString &host)
     static const QStringList hosts{QStringLiteral("youtube.com"), QStringLiteral("www.youtube.com"),
                                    QStringLiteral("m.youtube.com"), QStringLiteral("youtubekids.com"),
                                    QStringLiteral("www.youtubekids.com")};
+    return hosts.contains(host);
+}
+
+bool isPlaylistHost(const QString &host)
+{
+    static const QStringList hosts{QStringLiteral("youtube.com"), QStringLiteral("www.youtube.com"),
+                                   QStringLiteral("m.youtube.com"), QStringLiteral("music.youtube.com"), shortHost()};
     return hosts.contains(host);
 }
 
@@ -94,6 +103,17 @@ std::optional<QString> youtubeVideoId(const QString &link)
     if (!isYouTubeVideoId(candidate))
         return std::nullopt;
     return candidate;
+}
+
+std::optional<QString> youtubePlaylistId(const QString &link)
+{
+    const QUrl url(link.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || !isPlaylistHost(url.host().toLower()))
+        return std::nullopt;
+    const QString list = QUrlQuery(url).queryItemValue(QStringLiteral("list"), QUrl::FullyDecoded);
+    if (list.size() < 13 || list.size() > 64 || !std::all_of(list.begin(), list.end(), isIdChar))
+        return std::nullopt;
+    return list;
 }
 
 QString youtubeWatchUrl(const QString &videoId)

@@ -15,6 +15,10 @@ bool isYouTubeVideoId(const QString &value);
 // (at most 2,048 characters, no user information, no port but 443), else none.
 std::optional<QString> youtubeVideoId(const QString &link);
 
+// The playlist id ("list", 13 to 64 characters of the id alphabet) of a secure link on the
+// site's main host (bare, "www.", "m." or "music.") or its short-link host, else none.
+std::optional<QString> youtubePlaylistId(const QString &link);
+
 // The watch address of an id: https on the site's www host, "/watch?v=" and the id.
 QString youtubeWatchUrl(const QString &videoId);
 // The medium thumbnail of an id on the site's image host.

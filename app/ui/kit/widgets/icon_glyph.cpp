@@ -1,6 +1,7 @@
 #include "ui/kit/widgets/icon_glyph.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QPainter>
 
 namespace {
@@ -33,4 +34,16 @@ void IconGlyphs::paint(QPainter &painter, const QRectF &box, const Glyph &glyph,
     painter.setPen(colour);
     painter.drawText(box, Qt::AlignCenter, glyph.name);
     painter.restore();
+}
+
+QPixmap IconGlyphs::pixmap(const Glyph &glyph, const QColor &colour, qreal side)
+{
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap picture((QSizeF(side, side) * ratio).toSize());
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    paint(p, QRectF(0, 0, side, side), glyph, colour);
+    p.end();
+    return picture;
 }

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPixmap>
 #include <QRectF>
 #include <QString>
 
@@ -33,4 +34,7 @@ public:
     static bool available();
     // Draws the glyph centred in the box at the box's smaller side.
     static void paint(QPainter &painter, const QRectF &box, const Glyph &glyph, const QColor &colour);
+    // The glyph drawn into a square picture of that side (in pixels of the interface), at the
+    // application's pixel ratio.
+    static QPixmap pixmap(const Glyph &glyph, const QColor &colour, qreal side);
 };

@@ -19,6 +19,8 @@ public:
     QWidget *panel() const;
     // Dismissed: hidden and on its way out; nothing more is answered.
     bool isDismissed() const { return m_dismissed; }
+    // Closes the overlay as Back would, for an owner that takes it away (a page it covers ends).
+    void cancelFromOutside() { cancel(); }
 
 protected:
     // radius: of the panel's corners, in pixels.

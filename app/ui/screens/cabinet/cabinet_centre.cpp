@@ -7,11 +7,13 @@
 #include "ui/kit/ui_scale.h"
 #include "ui/screens/cabinet/cabinet_drawer.h"
 #include "ui/screens/cabinet/cabinet_furniture.h"
+#include "ui/screens/cabinet/cabinet_holo_panel.h"
 #include "ui/screens/cabinet/cabinet_painters.h"
+#include "ui/screens/cabinet/cabinet_panel_parts.h"
 #include "ui/screens/cabinet/cabinet_screen.h"
 #include "ui/screens/cabinet/cabinet_skin.h"
 #include "ui/screens/cabinet/cabinet_soundbar.h"
-#include "ui/screens/cabinet/cabinet_stand_ins.h"
+#include "ui/screens/cabinet/cabinet_telly.h"
 #include "ui/screens/sign_in/add_source_offer.h"
 
 #include <QApplication>
@@ -34,8 +36,7 @@ const DrawerKind kDrawers[] = {
 // The glass colour mixed 30 % towards white.
 QRgb tintOf(QRgb g)
 {
-    const auto mix = [](int a) { return int(a + (255 - a) * 0.3 + 0.5); };
-    return qRgba(mix(qRed(g)), mix(qGreen(g)), mix(qBlue(g)), mix(qAlpha(g)));
+    return CabinetPanelRules::mix(g, 0xFFFFFFFF, 0.3);
 }
 
 } // namespace
@@ -57,7 +58,7 @@ CabinetCentreUnit::CabinetCentreUnit(CabinetScreen &screen, const CabinetSkin &s
     }
     m_soundbar = new CabinetSoundbar(skin, screen.soundbarNode());
     if (glass)
-        m_panel = new CabinetHoloPanel(*glass, tintOf(*glass), m_soundbar, this);
+        m_panel = new CabinetHoloPanel(*glass, tintOf(*glass), screen.actionNodes(), screen.tabNodes(), m_soundbar, this);
     else
         m_telly = new CabinetTelly(m_soundbar, skin, this);
     connect(&screen, &CabinetScreen::selectedChanged, this, &CabinetCentreUnit::showSelection);

@@ -14,6 +14,7 @@
 #include "ui/screens/cabinet/cabinet_bar.h"
 #include "ui/screens/cabinet/cabinet_centre.h"
 #include "ui/screens/cabinet/cabinet_furniture.h"
+#include "ui/screens/cabinet/cabinet_opened_case.h"
 #include "ui/screens/cabinet/cabinet_scenes.h"
 #include "ui/screens/cabinet/cabinet_skin.h"
 #include "ui/screens/cabinet/cabinet_stage.h"
@@ -724,9 +725,8 @@ void CabinetScreen::open(const MediaItem &item)
     if (!nav)
         return;
     const BrowsePreferences &browse = state().settings().browse();
-    auto *page = new CabinetOpenCase(item, CabinetSkin::byId(browse.cabinetSkin()),
-                                     browse.cabinetStyle() == QLatin1String("holo"), browse.cabinetRoom());
-    detach(nav->push(page, fadeRoute(QStringLiteral("CabinetOpenCase"))), QStringLiteral("Cabinet case"));
+    openCabinetCase(this, item, CabinetSkin::byId(browse.cabinetSkin()), browse.cabinetStyle() == QLatin1String("holo"),
+                    browse.cabinetRoom());
 }
 
 bool CabinetScreen::nothingToCarryOn()

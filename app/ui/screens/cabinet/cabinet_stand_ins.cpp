@@ -1,20 +1,13 @@
 #include "ui/screens/cabinet/cabinet_stand_ins.h"
 
 #include "i18n.h"
-#include "services/sources/title_cleaner.h"
-#include "ui/kit/navigation/navigator.h"
 #include "ui/kit/ui_scale.h"
-#include "ui/kit/widgets/tv_keys.h"
 #include "ui/screens/cabinet/cabinet_case.h"
-#include "ui/screens/cabinet/cabinet_focus_node.h"
-#include "ui/screens/cabinet/cabinet_furniture.h"
 #include "ui/screens/cabinet/cabinet_skin.h"
-#include "ui/screens/cabinet/cabinet_soundbar.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -30,72 +23,7 @@ QLabel *titleLabel(QRgb colour, double size, QWidget *parent)
     return label;
 }
 
-QString displayTitle(const std::optional<MediaItem> &item)
-{
-    return item ? cleanTitle(item->name()).title : QString();
-}
-
-// A screen of the title above the soundbar, the layout the telly and the panel share.
-QVBoxLayout *screenColumn(QWidget *owner, QLabel *title, CabinetSoundbar *soundbar)
-{
-    auto *column = new QVBoxLayout(owner);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(qRound(Ui::u(10)));
-    column->addWidget(title, 1);
-    if (soundbar)
-        column->addWidget(soundbar);
-    return column;
-}
-
 } // namespace
-
-CabinetTelly::CabinetTelly(CabinetSoundbar *soundbar, const CabinetSkin &, QWidget *parent)
-    : QWidget(parent), m_title(titleLabel(0xFFF2F4F7, 22, this))
-{
-    setObjectName(QStringLiteral("cabinet-telly"));
-    m_title->setStyleSheet(m_title->styleSheet() + QStringLiteral("background:#FF05070A;border-radius:8px;"));
-    screenColumn(this, m_title, soundbar);
-}
-
-void CabinetTelly::setItem(const std::optional<MediaItem> &item)
-{
-    m_title->setText(displayTitle(item));
-}
-
-QString CabinetTelly::shownTitle() const
-{
-    return m_title->text();
-}
-
-CabinetHoloPanel::CabinetHoloPanel(QRgb glass, QRgb tint, CabinetSoundbar *soundbar, QWidget *parent)
-    : QWidget(parent), m_glass(glass), m_title(titleLabel(tint, 22, this))
-{
-    setObjectName(QStringLiteral("cabinet-holo-panel"));
-    screenColumn(this, m_title, soundbar);
-}
-
-void CabinetHoloPanel::setItem(const std::optional<MediaItem> &item)
-{
-    m_title->setText(displayTitle(item));
-}
-
-QString CabinetHoloPanel::shownTitle() const
-{
-    return m_title->text();
-}
-
-void CabinetHoloPanel::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor edge = cabinetColour(m_glass);
-    edge.setAlphaF(0.5);
-    QColor fill = cabinetColour(m_glass);
-    fill.setAlphaF(0.08);
-    p.setPen(QPen(edge, 1));
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Ui::u(12), Ui::u(12));
-}
 
 CabinetPhoneLayout::CabinetPhoneLayout(QWidget *parent) : QWidget(parent), m_text(titleLabel(0xFFB4BBC8, 15, this))
 {
@@ -162,39 +90,4 @@ void CabinetReferenceWall::keyPressEvent(QKeyEvent *event)
         return;
     }
     event->ignore();
-}
-
-CabinetOpenCase::CabinetOpenCase(MediaItem item, const CabinetSkin &skin, bool holo, QString room, QWidget *parent)
-    : QWidget(parent), m_item(std::move(item)), m_skin(&skin), m_holo(holo), m_room(std::move(room))
-{
-    setObjectName(QStringLiteral("cabinet-open-case"));
-    setFocusPolicy(Qt::StrongFocus);
-}
-
-void CabinetOpenCase::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    focusWhenShown(this, this);
-}
-
-void CabinetOpenCase::keyPressEvent(QKeyEvent *event)
-{
-    if (TvKeys::isBack(event->key())) {
-        Navigator::popIfTop(this);
-        event->accept();
-        return;
-    }
-    event->ignore();
-}
-
-void CabinetOpenCase::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    CabinetRoom::paintRoom(p, size(), *m_skin);
-    QFont f;
-    f.setPixelSize(qRound(Ui::u(34)));
-    f.setWeight(QFont::ExtraBold);
-    p.setFont(f);
-    p.setPen(cabinetColour(0xFFF2F4F7));
-    p.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, cleanTitle(m_item.name()).title);
 }

@@ -300,12 +300,19 @@ qreal ClampedText::height(qreal width) const
 
 void ClampedText::paint(QPainter &p, const QRectF &box, const QColor &colour, Qt::Alignment align) const
 {
+    p.save();
+    p.setPen(colour);
+    paintWith(p, box, align);
+    p.restore();
+}
+
+void ClampedText::paintWith(QPainter &p, const QRectF &box, Qt::Alignment align) const
+{
     const Lines lines = breakLines(*this, box.width());
     const qreal step = QFontInfo(font).pixelSize() * lineHeight;
     const QFontMetricsF metrics(font);
     p.save();
     p.setFont(font);
-    p.setPen(colour);
     for (qsizetype i = 0; i < lines.spans.size(); ++i) {
         QString line = text.mid(lines.spans[i].first, lines.spans[i].second).trimmed();
         if (i == lines.spans.size() - 1 && lines.cut)

@@ -125,6 +125,8 @@ struct ClampedText
 
     qreal height(qreal width) const;
     void paint(QPainter &painter, const QRectF &box, const QColor &colour, Qt::Alignment align = Qt::AlignLeft) const;
+    // The same with the painter's own pen (a gradient, say).
+    void paintWith(QPainter &painter, const QRectF &box, Qt::Alignment align = Qt::AlignLeft) const;
 };
 
 // A ClampedText as a view in one colour, optionally with a soft dark shadow under it; as high as

@@ -7,8 +7,9 @@
 #include "state/playables.h"
 #include "ui/kit/navigation/navigation.h"
 #include "ui/kit/navigation/navigator.h"
-#include "ui/kit/widgets/pending_page.h"
 #include "ui/screens/films/vod_cascade_view.h"
+#include "ui/screens/kids/kids_mode_entry.h"
+#include "ui/screens/kids/kids_shell.h"
 #include "ui/screens/multiview/multiview_routes.h"
 #include "ui/screens/screen_registry.h"
 #include "ui/screens/settings/settings_screen.h"
@@ -73,9 +74,9 @@ QWidget *ProgramShellServices::makePage(DestPage page, const ShellPageOps &ops)
     return programScreens().make(page, *this, ops);
 }
 
-QWidget *ProgramShellServices::makeKidsShell(std::function<void()>)
+QWidget *ProgramShellServices::makeKidsShell(std::function<void()> leave)
 {
-    return new PendingPage(QStringLiteral("Kids"));
+    return new KidsShell(std::move(leave));
 }
 
 QCoro::Task<void> ProgramShellServices::openPlayer(QWidget *context, LivePlaylist playlist)
@@ -95,9 +96,9 @@ QCoro::Task<bool> ProgramShellServices::vodLogin(QWidget *context)
     co_return co_await std::move(opening);
 }
 
-QCoro::Task<void> ProgramShellServices::startKidsMode(QWidget *)
+QCoro::Task<void> ProgramShellServices::startKidsMode(QWidget *context)
 {
-    co_return;
+    return KidsModeEntry::startKidsMode(context);
 }
 
 QCoro::Task<void> ProgramShellServices::openMultiview(QWidget *context, QList<MediaItem> channels)
@@ -106,9 +107,9 @@ QCoro::Task<void> ProgramShellServices::openMultiview(QWidget *context, QList<Me
     co_await std::move(opening);
 }
 
-QCoro::Task<bool> ProgramShellServices::confirmExitKids(QWidget *)
+QCoro::Task<bool> ProgramShellServices::confirmExitKids(QWidget *context)
 {
-    co_return true;
+    return ::confirmExitKids(context);
 }
 
 QCoro::Task<void> ProgramShellServices::openRemote(QWidget *)

@@ -5,8 +5,8 @@
 
 // The shell's services of the program: the state operations are the application state's own;
 // a destination's page comes from the screen registry; a channel opens the full-screen player on
-// the page stack above the shell; the flows of subsystems not built yet (the Kids shell, the
-// film-and-series set-up) are pending pages. UI thread only.
+// the page stack above the shell; Kids mode is the Kids shell with its entry and exit question.
+// UI thread only.
 class ProgramShellServices : public ShellServices
 {
 public:

@@ -5,12 +5,14 @@
 #include "state/first_run.h"
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/screens/films/detail_screen.h"
+#include "ui/screens/link/link_host.h"
 #include "ui/screens/live/tv_guide_key.h"
 #include "ui/screens/root/reminder_host.h"
 #include "ui/screens/screen_registry.h"
 #include "ui/screens/settings/guide_screens.h"
 #include "ui/screens/settings/language_ask_screen.h"
 #include "ui/screens/sign_in/sign_in_services.h"
+#include "ui/screens/updates/update_notices.h"
 
 #include <QPointer>
 
@@ -40,13 +42,13 @@ RootScreens programRootScreens(ShellServices &shell, SignInServices &signIn)
     screens.signIn = page(RootScreen::signIn);
     screens.whoIsWatching = page(RootScreen::whoIsWatching);
     screens.shell = page(RootScreen::shell);
-    screens.updateNotices = nothing;
+    screens.updateNotices = [](QWidget *content) { return new UpdateNotices(content, content->parentWidget()); };
     screens.helpGuide = [&registry, &shell, &signIn](QString guideId, QWidget *parent) {
         return registry.make(RootScreen::helpGuide,
                              {.shell = shell, .signIn = signIn, .parent = parent, .guideId = std::move(guideId)});
     };
     screens.reminderHost = [](QWidget *content) { return new ReminderHost(content, content->parentWidget()); };
-    screens.linkHost = nothing;
+    screens.linkHost = [](QWidget *content) { return new LinkHost(content, content->parentWidget()); };
     screens.guideKey = [](QWidget *content) { return new TvGuideKey(content, content->parentWidget()); };
     screens.pages.message = [&signIn](QWidget *host, QString text) { signIn.showSnack(host, text); };
     screens.pages.detail = [](QWidget *host, MediaItem item) {

@@ -38,6 +38,6 @@ struct RootScreens
 
 // The program's screens over the given services, which must outlive every page made from them:
 // the pages from the screen registry, the guide key around every page and the player pages; the
-// host's messages go to the sign-in snack bar; the reminder pop-up lies over every page. The
-// layers of subsystems not built yet (update notices, link host) add nothing.
+// host's messages go to the sign-in snack bar; the reminder pop-up lies over every page, the
+// update notices around the shell and the link host around them.
 RootScreens programRootScreens(ShellServices &shell, SignInServices &signIn);

@@ -6,6 +6,7 @@
 #include "ui/kit/navigation/navigator.h"
 #include "ui/kit/navigation/player_page.h"
 #include "ui/kit/widgets/pending_page.h"
+#include "ui/screens/kids/kids_mode_entry.h"
 
 #include <QPointer>
 
@@ -39,9 +40,9 @@ QCoro::Task<void> openHomeSettings(QWidget *context)
     return pushPending(context, QStringLiteral("KidsHomeSettings"), QStringLiteral("Kids home: tiles and Top picks"));
 }
 
-QCoro::Task<void> startKidsMode(QWidget *, AppState &state)
+QCoro::Task<void> startKidsMode(QWidget *context, AppState &)
 {
-    return state.kids().enterKidsMode();
+    return KidsModeEntry::startKidsMode(context);
 }
 
 } // namespace KidsSettingsPages

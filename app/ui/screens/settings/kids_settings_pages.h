@@ -8,7 +8,7 @@ class QWidget;
 // The Kids pages the settings open, and the entry into Kids mode, in one place: the channel
 // picker, the film-and-series group picker and the kids home settings are pushed with the fade
 // route and complete when they close. Until those pages exist each is a pending page of its
-// title, and the entry switches Kids mode on straight away. UI thread only.
+// title. The entry is Kids mode's own (the PIN offer, then Kids mode on). UI thread only.
 namespace KidsSettingsPages {
 
 QCoro::Task<void> openChannelPicker(QWidget *context);

@@ -16,6 +16,7 @@
 #include "ui/kit/widgets/surface_panel.h"
 #include "ui/kit/widgets/tv_focus.h"
 #include "ui/kit/widgets/tv_text_field.h"
+#include "ui/screens/link/link_host.h"
 #include "ui/screens/settings/setting_writes.h"
 #include "ui/screens/settings/settings_screen.h"
 
@@ -33,7 +34,7 @@ namespace SendToTvLink {
 
 bool receivesByDefault()
 {
-    return Ui::isTv() || Ui::isDesktop();
+    return linkReceivesByDefault();
 }
 
 QString deviceName(const AppState &state)
@@ -41,14 +42,16 @@ QString deviceName(const AppState &state)
     return state.settings().setup().linkName();
 }
 
-QCoro::Task<void> syncReceiving(AppState &)
+QCoro::Task<void> syncReceiving(AppState &state)
 {
-    co_return;
+    auto syncing = syncLinkReceiving(state);
+    co_await std::move(syncing);
 }
 
-QCoro::Task<void> stopReceiving(AppState &)
+QCoro::Task<void> stopReceiving(AppState &state)
 {
-    co_return;
+    auto stopping = state.link().stopReceiving();
+    co_await std::move(stopping);
 }
 
 bool canForget(const AppState &)

@@ -16,9 +16,9 @@ class SettingsListRow;
 class SettingsScreen;
 class TvTextField;
 
-// What "Send to TV" asks of the device link's receiving side. That side is not in this build
-// yet: receiving is neither started nor stopped from here, the name shown is the stored one,
-// and paired devices cannot be forgotten from here (their "Forget" is disabled). UI thread only.
+// What "Send to TV" asks of the device link's receiving side: receiving is brought in line with
+// the settings as the link host does; the name shown is the stored one, and paired devices
+// cannot be forgotten from here yet (their "Forget" is disabled). UI thread only.
 namespace SendToTvLink {
 
 // Whether the link receives unless told otherwise: on a TV and a desktop computer.

@@ -23,7 +23,7 @@
 #include "ui/screens/settings/player_live_sections.h"
 #include "ui/screens/settings/settings_areas.h"
 #include "ui/screens/settings/tabbed_settings.h"
-#include "ui/screens/settings/update_offer.h"
+#include "ui/screens/updates/update_offer.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>

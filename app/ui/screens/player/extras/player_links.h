@@ -9,11 +9,13 @@
 
 class QWidget;
 
-// A paired TV the playback may be handed to.
+// A paired TV the playback may be handed to: its link id, name and where it answers.
 struct TvDevice
 {
     QString id;
     QString name;
+    QString address;
+    quint16 port = 47820;
 };
 
 // A paired device's answer: ok, or the reason code of the refusal.

@@ -18,6 +18,7 @@
 #include "ui/screens/player/player_chrome.h"
 #include "ui/screens/player/player_core.h"
 #include "ui/screens/link/available_content_search.h"
+#include "ui/screens/link/tv_link.h"
 #include "ui/screens/player/player_screen.h"
 
 #include <QApplication>
@@ -46,6 +47,13 @@ void PlayerPageExtras::attach(PlayerScreen &page)
     m_http = std::make_unique<HttpClient>();
     m_loader = std::make_unique<SubtitleLoader>(*m_http, state.clock(), SubtitleLoader::defaultFolder());
     PlayerLinks links = m_links;
+    if (!links.pickTv && !links.send) {
+        const PlayerLinks tv = TvLink::playerLinks(state.link());
+        links.pickTv = tv.pickTv;
+        links.send = tv.send;
+        links.approveKidsHandoff = links.approveKidsHandoff ? links.approveKidsHandoff : tv.approveKidsHandoff;
+        links.why = links.why ? links.why : tv.why;
+    }
     if (!links.pipSupported && !links.enterPip) {
         QPointer<PlayerScreen> shown(&page);
         links.pipSupported = [shown] { return shown && shown->pip() && shown->pip()->supported(); };
