@@ -408,6 +408,78 @@ private Q_SLOTS:
         QCOMPARE(stage->box()->angle(), stage->angle());
     }
 
+    // The box's faces: the back face reads "FILM" for a film and "BOX SET" for a series; the
+    // front band and the edge are the same for both. The back picture is the known backdrop,
+    // else the title's own icon.
+    void holoFaces()
+    {
+        ManualAnimationClock animations;
+        MotionPreference motion(MotionPreference::Source::none);
+        const auto faces = [](MediaKind kind) {
+            StageRig rig(QSize(1280, 720));
+            const MediaItem item({.id = QStringLiteral("t"), .kind = kind, .name = QStringLiteral("Night Harbour")});
+            CabinetStage *stage = rig.build(QStringLiteral("holo"), {item});
+            return std::array<QImage, 3>{stage->box()->face(0).toImage(), stage->box()->face(1).toImage(),
+                                         stage->box()->face(2).toImage()};
+        };
+        const std::array<QImage, 3> film = faces(MediaKind::movie), series = faces(MediaKind::series);
+        QCOMPARE(film[0], series[0]);
+        QCOMPARE(film[2], series[2]);
+        QVERIFY(film[1] != series[1]);
+        // How far the cyan label at the back face's top left reaches: "BOX SET" is the longer word.
+        const auto labelEnd = [](const QImage &back) {
+            const double u = Ui::scale();
+            int end = 0;
+            for (int y = int(10 * u); y < int(24 * u); ++y)
+                for (int x = 0; x < back.width(); ++x) {
+                    const QColor c = back.pixelColor(x, y);
+                    if (c.green() > 120 && c.blue() > 120 && c.red() < 110)
+                        end = std::max(end, x);
+                }
+            return end;
+        };
+        const int filmEnd = labelEnd(film[1]), seriesEnd = labelEnd(series[1]);
+        QVERIFY2(filmEnd > 20 && seriesEnd > filmEnd + 10, qPrintable(QStringLiteral("%1 %2").arg(filmEnd).arg(seriesEnd)));
+
+        StageRig rig(QSize(1280, 720));
+        QList<MediaItem> items{MediaItem({.id = QStringLiteral("a"), .kind = MediaKind::movie, .name = QStringLiteral("A"),
+                                          .icon = QStringLiteral("asset:cabinet/room-walnut.webp")})};
+        CabinetStage *stage = rig.build(QStringLiteral("holo"), items);
+        QStringList asked;
+        for (NetImage *image : stage->box()->findChildren<NetImage *>())
+            asked << image->url();
+        QCOMPARE(asked, QStringList(2, *items[0].icon())); // front and back: the icon
+        QTRY_VERIFY(stage->box()->hasFrontPicture() && stage->box()->hasBackPicture());
+    }
+
+    // A stage 300 high is short: no footer; the arrows at the middle of the sides and the caption
+    // on a plate at the bottom start corner, over the room.
+    void holoShort()
+    {
+        ManualAnimationClock animations;
+        MotionPreference motion(MotionPreference::Source::none);
+        StageRig rig(QSize(1280, 300));
+        CabinetStage *stage = rig.build(QStringLiteral("holo"), stageTitles(5), 2);
+        const double u = Ui::scale();
+        QWidget *plate = stage->captionPlate();
+        QVERIFY(plate && plate->isVisible());
+        QVERIFY(std::abs(plate->x() - 8 * u) <= 1);
+        QVERIFY(std::abs(plate->geometry().bottom() + 1 - (300 - 8 * u)) <= 1);
+        QVERIFY(plate->width() <= 0.34 * 1280 + 1);
+        QVERIFY(plate->geometry().contains(stage->titleText()->geometry()));
+        QVERIFY(plate->geometry().contains(stage->factsText()->geometry()));
+        QCOMPARE(stage->factsText()->colour(), QRgb(0xFF3DF2FF));
+        for (const bool next : {false, true}) {
+            const QRect arrow = stage->arrow(next)->geometry();
+            QVERIFY(std::abs(arrow.center().y() - 150) <= 1);
+            QVERIFY(next ? std::abs(arrow.right() + 1 - (1280 - 8 * u)) <= 1 : std::abs(arrow.left() - 8 * u) <= 1);
+        }
+        QVERIFY(!stage->aboutText());
+        // The room fills the whole height; the box is 0.58 × 300 high.
+        QCOMPARE(stage->backdrop()->room().boxHeight, 0.58 * 300);
+        QVERIFY(!stage->backdrop()->look().lineY);
+    }
+
     // Calm: no turn, the box at −0.6 radians, no motion layers, OK opens at once.
     void calm()
     {

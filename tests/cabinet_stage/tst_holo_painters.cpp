@@ -8,6 +8,7 @@
 #include "ui/screens/cabinet/cabinet_stage_room.h"
 
 #include <QHash>
+#include <QPaintEngine>
 #include <QTest>
 #include <QVariantAnimation>
 
@@ -54,6 +55,76 @@ struct TurnAt
 int alphaAt(const QImage &image, QPointF at)
 {
     return qAlpha(image.pixel(at.toPoint()));
+}
+
+// A canvas that draws nothing and counts what it is asked to draw: pictures (every blurred
+// shape is drawn as one) and ellipses.
+class CountingCanvas final : public QPaintDevice
+{
+public:
+    explicit CountingCanvas(QSize size) : m_size(size) {}
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    int pictures() const { return m_engine.pictures; }
+    int ellipses() const { return m_engine.ellipses; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    struct Engine final : QPaintEngine
+    {
+        Engine() : QPaintEngine(AllFeatures) {}
+        int pictures = 0;
+        int ellipses = 0;
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override { ++pictures; }
+        void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override { ++pictures; }
+        void drawEllipse(const QRectF &) override { ++ellipses; }
+        void drawPath(const QPainterPath &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawLines(const QLineF *, int) override {}
+        void drawRects(const QRectF *, int) override {}
+        Type type() const override { return User; }
+    };
+    QSize m_size;
+    mutable Engine m_engine;
+};
+
+// What the painter asks of a counting canvas for one layer.
+template<typename Count>
+int counted(const HoloScene &scene, QSizeF size, Count count)
+{
+    CountingCanvas canvas(size.toSize());
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::Antialiasing);
+    scene.paint(p, size);
+    p.end();
+    return count(canvas);
 }
 
 bool whiteAt(const QImage &image, QPointF at)
@@ -240,6 +311,10 @@ private Q_SLOTS:
             }
         }
         QVERIFY(evens > 10 && odds > 10);
+        // 23 particles in each layer (the emitter is in the picture here, so dust alone is drawn).
+        const auto ellipses = [](const CountingCanvas &c) { return c.ellipses(); };
+        QCOMPARE(counted(back, big, ellipses), 23);
+        QCOMPARE(counted(front, big, ellipses), 23);
         // At the start of a rise a particle is invisible.
         QCOMPARE(0.85 * std::sin(M_PI * 0), 0.0);
     }
@@ -314,6 +389,34 @@ private Q_SLOTS:
         const QColor still = painted(calm, kCanvas).pixelColor(high);
         const QColor glowing = painted(moving, kCanvas).pixelColor(high);
         QVERIFY2(glowing.red() > still.red() + 3, qPrintable(still.name() + glowing.name()));
+    }
+
+    // Calm: no layer draws a blurred shape, for the painted room and every kind of scene;
+    // moving, the room layer blurs its glows.
+    void noBlurWhenCalm()
+    {
+        const auto pictures = [](const CountingCanvas &c) { return c.pictures(); };
+        const std::optional<HoloAt> rooms[] = {std::nullopt,
+                                               placed(Projector::pad, false, false, true),
+                                               placed(Projector::bar),
+                                               placed(Projector::cube),
+                                               placed(Projector::pad, true)};
+        for (const std::optional<HoloAt> &at : rooms) {
+            for (const int layer : {int(HoloScene::room), int(HoloScene::boxLight)}) {
+                QCOMPARE(counted(holo(layer, at), kTall, pictures), 0);
+                QCOMPARE(counted(holo(layer, at, false, false), kTall, pictures), 0);
+            }
+            QVERIFY(counted(holo(HoloScene::room, at, true), kTall, pictures) >= 2);
+        }
+        // Moving, the pad disc blurs its three rings and its centre; the bar its slit; the cube
+        // its edge, its three squares and its centre.
+        const auto moved = [&](Projector kind) {
+            return counted(holo(HoloScene::room, placed(kind), true), kTall, pictures)
+                   - counted(holo(HoloScene::room, placed(kind, true, true), true), kTall, pictures);
+        };
+        QCOMPARE(moved(Projector::pad), 4);
+        QCOMPARE(moved(Projector::bar), 1);
+        QCOMPARE(moved(Projector::cube), 5);
     }
 
     // What a layer draws lies within the part it repaints on a tick, with and without a scene.

@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cmath>
@@ -174,24 +173,10 @@ void HoloScene::cube(QPainter &p, const Derived &v) const
     p.drawEllipse(glow);
 
     const QRectF front(FL, QPointF(FR.x(), yb));
-    QLinearGradient face(front.left(), 0, front.right(), 0);
-    face.setColorAt(0, QColor::fromRgba(0xFF060607));
-    face.setColorAt(0.3, QColor::fromRgba(0xFF26262D));
-    face.setColorAt(0.7, QColor::fromRgba(0xFF121216));
-    face.setColorAt(1, QColor::fromRgba(0xFF040405));
-    p.fillRect(front, face);
-    p.save();
-    p.setClipRect(front, Qt::IntersectClip);
-    QRandomGenerator random(19);
-    for (int i = 0; i < 10; ++i) {
-        const double sx = FL.x() + fw * random.generateDouble();
-        const double sy = FL.y() + fh * random.generateDouble();
-        const double ex = sx + (random.generateDouble() - 0.3) * 0.3 * fw;
-        const double ey = sy + (random.generateDouble() - 0.5) * 1.2 * fh;
-        p.setPen(stroke(holoAlpha(0xFFFFFFFF, 0.05 + 0.1 * random.generateDouble()), u));
-        p.drawLine(QPointF(sx, sy), QPointF(ex, ey));
-    }
-    p.restore();
+    QPainterPath frontFace;
+    frontFace.addRect(front);
+    darkSide(p, frontFace, front.left(), front.right(), {0xFF060607, 0xFF26262D, 0xFF121216, 0xFF040405});
+    scratches(p, frontFace, 10, FL, QSizeF(fw, fh), QSizeF(0.3 * fw, 1.2 * fh), 0.1);
 
     QPainterPath edge;
     edge.moveTo(FL.x(), yb);

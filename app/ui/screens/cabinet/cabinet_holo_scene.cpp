@@ -402,6 +402,31 @@ void HoloScene::skyline(QPainter &p, const Derived &v) const
     }
 }
 
+void HoloScene::darkSide(QPainter &p, const QPainterPath &shape, double left, double right, const std::array<QRgb, 4> &colours)
+{
+    QLinearGradient across(left, 0, right, 0);
+    const double stops[4] = {0, 0.3, 0.7, 1};
+    for (std::size_t i = 0; i < 4; ++i)
+        across.setColorAt(stops[i], QColor::fromRgba(colours[i]));
+    p.fillPath(shape, across);
+}
+
+void HoloScene::scratches(QPainter &p, const QPainterPath &shape, int count, QPointF origin, QSizeF spread, QSizeF reach,
+                          double alphaSpan) const
+{
+    p.save();
+    p.setClipPath(shape, Qt::IntersectClip);
+    HoloRandom random(19);
+    for (int i = 0; i < count; ++i) {
+        const QPointF start(origin.x() + spread.width() * random.r(), origin.y() + spread.height() * random.r());
+        const double across = (random.r() - 0.3) * reach.width();
+        const double down = (random.r() - 0.5) * reach.height();
+        p.setPen(stroke(holoAlpha(0xFFFFFFFF, 0.05 + alphaSpan * random.r()), unit));
+        p.drawLine(start, start + QPointF(across, down));
+    }
+    p.restore();
+}
+
 void HoloScene::plinthOf(QPainter &p, const Derived &v) const
 {
     const double u = unit, cx = v.cx, cy = v.cy;
@@ -416,25 +441,8 @@ void HoloScene::plinthOf(QPainter &p, const Derived &v) const
     wall.arcTo(bottom, 180, 180);
     wall.lineTo(cx + a, cy);
     wall.closeSubpath();
-    QLinearGradient side(cx - a, 0, cx + a, 0);
-    side.setColorAt(0, QColor::fromRgba(0xFF050506));
-    side.setColorAt(0.3, QColor::fromRgba(0xFF24242B));
-    side.setColorAt(0.7, QColor::fromRgba(0xFF101014));
-    side.setColorAt(1, QColor::fromRgba(0xFF030304));
-    p.fillPath(wall, side);
-
-    p.save();
-    p.setClipPath(wall, Qt::IntersectClip);
-    HoloRandom random(19);
-    for (int i = 0; i < 9; ++i) {
-        const double sx = cx - a + 2 * a * random.r();
-        const double sy = cy + (b + h) * random.r();
-        const double ex = sx + (random.r() - 0.3) * 0.5 * a;
-        const double ey = sy + (random.r() - 0.5) * h;
-        p.setPen(stroke(holoAlpha(0xFFFFFFFF, 0.05 + 0.09 * random.r()), u));
-        p.drawLine(QPointF(sx, sy), QPointF(ex, ey));
-    }
-    p.restore();
+    darkSide(p, wall, cx - a, cx + a, {0xFF050506, 0xFF24242B, 0xFF101014, 0xFF030304});
+    scratches(p, wall, 9, QPointF(cx - a, cy), QSizeF(2 * a, b + h), QSizeF(0.5 * a, h), 0.09);
 
     QPainterPath rim;
     rim.arcMoveTo(bottom, 0);

@@ -94,6 +94,14 @@ private:
     void floorLines(QPainter &p, const Derived &v, double phase, bool clipped) const;
     void plinthOf(QPainter &p, const Derived &v) const;
     void beams(QPainter &p, const Derived &v) const;
+    // A dark side of the plinth or the cube: the shape filled across from left to right through
+    // the four colours at 0, 0.3, 0.7 and 1.
+    static void darkSide(QPainter &p, const QPainterPath &shape, double left, double right, const std::array<QRgb, 4> &colours);
+    // Faint scratches clipped to the shape, from a generator seeded 19 made afresh: each starts at
+    // origin + spread × r, runs (r − 0.3) × reach across and (r − 0.5) × reach down, white at
+    // alpha 0.05 + alphaSpan × r.
+    void scratches(QPainter &p, const QPainterPath &shape, int count, QPointF origin, QSizeF spread, QSizeF reach,
+                   double alphaSpan) const;
     // The projectors and their animations.
     void padDisc(QPainter &p, const Derived &v) const;
     void bar(QPainter &p, const Derived &v) const;

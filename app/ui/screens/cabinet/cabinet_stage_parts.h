@@ -182,6 +182,7 @@ public:
     };
     explicit HoloBackdrop(QWidget *parent = nullptr);
     void setLook(const Look &look);
+    const Look &look() const { return m_look; }
     void setPicture(const QImage &picture);
     const QImage &picture() const { return m_picture; }
     // The room layer (layer 0) over the stage area at the top.
