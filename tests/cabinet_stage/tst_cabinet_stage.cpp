@@ -12,6 +12,7 @@
 #include "ui/screens/cabinet/cabinet_stage_parts.h"
 #include "ui/screens/cabinet/cabinet_stage_room.h"
 
+#include <QPainter>
 #include <QPointingDevice>
 #include <QTest>
 #include <QVariantAnimation>
@@ -450,6 +451,56 @@ private Q_SLOTS:
             asked << image->url();
         QCOMPARE(asked, QStringList(2, *items[0].icon())); // front and back: the icon
         QTRY_VERIFY(stage->box()->hasFrontPicture() && stage->box()->hasBackPicture());
+    }
+
+    // The box drawn as it turns matches its four faces painted back to front, whole: the faces
+    // turned away, drawn only through the edge, change nothing but fringes (some 2 % of the
+    // pixels differ by resampling alone; a face left out shows as 10 %).
+    void holoBoxFaces()
+    {
+        ManualAnimationClock animations;
+        MotionPreference motion(MotionPreference::Source::none);
+        QList<MediaItem> items{MediaItem({.id = QStringLiteral("a"), .kind = MediaKind::series, .name = QStringLiteral("A Long Night"),
+                                          .icon = QStringLiteral("asset:cabinet/room-walnut.webp")}),
+                               stageTitle(2)};
+        for (const int at : {0, 1}) {
+            StageRig rig(QSize(1280, 720));
+            CabinetStage *stage = rig.build(QStringLiteral("holo"), items, at);
+            HoloBox *box = stage->box();
+            if (at == 0)
+                QTRY_VERIFY(box->hasFrontPicture());
+            for (const double angle : {-0.6, 0.3, 1.2, 2.0, 2.9, 3.6, 4.4, 5.5}) {
+                box->setPose(angle, 0.3);
+                QImage shown(box->size(), QImage::Format_ARGB32_Premultiplied);
+                shown.fill(Qt::transparent);
+                box->render(&shown, QPoint(), QRegion(), QWidget::RenderFlags());
+                QImage whole(shown.size(), QImage::Format_ARGB32_Premultiplied);
+                whole.fill(Qt::transparent);
+                {
+                    QPainter p(&whole);
+                    p.setRenderHint(QPainter::SmoothPixmapTransform);
+                    p.setRenderHint(QPainter::Antialiasing);
+                    const bool front = std::cos(angle) >= 0, right = std::sin(angle) >= 0;
+                    for (const int face : {front ? 1 : 0, right ? 3 : 2, right ? 2 : 3, front ? 0 : 1}) {
+                        const QPixmap picture = box->face(face >= 2 ? 2 : face);
+                        const double w = picture.width() / picture.devicePixelRatio();
+                        const double h = picture.height() / picture.devicePixelRatio();
+                        p.setTransform(box->faceTransform(face));
+                        p.drawPixmap(QRectF(-w / 2, -h / 2, w, h), picture, QRectF(picture.rect()));
+                    }
+                }
+                int off = 0, drawn = 0;
+                for (int y = 0; y < shown.height(); ++y)
+                    for (int x = 0; x < shown.width(); ++x) {
+                        const QRgb a = shown.pixel(x, y), b = whole.pixel(x, y);
+                        drawn += qAlpha(b) > 0;
+                        off += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)),
+                                         std::abs(qAlpha(a) - qAlpha(b))}) > 24;
+                    }
+                QVERIFY(drawn > 10000);
+                QVERIFY2(off < drawn / 25, qPrintable(QStringLiteral("angle %1: %2 of %3").arg(angle).arg(off).arg(drawn)));
+            }
+        }
     }
 
     // A stage 300 high is short: no footer; the arrows at the middle of the sides and the caption

@@ -654,13 +654,46 @@ void HoloBox::paintEvent(QPaintEvent *)
     const bool frontFaces = std::cos(a) >= 0;
     const bool rightFirst = std::sin(a) >= 0;
     const int order[4] = {frontFaces ? 1 : 0, rightFirst ? 3 : 2, rightFirst ? 2 : 3, frontFaces ? 0 : 1};
+    const auto faceBox = [this](int face) {
+        const double w = face >= 2 ? m_faces.bd : m_faces.bw;
+        return QRectF(-w / 2, -m_faces.bh / 2, w, m_faces.bh);
+    };
+    // A face turned to the viewer keeps the winding of its corners on screen; one turned away is
+    // seen mirrored. The right edge is the exception: it has the left edge's turn, so its picture
+    // faces inwards and shows mirrored from outside. The faces turned away lie behind the others, and the front and back faces
+    // are opaque, so they can only show through the see-through middle of an edge face turned to
+    // the viewer: they are drawn there alone, which spares the most costly projective draws.
+    QPolygonF shown[4];
+    bool facing[4];
+    QPainterPath throughEdges;
+    for (int face = 0; face < 4; ++face) {
+        shown[face] = faceTransform(face).map(QPolygonF(faceBox(face)));
+        double twice = 0;
+        for (int i = 0; i < 4; ++i) {
+            const QPointF a = shown[face].at(i), b = shown[face].at((i + 1) % 4);
+            twice += a.x() * b.y() - b.x() * a.y();
+        }
+        facing[face] = face == 3 ? twice < 0 : twice > 0;
+        if (face >= 2 && facing[face]) {
+            QPainterPath edge;
+            edge.addPolygon(shown[face]);
+            edge.closeSubpath();
+            throughEdges = throughEdges.united(edge);
+        }
+    }
     for (const int face : order) {
         const QPixmap &picture = m_pictures[face >= 2 ? 2 : face];
         if (picture.isNull())
             continue;
-        const double w = face >= 2 ? m_faces.bd : m_faces.bw;
+        if (!facing[face] && throughEdges.isEmpty())
+            continue;
+        p.resetTransform();
+        if (!facing[face])
+            p.setClipPath(throughEdges);
+        else
+            p.setClipping(false);
         p.setTransform(faceTransform(face));
-        p.drawPixmap(QRectF(-w / 2, -m_faces.bh / 2, w, m_faces.bh), picture, QRectF(picture.rect()));
+        p.drawPixmap(faceBox(face), picture, QRectF(picture.rect()));
     }
 }
 
