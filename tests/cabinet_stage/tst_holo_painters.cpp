@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QPaintEngine>
+#include <QRegion>
 #include <QTest>
 #include <QVariantAnimation>
 
@@ -419,7 +420,8 @@ private Q_SLOTS:
         QCOMPARE(moved(Projector::cube), 5);
     }
 
-    // What a layer draws lies within the part it repaints on a tick, with and without a scene.
+    // What a layer draws lies within its bounds and within what a tick repaints, with and without
+    // a scene (without one, the floor lines' strips rather than the whole floor).
     void boundsHoldTheDrawing()
     {
         TurnAt turn(0.37);
@@ -431,11 +433,16 @@ private Q_SLOTS:
                     scene.turn = &turn.turn;
                 const QImage image = painted(scene, kTall);
                 const QRect inside = scene.bounds(kTall).toAlignedRect();
-                int outside = 0;
-                for (int y = 0; y < image.height(); y += 2)
-                    for (int x = 0; x < image.width(); x += 2)
-                        outside += !inside.contains(x, y) && qAlpha(image.pixel(x, y)) > 0;
-                QVERIFY2(outside == 0, qPrintable(QStringLiteral("layer %1: %2").arg(layer).arg(outside)));
+                const QRegion now = scene.drawnNow(kTall);
+                QVERIFY(inside.contains(now.boundingRect()));
+                int outside = 0, notNow = 0;
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x) {
+                        const bool drawn = qAlpha(image.pixel(x, y)) > 0;
+                        outside += drawn && !inside.contains(x, y);
+                        notNow += drawn && !now.contains(QPoint(x, y));
+                    }
+                QVERIFY2(outside == 0 && notNow == 0, qPrintable(QStringLiteral("layer %1: %2, %3").arg(layer).arg(outside).arg(notNow)));
             }
         }
     }

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QRandomGenerator>
+#include <QRegion>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -176,6 +177,28 @@ QRectF HoloScene::bounds(QSizeF size) const
     default:
         return canvas;
     }
+}
+
+QRegion HoloScene::drawnNow(QSizeF size) const
+{
+    if (layer != backMotion || at)
+        return QRegion(bounds(size).toAlignedRect());
+    const Derived v = derive(size);
+    const double u = unit;
+    // The emitter and the dust around the pad, then a strip along each floor line.
+    const double half = std::max({1.1 * v.rx, v.s, v.d}) + 8 * u;
+    const double top = std::min(v.bt, v.ey - 1.6 * v.ry) - 8 * u;
+    const double bottom = std::max(v.cy + v.ry, v.ey) + 8 * u;
+    const QRectF canvas(QPointF(), size);
+    QRegion drawn(canvas.intersected(QRectF(v.cx - half, top, 2 * half, bottom - top)).toAlignedRect());
+    const double phase = holoFrac(6 * v.t);
+    for (int k = 1; k <= 16; ++k) {
+        const double y = v.hz + (v.H - v.hz) / (k - phase);
+        if (y > v.H)
+            continue;
+        drawn += canvas.intersected(QRectF(0, y - u / 2 - 2, v.W, u + 4)).toAlignedRect();
+    }
+    return drawn;
 }
 
 void HoloScene::paint(QPainter &p, QSizeF size) const

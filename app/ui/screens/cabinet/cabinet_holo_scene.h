@@ -12,6 +12,7 @@
 
 class QPainter;
 class QPainterPath;
+class QRegion;
 class QVariantAnimation;
 
 // Where the hologram's pad and box stand on the stage area, in its pixels, with the scene's
@@ -83,6 +84,9 @@ struct HoloScene
     bool shouldRepaint(const HoloScene &old) const;
     // The part of the canvas this layer can draw in.
     QRectF bounds(QSizeF size) const;
+    // What this layer draws at the turn's value now: its bounds, less the floor between the
+    // moving floor lines of the room without a scene.
+    QRegion drawnNow(QSizeF size) const;
 
 private:
     void paintRoom(QPainter &p, const Derived &v) const;

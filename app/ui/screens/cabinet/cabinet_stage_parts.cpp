@@ -370,13 +370,18 @@ void HoloMotionLayer::setScene(const HoloScene &scene)
 {
     const bool again = scene.shouldRepaint(m_scene);
     m_scene = scene;
-    if (again)
+    if (again) {
+        m_drawn = QRegion(rect());
         update();
+    }
 }
 
 void HoloMotionLayer::tick()
 {
-    update(m_scene.bounds(QSizeF(size())).toAlignedRect());
+    // What was drawn at the last tick goes, what is drawn now comes.
+    const QRegion now = m_scene.drawnNow(QSizeF(size()));
+    update(now + m_drawn);
+    m_drawn = now;
 }
 
 void HoloMotionLayer::paintEvent(QPaintEvent *event)

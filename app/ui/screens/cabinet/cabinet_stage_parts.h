@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QMatrix4x4>
 #include <QPixmap>
+#include <QRegion>
 #include <QRgb>
 #include <QWidget>
 
@@ -163,6 +164,7 @@ protected:
 
 private:
     HoloScene m_scene;
+    QRegion m_drawn; // what the last tick drew
     int m_paints = 0;
 };
 
