@@ -147,28 +147,34 @@ void CabinetTurnEffect::draw(QPainter *painter)
     painter->setTransform(cabinetTurnAbout(m_turn, source.center()), true);
     painter->setOpacity(painter->opacity() * m_opacity);
     painter->drawPixmap(offset, picture);
+    if (m_over)
+        m_over(*painter);
     painter->restore();
+}
+
+void CabinetTurnEffect::setOver(std::function<void(QPainter &)> over)
+{
+    m_over = std::move(over);
+    update();
 }
 
 // ---- CabinetStageSlot ----
 
-class CabinetStageSlot::Over final : public QWidget
+// What lies over the case, drawn by the turn after the case's kept picture, so that dimming a
+// cover or lighting its ring keeps the picture.
+struct CabinetStageSlot::Over
 {
-public:
-    explicit Over(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
     Look look = Look::cover;
     bool dimmed = false;
     bool ring = false;
     QRgb glow = 0;
     QRgb accent = 0;
 
-protected:
-    void paintEvent(QPaintEvent *) override
+    void paint(QPainter &p, const QRectF &box) const
     {
         const double u = Ui::scale();
-        QPainter p(this);
+        p.save();
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box(rect());
         if (look == Look::ghost) {
             QLinearGradient glass(box.topLeft(), box.bottomLeft());
             glass.setColorAt(0, partAlpha(kCyan, 0.2));
@@ -177,6 +183,7 @@ protected:
             p.setPen(QPen(partAlpha(kCyan, 0.75), 1.5));
             p.setBrush(Qt::NoBrush);
             p.drawRect(box.adjusted(0.75, 0.75, -0.75, -0.75));
+            p.restore();
             return;
         }
         const double radius = 7 * u;
@@ -191,6 +198,7 @@ protected:
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(box.adjusted(w / 2, w / 2, -w / 2, -w / 2), radius - w / 2, radius - w / 2);
         }
+        p.restore();
     }
 };
 
@@ -207,14 +215,13 @@ CabinetStageSlot::CabinetStageSlot(const MediaItem &item, double width, double m
     m_case->setObjectName(QStringLiteral("cabinet-cover-") + item.key());
     m_case->setFocusPolicy(Qt::NoFocus);
     m_case->move(QPointF(margin, margin).toPoint());
-    m_over = new Over(this);
+    m_over = std::make_unique<Over>();
     m_over->look = look;
-    m_over->setGeometry(QRectF(margin, margin, m_case->width(), m_case->height()).toRect());
-    // The case's look is made in the slot when it is first shown; the layer over it stays on top.
-    QTimer::singleShot(0, this, [this] {
-        m_over->raise();
-        changed();
-    });
+    auto *turn = new CabinetTurnEffect(QMatrix4x4(), 1);
+    turn->setOver([this](QPainter &p) { m_over->paint(p, QRectF(m_case->geometry())); });
+    setGraphicsEffect(turn);
+    // The case's look is made in the slot when it is first shown.
+    QTimer::singleShot(0, this, [this] { changed(); });
     // The kept picture follows the cover's arrival and its fade.
     connect(m_case->cover(), &NetImage::finished, this, [this] { changed(); });
     if (auto *fade = m_case->cover()->findChild<QVariantAnimation *>())
@@ -227,12 +234,11 @@ void CabinetStageSlot::changed()
         effect->invalidate();
 }
 
+CabinetStageSlot::~CabinetStageSlot() = default;
+
 void CabinetStageSlot::setTurn(const QMatrix4x4 &turn, double opacity)
 {
-    if (auto *effect = static_cast<CabinetTurnEffect *>(graphicsEffect()))
-        effect->setTurn(turn, opacity);
-    else
-        setGraphicsEffect(new CabinetTurnEffect(turn, opacity));
+    static_cast<CabinetTurnEffect *>(graphicsEffect())->setTurn(turn, opacity);
 }
 
 QPolygonF CabinetStageSlot::shownCase() const
@@ -254,9 +260,7 @@ void CabinetStageSlot::setOver(bool dimmed, bool ring, QRgb glow, QRgb accent)
     m_over->ring = ring;
     m_over->glow = glow;
     m_over->accent = accent;
-    m_over->raise();
-    m_over->update();
-    changed();
+    graphicsEffect()->update();
 }
 
 // ---- CabinetStageText ----

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class CabinetCase;
 class NetImage;
@@ -41,6 +42,8 @@ public:
     // Where a point of the widget's box is drawn, in the widget's coordinates.
     QTransform drawn(QRectF box) const;
     QRectF boundingRectFor(const QRectF &rect) const override;
+    // Draws over the kept picture, in the widget's coordinates and through the same turn.
+    void setOver(std::function<void(QPainter &)> over);
 
 protected:
     void draw(QPainter *painter) override;
@@ -51,6 +54,7 @@ private:
     QPixmap m_picture;
     QPoint m_offset;
     QRectF m_pictureOf;
+    std::function<void(QPainter &)> m_over;
 };
 
 // One cover of the stage: a case of the title, kept out of the focus order, with what lies over
@@ -62,6 +66,7 @@ public:
     enum class Look { cover, ghost };
     CabinetStageSlot(const MediaItem &item, double width, double margin, Look look, std::function<void()> open,
                      QWidget *parent = nullptr);
+    ~CabinetStageSlot() override;
 
     void setOver(bool dimmed, bool ring, QRgb glow, QRgb accent);
     CabinetCase *cover() const { return m_case; }
@@ -75,11 +80,11 @@ public:
     QPolygonF shownCase() const;
 
 private:
-    class Over;
+    struct Over;
     void changed();
 
     CabinetCase *m_case;
-    Over *m_over;
+    std::unique_ptr<Over> m_over;
     double m_width;
     Look m_look;
     bool m_dimmed = false;
