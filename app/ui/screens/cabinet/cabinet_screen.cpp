@@ -17,6 +17,7 @@
 #include "ui/screens/cabinet/cabinet_opened_case.h"
 #include "ui/screens/cabinet/cabinet_scenes.h"
 #include "ui/screens/cabinet/cabinet_skin.h"
+#include "ui/screens/cabinet/cabinet_stage.h"
 #include "ui/screens/cabinet/cabinet_stand_ins.h"
 #include "ui/screens/cabinet/cabinet_wall.h"
 #include "ui/screens/home/view_picker.h"
