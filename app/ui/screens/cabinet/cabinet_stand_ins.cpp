@@ -103,23 +103,6 @@ void CabinetStage::paintEvent(QPaintEvent *)
     p.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, text);
 }
 
-CabinetPhoneLayout::CabinetPhoneLayout(QWidget *parent) : QWidget(parent), m_text(titleLabel(0xFFB4BBC8, 15, this))
-{
-    setObjectName(QStringLiteral("cabinet-phone-shelves"));
-    auto *column = new QVBoxLayout(this);
-    column->addWidget(m_text);
-}
-
-void CabinetPhoneLayout::show(int titles, const QString &note)
-{
-    m_text->setText(titles > 0 ? Luro::tr(QStringLiteral("{0} titles"), {QString::number(titles)}) : Luro::tr(note));
-}
-
-QString CabinetPhoneLayout::text() const
-{
-    return m_text->text();
-}
-
 CabinetReferenceWall::CabinetReferenceWall(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("cabinet-reference-wall"));

@@ -52,18 +52,6 @@ private:
     bool m_asked = false;
 };
 
-// The small-window layout ("cabinet-phone-shelves"): how many titles there are, or the note.
-class CabinetPhoneLayout final : public QWidget
-{
-public:
-    explicit CabinetPhoneLayout(QWidget *parent = nullptr);
-    void show(int titles, const QString &note);
-    QString text() const;
-
-private:
-    QLabel *m_text;
-};
-
 // The walnut reference wall: the first titles as cases, or the empty text.
 class CabinetReferenceWall final : public QWidget
 {
