@@ -14,6 +14,7 @@
 #include "ui/screens/cabinet/cabinet_centre.h"
 #include "ui/screens/cabinet/cabinet_furniture.h"
 #include "ui/screens/cabinet/cabinet_skin.h"
+#include "ui/screens/cabinet/cabinet_reference_wall.h"
 #include "ui/screens/cabinet/cabinet_stand_ins.h"
 #include "ui/screens/cabinet/cabinet_wall.h"
 #include "ui/screens/multiview/sound_check_screen.h"

@@ -16,6 +16,7 @@
 #include "ui/screens/cabinet/cabinet_furniture.h"
 #include "ui/screens/cabinet/cabinet_opened_case.h"
 #include "ui/screens/cabinet/cabinet_phone.h"
+#include "ui/screens/cabinet/cabinet_reference_wall.h"
 #include "ui/screens/cabinet/cabinet_scenes.h"
 #include "ui/screens/cabinet/cabinet_skin.h"
 #include "ui/screens/cabinet/cabinet_stand_ins.h"
@@ -206,9 +207,7 @@ void CabinetScreen::takeFirstFocus()
     if (m_stageNode.focus() || node(true, 0).focus() || node(false, 0).focus())
         return;
     if (m_reference) {
-        if (auto *first = m_reference->findChild<FocusTile *>())
-            first->setFocus(Qt::OtherFocusReason);
-        else
+        if (!m_reference->focusStart())
             barAction(0);
         return;
     }

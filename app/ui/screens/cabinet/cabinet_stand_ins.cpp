@@ -17,21 +17,6 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-namespace {
-
-QLabel *titleLabel(QRgb colour, double size, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;font-weight:800;background:transparent;")
-                             .arg(cabinetColour(colour).name(QColor::HexArgb))
-                             .arg(qRound(Ui::u(size))));
-    return label;
-}
-
-} // namespace
-
 CabinetStage::CabinetStage(Inputs inputs, CabinetFocusNode &node, QWidget *parent) : QWidget(parent), m_in(std::move(inputs))
 {
     setObjectName(QStringLiteral("cabinet-stage"));
@@ -101,54 +86,4 @@ void CabinetStage::paintEvent(QPaintEvent *)
     const int n = int(m_in.items.size());
     const QString text = m_in.index < n ? cleanTitle(m_in.items.at(m_in.index).name()).title : Luro::tr(m_in.note);
     p.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, text);
-}
-
-CabinetReferenceWall::CabinetReferenceWall(QWidget *parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("cabinet-reference-wall"));
-    new QHBoxLayout(this);
-}
-
-void CabinetReferenceWall::setInputs(Inputs inputs)
-{
-    m_in = std::move(inputs);
-    QString shown = m_in.emptyText.value_or(QString());
-    for (qsizetype i = 0; i < std::min<qsizetype>(8, m_in.items.size()); ++i)
-        shown += QLatin1Char('|') + m_in.items.at(i).key();
-    if (shown == m_shown && m_row)
-        return;
-    m_shown = shown;
-    delete m_row;
-    m_row = new QWidget(this);
-    layout()->addWidget(m_row);
-    auto *row = new QHBoxLayout(m_row);
-    row->setSpacing(qRound(Ui::u(18)));
-    if (m_in.emptyText) {
-        row->addWidget(titleLabel(0xFFB4BBC8, 15, m_row));
-        static_cast<QLabel *>(row->itemAt(0)->widget())->setText(*m_in.emptyText);
-        return;
-    }
-    const CabinetSkin &walnut = CabinetSkin::byId(QStringLiteral("walnut"));
-    const double width = Ui::u(130);
-    for (qsizetype i = 0; i < std::min<qsizetype>(8, m_in.items.size()); ++i) {
-        const MediaItem item = m_in.items.at(i);
-        auto *c = new CabinetCase(item, width, walnut, [this, item] {
-            if (m_in.onOpen)
-                m_in.onOpen(item);
-        }, m_row);
-        c->setObjectName(QStringLiteral("cabinet-case-") + item.key());
-        c->setAutofocus(i == 0);
-        row->addWidget(c, 0, Qt::AlignBottom);
-    }
-    row->addStretch(1);
-}
-
-void CabinetReferenceWall::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Up && m_in.onUp) {
-        m_in.onUp(0);
-        event->accept();
-        return;
-    }
-    event->ignore();
 }
