@@ -508,6 +508,81 @@ private Q_SLOTS:
         QCOMPARE(panel->balanceText(), QStringLiteral("Mostly left"));
         QCOMPARE(prefs.audioBalance(), -0.75);
     }
+    void shots_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("720") << QSize(1280, 720);
+        QTest::newRow("1080") << QSize(1920, 1080);
+    }
+    // The wall on the cabinet page: the printed page, a drawn page, the sound panel and an
+    // empty drawer page.
+    void shots()
+    {
+        QFETCH(QSize, size);
+        MotionPreference motion(MotionPreference::Source::none);
+        motion.set(true);
+        CabinetPanelRig rig(size, size.width() / 1920.0);
+        CabinetPageRig &pageRig = *rig.page;
+        pageRig.addSource();
+        pageRig.set(QStringLiteral("walnut"));
+        QList<MediaItem> items;
+        const QStringList samples = R::sampleTitles();
+        for (int n = 0; n < 12; ++n)
+            items << MediaItem({.id = QString::number(n + 1),
+                                .kind = MediaKind::series,
+                                .name = n < 8 ? samples[n] : QStringLiteral("Deep Field %1").arg(n),
+                                .categoryId = QStringLiteral("c1"),
+                                .icon = rig.cover(n),
+                                .rating = 7.4,
+                                .year = QStringLiteral("2024"),
+                                .plot = QStringLiteral("The crew of a research ship lose a year in a single night.")});
+        pageRig.put(MediaKind::series, items);
+        CabinetScreen *page = pageRig.open(MediaKind::series);
+        QTRY_VERIFY(page->referenceWall());
+        CabinetReferenceWall *wall = page->referenceWall();
+        QTRY_VERIFY_WITH_TIMEOUT(!wall->picture().isNull(), 20000);
+        QVERIFY(wall->printedPage());
+        QTRY_VERIFY(wall->caseFocus()[5].hasFocus());
+        QWidget *scope = pageRig.scope.get();
+        QImage shot = shoot(pageRig, QStringLiteral("printed"));
+        // Outside the canvas the dark fill; the frame's gold on slot 5's edge.
+        const QRectF box = wall->canvasBox();
+        const QPoint outside = wall->mapTo(scope, QPoint(2, wall->height() / 2));
+        if (box.left() > 4)
+            QVERIFY2(Screenshots::near(shot.pixelColor(outside), QColor(0x07, 0x06, 0x05), 6), qPrintable(shot.pixelColor(outside).name()));
+        QWidget *frame = wall->findChild<QWidget *>(QStringLiteral("cabinet-reference-frame"));
+        const QPoint edge = frame->mapTo(scope, QPoint(frame->width() / 2, qMax(1, qRound(4 * wall->scale()))));
+        QVERIFY2(Screenshots::near(shot.pixelColor(edge), QColor(0xE1, 0xBA, 0x79), 40), qPrintable(shot.pixelColor(edge).name()));
+
+        wall->turnPage(+1);
+        CabinetPageRig::settle();
+        QWidget *live = wall->findChild<QWidget *>(QStringLiteral("cabinet-live-case-0"));
+        auto *cover = live->findChild<NetImage *>();
+        QTRY_VERIFY_WITH_TIMEOUT(cover->hasPicture() && cover->opacity() >= 1, 15000);
+        shot = shoot(pageRig, QStringLiteral("drawn"));
+        const QPoint coverAt = cover->mapTo(scope, QPoint(cover->width() / 2, cover->height() / 4));
+        QVERIFY2(Screenshots::near(shot.pixelColor(coverAt), QColor(0xC8, 0x4B, 0x31), 40), qPrintable(shot.pixelColor(coverAt).name()));
+
+        wall->openSound(true);
+        CabinetPageRig::settle();
+        shot = shoot(pageRig, QStringLiteral("sound"));
+        QWidget *panel = wall->findChild<QWidget *>(QStringLiteral("cabinet-wall-sound-panel"));
+        const QPoint inside = panel->mapTo(scope, QPoint(panel->width() / 2, panel->height() - panel->height() / 4));
+        QVERIFY2(Screenshots::near(shot.pixelColor(inside), QColor(0x1A, 0x1B, 0x1D), 12), qPrintable(shot.pixelColor(inside).name()));
+
+        wall->openSound(false);
+        page->openDrawer(QStringLiteral("list"));
+        CabinetPageRig::settle();
+        auto *saved = qobject_cast<CabinetScreen *>(pageRig.nav->top());
+        QVERIFY(saved && saved != page);
+        QTRY_VERIFY(saved->referenceWall() && saved->referenceWall()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!saved->referenceWall()->picture().isNull(), 20000);
+        shot = shoot(pageRig, QStringLiteral("empty"));
+        QCOMPARE(saved->referenceWall()->emptyNote(), QStringLiteral("Nothing here yet"));
+        QWidget *note = saved->referenceWall()->findChild<QWidget *>(QStringLiteral("cabinet-reference-empty"));
+        const QPoint corner = note->mapTo(scope, QPoint(4, 4));
+        QVERIFY2(Screenshots::near(shot.pixelColor(corner), QColor(0x11, 0x10, 0x0F), 6), qPrintable(shot.pixelColor(corner).name()));
+    }
 };
 
 LURO_TEST(TestCabinetReference)

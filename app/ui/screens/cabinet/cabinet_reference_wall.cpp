@@ -308,6 +308,8 @@ public:
         palette.setColor(QPalette::Window, cabinetColour(0xFF151A21));
         blank->setPalette(palette);
         m_cover->setPlaceholder(blank);
+        m_cover->hide();
+        m_block->hide();
     }
 
     void setItem(std::optional<MediaItem> item)
@@ -681,10 +683,12 @@ void CabinetReferenceWall::setInputs(Inputs inputs)
         m_started = true;
         check();
         m_slot = m_sampleMatch ? 5 : 0;
+        m_jump = true;
     } else if (m_page >= pageCount()) {
         m_page = 0;
         check();
         m_slot = m_sampleMatch ? 5 : 0;
+        m_jump = true;
     }
     // A shorter list can leave the slot past the page's end: the last filled slot is taken.
     m_slot = std::clamp(m_slot, 0, std::max(0, activeCount() - 1));
@@ -819,6 +823,15 @@ void CabinetReferenceWall::rebuild()
     m_rebuilding = false;
     if (caseFocused && focusPlace().kind != CabinetWallPlace::Kind::slot && current)
         m_caseFocus[m_slot].focus();
+    // The starting case target takes the focus once, when the first titles show.
+    if (active > 0 && !m_autofocused) {
+        m_autofocused = true;
+        QPointer<CabinetReferenceWall> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self && self->isVisible() && !self->isAncestorOf(QApplication::focusWidget()))
+                self->focusStart();
+        });
+    }
 }
 
 void CabinetReferenceWall::placeAll()
@@ -868,7 +881,7 @@ void CabinetReferenceWall::placeFrame(bool animate)
     if (moving && m_slide->endValue().toRectF() == target)
         return;
     m_slide->stop();
-    if (animate && !m_frameAt.isEmpty() && m_frame->isVisible()) {
+    if (animate && !cabinetCalm() && !m_frameAt.isEmpty() && m_frame->isVisible()) {
         m_slide->setStartValue(m_frameAt);
         m_slide->setEndValue(target);
         m_slide->start();

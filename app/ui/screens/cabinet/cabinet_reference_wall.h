@@ -133,6 +133,7 @@ private:
     int m_orderings = 0;
     bool m_started = false;
     bool m_rebuilding = false;
+    bool m_autofocused = false;
 
     double m_scale = 1;
     Canvas *m_canvas = nullptr;
