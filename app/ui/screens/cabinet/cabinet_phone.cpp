@@ -188,8 +188,9 @@ void CabinetPhoneLayout::layoutRows()
         return;
     m_laying = true;
     const double H = m_list->height();
-    const int first = std::max(0, int(std::floor((m_offset - H) / h)));
-    const int last = std::min(m_geometry.rows - 1, int(std::floor((m_offset + 2 * H) / h)));
+    // The rows in view and one more at each edge, for the arrow keys to move into.
+    const int first = std::max(0, int(std::floor(m_offset / h)) - 1);
+    const int last = std::min(m_geometry.rows - 1, int(std::floor((m_offset + H) / h)) + 1);
     std::vector<Row *> spare;
     for (const auto &row : m_all) {
         const bool current = row->generation == m_generation && row->index < m_geometry.rows;
@@ -198,8 +199,13 @@ void CabinetPhoneLayout::layoutRows()
             row->index = -1;
             row->shelf->hide();
         }
-        if (row->index < 0)
+        if (row->index < 0) {
             spare.push_back(row.get());
+            // Its cases may show the same titles elsewhere: a new search mostly moves titles.
+            for (CabinetCase *c : std::as_const(row->cases))
+                m_loose.insert(c->item().key(), c);
+            row->cases.clear();
+        }
     }
     for (int index = first; index <= last; ++index) {
         Row *at = nullptr;
@@ -220,6 +226,8 @@ void CabinetPhoneLayout::layoutRows()
         spare.pop_back();
         bind(*at, index);
     }
+    qDeleteAll(m_loose);
+    m_loose.clear();
     for (const auto &row : m_all) {
         if (row->index < 0)
             continue;
@@ -254,6 +262,14 @@ void CabinetPhoneLayout::bind(Row &row, int index)
         if (slot < row.cases.size() && row.cases[slot]->item().key() == item.key()
             && row.cases[slot]->width() == qRound(g.caseWidth))
             c = row.cases[slot];
+        if (!c) {
+            if (CabinetCase *loose = m_loose.take(item.key()); loose && loose->width() == qRound(g.caseWidth)) {
+                c = loose;
+                c->setParent(row.content);
+            } else {
+                delete loose;
+            }
+        }
         if (!c) {
             QPointer<CabinetPhoneLayout> self(this);
             c = new CabinetCase(item, g.caseWidth, *m_in.skin, [self, item] {

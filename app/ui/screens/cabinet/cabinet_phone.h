@@ -3,6 +3,7 @@
 #include "models/media.h"
 #include "ui/kit/widgets/focus_tile.h"
 
+#include <QHash>
 #include <QList>
 #include <QSizeF>
 #include <QString>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+class CabinetCase;
 class CabinetFocusNode;
 class QLineEdit;
 class SignInServices;
@@ -93,6 +95,7 @@ private:
     quint64 m_generation = 0;
     bool m_laying = false;
     std::vector<std::unique_ptr<Row>> m_all;
+    QHash<QString, CabinetCase *> m_loose; // cases of rows being bound afresh, by title
 };
 
 // The tab bar under the small-window layout: Cabinet, Search, Carry on and My List at equal
