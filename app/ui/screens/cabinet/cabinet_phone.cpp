@@ -67,6 +67,7 @@ struct CabinetPhoneLayout::Row
     QLabel *message = nullptr;
     AddSourceOffer *offer = nullptr;
     int index = -1;
+    int lastIndex = -1; // the row it showed before, whose painted shelf it still holds
     quint64 generation = 0;
 
     bool holdsFocus() const { return shelf->isAncestorOf(QApplication::focusWidget()); }
@@ -196,8 +197,8 @@ void CabinetPhoneLayout::layoutRows()
         const bool current = row->generation == m_generation && row->index < m_geometry.rows;
         const bool inBand = row->index >= first && row->index <= last && current;
         if (row->index >= 0 && !inBand && !(row->holdsFocus() && current)) {
+            row->lastIndex = row->index;
             row->index = -1;
-            row->shelf->hide();
         }
         if (row->index < 0) {
             spare.push_back(row.get());
@@ -222,15 +223,21 @@ void CabinetPhoneLayout::layoutRows()
             spare.push_back(made.get());
             m_all.push_back(std::move(made));
         }
-        at = spare.back();
-        spare.pop_back();
+        // A row that showed this place before keeps its painted shelf.
+        auto same = std::find_if(spare.begin(), spare.end(), [index](const Row *r) { return r->lastIndex == index; });
+        if (same == spare.end())
+            same = spare.end() - 1;
+        at = *same;
+        spare.erase(same);
         bind(*at, index);
     }
     qDeleteAll(m_loose);
     m_loose.clear();
     for (const auto &row : m_all) {
-        if (row->index < 0)
+        if (row->index < 0) {
+            row->shelf->hide();
             continue;
+        }
         row->shelf->setGeometry(QRectF(0, row->index * h - m_offset, m_list->width(), h).toAlignedRect());
         row->shelf->show();
     }
@@ -240,6 +247,7 @@ void CabinetPhoneLayout::layoutRows()
 void CabinetPhoneLayout::bind(Row &row, int index)
 {
     row.index = index;
+    row.lastIndex = index;
     row.generation = m_generation;
     ShelfPainter painter = row.shelf->painter();
     painter.skin = m_in.skin;
