@@ -23,8 +23,18 @@
 //   lid_frame_worst_ms_1080, lid_frame_worst_ms_2160: the worst repaint of the front leaf and
 //                         of the disc while the lid runs, after a wide build afresh,
 //   case_page_mb_2160:    the resident memory with the case open at 4K, pictures in, less before.
+// Then the small-window layout (forced at 1080p) and the walnut reference wall:
+//   search_key_p99_ms:    200 keys typed and rubbed out in the search field, each with its filter,
+//                         the loop's turn and the repaint,
+//   phone_rows_built:     the grid's rows ever made as widgets, scrolled a view at a time (with
+//                         --rows N only N views) and then to its end,
+//   wall_move_p99_ms_1080, wall_move_p99_ms_2160: 300 moves over the wall's cases, each the key,
+//                         the loop's turn and the repaint,
+//   wall_page_turn_p99_ms_2160: 100 page turns at 4K, the same way,
+//   wall_picture_mb:      the photograph as decoded for the 4K wall.
 #include "bench_catalog.h"
 #include "cabinet_panels.h"
+#include "cabinet_small.h"
 #include "bench_memory.h"
 #include "bench_page.h"
 #include "support/fake_tmdb_server.h"
@@ -242,14 +252,34 @@ QCoro::Task<void> run()
         co_await std::move(part);
     }
 
+    BenchCabinetSmall::Figures compact;
+    for (int s = 0; s < 2; ++s) {
+        screen.ui.pretend(FormFactor::desktop, sizes[s].scale, QSizeF(sizes[s].window));
+        AppScope scope(state);
+        scope.resize(sizes[s].window);
+        Navigator *nav = BenchPage::stackIn(scope).second;
+        scope.show();
+        auto shown = until([&] { return scope.isVisible(); });
+        co_await std::move(shown);
+        if (s == 0) {
+            auto grid = BenchCabinetSmall::smallWindow(state, nav, maxRows, compact);
+            co_await std::move(grid);
+        }
+        auto wall = BenchCabinetSmall::wall(state, nav, s, compact);
+        co_await std::move(wall);
+    }
+
     std::printf("{\"titles\":%d,\"open_ms\":%.1f,\"new_catalogue_ms\":%.1f,\"rebuild_ms\":%.2f,"
                 "\"key_move_p99_ms_1080\":%.2f,\"key_move_p99_ms_2160\":%.2f,\"scroll_all_s\":%.2f,"
                 "\"rows_built\":%d,\"rss_growth_mb\":%.1f,\"telly_select_p99_ms\":%.2f,\"panel_select_p99_ms\":%.2f,"
                 "\"full_fetches\":%d,\"open_case_ms\":%.1f,\"lid_frame_worst_ms_1080\":%.2f,"
-                "\"lid_frame_worst_ms_2160\":%.2f,\"case_page_mb_2160\":%.1f}\n",
+                "\"lid_frame_worst_ms_2160\":%.2f,\"case_page_mb_2160\":%.1f,"
+                "\"search_key_p99_ms\":%.2f,\"phone_rows_built\":%d,\"wall_move_p99_ms_1080\":%.2f,"
+                "\"wall_move_p99_ms_2160\":%.2f,\"wall_page_turn_p99_ms_2160\":%.2f,\"wall_picture_mb\":%.1f}\n",
                 kFilms + kSeries, openMs, newCatalogueMs, rebuildMs, moveP99[0], moveP99[1], scrollS, rowsBuilt, rssGrowth,
                 panels.tellySelectP99, panels.panelSelectP99, panels.fullFetches, panels.openCaseMs, panels.lidWorst[0],
-                panels.lidWorst[1], panels.casePageMb);
+                panels.lidWorst[1], panels.casePageMb, compact.searchKeyP99, compact.phoneRowsBuilt, compact.wallMoveP99[0],
+                compact.wallMoveP99[1], compact.wallPageTurnP99, compact.wallPictureMb);
     std::fflush(stdout);
     setProgramArtCache(nullptr);
     QCoreApplication::quit();

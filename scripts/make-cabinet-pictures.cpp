@@ -3,6 +3,9 @@
 //   room-<skin>.webp     each room (1920 x 1080) with a projector pad on its floor
 //   cyber-wall.webp      the neon city wall behind the cyber skin's centre unit (1920 x 1080)
 //   city-5k.webp         the night skyline behind the opened case without a room (5120 x 2880)
+//   walnut-reference-4k.png  the walnut wall unit of the reference wall (3840 x 2160): the eight
+//                        sample cases printed at their slots, the screen, soundbar, page plate
+//                        and drawers where the wall lays its targets
 // Build and run once after changing the drawing:
 //   g++ -std=c++20 -fPIC scripts/make-cabinet-pictures.cpp $(pkg-config --cflags --libs Qt6Gui) -o /tmp/make-cabinet-pictures
 //   QT_QPA_PLATFORM=offscreen /tmp/make-cabinet-pictures assets/cabinet
@@ -218,6 +221,245 @@ QImage citySkyline(QRandomGenerator &random)
     return image;
 }
 
+
+// ---- The walnut wall unit ----
+//
+// Places are given on the reference grid (a 1376 x 768 reduction of the picture), as the wall
+// reads them.
+QRectF ref(double l, double t, double r, double b)
+{
+    const double sx = 3840.0 / 1376, sy = 2160.0 / 768;
+    return QRectF(QPointF(l * sx, t * sy), QPointF(r * sx, b * sy));
+}
+
+void walnutGrain(QPainter &p, const QRectF &area, QRandomGenerator &random, QRgb base, QRgb dark)
+{
+    QLinearGradient g(area.topLeft(), area.bottomLeft());
+    g.setColorAt(0, QColor::fromRgba(base).lighter(112));
+    g.setColorAt(0.5, QColor::fromRgba(base));
+    g.setColorAt(1, QColor::fromRgba(base).darker(125));
+    p.fillRect(area, g);
+    p.save();
+    p.setClipRect(area);
+    p.setBrush(Qt::NoBrush);
+    const int lines = int(area.width() / 9);
+    for (int i = 0; i < lines; ++i) {
+        const double x = area.left() + random.generateDouble() * area.width();
+        const double sway = 4 + random.generateDouble() * 14;
+        const double wave = 160 + 220 * random.generateDouble();
+        const double phase = random.generateDouble() * 6.28;
+        QPainterPath grain;
+        grain.moveTo(x + sway * std::sin(phase), area.top());
+        for (double y = area.top() + 20; y <= area.bottom() + 20; y += 20)
+            grain.lineTo(x + sway * std::sin(phase + (y - area.top()) / wave), y);
+        p.setPen(QPen(at(dark, 0.08 + 0.12 * random.generateDouble()), 1 + 2 * random.generateDouble()));
+        p.drawPath(grain);
+    }
+    p.restore();
+}
+
+// One printed box-set case: a dark shell, the band, a cover of two colours and the title.
+void printedCase(QPainter &p, const QRectF &slot, const QString &title, QColor a, QColor b, int motif)
+{
+    const QRectF box = slot.adjusted(6, 6, -6, -6);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 120));
+    p.drawRoundedRect(box.translated(10, 14), 16, 16);
+    p.setBrush(QColor(0x25, 0x20, 0x1D));
+    p.drawRoundedRect(box, 16, 16);
+    const QRectF inner = box.adjusted(18, 11, -8, -11);
+    p.save();
+    QPainterPath clip;
+    clip.addRoundedRect(inner, 8, 8);
+    p.setClipPath(clip);
+    const QRectF band(inner.left(), inner.top(), inner.width(), inner.height() * 0.085);
+    p.fillRect(band, QColor(0x14, 0x17, 0x1D));
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(int(band.height() * 0.42));
+    f.setWeight(QFont::ExtraBold);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 4);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(band, Qt::AlignCenter, QStringLiteral("BOX SET"));
+    const QRectF cover(inner.left(), band.bottom(), inner.width(), inner.bottom() - band.bottom());
+    QLinearGradient g(cover.topLeft(), cover.bottomRight());
+    g.setColorAt(0, a);
+    g.setColorAt(1, b);
+    p.fillRect(cover, g);
+    // A simple motif per title: a lamp, circles, stripes, a star, a crown, masts, arches, rows.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 70));
+    const QPointF c = cover.center() - QPointF(0, cover.height() * 0.12);
+    const double r = cover.width() * 0.22;
+    switch (motif % 4) {
+    case 0:
+        p.drawEllipse(c, r, r);
+        break;
+    case 1:
+        for (int i = 0; i < 3; ++i)
+            p.drawRect(QRectF(cover.left(), c.y() - r + i * r * 0.8, cover.width(), r * 0.35));
+        break;
+    case 2: {
+        QPolygonF star;
+        for (int i = 0; i < 10; ++i) {
+            const double rad = (i % 2 ? 0.45 : 1.0) * r, angle = -M_PI / 2 + i * M_PI / 5;
+            star << c + QPointF(rad * std::cos(angle), rad * std::sin(angle));
+        }
+        p.drawPolygon(star);
+        break;
+    }
+    default:
+        p.drawRoundedRect(QRectF(c.x() - r, c.y() - r * 0.7, 2 * r, 1.4 * r), r * 0.3, r * 0.3);
+        break;
+    }
+    const QRectF block(cover.left(), cover.bottom() - cover.height() * 0.3, cover.width(), cover.height() * 0.3);
+    p.fillRect(block, QColor(0x0C, 0x10, 0x16));
+    QFont t(QStringLiteral("DejaVu Sans"));
+    t.setPixelSize(int(cover.width() * 0.1));
+    t.setWeight(QFont::ExtraBold);
+    p.setFont(t);
+    p.setPen(Qt::white);
+    p.drawText(block.adjusted(12, 8, -12, -8), Qt::AlignCenter | Qt::TextWordWrap, title.toUpper());
+    p.restore();
+}
+
+void brassFrame(QPainter &p, const QRectF &box, double radius, double width)
+{
+    QLinearGradient brass(box.topLeft(), box.bottomLeft());
+    brass.setColorAt(0, QColor(0xE8, 0xC6, 0x86));
+    brass.setColorAt(1, QColor(0x9A, 0x74, 0x3C));
+    p.setPen(QPen(QBrush(brass), width));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(box, radius, radius);
+}
+
+QImage walnutReference(QRandomGenerator &random)
+{
+    QImage image(3840, 2160, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The wall behind, the unit's walnut carcass, its plinth.
+    walnutGrain(p, QRectF(0, 0, 3840, 2160), random, 0xFF3A2618, 0xFF120A05);
+    const QRectF carcass = ref(140, 110, 1370, 760);
+    walnutGrain(p, carcass, random, 0xFF6B4427, 0xFF2A170A);
+    p.fillRect(ref(140, 740, 1370, 768), QColor(0x1C, 0x12, 0x0B));
+    p.setPen(QPen(QColor(0x24, 0x17, 0x0D), 10));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(carcass);
+
+    // The two blocks of four case bays, each bay a dark recess with a shelf lip.
+    for (const QRectF &block : {ref(160, 160, 505, 755), ref(990, 155, 1350, 755)}) {
+        p.fillRect(block, QColor(0x2A, 0x1A, 0x0F));
+        for (const double top : {block.top(), block.top() + block.height() * 0.5}) {
+            const QRectF bay(block.left() + 14, top + 14, block.width() - 28, block.height() * 0.5 - 28);
+            QLinearGradient recess(bay.topLeft(), bay.bottomLeft());
+            recess.setColorAt(0, QColor(0x0E, 0x09, 0x06));
+            recess.setColorAt(1, QColor(0x22, 0x16, 0x0D));
+            p.fillRect(bay, recess);
+            walnutGrain(p, QRectF(bay.left() - 14, bay.bottom(), bay.width() + 28, 40), random, 0xFF7A4E2C, 0xFF2A170A);
+        }
+    }
+    const struct
+    {
+        QColor a, b;
+    } colours[8] = {
+        {QColor(0x1F, 0x3B, 0x5C), QColor(0xE8, 0xB0, 0x4A)}, {QColor(0x14, 0x2A, 0x3A), QColor(0x3F, 0x8F, 0xA8)},
+        {QColor(0x7A, 0x1E, 0x12), QColor(0xF0, 0x8A, 0x2C)}, {QColor(0x0B, 0x0F, 0x2A), QColor(0x6C, 0x5C, 0xD8)},
+        {QColor(0x3E, 0x2C, 0x0E), QColor(0xD9, 0xB8, 0x4C)}, {QColor(0x0F, 0x3A, 0x4A), QColor(0x8C, 0xC8, 0xD0)},
+        {QColor(0x2B, 0x2B, 0x2E), QColor(0x9B, 0x3A, 0x3A)}, {QColor(0x23, 0x41, 0x1C), QColor(0xA8, 0xC8, 0x5A)},
+    };
+    const QStringList samples{QStringLiteral("Last Light"),   QStringLiteral("Night Shift"),    QStringLiteral("Kitchen Fire"),
+                              QStringLiteral("Starfall"),     QStringLiteral("Paper Crown"),    QStringLiteral("Harbour Street"),
+                              QStringLiteral("Westgate"),     QStringLiteral("The Allotment")};
+    const double places[8][4] = {
+        {177, 185, 328, 408}, {335, 185, 490, 408}, {176, 514, 331, 738}, {337, 514, 490, 738},
+        {1004, 183, 1157, 414}, {1165, 173, 1333, 417}, {1004, 514, 1158, 738}, {1165, 514, 1333, 738},
+    };
+    for (int k = 0; k < 8; ++k)
+        printedCase(p, ref(places[k][0], places[k][1], places[k][2], places[k][3]), samples[k], colours[k].a, colours[k].b, k);
+
+    // The screen on the centre, showing the case of slot 5 as the selected title.
+    const QRectF tv = ref(547, 133, 949, 344);
+    p.fillRect(tv.adjusted(-26, -26, 26, 26), QColor(0x0A, 0x0A, 0x0A));
+    QLinearGradient sea(tv.topLeft(), tv.bottomLeft());
+    sea.setColorAt(0, QColor(0x0F, 0x3A, 0x4A));
+    sea.setColorAt(0.6, QColor(0x2E, 0x6E, 0x82));
+    sea.setColorAt(1, QColor(0x10, 0x1C, 0x24));
+    p.fillRect(tv, sea);
+    p.setBrush(QColor(0, 0, 0, 90));
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 7; ++i) {
+        const double x = tv.left() + tv.width() * (0.55 + i * 0.06);
+        p.drawRect(QRectF(x, tv.top() + tv.height() * (0.2 + 0.05 * (i % 3)), 10, tv.height() * 0.5));
+    }
+    QLinearGradient shade(tv.topLeft(), tv.topRight());
+    shade.setColorAt(0, QColor(0x11, 0x10, 0x0F, 240));
+    shade.setColorAt(0.6, QColor(0x11, 0x10, 0x0F, 120));
+    shade.setColorAt(1, QColor(0x11, 0x10, 0x0F, 0));
+    p.fillRect(tv, shade);
+    QFont kind(QStringLiteral("DejaVu Sans"));
+    kind.setPixelSize(36);
+    kind.setWeight(QFont::Bold);
+    kind.setLetterSpacing(QFont::AbsoluteSpacing, 6);
+    p.setFont(kind);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(tv.left() + 48, tv.top() + tv.height() * 0.26, tv.width() * 0.6, 50), Qt::AlignLeft, QStringLiteral("BOX SET"));
+    QFont name(QStringLiteral("DejaVu Sans"));
+    name.setPixelSize(66);
+    name.setWeight(QFont::Bold);
+    p.setFont(name);
+    p.drawText(QRectF(tv.left() + 48, tv.top() + tv.height() * 0.35, tv.width() * 0.7, 100), Qt::AlignLeft, QStringLiteral("Harbour Street"));
+    QFont facts(QStringLiteral("DejaVu Sans"));
+    facts.setPixelSize(40);
+    facts.setWeight(QFont::Bold);
+    p.setFont(facts);
+    p.setPen(QColor(0xE1, 0xBA, 0x79));
+    p.drawText(QRectF(tv.left() + 48, tv.top() + tv.height() * 0.56, tv.width() * 0.6, 60), Qt::AlignLeft,
+               QStringLiteral("2021  ·  ★ 8.1"));
+    QFont about(QStringLiteral("DejaVu Sans"));
+    about.setPixelSize(34);
+    p.setFont(about);
+    p.setPen(QColor(0xC9, 0xCE, 0xD6));
+    p.drawText(QRectF(tv.left() + 48, tv.top() + tv.height() * 0.66, tv.width() * 0.58, 150), Qt::AlignLeft | Qt::TextWordWrap,
+               QStringLiteral("Four generations of one family, one fishing boat, and the street that has opinions about all of them."));
+
+    // The soundbar under the screen: a dark bar with its grille.
+    const QRectF bar = ref(618.8, 369.1, 878.3, 400.4);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x16, 0x15, 0x14));
+    p.drawRoundedRect(bar, 40, 40);
+    p.setBrush(QColor(0x3A, 0x38, 0x35));
+    for (double x = bar.left() + 40; x < bar.right() - 40; x += 14)
+        for (double y = bar.top() + 22; y < bar.bottom() - 18; y += 14)
+            p.drawEllipse(QPointF(x, y), 3.2, 3.2);
+
+    // The credenza under the soundbar: the page plate between its doors, the three drawers below.
+    const QRectF credenza = ref(515, 420, 985, 745);
+    walnutGrain(p, credenza, random, 0xFF7B4D2A, 0xFF2A170A);
+    const QRectF plate = ref(548, 527, 887, 581);
+    QLinearGradient plateFill(plate.topLeft(), plate.bottomLeft());
+    plateFill.setColorAt(0, QColor(0x2E, 0x26, 0x20));
+    plateFill.setColorAt(1, QColor(0x1A, 0x15, 0x11));
+    p.setPen(Qt::NoPen);
+    p.setBrush(plateFill);
+    p.drawRoundedRect(plate, 30, 30);
+    brassFrame(p, plate, 30, 6);
+    for (const double left : {531.4, 682.6, 834.6}) {
+        const QRectF drawer = ref(left, 669.5, left + 133, 718.9);
+        walnutGrain(p, drawer, random, 0xFF8A5A33, 0xFF2A170A);
+        brassFrame(p, drawer, 8, 4);
+        const QRectF handle(drawer.center().x() - 70, drawer.top() + 26, 140, 18);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xD8, 0xB2, 0x6E));
+        p.drawRoundedRect(handle, 9, 9);
+    }
+    // Doors of the credenza between the plate and the drawers.
+    p.setPen(QPen(QColor(0x2A, 0x17, 0x0A), 6));
+    p.drawLine(ref(750, 590, 750, 660).topLeft(), ref(750, 590, 750, 660).bottomLeft());
+    p.end();
+    return image;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -247,6 +489,8 @@ int main(int argc, char **argv)
     ok &= cyberWall(random).save(out + QStringLiteral("/cyber-wall.webp"), "WEBP", 78);
     QRandomGenerator cityRandom(5120);
     ok &= citySkyline(cityRandom).save(out + QStringLiteral("/city-5k.webp"), "WEBP", 78);
+    QRandomGenerator walnutRandom(1376);
+    ok &= walnutReference(walnutRandom).save(out + QStringLiteral("/walnut-reference-4k.png"), "PNG", 9);
     QFile json(out + QStringLiteral("/scenes.json"));
     ok &= json.open(QIODevice::WriteOnly | QIODevice::Truncate);
     ok &= json.write(QJsonDocument(QJsonObject{{"scenes", scenes}}).toJson(QJsonDocument::Indented)) > 0;

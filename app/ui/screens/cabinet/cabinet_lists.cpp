@@ -92,3 +92,34 @@ const QList<MediaItem> &CabinetJustAddedCache::of(const QList<MediaItem> &list, 
     m_for = key;
     return m_result;
 }
+
+const QList<MediaItem> &CabinetSearch::of(const QList<MediaItem> &list, const QString &listKey, const QString &text)
+{
+    static const QList<MediaItem> none;
+    const QString wanted = text.trimmed().toLower();
+    if (wanted.isEmpty())
+        return none;
+    if (listKey != m_for || list.size() != m_length) {
+        m_for = listKey;
+        m_length = list.size();
+        m_answers.clear();
+        m_names.clear();
+        m_names.reserve(list.size());
+        for (const MediaItem &item : list)
+            m_names << item.name().toLower();
+        ++m_lowerings;
+    }
+    auto kept = m_answers.constFind(wanted);
+    if (kept != m_answers.constEnd())
+        return *kept;
+    // Typing one letter at a time asks for every prefix: the answers stay few and small.
+    if (m_answers.size() >= 64)
+        m_answers.clear();
+    QList<MediaItem> found;
+    for (qsizetype i = 0; i < m_names.size() && found.size() < kLimit; ++i) {
+        if (m_names.at(i).contains(wanted))
+            found << list.at(i);
+    }
+    ++m_walks;
+    return *m_answers.insert(wanted, std::move(found));
+}

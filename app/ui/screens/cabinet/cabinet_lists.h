@@ -2,6 +2,7 @@
 
 #include "models/media.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -57,4 +58,27 @@ private:
     std::optional<Key> m_for;
     QList<MediaItem> m_result;
     int m_selections = 0;
+};
+
+// The search of the small window: the first 120 titles of a list, in its order, whose lower-cased
+// name holds the trimmed, lower-cased text; none for an empty text. The names are lower-cased
+// once per list (named by the caller: its catalogue version and category) and each answer is kept
+// per text until the list changes.
+class CabinetSearch
+{
+public:
+    static constexpr int kLimit = 120;
+
+    const QList<MediaItem> &of(const QList<MediaItem> &list, const QString &listKey, const QString &text);
+    // How many times names were lower-cased, and lists walked for a text.
+    int lowerings() const { return m_lowerings; }
+    int walks() const { return m_walks; }
+
+private:
+    QString m_for;
+    qsizetype m_length = -1;
+    QList<QString> m_names;
+    QHash<QString, QList<MediaItem>> m_answers;
+    int m_lowerings = 0;
+    int m_walks = 0;
 };

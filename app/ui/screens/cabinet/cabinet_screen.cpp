@@ -15,10 +15,11 @@
 #include "ui/screens/cabinet/cabinet_centre.h"
 #include "ui/screens/cabinet/cabinet_furniture.h"
 #include "ui/screens/cabinet/cabinet_opened_case.h"
+#include "ui/screens/cabinet/cabinet_phone.h"
+#include "ui/screens/cabinet/cabinet_reference_wall.h"
 #include "ui/screens/cabinet/cabinet_scenes.h"
 #include "ui/screens/cabinet/cabinet_skin.h"
 #include "ui/screens/cabinet/cabinet_stage.h"
-#include "ui/screens/cabinet/cabinet_stand_ins.h"
 #include "ui/screens/cabinet/cabinet_wall.h"
 #include "ui/screens/home/view_picker.h"
 #include "ui/screens/sign_in/add_source_offer.h"
@@ -206,9 +207,7 @@ void CabinetScreen::takeFirstFocus()
     if (m_stageNode.focus() || node(true, 0).focus() || node(false, 0).focus())
         return;
     if (m_reference) {
-        if (auto *first = m_reference->findChild<FocusTile *>())
-            first->setFocus(Qt::OtherFocusReason);
-        else
+        if (!m_reference->focusStart())
             barAction(0);
         return;
     }
@@ -220,13 +219,18 @@ void CabinetScreen::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (m_room)
         m_room->setGeometry(rect());
-    if (m_shown != Shown::none && !cabinetFits(windowSize()) != m_small)
+    if (m_shown != Shown::none && !fits() != m_small)
         refresh();
 }
 
 QSizeF CabinetScreen::windowSize() const
 {
     return QSizeF(window()->size()) / 1.0;
+}
+
+bool CabinetScreen::fits() const
+{
+    return m_fits ? m_fits(windowSize()) : cabinetFits(windowSize());
 }
 
 QString CabinetScreen::room() const
@@ -274,7 +278,7 @@ void CabinetScreen::refresh()
     ++m_rebuilds;
     const BrowsePreferences &browse = st->settings().browse();
     const CabinetSkin &plain = CabinetSkin::byId(browse.cabinetSkin());
-    m_small = !cabinetFits(windowSize());
+    m_small = !fits();
     m_style = browse.cabinetStyle();
     m_staged = m_style != QLatin1String("shelves") && !(m_small && m_tab != 0);
     m_skin = m_staged ? &plain.stage(glass()) : &plain;
@@ -316,16 +320,7 @@ void CabinetScreen::computeItems(AppState &st, bool small)
     else if (m_drawer == QLatin1String("new"))
         next = m_justAdded.of(base, m_kind, m_shelf, version);
     else if (small && m_tab == 1) {
-        const QString text = m_search.trimmed().toLower();
-        if (!text.isEmpty()) {
-            for (const MediaItem &item : std::as_const(base)) {
-                if (item.name().toLower().contains(text)) {
-                    next << item;
-                    if (next.size() == 120)
-                        break;
-                }
-            }
-        }
+        next = m_searchCache.of(base, QStringLiteral("%1|%2").arg(version).arg(m_shelf.value_or(QString())), m_search);
     } else
         next = base;
     m_itemsFor = baseFor;
@@ -404,6 +399,7 @@ void CabinetScreen::place(Shown shown, bool small)
         m_stage = nullptr;
         m_reference = nullptr;
         m_phone = nullptr;
+        m_tabs = nullptr;
         m_area = nullptr;
         m_lamps.clear();
         m_frame = nullptr;
@@ -440,10 +436,17 @@ void CabinetScreen::place(Shown shown, bool small)
             column->addWidget(m_area, 1);
             if (shown == Shown::shelves) {
                 m_shelves = new CabinetShelfList(*this, m_area);
-            } else if (shown == Shown::stage) {
+            } else if (m_staged) {
                 m_stage = new CabinetStage({}, m_stageNode, m_area);
             } else {
                 m_phone = new CabinetPhoneLayout(m_area);
+            }
+            if (small && !inDrawer()) {
+                m_tabs = new CabinetTabBar(*m_skin, m_tab, [self](int tab) {
+                    if (self)
+                        self->chooseTab(tab);
+                });
+                column->addWidget(m_tabs);
             }
         }
         m_room = new CabinetRoom(shown == Shown::reference ? CabinetSkin::byId(QStringLiteral("walnut")) : *m_skin,
@@ -520,19 +523,21 @@ void CabinetScreen::layoutArea()
             m_frame->raise();
         }
     } else if (m_stage) {
-        const CabinetStageGeometry g = CabinetStageGeometry::of(space, u);
+        // In the small window the stage fills the area alone and leaves Down to the arrow-key movement.
+        const CabinetStageGeometry g = m_small ? CabinetStageGeometry{} : CabinetStageGeometry::of(space, u);
         const QRgb glassColour = glass();
-        if (!m_centre || m_centre->drawerRoom() != g.drawerRoom) {
+        if (!m_small && (!m_centre || m_centre->drawerRoom() != g.drawerRoom)) {
             delete m_centre;
             m_centre = new CabinetCentreUnit(*this, *m_skin, g.drawerRoom, glassColour, m_area);
             m_centre->show();
-        } else {
+        } else if (m_centre) {
             m_centre->refresh();
         }
         const double stageW = space.width() - g.centre;
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         m_stage->setGeometry(QRectF(rtl ? g.centre : 0, 0, stageW, space.height()).toAlignedRect());
-        m_centre->setGeometry(QRectF(rtl ? 0 : stageW, 0, g.centre, space.height()).toAlignedRect());
+        if (m_centre)
+            m_centre->setGeometry(QRectF(rtl ? 0 : stageW, 0, g.centre, space.height()).toAlignedRect());
         QPointer<CabinetScreen> self(this);
         CabinetStage::Inputs in;
         in.style = m_style;
@@ -555,6 +560,8 @@ void CabinetScreen::layoutArea()
             if (!self->m_actionNodes[0].focus())
                 self->m_soundbarNode.focus();
         };
+        if (m_small)
+            in.onDown = {};
         in.onUp = [self] {
             if (self)
                 self->toBar(&self->m_shelfNode);
@@ -562,10 +569,35 @@ void CabinetScreen::layoutArea()
         m_stage->setInputs(std::move(in));
         m_stage->show();
     } else if (m_phone) {
+        QPointer<CabinetScreen> self(this);
+        const bool message = m_items.isEmpty();
+        const bool searching = !drawerPage && m_tab == 1;
         m_phone->setGeometry(QRect(QPoint(0, 0), space.toSize()));
-        m_phone->show(int(m_items.size()), note());
+        m_phone->setInputs({
+            .items = m_items,
+            .skin = m_skin,
+            .kind = m_kind,
+            .searchField = searching,
+            .search = m_search,
+            .onSearch = [self](const QString &text) {
+                if (!self)
+                    return;
+                self->m_search = text;
+                self->refresh();
+            },
+            .message = !message ? std::nullopt
+                : std::optional<QString>(searching && m_search.trimmed().isEmpty() ? QStringLiteral("Type a name to find it") : note()),
+            .offerAddSource = message && !drawerPage && state().catalogues().nothingAddedYet(),
+            .signIn = &signIn(),
+            .onOpen = [self](const MediaItem &item) {
+                if (self)
+                    self->open(item);
+            },
+        });
+        m_phone->show();
     }
-    (void)drawerPage;
+    if (m_tabs)
+        m_tabs->setSelected(m_tab);
     m_inLayout = false;
 }
 
@@ -800,6 +832,28 @@ void CabinetScreen::setIndex(int index)
     refresh();
     if (index < m_items.size())
         select(m_items.at(index));
+}
+
+void CabinetScreen::chooseTab(int tab)
+{
+    if (tab == 2 && nothingToCarryOn())
+        return;
+    // A change between the stage and the grid builds the tab bar afresh, the chosen tab too: the
+    // page changes after the tab's own key or tap has ended, and the focus stays on the tab.
+    QPointer<CabinetScreen> self(this);
+    QTimer::singleShot(0, this, [self, tab] {
+        if (!self || !self->isVisible())
+            return;
+        const bool tabHadFocus = self->m_tabs && self->m_tabs->isAncestorOf(QApplication::focusWidget());
+        self->m_tab = std::clamp(tab, 0, 3);
+        self->m_index = 0;
+        self->refresh();
+        CabinetTabBar *tabs = self->m_tabs;
+        if (tabHadFocus && tabs && !tabs->isAncestorOf(QApplication::focusWidget()) && !(self->m_tab == 1 && self->m_phone)) {
+            if (QWidget *chosen = tabs->findChild<QWidget *>(QStringLiteral("cabinet-tab-") + QString::number(self->m_tab)))
+                chosen->setFocus(Qt::OtherFocusReason);
+        }
+    });
 }
 
 std::array<int, 3> CabinetScreen::drawerCounts()

@@ -27,6 +27,7 @@ class CabinetReferenceWall;
 class CabinetRoom;
 class CabinetShelfList;
 class CabinetStage;
+class CabinetTabBar;
 class SignInServices;
 struct CabinetScene;
 struct CabinetSkin;
@@ -54,6 +55,10 @@ public:
     CabinetScreen(MediaKind kind, std::function<void()> onBack, bool myList = false,
                   std::optional<QString> drawer = std::nullopt, Pickers pickers = {}, QWidget *parent = nullptr);
     ~CabinetScreen() override;
+
+    // The rule that tells the furniture fits the window (cabinetFits unless set); tests and the
+    // benchmark force the small-window layout at a large size with it.
+    void setFitRule(std::function<bool(QSizeF)> fits) { m_fits = std::move(fits); }
 
     // ---- Inputs ----
     MediaKind kind() const { return m_kind; }
@@ -85,6 +90,9 @@ public:
     CabinetBar *bar() const { return m_bar; }
     CabinetStage *stage() const { return m_stage; }
     CabinetReferenceWall *referenceWall() const { return m_reference; }
+    CabinetPhoneLayout *phone() const { return m_phone; }
+    CabinetTabBar *tabBar() const { return m_tabs; }
+    const CabinetSearch &searchCache() const { return m_searchCache; }
     // The empty note: "Nothing here yet" once the kind is loaded, else "Loading…" (untranslated).
     QString note() const;
     // The category pill's second line.
@@ -124,6 +132,8 @@ public:
     QCoro::Task<void> pickShelf();
     QCoro::Task<void> pickView();
     void setIndex(int index);
+    // A tab of the small window: Carry on only when something is in progress.
+    void chooseTab(int tab);
     // The counts the drawers show: Carry on, My List, Just added.
     std::array<int, 3> drawerCounts();
     SignInServices &signIn();
@@ -150,6 +160,7 @@ private:
     void place(Shown shown, bool small);
     void layoutArea();
     QSizeF windowSize() const;
+    bool fits() const;
     QString room() const;
     std::optional<CabinetScene> scene() const;
     QRgb glass() const;
@@ -159,6 +170,7 @@ private:
     const bool m_myList;
     const std::optional<QString> m_drawer;
     Pickers m_pickers;
+    std::function<bool(QSizeF)> m_fits;
 
     QList<MediaItem> m_items;
     std::optional<MediaItem> m_selected;
@@ -177,6 +189,7 @@ private:
     CabinetOnce m_once;
     CabinetJustAddedCache m_justAdded;
     CabinetJustAddedCache m_drawerJustAdded;
+    CabinetSearch m_searchCache;
     // Where the titles shown came from, and their places by id.
     QString m_itemsFor;
     QHash<QString, int> m_placeOfId;
@@ -195,6 +208,7 @@ private:
     CabinetStage *m_stage = nullptr;
     CabinetReferenceWall *m_reference = nullptr;
     CabinetPhoneLayout *m_phone = nullptr;
+    CabinetTabBar *m_tabs = nullptr;
     QList<QWidget *> m_lamps;
     QWidget *m_frame = nullptr;
     std::unique_ptr<SignInServices> m_signIn;
