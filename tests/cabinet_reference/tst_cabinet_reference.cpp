@@ -365,6 +365,7 @@ private Q_SLOTS:
     void keyScript()
     {
         ManualAnimationClock clock;
+        MotionPreference motion(MotionPreference::Source::none); // the slide moves here
         WallRig rig;
         CabinetReferenceWall *wall = rig.show(plain(16));
         // Slot 0 to 1 slides for 180 ms.

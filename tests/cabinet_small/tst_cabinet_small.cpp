@@ -11,6 +11,7 @@
 #include "ui/screens/cabinet/cabinet_furniture.h"
 #include "ui/screens/cabinet/cabinet_lists.h"
 #include "ui/screens/cabinet/cabinet_phone.h"
+#include "ui/screens/cabinet/cabinet_stage.h"
 #include "ui/screens/cabinet/cabinet_skin.h"
 #include "ui/screens/sign_in/add_source_offer.h"
 

@@ -384,6 +384,10 @@ void CabinetStage::focusInEvent(QFocusEvent *event)
 void CabinetStage::focusOutEvent(QFocusEvent *event)
 {
     QWidget::focusOutEvent(event);
+    // The window going inactive (or closing, with the page's scope already going) leaves the
+    // stage the page's focus: it keeps its focused look.
+    if (event->reason() == Qt::ActiveWindowFocusReason)
+        return;
     if (m_focused) {
         m_focused = false;
         rebuild();
