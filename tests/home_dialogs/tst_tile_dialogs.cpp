@@ -197,7 +197,8 @@ private Q_SLOTS:
         rig.press(Qt::Key_Return);
         QTRY_COMPARE(rig.stored(), BrowsePreferences::defaultDashSlots());
         QVERIFY(rig.stored()[10].isEmpty() && rig.stored()[11].isEmpty());
-        QCOMPARE(rig.home.home->tileData()[0].label, QStringLiteral("Live TV"));
+        // The home takes the stored slots on the state's next notice.
+        QTRY_COMPARE(rig.home.home->tileData()[0].label, QStringLiteral("Live TV"));
         QVERIFY(rig.home.home->tileData()[11].empty);
     }
 

@@ -12,6 +12,7 @@
 #include "ui/screens/settings/setup_presets.h"
 #include "ui/screens/settings/setup_question.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -267,13 +268,15 @@ private Q_SLOTS:
                 if (key != u"hwdec")
                     return;
                 // The write of the change before may still be making its temporary file in
-                // the folder on the worker, so the removal is tried until the folder is gone.
-                for (int tries = 0; QFileInfo::exists(folder) && tries < 200; ++tries) {
-                    if (!QDir(folder).removeRecursively())
+                // the folder on the worker, so the folder is removed and the file made until
+                // the file stands in its place.
+                QFile file(folder);
+                for (QDeadlineTimer deadline(10'000); !file.isOpen() && !deadline.hasExpired();) {
+                    QDir(folder).removeRecursively();
+                    if (!file.open(QIODevice::WriteOnly))
                         QThread::msleep(5);
                 }
-                QFile file(folder);
-                QVERIFY(file.open(QIODevice::WriteOnly));
+                QVERIFY(file.isOpen());
                 file.write("not a folder");
             });
         QVERIFY(Sections::askFor(rig, QStringLiteral("older")));
