@@ -54,6 +54,7 @@ KEEP_ENGLISH = [
     ("file", r"app/services/signin/local_setup_server\.cpp", "HTTP header names"),
     ("text", r"Authorization|ImageDescription: .*", "HTTP header names and values"),
     ("file", r"app/services/kids/kids_built_in_list\.cpp", "the names of the built-in kids shows and channels"),
+    ("text", r"Rtu-846", "the example password of the phone set-up guide"),
 ]
 MAX_DEPTH = 3  # steps of parameter, field and return flow followed from a translation call
 PLACEHOLDER = re.compile(r"\{(?:0|[1-9][0-9]*)\}|%[1-9][0-9]?")  # the tables' and Qt's .arg() ones
@@ -628,7 +629,37 @@ class Scanner:
                 if a < b and toks[a].text == "{":
                     yield sf, a, match(toks, a)
 
+    def bindings(self, rel, name):
+        """`for (const auto &[a, name] : rows)`: the container and the place of name in each row."""
+        for sf, i in self.occurrences.get(name, []):
+            if sf.rel != rel:
+                continue
+            toks = sf.tokens
+            j = i
+            while j > 0 and toks[j].text != "[" and (toks[j].kind == "id" or toks[j].text == ","):
+                j -= 1
+            if toks[j].text != "[":
+                continue
+            close = match(toks, j)
+            if close + 2 >= len(toks) or toks[close + 1].text != ":" or toks[close + 2].kind != "id":
+                continue
+            names = [t.text for t in toks[j + 1:close] if t.kind == "id"]
+            yield last_name(toks[close + 2].text), names.index(name)
+
     def follow_var(self, rel, name):
+        for container, k in self.bindings(rel, name):
+            for sf, i in self.occurrences.get(container, []):
+                toks = sf.tokens
+                if sf.rel != rel or i + 2 >= len(toks):
+                    continue
+                a = i + 1 if toks[i + 1].text == "{" else i + 2 if toks[i + 1].text == "=" else None
+                if a is None or toks[a].text != "{":
+                    continue
+                for ra, rb in split_args(toks, a, match(toks, a)):
+                    if ra < rb and toks[ra].text == "{":
+                        parts = split_args(toks, ra, match(toks, ra))
+                        if k < len(parts):
+                            self.expression(sf, *parts[k])
         for sf, a, b in self.assignments(name, rel):
             toks = sf.tokens
             if a < b and toks[a].text == "{":
