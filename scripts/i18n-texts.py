@@ -701,7 +701,8 @@ def looks_like_text(text):
     name of the code, a path or markup: a direct literal of a translation call always counts."""
     bare = PLACEHOLDER.sub("", text).strip()
     first = next((c for c in bare if c.isalpha()), "")
-    if not first or not first.isupper() or bare[:1] in "<&/.#^-" or "://" in text:
+    lower_start = " " in bare and (bare[:1].isdigit() or bare.startswith("e.g. "))  # "24-hour clock", "e.g. 19:30"
+    if not first or not (first.isupper() or lower_start) or bare[:1] in "<&/.#^-" or "://" in text:
         return False
     if " " not in bare:
         if re.search(r"[a-z][A-Z]|[/_=<>@\\{}\[\]%\"]|\.[a-z]", bare) or (bare.isupper() and len(bare) <= 4):
