@@ -4,6 +4,7 @@
 #include "support/await.h"
 #include "support/screenshots.h"
 #include "support/test_registry.h"
+#include "support/text_fit.h"
 
 #include "i18n.h"
 #include "ui/kit/theme/n3.h"
@@ -17,21 +18,6 @@
 class TstSettingsLanguages : public QObject
 {
     Q_OBJECT
-
-    // The one-line labels shown on the page whose text needs more room than they have.
-    static QStringList cut(QWidget *page)
-    {
-        QStringList out;
-        for (QLabel *label : page->findChildren<QLabel *>()) {
-            if (!label->isVisibleTo(page) || label->wordWrap() || label->text().isEmpty()
-                || Qt::mightBeRichText(label->text()) || label->text().contains(u'\n'))
-                continue;
-            const int needs = label->fontMetrics().horizontalAdvance(label->text());
-            if (needs > label->contentsRect().width() + 2)
-                out << QStringLiteral("%1 (%2 > %3)").arg(label->text()).arg(needs).arg(label->contentsRect().width());
-        }
-        return out;
-    }
 
 private Q_SLOTS:
     void overview_data()
@@ -68,13 +54,13 @@ private Q_SLOTS:
                 QVERIFY(!shown.contains(english));
             }
 
-            const QStringList tooLong = cut(rig.scope.get());
+            const QStringList tooLong = TextFit::cutLabels(rig.scope.get());
             QVERIFY2(tooLong.isEmpty(), qPrintable(tooLong.join(u"\n")));
 
             QVERIFY(rig.openArea(QStringLiteral("Watching & playback")));
             rig.settle();
             KeysJourney::shoot(rig.scope.get(), QStringLiteral("settings_area_%1_1280x720").arg(code));
-            const QStringList areaCut = cut(rig.scope.get());
+            const QStringList areaCut = TextFit::cutLabels(rig.scope.get());
             QVERIFY2(areaCut.isEmpty(), qPrintable(areaCut.join(u"\n")));
         }
         QVERIFY(awaitTask(language.load(QStringLiteral("en"))).ok());
