@@ -5,6 +5,7 @@
 #include "support/test_registry.h"
 
 #include "i18n.h"
+#include "platform/app_paths.h"
 #include "services/metadata/tmdb_client.h"
 #include "services/settings/look_preferences.h"
 #include "services/settings/playback_preferences.h"
@@ -24,8 +25,10 @@
 #include "ui/screens/settings/settings_rows.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -76,6 +79,16 @@ private Q_SLOTS:
     {
         QFETCH(QString, language);
         QFETCH(bool, rebuilt);
+        // A table of the language without the region names, in place of the shipped one.
+        QTemporaryDir assets;
+        QVERIFY(QDir(assets.path()).mkpath(QStringLiteral("i18n")));
+        QFile table(assets.filePath(QStringLiteral("i18n/de.json")));
+        QVERIFY(table.open(QIODevice::WriteOnly));
+        table.write(R"({"Settings": "Einstellungen"})");
+        table.close();
+        const QString shipped = AppPaths::assetRoot();
+        AppPaths::setAssetRoot(assets.path());
+        const auto restore = qScopeGuard([&shipped] { AppPaths::setAssetRoot(shipped); });
         SettingsRig rig;
         rig.open();
         QCOMPARE(subtitleOf(rig, QStringLiteral("Where are you?")), QStringLiteral("🇬🇧  United Kingdom"));

@@ -7,6 +7,7 @@
 #include "services/backup/backup_platform_io.h"
 #include "services/backup/profile_backup.h"
 #include "services/settings/settings_store.h"
+#include "state/accounts.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/widgets/tv_text_field.h"
 #include "ui/screens/profiles/backup_password_dialog.h"
