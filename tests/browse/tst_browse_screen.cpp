@@ -423,7 +423,8 @@ private Q_SLOTS:
         // Searching keeps the list's preview but never splits the grid.
         rig.type(QStringLiteral("action"));
         rig.timers.advance(450ms);
-        QVERIFY(rig.waitFor([&] { return page->results().has_value(); }));
+        // The results' view is made a turn after the results arrive.
+        QVERIFY(rig.waitFor([&] { return page->results().has_value() && page->view(); }));
         QCOMPARE(page->view()->preview() != nullptr, listPreview);
         rig.setView(MediaKind::movie, QStringLiteral("grid"));
         QVERIFY(page->view()->preview() == nullptr);
