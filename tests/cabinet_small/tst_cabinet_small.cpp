@@ -323,9 +323,17 @@ private Q_SLOTS:
             items << cabinetTitle(n + 1, MediaKind::movie, rig.cover(n));
         pageRig.put(MediaKind::movie, items);
         CabinetScreen *page = openSmall(pageRig);
-        CabinetCase *first = page->phone()->findChild<CabinetCase *>(QStringLiteral("cabinet-case-movie:1"));
-        QVERIFY(first);
-        QTRY_VERIFY_WITH_TIMEOUT(first->cover()->hasPicture(), 15000);
+        // The shown case of the first title: a row built again meanwhile puts its old cases aside.
+        const auto shownFirst = [page]() -> CabinetCase * {
+            for (CabinetCase *c : page->phone()->findChildren<CabinetCase *>(QStringLiteral("cabinet-case-movie:1")))
+                if (c->isVisibleTo(page))
+                    return c;
+            return nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shownFirst() && shownFirst()->cover()->hasPicture(), 15000);
+        CabinetPageRig::settle();
+        QTRY_VERIFY_WITH_TIMEOUT(shownFirst() && shownFirst()->cover()->hasPicture(), 15000);
+        CabinetCase *first = shownFirst();
         QImage shot = shoot(pageRig, QStringLiteral("grid"));
         // The first cover's red, the selected tab's glow tint, the bar's dark strip.
         const QPoint coverAt = first->cover()->mapTo(pageRig.scope.get(), first->cover()->rect().center());

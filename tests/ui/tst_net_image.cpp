@@ -6,6 +6,7 @@
 #include "luro_error.h"
 #include "platform/app_paths.h"
 #include "platform/clock.h"
+#include "platform/motion_preference.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/widgets/art_cache.h"
 #include "ui/kit/widgets/net_image.h"
@@ -390,6 +391,7 @@ private Q_SLOTS:
     void viewShowsPlaceholderOrPicture()
     {
         ManualAnimationClock clock; // the fade moves only when the test says
+        MotionPreference motion(MotionPreference::Source::none); // a picture fades in here
         CacheFixture f;
         NetImage view;
         view.setCache(f.cache.get());
@@ -429,6 +431,13 @@ private Q_SLOTS:
         QTRY_COMPARE(done.size(), 4);
         QVERIFY(!view.hasPicture());
         QVERIFY(!overlay->isVisible());
+
+        m_env->theme().setFlat(false);
+        motion.set(true);
+        view.setUrl(u('c'));
+        QTRY_COMPARE(done.size(), 5);
+        QVERIFY(view.hasPicture());
+        QCOMPARE(view.opacity(), 1.0); // none while the platform asks for reduced motion
     }
 
     void assets()

@@ -2,6 +2,7 @@
 
 #include "platform/app_paths.h"
 #include "platform/detach.h"
+#include "platform/motion_preference.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/art_cache.h"
@@ -182,7 +183,7 @@ void NetImage::present(QImage picture, bool web)
     m_picture = std::move(picture);
     m_web = web && ok;
     m_fade->stop();
-    if (ok && web && !had && !N3::flat()) {
+    if (ok && web && !had && !N3::flat() && !MotionPreference::reduced()) {
         m_opacity = 0;
         m_fade->setDuration(int(Ui::scaled(kFade).count()));
         m_fade->start();
