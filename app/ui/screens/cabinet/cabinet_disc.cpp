@@ -18,7 +18,7 @@ const DiscFace kFace;
 
 } // namespace
 
-CabinetDisc::CabinetDisc(QString image, double size, QWidget *parent) : QWidget(parent), m_cover(new NetImage(this))
+CabinetDisc::CabinetDisc(QString image, double size, QWidget *parent) : PaintedLayer(parent), m_cover(new NetImage(this))
 {
     setObjectName(QStringLiteral("cabinet-disc"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -29,7 +29,7 @@ CabinetDisc::CabinetDisc(QString image, double size, QWidget *parent) : QWidget(
     m_cover->setDecodeWidth(qMax(1, qRound(size * devicePixelRatioF())));
     connect(m_cover, &NetImage::finished, this, [this](bool ok) {
         if (ok) {
-            m_dirty = true;
+            invalidate();
             update();
         }
     });
@@ -81,20 +81,8 @@ void CabinetDisc::followMotion()
     m_spin->start();
 }
 
-const QPixmap &CabinetDisc::picture()
+void CabinetDisc::paintLayer(QPainter &p, QSizeF box)
 {
-    const qreal dpr = devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * dpr).toSize();
-    if (!m_dirty && m_picture.size() == pixels)
-        return m_picture;
-    m_dirty = false;
-    ++m_renders;
-    m_picture = QPixmap(pixels);
-    m_picture.setDevicePixelRatio(dpr);
-    m_picture.fill(Qt::transparent);
-    const QSizeF box(size());
-    QPainter p(&m_picture);
-    p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgba(0xFF1B1F27));
@@ -108,12 +96,11 @@ const QPixmap &CabinetDisc::picture()
         p.drawImage(QRectF(QPointF((box.width() - drawn.width()) / 2, (box.height() - drawn.height()) / 2), drawn), cover);
     }
     kFace.paint(p, box);
-    return m_picture;
 }
 
 void CabinetDisc::paintEvent(QPaintEvent *)
 {
-    const QPixmap &disc = picture();
+    const QPixmap &disc = layer();
     QPainter p(this);
     const double angle = turn() * 360;
     if (angle != 0) {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QPixmap>
+#include "ui/kit/widgets/painted_layer.h"
+
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 
 class MotionPreference;
 class NetImage;
@@ -13,7 +13,7 @@ class QVariantAnimation;
 // once every six seconds unless the cabinet is calm. Fill, cover and face are drawn once into a
 // picture of their own; a turn only rotates that picture. A picture only: it takes no input.
 // UI thread only.
-class CabinetDisc final : public QWidget
+class CabinetDisc final : public PaintedLayer
 {
     Q_OBJECT
 public:
@@ -25,23 +25,18 @@ public:
     QVariantAnimation *spin() const { return m_spin; }
     // The current turn, 0 up to 1 (clockwise).
     double turn() const;
-    // How many times the disc's picture was drawn.
-    int renders() const { return m_renders; }
     bool hasCover() const;
 
 protected:
+    void paintLayer(QPainter &painter, QSizeF size) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     // Starts or stops the spin by cabinetCalm.
     void followMotion();
-    const QPixmap &picture();
 
     NetImage *m_cover; // never shown: it loads the picture drawn into the disc
-    QPixmap m_picture;
-    bool m_dirty = true;
-    int m_renders = 0;
     QVariantAnimation *m_spin = nullptr;
     QPointer<MotionPreference> m_motion;
     bool m_shownOnce = false;

@@ -14,6 +14,7 @@
 #include "ui/kit/navigation/player_page.h"
 #include "ui/kit/theme/shadow.h"
 #include "ui/kit/ui_scale.h"
+#include "ui/kit/widgets/painted_layer.h"
 #include "ui/kit/widgets/net_image.h"
 #include "ui/kit/widgets/tv_keys.h"
 #include "ui/kit/widgets/wrap_layout.h"
@@ -257,14 +258,14 @@ private:
 };
 
 // The front leaf with the cover: drawn once into a picture, then turned by the lid.
-class FrontLeaf final : public QWidget
+class FrontLeaf final : public PaintedLayer
 {
 public:
     FrontLeaf(CabinetOpenCase &page, bool swing, QWidget *parent)
-        : QWidget(parent), m_page(page), m_swing(swing), m_cover(this, [this] {
+        : PaintedLayer(parent), m_page(page), m_swing(swing), m_cover(this, [this] {
               // Drawn again as the cover arrives, not in a frame of the lid.
-              m_dirty = true;
-              picture();
+              invalidate();
+              layer();
               update();
           })
     {
@@ -277,26 +278,23 @@ public:
         m_look = look;
         m_title = title;
         m_cover.load(cover, int(std::ceil(leafBox().width() * devicePixelRatioF())));
-        m_dirty = true;
+        invalidate();
         update();
     }
     // Draws the leaf's picture now, before the lid's first frame needs it.
-    void prepare() { picture(); }
+    void prepare() { layer(); }
     // The leaf's box in this widget: the shadows' reach on every side.
     QRectF leafBox() const
     {
         const double m = m_swing ? leafReach(Ui::scale()) : 0;
         return QRectF(rect()).adjusted(m, m, -m, -m);
     }
-    int renders() const { return m_renders; }
     bool coverShown() const { return m_cover.ready(); }
 
 protected:
-    void resizeEvent(QResizeEvent *) override { m_dirty = true; }
-
     void paintEvent(QPaintEvent *) override
     {
-        const QPixmap &leaf = picture();
+        const QPixmap &leaf = layer();
         QPainter p(this);
         if (!m_swing) {
             p.drawPixmap(0, 0, leaf);
@@ -328,32 +326,19 @@ protected:
         }
     }
 
-private:
-    const QPixmap &picture()
+    void paintLayer(QPainter &p, QSizeF) override
     {
-        const qreal dpr = devicePixelRatioF();
-        const QSize pixels = (QSizeF(size()) * dpr).toSize();
-        if (!m_dirty && m_picture.size() == pixels)
-            return m_picture;
-        m_dirty = false;
-        ++m_renders;
-        m_picture = QPixmap(pixels);
-        m_picture.setDevicePixelRatio(dpr);
-        m_picture.fill(Qt::transparent);
-        QPainter p(&m_picture);
+        p.setRenderHint(QPainter::Antialiasing, false); // the leaf's painters choose their own
         const QRectF inner = paintLeaf(p, leafBox(), m_look);
         paintLeafCover(p, inner, m_cover, m_swing ? m_title : QString());
-        return m_picture;
     }
 
+private:
     CabinetOpenCase &m_page;
     bool m_swing;
     CabinetPicture m_cover;
     LeafLook m_look;
     QString m_title;
-    QPixmap m_picture;
-    bool m_dirty = true;
-    int m_renders = 0;
 };
 
 // The wide layout's still parts: the spine and the inside leaf.
