@@ -499,16 +499,7 @@ CabinetCaseView CabinetCaseView::of(const MediaItem &item, const TmdbInfo *info,
     const CabinetTitleFacts f = CabinetTitleFacts::of(item, info);
     v.title = f.title;
     v.writeUp = f.overview;
-    if (f.year && !f.year->isEmpty())
-        v.facts << *f.year;
-    if (f.rating && *f.rating > 0)
-        v.facts << CabinetPanelRules::star(*f.rating);
-    if (info && info->runtimeMinutes && *info->runtimeMinutes > 0)
-        v.facts << QString::number(*info->runtimeMinutes) + QStringLiteral(" min");
-    if (info && info->seasonCount && *info->seasonCount > 0)
-        v.facts << Luro::tr(QStringLiteral("{0} seasons"), {QString::number(*info->seasonCount)});
-    if (info)
-        v.facts << info->genres.mid(0, 3);
+    v.facts << f.factLine(info, 3);
     if (info) {
         QStringList names;
         for (const CastMember &m : info->cast.mid(0, 6))

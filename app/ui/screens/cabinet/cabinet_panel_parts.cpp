@@ -40,6 +40,22 @@ CabinetImageUrl cabinetImages(const QWidget *widget)
     return [&db](const std::optional<QString> &path, const QString &size) { return db.image(path, size); };
 }
 
+QStringList CabinetTitleFacts::factLine(const TmdbInfo *info, qsizetype genres) const
+{
+    QStringList facts;
+    if (year && !year->isEmpty())
+        facts << *year;
+    if (rating && *rating > 0)
+        facts << CabinetPanelRules::star(*rating);
+    if (info && info->runtimeMinutes && *info->runtimeMinutes > 0)
+        facts << QString::number(*info->runtimeMinutes) + QStringLiteral(" min");
+    if (info && info->seasonCount && *info->seasonCount > 0)
+        facts << Luro::tr(QStringLiteral("{0} seasons"), {QString::number(*info->seasonCount)});
+    if (info)
+        facts << info->genres.mid(0, genres);
+    return facts;
+}
+
 CabinetTitleFacts CabinetTitleFacts::of(const MediaItem &item, const TmdbInfo *info)
 {
     CabinetTitleFacts f;

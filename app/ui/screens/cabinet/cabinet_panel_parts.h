@@ -43,6 +43,9 @@ struct CabinetTitleFacts
     bool series = false;
 
     static CabinetTitleFacts of(const MediaItem &item, const TmdbInfo *info);
+    // The facts line's parts: the year, the rating's star, "{n} min", "{0} seasons" and at most
+    // `genres` genres, each where known.
+    QStringList factLine(const TmdbInfo *info, qsizetype genres) const;
     // "FILM" or "BOX SET", translated.
     QString band() const;
 };

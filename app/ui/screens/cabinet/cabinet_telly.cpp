@@ -277,16 +277,7 @@ CabinetTellyView CabinetTellyView::of(const std::optional<MediaItem> &item, cons
     const CabinetTitleFacts f = CabinetTitleFacts::of(*item, info);
     v.title = f.title;
     v.overview = f.overview;
-    if (f.year && !f.year->isEmpty())
-        v.facts << *f.year;
-    if (f.rating && *f.rating > 0)
-        v.facts << CabinetPanelRules::star(*f.rating);
-    if (info && info->runtimeMinutes && *info->runtimeMinutes > 0)
-        v.facts << QString::number(*info->runtimeMinutes) + QStringLiteral(" min");
-    if (info && info->seasonCount && *info->seasonCount > 0)
-        v.facts << Luro::tr(QStringLiteral("{0} seasons"), {QString::number(*info->seasonCount)});
-    if (info)
-        v.facts << info->genres.mid(0, 2);
+    v.facts << f.factLine(info, 2);
     v.cast = f.cast.mid(0, 4);
     if (info)
         v.backdrop = image(info->backdropPath, QStringLiteral("w780"));
