@@ -197,8 +197,11 @@ private Q_SLOTS:
         // No JSON, or a JSON list, gives none.
         QVERIFY(!recognise(script(dir, "echo nothing\n"), picture));
         QVERIFY(!recognise(script(dir, "echo 'x [1, 2]'\n"), picture));
-        // No program.
+        // No program: known at once, not when the time limit runs out.
+        QElapsedTimer clock;
+        clock.start();
         QVERIFY(!recognise({.path = QDir::temp().filePath(QStringLiteral("no-such-recogniser"))}, picture));
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
     }
 
     void programOutlivingItsLimitIsKilled()

@@ -87,7 +87,9 @@ ProcessTextRecognizer::ProcessTextRecognizer(Program program) : m_program(std::m
 QCoro::Task<std::optional<QJsonObject>> ProcessTextRecognizer::recognise(QByteArray picture)
 {
     const Program program = m_program;
-    if (program.path.isEmpty())
+    // A program that is not there would only say so once the time limit has run out: the
+    // process never reports having started, and the wait below is for that.
+    if (program.path.isEmpty() || QStandardPaths::findExecutable(program.path).isEmpty())
         co_return std::nullopt;
     const int maxSide = program.maxSide;
     auto preparing = runInBackground([picture, maxSide] { return prepare(picture, maxSide); });
