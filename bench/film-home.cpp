@@ -4,12 +4,15 @@
 // from the loopback Xtream panel, with their covers on the movie-database fake's image host,
 // 20 resume points and the fake's upcoming films. Prints one JSON line:
 //   open_ms:          the page made, pushed and shown until its first paint,
-//   rebuild_ms:       the median of 30 state notices, each until the page has painted again,
+//   rebuild_ms:       the median of 30 state notices, each with a paint of the whole page,
 //   key_move_p99_ms:  the 99th percentile of 120 Down and Right keys along the rows, each until
-//                     the page has painted again,
+//                     the paint it asks for is done (what it changed; a scroll or a focus ring
+//                     still moving paints in frames of its own afterwards),
 //   images_on_open:   pictures asked of the image host by the opened page (bounded by the cards
 //                     near view),
 //   lookups_on_open:  movie-database requests started by the opened page (likewise).
+// stderr: a paint of the whole page alone, the median key, the pixels a key painted, and the
+// frames painted between the keys (the scrolls and focus rings moving).
 #include "bench_page.h"
 #include "support/fake_tmdb_server.h"
 #include "support/fake_xtream_server.h"
@@ -36,6 +39,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QPaintEvent>
+#include <QRegion>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -53,7 +59,6 @@ namespace {
 using BenchPage::ms;
 using BenchPage::pause;
 using BenchPage::press;
-using BenchPage::PaintCounter;
 using BenchPage::until;
 
 constexpr int kFilms = 50'000;
@@ -62,6 +67,70 @@ constexpr int kFilmCategories = 240;
 constexpr int kSeriesCategories = 120;
 
 
+// The window pixels painted inside a page (the page's content is opaque and covers the page, so
+// the page itself paints nothing once it shows).
+class PaintedPixels final : public QObject
+{
+public:
+    explicit PaintedPixels(QWidget *page) : m_page(page) {}
+    int paints = 0;
+    QRegion region;
+    qint64 pixels() const
+    {
+        qint64 n = 0;
+        for (const QRect &r : region)
+            n += qint64(r.width()) * r.height();
+        return n;
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || !watched->isWidgetType())
+            return false;
+        auto *w = static_cast<QWidget *>(watched);
+        if (w != m_page && !m_page->isAncestorOf(w))
+            return false;
+        ++paints;
+        region += static_cast<QPaintEvent *>(event)->region().translated(w->mapTo(w->window(), QPoint(0, 0)));
+        return false;
+    }
+
+private:
+    QWidget *m_page;
+};
+
+// Delivers the window's update requests itself and times each paint while recording.
+class FrameTimer final : public QObject
+{
+public:
+    explicit FrameTimer(QWidget *window) : m_window(window) { window->installEventFilter(this); }
+    bool recording = false;
+    std::vector<double> frames;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_window || event->type() != QEvent::UpdateRequest || m_inside)
+            return false;
+        m_inside = true;
+        QElapsedTimer t;
+        t.start();
+        QCoreApplication::sendEvent(m_window, event);
+        if (recording)
+            frames.push_back(ms(t));
+        m_inside = false;
+        return true;
+    }
+
+private:
+    QWidget *m_window;
+    bool m_inside = false;
+};
+
+double percentile(std::vector<double> values, double at)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(double(values.size()) * at))];
+}
 
 // Categories of uneven sizes (the first ones largest), items spread over them in turn.
 void serve(FakeXtreamServer &panel, const QString &picture, bool series)
@@ -147,11 +216,11 @@ QCoro::Task<void> run()
     const auto lookupsAsked = [&] { return tmdb.call([&] { return tmdb->requests().size(); }); };
     const qsizetype imagesBefore = imagesAsked();
     const qsizetype lookupsBefore = lookupsAsked();
-    PaintCounter paints;
     QElapsedTimer t;
     t.start();
     auto *home = new HomeScreen([](int) {}, [](MediaKind) {}, nav);
-    home->installEventFilter(&paints);
+    PaintedPixels paints(home);
+    qApp->installEventFilter(&paints);
     auto pushed = nav->push(home);
     auto painted = until([&] { return paints.paints > 0; });
     co_await std::move(painted);
@@ -161,11 +230,13 @@ QCoro::Task<void> run()
     const qsizetype images = imagesAsked() - imagesBefore;
     const qsizetype lookups = lookupsAsked() - lookupsBefore;
 
+    // The whole page painted again: its content's part in view.
+    const auto repaintPage = [home] { home->scroll()->widget()->repaint(); };
     std::vector<double> rebuilds;
     for (int n = 0; n < 30; ++n) {
         t.start();
         state.notifyListeners();
-        home->repaint();
+        repaintPage();
         rebuilds.push_back(ms(t));
         auto gap = pause(2);
         co_await std::move(gap);
@@ -174,27 +245,38 @@ QCoro::Task<void> run()
 
     // Down into the rows, then along and down them.
     std::vector<double> moves;
+    std::vector<qint64> pixels;
     auto focused = until([&] { return home->isAncestorOf(QApplication::focusWidget()); }, 5'000);
     co_await std::move(focused);
+    FrameTimer frames(home->window());
     for (int n = 0; n < 120; ++n) {
         const int keyCode = n % 4 == 3 ? Qt::Key_Down : Qt::Key_Right;
+        paints.region = QRegion();
         t.start();
         press(keyCode);
-        home->repaint();
+        QCoreApplication::sendPostedEvents(home->window(), QEvent::UpdateRequest);
         moves.push_back(ms(t));
+        pixels.push_back(paints.pixels());
+        frames.recording = true;
         auto gap = pause(2);
         co_await std::move(gap);
+        frames.recording = false;
     }
     std::sort(moves.begin(), moves.end());
+    std::sort(pixels.begin(), pixels.end());
     // What a paint of the whole page costs by itself (stderr only).
     std::vector<double> paintsAlone;
     for (int n = 0; n < 10; ++n) {
         t.start();
-        home->repaint();
+        repaintPage();
         paintsAlone.push_back(ms(t));
     }
     std::sort(paintsAlone.begin(), paintsAlone.end());
-    std::fprintf(stderr, "a paint alone %.2f ms, key moves median %.2f ms\n", paintsAlone[5], moves[moves.size() / 2]);
+    std::fprintf(stderr, "a paint alone %.2f ms, key moves median %.2f ms, pixels painted by a key median %lld, 99th %lld\n",
+                 paintsAlone[5], moves[moves.size() / 2], static_cast<long long>(pixels[pixels.size() / 2]),
+                 static_cast<long long>(pixels[std::min(pixels.size() - 1, size_t(double(pixels.size()) * 0.99))]));
+    std::fprintf(stderr, "frames between the keys %zu: median %.2f ms, 99th %.2f ms, worst %.2f ms\n", frames.frames.size(),
+                 percentile(frames.frames, 0.5), percentile(frames.frames, 0.99), percentile(frames.frames, 1.0));
     const double p99 = moves[std::min(moves.size() - 1, size_t(double(moves.size()) * 0.99))];
 
     std::fprintf(stderr, "rows %lld, builds %d, focus %s\n", static_cast<long long>(home->rows().size()), home->builds(),

@@ -18,6 +18,9 @@
 #include "ui/screens/films/poster_card.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -230,6 +233,59 @@ private Q_SLOTS:
         }
         QVERIFY(home->tabs()->isAncestorOf(QApplication::focusWidget()));
         QTRY_COMPARE(home->scroll()->verticalScrollBar()->value(), 0);
+    }
+
+    // A scroll of the page moves the pixels already drawn and paints only what it uncovers: what
+    // the window shows, in the middle of a scroll and after the moves, is what a fresh drawing of
+    // the page gives.
+    void scrolledPixelsMatchADrawing()
+    {
+        FilmRig rig(false, QSize(1280, 720));
+        rig.serve(categories(QStringLiteral("F"), 10, 20), categories(QStringLiteral("S"), 6, 20), true);
+        HomeScreen *home = rig.openHome();
+        QTRY_VERIFY(home->tabs()->tab(VodFilter::all)->hasFocus());
+        QWidget *window = home->window();
+        // The pixels the window shows that a fresh drawing of it does not.
+        const auto differing = [&](const QString &when) {
+            QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
+            const QImage shown = window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage fresh = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            if (shown.size() != fresh.size())
+                return -1;
+            int differ = 0;
+            for (int y = 0; y < shown.height(); ++y) {
+                const auto *a = reinterpret_cast<const QRgb *>(shown.constScanLine(y));
+                const auto *b = reinterpret_cast<const QRgb *>(fresh.constScanLine(y));
+                for (int x = 0; x < shown.width(); ++x) {
+                    // A gradient drawn through other clips may round a channel the other way.
+                    differ += std::abs(qRed(a[x]) - qRed(b[x])) > 2 || std::abs(qGreen(a[x]) - qGreen(b[x])) > 2
+                        || std::abs(qBlue(a[x]) - qBlue(b[x])) > 2;
+                }
+            }
+            if (differ > 0) {
+                shown.save(Screenshots::dir() + QStringLiteral("/film-home-%1-shown.png").arg(when));
+                fresh.save(Screenshots::dir() + QStringLiteral("/film-home-%1-drawn.png").arg(when));
+            }
+            return differ;
+        };
+        QScrollBar *bar = home->scroll()->verticalScrollBar();
+        for (int n = 0; n < 4; ++n) {
+            const int before = bar->value();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            // Caught in the middle of the page's scroll when the key scrolls it.
+            QElapsedTimer waited;
+            waited.start();
+            while (bar->value() == before && waited.elapsed() < 400)
+                QTest::qWait(5);
+            QCOMPARE(differing(QStringLiteral("scrolling")), 0);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+            QTest::qWait(50);
+            QCOMPARE(differing(QStringLiteral("along-a-row")), 0);
+        }
+        QVERIFY(bar->value() > 0);
+        QTest::qWait(400);
+        QCOMPARE(differing(QStringLiteral("at-rest")), 0);
     }
 
     void spinnerThenOffer()

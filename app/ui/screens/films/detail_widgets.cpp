@@ -369,6 +369,12 @@ void ClampedLabel::paintEvent(QPaintEvent *)
 QScrollArea *pageScroll(const QString &name, QWidget *parent)
 {
     auto *scroll = new QScrollArea(parent);
+    setUpPageScroll(scroll, name);
+    return scroll;
+}
+
+void setUpPageScroll(QScrollArea *scroll, const QString &name)
+{
     scroll->setObjectName(name);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -377,7 +383,6 @@ QScrollArea *pageScroll(const QString &name, QWidget *parent)
     scroll->setWidgetResizable(true);
     scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
     scroll->viewport()->setAutoFillBackground(false);
-    return scroll;
 }
 
 void setPageContent(QScrollArea *scroll, QWidget *content)

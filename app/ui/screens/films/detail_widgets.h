@@ -93,6 +93,8 @@ private:
 // The vertical scroll area of a films page: no frame, no scroll bars, no focus of its own,
 // transparent, its content resized with it; the content is the caller's, painted by the page.
 QScrollArea *pageScroll(const QString &name, QWidget *parent);
+// Gives a scroll area made elsewhere the settings of pageScroll.
+void setUpPageScroll(QScrollArea *scroll, const QString &name);
 // Puts the content in; it stays transparent.
 void setPageContent(QScrollArea *scroll, QWidget *content);
 

@@ -33,6 +33,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -74,6 +75,43 @@ QStringList keysOf(const QList<MediaItem> &items)
         keys << item.key();
     return keys;
 }
+
+// The scrolled content: it paints its whole box in the page colour and holds the cards' skins,
+// so a scroll of the page moves pixels already drawn and paints only the strip it uncovers.
+class HomeSurface final : public QWidget
+{
+public:
+    HomeSurface()
+    {
+        setObjectName(QStringLiteral("home-content"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        FocusTile::markHost(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter p(this);
+        p.fillRect(event->rect(), N3::bg());
+    }
+};
+
+// The page's scroll area. The toolkit moves the drawn pixels of opaque content only while no
+// part of the window is waiting to be drawn again (a focus ring growing, a card shown), so what
+// waits is drawn first and a scroll then paints only the strip it uncovers.
+class HomeScroll final : public QScrollArea
+{
+public:
+    explicit HomeScroll(QWidget *parent) : QScrollArea(parent) { setUpPageScroll(this, QStringLiteral("home-scroll")); }
+
+protected:
+    void scrollContentsBy(int dx, int dy) override
+    {
+        if (widget() && widget()->isVisible())
+            QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
+        QScrollArea::scrollContentsBy(dx, dy);
+    }
+};
 
 QWidget *space(qreal height)
 {
@@ -176,12 +214,11 @@ void HomeScreen::build()
     m_built = true;
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_scroll = pageScroll(QStringLiteral("home-scroll"), this);
+    m_scroll = new HomeScroll(this);
     LuroScrollBehavior::apply(m_scroll);
     outer->addWidget(m_scroll);
 
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("home-content"));
+    auto *content = new HomeSurface;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
