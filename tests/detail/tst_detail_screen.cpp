@@ -512,6 +512,9 @@ private Q_SLOTS:
     void keysThroughTheEpisodes()
     {
         DetailRig rig(false, QSize(1280, 720));
+        // The page follows the focus at once, so the rows in view are those around the focus
+        // however fast the keys come (an animated follow lags by a varying number of rows).
+        rig.kit.ui().setTimeScale(0);
         QList<PanelEpisode> many;
         for (int n = 1; n <= 60; ++n)
             many << PanelEpisode{.id = QString::number(n), .season = 1, .number = n, .title = QStringLiteral("Episode title %1").arg(n)};
