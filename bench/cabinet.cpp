@@ -1,9 +1,9 @@
 // luro-bench-cabinet [--rows N]
 //
 // The Collector's Cabinet page offscreen over 50,000 films and 10,000 series (names in several
-// scripts, one in fifty a repeat of an earlier name and cover, covers on the loopback image
-// host), in the shelves layout of the modern skin, at 1920×1080 (scale 1) and 3840×2160
-// (scale 2). Prints one JSON line, each timing until the page has painted again:
+// scripts, one in fifty a repeat of an earlier name and cover, covers on a loopback image host
+// answering on a thread of its own), in the shelves layout of the modern skin, at 1920×1080
+// (scale 1) and 3840×2160 (scale 2). Prints one JSON line, each timing until the page has painted again:
 //   open_ms:              the page made, pushed and shown until its first paint (1080p),
 //   new_catalogue_ms:     the page's rebuild after a new film catalogue is put in,
 //   rebuild_ms:           the median rebuild after a state notice with the catalogue unchanged,
@@ -54,6 +54,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <QCoro/QCoroTask>
 
@@ -100,6 +101,35 @@ QList<Category> categories(MediaKind kind)
     return out;
 }
 
+// The covers' host answers on a thread of its own, as a picture host apart from the program
+// does: making a cover's file is no work of the page's and must not stall its event loop.
+class CoverHost
+{
+public:
+    CoverHost()
+    {
+        m_thread.start();
+        m_home.moveToThread(&m_thread);
+        QMetaObject::invokeMethod(&m_home, [this] { m_server = std::make_unique<FakeTmdbServer>(); },
+                                  Qt::BlockingQueuedConnection);
+    }
+    ~CoverHost()
+    {
+        QMetaObject::invokeMethod(&m_home, [this] { m_server.reset(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    CoverHost(const CoverHost &) = delete;
+    CoverHost &operator=(const CoverHost &) = delete;
+
+    QUrl imageBase() const { return m_server->imageBase(); }
+
+private:
+    QThread m_thread;
+    QObject m_home;
+    std::unique_ptr<FakeTmdbServer> m_server;
+};
+
 struct Size
 {
     QSize window;
@@ -118,7 +148,8 @@ QCoro::Task<void> run()
     ArtCache art(pictures, std::make_unique<HttpArtFetcher>());
     setProgramArtCache(&art);
     FakeTmdbServer tmdb;
-    const QString picture = tmdb.imageBase().toString() + QStringLiteral("/w342/cover%1.png");
+    CoverHost covers;
+    const QString picture = covers.imageBase().toString() + QStringLiteral("/w342/cover%1.png");
 
     AppState state(BenchPage::partsOver(folder, tmdb));
     auto init = state.settings().init();

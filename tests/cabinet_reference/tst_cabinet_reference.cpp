@@ -11,6 +11,7 @@
 #include "ui/screens/cabinet/cabinet_reference_rules.h"
 #include "ui/screens/cabinet/cabinet_reference_wall.h"
 
+#include <QScreen>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -434,6 +435,60 @@ private Q_SLOTS:
         wall->caseFocus()[0].focus();
         CabinetPageRig::key(Qt::Key_Left, true);
         QCOMPARE(wall->page(), 1);
+    }
+
+    // What the window holds after slides, jumps, page turns between films and series and a new
+    // size is what a whole fresh paint of the wall draws: no part of the photograph, a case or
+    // the frame is left stale where only the changed places were painted again.
+    void freshPixels()
+    {
+        ManualAnimationClock clock;
+        MotionPreference motion(MotionPreference::Source::none); // the frame slides
+        WallRig rig;
+        QList<MediaItem> items = plain(8);
+        for (int i = 0; i < 6; ++i)
+            items << titled(300 + i, QStringLiteral("Series %1").arg(i));
+        CabinetReferenceWall *wall = rig.show(items);
+        QWidget *scope = rig.page.scope.get();
+        const auto fits = [&] {
+            return !wall->picture().isNull()
+                && wall->picture().size() == (QSizeF(wall->canvas()->size()) * wall->devicePixelRatioF()).toSize();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(fits(), 20000);
+        // The pixels where the window and a fresh paint of the wall differ.
+        const auto stale = [&] {
+            CabinetPageRig::settle();
+            const QRect box(wall->mapTo(scope, QPoint()), wall->size());
+            const QImage shown = scope->screen()->grabWindow(scope->winId()).toImage().copy(box).convertToFormat(QImage::Format_RGB32);
+            const QImage fresh = scope->grab(box).toImage().convertToFormat(QImage::Format_RGB32);
+            if (shown.size() != fresh.size())
+                return -1;
+            int differ = 0;
+            for (int y = 0; y < shown.height(); ++y) {
+                for (int x = 0; x < shown.width(); ++x)
+                    differ += Screenshots::near(shown.pixelColor(x, y), fresh.pixelColor(x, y), 2) ? 0 : 1;
+            }
+            return differ;
+        };
+        QCOMPARE(stale(), 0);
+        QWidget *frame = rig.find(QStringLiteral("cabinet-reference-frame"));
+        for (const int key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up}) {
+            CabinetPageRig::key(key);
+            clock.advance(90ms); // half way
+            QCOMPARE(stale(), 0);
+            clock.advance(100ms);
+            QCOMPARE(frame->geometry(), rig.find(QStringLiteral("cabinet-reference-hit-%1").arg(rig.focusedSlot()))->geometry());
+            QCOMPARE(stale(), 0);
+        }
+        wall->caseFocus()[5].focus();
+        CabinetPageRig::key(Qt::Key_Right); // to the series' page
+        QCOMPARE(wall->page(), 1);
+        QCOMPARE(stale(), 0);
+        wall->turnPage(-1);
+        QCOMPARE(stale(), 0);
+        scope->resize(1280, 720);
+        QTRY_VERIFY_WITH_TIMEOUT(fits(), 20000);
+        QCOMPARE(stale(), 0);
     }
 
     // A shorter list under the slot: the last filled slot is taken and nothing past the end is read.

@@ -1,6 +1,9 @@
 #include "ui/screens/cabinet/cabinet_reference_wall.h"
 
 #include "i18n.h"
+#include "platform/app_paths.h"
+#include "platform/background.h"
+#include "platform/detach.h"
 #include "services/metadata/metadata_service.h"
 #include "services/sources/title_cleaner.h"
 #include "state/app_scope.h"
@@ -8,6 +11,7 @@
 #include "state/movie_database.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/theme/shadow.h"
+#include "ui/kit/widgets/art_cache.h"
 #include "ui/kit/widgets/net_image.h"
 #include "ui/kit/widgets/tv_keys.h"
 #include "ui/screens/cabinet/cabinet_panel_parts.h"
@@ -51,6 +55,9 @@ public:
     void set(const QString &text, const QFont &font, QRgb colour, int maxLines, double lineHeight = 0,
              Qt::Alignment align = Qt::AlignLeft)
     {
+        if (text == m_text && font == m_font && colour == m_colour && maxLines == m_maxLines && lineHeight == m_lineHeight
+            && align == m_align)
+            return;
         m_text = text;
         setProperty("text", text);
         m_font = font;
@@ -152,6 +159,40 @@ private:
     QRgb m_colour = 0;
 };
 
+// Draws the photograph, decoded at about its drawn size, at its place on a canvas of the scale.
+void drawPhotograph(QPainter &p, const QImage &picture, double s)
+{
+    const QRectF photo(R::kPhotoLeft * s, R::kPhotoTop * s, R::kPhotoWidth * s, R::kPhotoHeight * s);
+    const double dpr = picture.devicePixelRatio() > 0 ? picture.devicePixelRatio() : 1;
+    if (qAbs(picture.width() / dpr - photo.width()) < 1 && qAbs(picture.height() / dpr - photo.height()) < 1)
+        p.drawImage(photo.topLeft(), picture);
+    else
+        p.drawImage(photo, picture);
+}
+
+// The canvas's picture of the photograph: what a paint of the whole canvas draws, in its device
+// pixels, so that a paint copies it without scaling. Pixels the photograph leaves are the edge colour.
+QImage canvasPicture(const QImage &photo, double scale, QSize canvas, double dpr, QColor edge)
+{
+    if (photo.isNull() || canvas.isEmpty())
+        return {};
+    QImage out((QSizeF(canvas) * dpr).toSize(), QImage::Format_RGB32);
+    out.setDevicePixelRatio(dpr);
+    out.fill(edge);
+    QPainter p(&out);
+    drawPhotograph(p, photo, scale);
+    p.end();
+    return out;
+}
+
+// Hands the picture over unless the load was replaced or the wall went meanwhile.
+QCoro::Task<void> pictureInto(CancelToken current, QCoro::Task<QImage> making, std::function<void(QImage)> done)
+{
+    QImage picture = co_await std::move(making);
+    if (!current.cancelled())
+        done(std::move(picture));
+}
+
 } // namespace
 
 // ---- The canvas: the photograph, and the key handler of the wall ----
@@ -170,19 +211,11 @@ protected:
     void paintEvent(QPaintEvent *event) override
     {
         QPainter p(this);
-        p.setClipRegion(event->region());
-        const double s = m_wall.m_scale;
-        const QRectF photo(R::kPhotoLeft * s, R::kPhotoTop * s, R::kPhotoWidth * s, R::kPhotoHeight * s);
-        const QImage picture = m_wall.picture();
-        if (picture.isNull()) {
-            p.fillRect(rect(), cabinetColour(0xFF2A1E16));
-            return;
+        for (const QRect &r : event->region()) {
+            p.translate(r.topLeft());
+            m_wall.paintPhotograph(p, r);
+            p.translate(-r.topLeft());
         }
-        const double dpr = picture.devicePixelRatio() > 0 ? picture.devicePixelRatio() : 1;
-        if (qAbs(picture.width() / dpr - photo.width()) < 1 && qAbs(picture.height() / dpr - photo.height()) < 1)
-            p.drawImage(photo.topLeft(), picture);
-        else
-            p.drawImage(photo, picture);
     }
 
     void keyPressEvent(QKeyEvent *event) override
@@ -263,10 +296,12 @@ protected:
             run();
     }
 
+    // A target without a look of its own draws nothing that the focus changes.
     void focusInEvent(QFocusEvent *event) override
     {
         QWidget::focusInEvent(event);
-        update();
+        if (m_look != Look::none)
+            update();
         if (onFocus)
             onFocus(true);
     }
@@ -274,7 +309,8 @@ protected:
     void focusOutEvent(QFocusEvent *event) override
     {
         QWidget::focusOutEvent(event);
-        update();
+        if (m_look != Look::none)
+            update();
         if (onFocus)
             onFocus(false);
     }
@@ -295,10 +331,13 @@ private:
 class CabinetReferenceWall::LiveCase final : public QWidget
 {
 public:
-    LiveCase(int slot, QWidget *parent) : QWidget(parent), m_cover(new NetImage(this)), m_block(new Block(*this))
+    LiveCase(int slot, CabinetReferenceWall &wall, QWidget *parent)
+        : QWidget(parent), m_wall(wall), m_cover(new NetImage(this)), m_block(new Block(*this))
     {
         setObjectName(QStringLiteral("cabinet-live-case-") + QString::number(slot));
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        // The face holds the photograph behind the box: the canvas need not paint under the case.
+        setAttribute(Qt::WA_OpaquePaintEvent);
         m_cover->setObjectName(QStringLiteral("cabinet-live-case-cover"));
         m_cover->setFit(NetImage::Fit::cover);
         m_cover->setAlignment(Qt::AlignCenter);
@@ -327,6 +366,7 @@ public:
         }
         layoutParts();
         update();
+        m_block->update(); // the title, where its box stays the same
     }
     const std::optional<MediaItem> &item() const { return m_item; }
     NetImage *cover() const { return m_cover; }
@@ -334,9 +374,40 @@ public:
 protected:
     void resizeEvent(QResizeEvent *) override { layoutParts(); }
 
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
         QPainter p(this);
+        const QImage &picture = face();
+        const double dpr = picture.devicePixelRatio();
+        for (const QRect &r : event->region())
+            p.drawImage(QRectF(r), picture, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+    }
+
+private:
+    // The photograph behind the case with the box and its band over it, drawn again only when
+    // the place, size, kind or photograph changes: the frame's moves and the page turns repaint
+    // cases often.
+    const QImage &face()
+    {
+        const double dpr = devicePixelRatioF();
+        const int kind = m_item ? 1 + int(m_item->kind() == MediaKind::series) : 0;
+        const qint64 photo = m_wall.photographFits() ? m_wall.m_picture.cacheKey() : -1 - m_wall.m_picture.cacheKey();
+        if (m_face.isNull() || m_face.devicePixelRatio() != dpr || m_faceAt != geometry() || m_faceKind != kind
+            || m_facePhoto != photo) {
+            m_face = QImage((QSizeF(size()) * dpr).toSize(), QImage::Format_RGB32);
+            m_face.setDevicePixelRatio(dpr);
+            QPainter p(&m_face);
+            m_wall.paintPhotograph(p, geometry());
+            drawFace(p);
+            m_faceAt = geometry();
+            m_faceKind = kind;
+            m_facePhoto = photo;
+        }
+        return m_face;
+    }
+
+    void drawFace(QPainter &p) const
+    {
         p.setRenderHint(QPainter::Antialiasing);
         const double sx = width() / 150.0, sy = height() / 225.0;
         cabinetWallBox(p, boxRect(), 6 * sx, 6 * sy, 0xFF25201D, 4 * sx, 0xFF4A4037,
@@ -354,7 +425,6 @@ protected:
         p.drawText(band, Qt::AlignCenter, m_item->kind() == MediaKind::series ? QStringLiteral("BOX SET") : QStringLiteral("FILM"));
     }
 
-private:
     // The title block at the foot of the cover.
     class Block final : public QWidget
     {
@@ -408,8 +478,13 @@ private:
         m_block->setGeometry(QRectF(picture.left(), picture.bottom() - h, picture.width(), h).toAlignedRect());
     }
 
+    CabinetReferenceWall &m_wall;
     NetImage *m_cover;
     Block *m_block;
+    QImage m_face;
+    QRect m_faceAt;
+    int m_faceKind = -1;
+    qint64 m_facePhoto = 0;
     std::optional<MediaItem> m_item;
     QString m_key;
     QString m_title;
@@ -545,6 +620,8 @@ public:
     }
     void set(const QString &text, double scale)
     {
+        if (text == m_text && scale == m_scale)
+            return;
         m_text = text;
         m_scale = scale;
         update();
@@ -580,19 +657,11 @@ CabinetReferenceWall::CabinetReferenceWall(QWidget *parent)
     setObjectName(QStringLiteral("cabinet-reference-wall"));
     setFocusPolicy(Qt::NoFocus);
     m_canvas = new Canvas(*this);
-    m_photo = new NetImage(this);
-    m_photo->setAttribute(Qt::WA_DontShowOnScreen);
-    m_photo->hide();
-    m_photo->setFit(NetImage::Fit::fill);
-    connect(m_photo, &NetImage::finished, m_canvas, [this](bool ok) {
-        if (ok)
-            m_canvas->update();
-    });
 
     auto *edge = new Outline(QStringLiteral("cabinet-harbour-neutral-edge"), m_canvas);
     m_edge = edge;
     for (int k = 0; k < R::kSlots; ++k)
-        m_cases[k] = new LiveCase(k, m_canvas);
+        m_cases[k] = new LiveCase(k, *this, m_canvas);
     m_frame = new Frame(m_canvas);
     m_slide = new QVariantAnimation(this);
     m_slide->setDuration(180);
@@ -669,11 +738,6 @@ CabinetReferenceWall::~CabinetReferenceWall()
         hit->action = {};
     }
     delete m_canvas;
-}
-
-QImage CabinetReferenceWall::picture() const
-{
-    return m_photo->picture();
 }
 
 void CabinetReferenceWall::setInputs(Inputs inputs)
@@ -819,7 +883,6 @@ void CabinetReferenceWall::rebuild()
         m_panel->refresh();
     placeAll();
     placeFrame(!m_jump);
-    update();
     m_rebuilding = false;
     if (caseFocused && focusPlace().kind != CabinetWallPlace::Kind::slot && current)
         m_caseFocus[m_slot].focus();
@@ -897,15 +960,72 @@ void CabinetReferenceWall::resizeEvent(QResizeEvent *event)
     m_scale = std::min(width() / R::kCanvasWidth, height() / R::kCanvasHeight);
     if (m_scale <= 0)
         m_scale = 1;
-    // The photograph is decoded once at the size it is drawn, never above its own.
-    const int drawn = int(std::ceil(R::kPhotoWidth * m_scale * devicePixelRatioF()));
-    m_photo->setDecodeWidth(std::min(drawn, int(R::kPhotoWidth)));
-    if (m_photo->url().isEmpty())
-        m_photo->setUrl(photograph());
     m_slide->stop();
     placeAll();
+    loadPhotograph();
     m_frameAt = R::at(R::slot(m_slot));
     m_frame->setGeometry(px(m_frameAt));
+}
+
+bool CabinetReferenceWall::photographFits() const
+{
+    const double dpr = m_canvas->devicePixelRatioF();
+    return m_pictureScale == m_scale && m_picture.devicePixelRatio() == dpr
+        && m_picture.size() == (QSizeF(m_canvas->size()) * dpr).toSize();
+}
+
+void CabinetReferenceWall::paintPhotograph(QPainter &p, const QRect &area) const
+{
+    if (!photographFits()) {
+        // Until this size's picture is made: the last size's stretched, or the plain wood.
+        p.save();
+        p.translate(-area.topLeft());
+        p.setClipRect(area);
+        if (m_picture.isNull())
+            p.fillRect(area, cabinetColour(0xFF2A1E16));
+        else
+            p.drawImage(QRectF(m_canvas->rect()), m_picture);
+        p.restore();
+        return;
+    }
+    const double dpr = m_picture.devicePixelRatio();
+    p.drawImage(QRectF(QPointF(0, 0), QSizeF(area.size())), m_picture,
+                QRectF(QPointF(area.topLeft()) * dpr, QSizeF(area.size()) * dpr));
+}
+
+void CabinetReferenceWall::loadPhotograph()
+{
+    const QSize canvas = m_canvas->size();
+    const double dpr = m_canvas->devicePixelRatioF();
+    const QSize pixels = (QSizeF(canvas) * dpr).toSize();
+    if (canvas.isEmpty() || (m_wantedScale == m_scale && m_wantedPixels == pixels))
+        return;
+    m_wantedScale = m_scale;
+    m_wantedPixels = pixels;
+    QString asset;
+    if (NetImage::classify(photograph(), &asset) != NetImage::Source::asset)
+        return;
+    // Decoded once at the size it is drawn, never above its own, and cut to the canvas on a worker.
+    const QString path = AppPaths::asset(asset);
+    const int width = std::min(int(std::ceil(R::kPhotoWidth * m_scale * dpr)), int(R::kPhotoWidth));
+    const double s = m_scale;
+    const QColor edge = cabinetColour(0xFF070605);
+    m_photoLoad.restart();
+    auto making = runInBackground([path, width, s, canvas, dpr, edge] {
+        return canvasPicture(decodeArtFile(path, width), s, canvas, dpr, edge);
+    });
+    detach(pictureInto(m_photoLoad.token(), std::move(making), [this, s](QImage picture) {
+               if (picture.isNull())
+                   return;
+               m_picture = std::move(picture);
+               m_pictureScale = s;
+               // The cases hold the photograph behind them, and an opaque child is not painted
+               // again with its parent.
+               m_canvas->update();
+               for (LiveCase *c : m_cases)
+                   c->update();
+           }),
+           QStringLiteral("Wall photograph"));
 }
 
 void CabinetReferenceWall::paintEvent(QPaintEvent *event)

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "models/media.h"
+#include "platform/cancel_token.h"
 #include "ui/screens/cabinet/cabinet_focus_node.h"
 #include "ui/screens/cabinet/cabinet_reference_rules.h"
 
+#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -17,7 +19,7 @@
 class CabinetDetailFetch;
 class CabinetWallPanel;
 class MetadataNotifier;
-class NetImage;
+class QPainter;
 class QVariantAnimation;
 
 // The walnut reference wall ("cabinet-reference-wall"): one photograph of a walnut wall unit on
@@ -67,8 +69,9 @@ public:
     QRectF canvasBox() const;
     // How often the items were ordered (once per list and length).
     int orderings() const { return m_orderings; }
-    // The photograph as decoded, at the canvas's drawn size (null until it has loaded).
-    QImage picture() const;
+    // The photograph as the canvas shows it: the part inside the canvas, in device pixels at the
+    // canvas's drawn size (null until it has loaded; the last size's while a new size loads).
+    QImage picture() const { return m_picture; }
     QWidget *canvas() const;
     // The empty note's text, when it shows.
     QString emptyNote() const;
@@ -115,6 +118,11 @@ private:
     CabinetWallPlace focusPlace() const;
     QRect px(const QRectF &canvasRect) const;
     CabinetWallPaging paging();
+    // Makes the canvas's photograph for its current size on a worker, unless it is that size already.
+    void loadPhotograph();
+    bool photographFits() const;
+    // Paints the canvas's photograph of the canvas rectangle `area` with its corner at the painter's origin.
+    void paintPhotograph(QPainter &p, const QRect &area) const;
 
     Inputs m_in;
     std::array<CabinetFocusNode, 8> m_caseFocus;
@@ -137,7 +145,11 @@ private:
 
     double m_scale = 1;
     Canvas *m_canvas = nullptr;
-    NetImage *m_photo = nullptr; // never shown: it loads the photograph the canvas draws
+    QImage m_picture;          // the canvas's photograph, drawn 1:1
+    double m_pictureScale = 0; // the scale it was made for
+    double m_wantedScale = 0;  // the scale and pixels of the one made last or being made
+    QSize m_wantedPixels;
+    CancelSource m_photoLoad;
     QWidget *m_edge = nullptr;
     std::array<LiveCase *, 8> m_cases{};
     Frame *m_frame = nullptr;
