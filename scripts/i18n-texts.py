@@ -47,6 +47,9 @@ EXTRA_TEXTS = [
     ("app/ui/screens/home/home_rows.cpp", "Top picks on now"),
     ("app/ui/screens/home/home_rows.cpp", "Top picks tonight"),
     ("app/ui/screens/home/basic_dashboard.cpp", "Sports on now"),
+] + [
+    ("app/ui/screens/sign_in/source_choice_view.cpp", m)
+    for m in ("My TV service", "My media server at home", "See examples", "Not now")
 ]
 # Texts left in English on purpose, each with its reason: (pattern of the whole text, or of the file
 # of a text found through the flow, reason).

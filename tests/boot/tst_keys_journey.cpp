@@ -511,6 +511,12 @@ private Q_SLOTS:
         auto *shell = qobject_cast<Shell *>(program.page());
         QVERIFY(shell);
         QTRY_VERIFY2(focused() && shell->pageAt(0)->isAncestorOf(focused()), focusChain());
+        // The film step's fade has ended.
+        const auto fading = [w] {
+            const QList<QWidget *> fades = w->findChildren<QWidget *>(QStringLiteral("pageFade"));
+            return std::any_of(fades.cbegin(), fades.cend(), [](QWidget *fade) { return fade->isVisible(); });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!fading(), 5000);
         QImage shot = shoot(w, name("home"));
         QString fault = layoutFault(w, shot, shell, rtl);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
