@@ -39,6 +39,17 @@ QUALIFIERS = {"const", "override", "final", "noexcept", "mutable", "volatile", "
 EXTRA_TEXTS = [
     ("app/models/media.cpp", m) for m in ("Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec")
+] + [
+    # Tile subtitles and row titles handed through a list to the widget that translates them.
+    ("app/ui/screens/home/pathway_dashboard.cpp", m)
+    for m in ("Add a source to watch", "Watch live channels", "Browse films", "Browse series")
+] + [
+    ("app/ui/screens/home/home_rows.cpp", "Top picks on now"),
+    ("app/ui/screens/home/home_rows.cpp", "Top picks tonight"),
+    ("app/ui/screens/home/basic_dashboard.cpp", "Sports on now"),
+] + [
+    ("app/ui/screens/sign_in/source_choice_view.cpp", m)
+    for m in ("My TV service", "My media server at home", "See examples", "Not now")
 ]
 # Texts left in English on purpose, each with its reason: (pattern of the whole text, or of the file
 # of a text found through the flow, reason).

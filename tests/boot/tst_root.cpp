@@ -5,6 +5,8 @@
 #include "support/test_registry.h"
 
 #include "i18n.h"
+#include "state/appearance.h"
+#include "support/await.h"
 #include "platform/app_paths.h"
 #include "services/settings/settings_store.h"
 #include "services/storage/kv_backend_io.h"
@@ -706,5 +708,71 @@ private Q_SLOTS:
     }
 };
 LURO_TEST(RootScreenshots)
+
+// The program's reading direction follows the interface language: started in Arabic every page
+// is laid out right to left, with the side rail at the right edge; a switch to English builds
+// the view again left to right.
+class RootDirection : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // The Live TV previews release their engines after the page has gone; their ends run here.
+    void cleanupTestCase() { MediaFixtures::finishReleases(); }
+    void startsInArabicAndSwitchesBack()
+    {
+        RootRig rig;
+        seed(rig.boot, Seed::examples);
+        QVERIFY(*awaitTask(rig.boot.before().looks().setLanguage(QStringLiteral("ar"))).value);
+        AppState &state = rig.boot.start();
+        QCOMPARE(I18n::current(), QStringLiteral("ar"));
+        RootView &root = rig.open();
+        KitTest::activate(rig.scope.get());
+        QTRY_COMPARE(root.appRoot()->page(), RootPage::shell);
+        auto *shell = qobject_cast<Shell *>(rig.page());
+        QVERIFY(shell && shell->railShown());
+        // The window and all in it, the dialogs over the pages included.
+        QCOMPARE(rig.scope->layoutDirection(), Qt::RightToLeft);
+        QVERIFY(shell->isRightToLeft() && shell->pageAt(0)->isRightToLeft());
+        // The rail's panel is drawn at the right edge, the page's backdrop where it stands left to right.
+        QTest::qWait(100);
+        const QImage shot = rig.scope->grab().toImage();
+        QVERIFY(shot.save(Screenshots::dir() + QStringLiteral("/root-home-ar-1280x720.png")));
+        const QRect rail = QRect(shell->rail()->mapTo(rig.scope.get(), QPoint(0, 0)), shell->rail()->size());
+        QVERIFY2(rail.left() > 1280 * 3 / 4, qPrintable(QString::number(rail.left())));
+        const qreal dpr = shot.devicePixelRatio();
+        const QPoint inRail(rail.center().x(), rail.bottom() - 40);
+        const QPoint mirrored(1280 - 1 - inRail.x(), inRail.y());
+        QVERIFY2(!Screenshots::near(shot.pixelColor(inRail * dpr), shot.pixelColor(mirrored * dpr), 4),
+                 qPrintable(shot.pixelColor(inRail * dpr).name() + u' ' + shot.pixelColor(mirrored * dpr).name()));
+
+        // The films of the examples and a film's page read right to left too.
+        auto *movies = shell->findChild<FocusTile *>(QStringLiteral("home-destination-movies"));
+        QVERIFY(movies);
+        movies->activate();
+        QTRY_VERIFY(shell->index() != 0 && shell->pageAt(shell->index()) && shell->pageAt(shell->index())->isVisible());
+        QWidget *films = shell->pageAt(shell->index());
+        QVERIFY(films->isRightToLeft());
+        QTest::qWait(300);
+        QVERIFY(rig.scope->grab().toImage().save(Screenshots::dir() + QStringLiteral("/root-films-ar-1280x720.png")));
+        QTRY_VERIFY(QApplication::focusWidget() && films->isAncestorOf(QApplication::focusWidget()));
+        remoteKey(Qt::Key_Return);
+        QTest::qWait(600);
+        QVERIFY(rig.scope->grab().toImage().save(Screenshots::dir() + QStringLiteral("/root-film-ar-1280x720.png")));
+        QVERIFY(QApplication::focusWidget() && QApplication::focusWidget()->isRightToLeft());
+        remoteKey(Qt::Key_Escape);
+
+        // Back to English: a new shell, left to right, with its rail at the left edge.
+        const QPointer<Shell> arabic = shell;
+        QVERIFY(awaitTask(state.appearance().applyRegion(state.settings().looks().region().value_or(QStringLiteral("GB")),
+                                                         QStringLiteral("en"), true))
+                    .ok());
+        QTRY_VERIFY(!arabic && qobject_cast<Shell *>(rig.page()));
+        shell = qobject_cast<Shell *>(rig.page());
+        QCOMPARE(rig.scope->layoutDirection(), Qt::LeftToRight);
+        QVERIFY(!shell->isRightToLeft() && !shell->pageAt(0)->isRightToLeft());
+        QTRY_VERIFY(shell->railShown() && shell->rail()->mapTo(rig.scope.get(), QPoint(0, 0)).x() < 1280 / 4);
+    }
+};
+LURO_TEST(RootDirection)
 
 #include "tst_root.moc"

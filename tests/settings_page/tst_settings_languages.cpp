@@ -13,8 +13,8 @@
 #include <QLabel>
 #include <QTest>
 
-// The settings page in the shipped German and Arabic tables: translated at 1280×720, and no
-// one-line text cut shorter than it is.
+// The settings page in the shipped German and Arabic tables: translated at 1280×720, laid out
+// right to left in Arabic, and no one-line text cut shorter than it is.
 class TstSettingsLanguages : public QObject
 {
     Q_OBJECT
@@ -35,6 +35,9 @@ private Q_SLOTS:
         QVERIFY(I18n::table().size() > 1000);
         {
             SettingsRig rig(QSizeF(1280, 720));
+            // As the root view sets it for the language.
+            const bool rtl = code == QLatin1String("ar");
+            rig.scope->setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
             rig.scope->setAttribute(Qt::WA_StyledBackground);
             rig.scope->setObjectName(QStringLiteral("shot-host"));
             rig.scope->setStyleSheet(QStringLiteral("QWidget#shot-host{background:%1;}").arg(N3::bg().name()));
@@ -52,6 +55,13 @@ private Q_SLOTS:
             for (const QString &english : {QStringLiteral("Settings"), QStringLiteral("Choose what you want to change")}) {
                 QVERIFY2(shown.contains(I18n::table().value(english)), qPrintable(shown.join(u" | ")));
                 QVERIFY(!shown.contains(english));
+            }
+            // The title stands at the reading start: the right edge in Arabic.
+            for (QLabel *label : rig.scope->findChildren<QLabel *>()) {
+                if (label->isVisibleTo(rig.scope.get()) && label->text() == I18n::table().value(QStringLiteral("Settings"))) {
+                    const int centre = label->mapTo(rig.scope.get(), label->rect().center()).x();
+                    QVERIFY2(rtl ? centre > 640 : centre < 640, qPrintable(QString::number(centre)));
+                }
             }
 
             const QStringList tooLong = TextFit::cutLabels(rig.scope.get());

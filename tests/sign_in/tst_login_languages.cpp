@@ -10,8 +10,8 @@
 #include <QLabel>
 #include <QTest>
 
-// The sign-in page in the shipped German and Arabic tables at 1280×720: its texts translated and
-// no one-line text cut shorter than it is.
+// The sign-in page in the shipped German and Arabic tables at 1280×720: its texts translated, laid
+// out right to left in Arabic, and no one-line text cut shorter than it is.
 class TstLoginLanguages : public QObject
 {
     Q_OBJECT
@@ -44,6 +44,9 @@ private Q_SLOTS:
         QVERIFY(awaitTask(language.load(code)).ok());
         {
             SignInRig rig(FormFactor::desktop, QSize(1280, 720));
+            // As the root view sets it for the language.
+            const bool rtl = code == QLatin1String("ar");
+            rig.scope->setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
             LoginScreen *screen = rig.openPage();
             QVERIFY(screen);
             screen->openForm();
@@ -54,6 +57,13 @@ private Q_SLOTS:
             QVERIFY(!signIn.isEmpty());
             QVERIFY2(shown.contains(signIn), qPrintable(shown.join(u" | ")));
             QVERIFY(!shown.contains(QStringLiteral("Sign in")));
+            // The form stands at the reading start, the phone's panel after it.
+            for (QAbstractButton *button : rig.scope->findChildren<QAbstractButton *>()) {
+                if (button->isVisibleTo(rig.scope.get()) && button->text() == signIn) {
+                    const int centre = button->mapTo(rig.scope.get(), button->rect().center()).x();
+                    QVERIFY2(rtl ? centre > 640 : centre < 640, qPrintable(QString::number(centre)));
+                }
+            }
             const QStringList tooLong = TextFit::cutLabels(rig.scope.get());
             QVERIFY2(tooLong.isEmpty(), qPrintable(tooLong.join(u"\n")));
         }

@@ -1,5 +1,7 @@
 #include "ui/kit/widgets/icon_glyph.h"
 
+#include <QHash>
+
 #include "platform/app_paths.h"
 
 #include <QFontDatabase>
@@ -47,6 +49,24 @@ void IconGlyphs::paint(QPainter &painter, const QRectF &box, const Glyph &glyph,
     painter.setPen(colour);
     painter.drawText(box, Qt::AlignCenter, glyph.name);
     painter.restore();
+}
+
+Glyph IconGlyphs::along(const Glyph &glyph, bool rightToLeft)
+{
+    if (!rightToLeft)
+        return glyph;
+    static const QHash<QString, QString> turned{
+        {QStringLiteral("arrow_back"), QStringLiteral("arrow_forward")},
+        {QStringLiteral("arrow_forward"), QStringLiteral("arrow_back")},
+        {QStringLiteral("chevron_left"), QStringLiteral("chevron_right")},
+        {QStringLiteral("chevron_right"), QStringLiteral("chevron_left")},
+        {QStringLiteral("arrow_back_ios"), QStringLiteral("arrow_forward_ios")},
+        {QStringLiteral("arrow_forward_ios"), QStringLiteral("arrow_back_ios")},
+        {QStringLiteral("navigate_before"), QStringLiteral("navigate_next")},
+        {QStringLiteral("navigate_next"), QStringLiteral("navigate_before")},
+    };
+    const auto it = turned.constFind(glyph.name);
+    return it == turned.constEnd() ? glyph : Glyph{*it, glyph.style};
 }
 
 QPixmap IconGlyphs::pixmap(const Glyph &glyph, const QColor &colour, qreal side)

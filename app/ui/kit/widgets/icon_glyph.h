@@ -37,6 +37,9 @@ public:
     static bool available();
     // Draws the glyph centred in the box at the box's smaller side.
     static void paint(QPainter &painter, const QRectF &box, const Glyph &glyph, const QColor &colour);
+    // The glyph as the reading direction shows it: right to left the arrows and chevrons that
+    // point back or onwards along the line turn round; any other glyph is unchanged.
+    static Glyph along(const Glyph &glyph, bool rightToLeft);
     // The glyph drawn into a square picture of that side (in pixels of the interface), at the
     // application's pixel ratio.
     static QPixmap pixmap(const Glyph &glyph, const QColor &colour, qreal side);

@@ -53,7 +53,8 @@ protected:
     {
         QPainter p(this);
         p.setPen(N3::text());
-        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(m_text, Qt::ElideRight, width()));
+        p.drawText(rect(), (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+                   fontMetrics().elidedText(m_text, Qt::ElideRight, width()));
     }
 
 private:
@@ -173,17 +174,24 @@ void MediaRow::updateCards()
                 card->setParent(m_strip);
             m_built.insert(n, card);
             card->resize(qRound(m_fields.itemWidth), m_strip->height());
-            card->move(startOf(n) - m_offset, 0);
+            card->move(placeOf(n));
             card->show();
         }
     }
     placeCards();
 }
 
+// Cards run from the reading start: right to left the first card stands at the right.
+QPoint MediaRow::placeOf(int index) const
+{
+    const int x = startOf(index) - m_offset;
+    return QPoint(isRightToLeft() ? m_strip->width() - x - qRound(m_fields.itemWidth) : x, 0);
+}
+
 void MediaRow::placeCards()
 {
     for (auto it = m_built.cbegin(); it != m_built.cend(); ++it) {
-        const QPoint at(startOf(it.key()) - m_offset, 0);
+        const QPoint at = placeOf(it.key());
         if (it.value()->pos() != at)
             it.value()->move(at);
     }

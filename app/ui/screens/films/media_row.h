@@ -65,6 +65,7 @@ private:
     // The positions near view, or none when the row is far from the page's view.
     std::optional<std::pair<int, int>> nearRange() const;
     int startOf(int index) const;
+    QPoint placeOf(int index) const;
     int maxOffset() const;
     void placeCards();
     void onFocusChanged(QWidget *now);

@@ -78,7 +78,8 @@ void BasicDestinationText::paintEvent(QPaintEvent *)
     const double top = (height() - natural - Ui::u(4) - subtitle.height()) / 2;
     p.setFont(title);
     p.setPen(kDestinationTitle);
-    const int flags = int(Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine);
+    // From the reading start: the painter keeps the application's direction, so the side is the widget's.
+    const int flags = int((isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine);
     p.drawText(QRectF(0, top, width(), natural), flags, shownTitle());
     p.setFont(destinationSubtitleFont());
     p.setPen(kDestinationSubtitle);

@@ -80,10 +80,35 @@ void HomePlacedBox::resizeEvent(QResizeEvent *event)
     run();
 }
 
+void HomePlacedBox::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        run();
+}
+
+// The place function lays the children out from the left; right to left their boxes are
+// mirrored in the width, and put back before the next run so it starts from its own boxes.
 void HomePlacedBox::run()
 {
-    if (m_place)
-        setFixedHeight(int(std::ceil(m_place(width()))));
+    if (!m_place)
+        return;
+    const QList<QWidget *> children = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    const auto mirror = [&children](int width) {
+        for (QWidget *child : children) {
+            const QRect box = child->geometry();
+            child->setGeometry(width - box.right() - 1, box.top(), box.width(), box.height());
+        }
+    };
+    if (m_mirroredAt) {
+        mirror(*m_mirroredAt);
+        m_mirroredAt.reset();
+    }
+    setFixedHeight(int(std::ceil(m_place(width()))));
+    if (isRightToLeft()) {
+        mirror(width());
+        m_mirroredAt = width();
+    }
 }
 
 std::function<void()> startWatchAction(QWidget *context, const HomePageActions &actions)

@@ -42,8 +42,8 @@ QString homeAccountDetail(const AppState &state);
 // The box with its edges on the nearest whole pixels, so boxes side by side keep their gaps.
 QRect homeSnap(const QRectF &box);
 
-// A box whose children are placed by hand for its width: `place` sets their geometry and
-// gives the box's height. UI thread only.
+// A box whose children are placed by hand for its width: `place` sets their geometry (from the
+// left; mirrored right to left) and gives the box's height. UI thread only.
 class HomePlacedBox final : public QWidget
 {
 public:
@@ -53,10 +53,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void run();
     Place m_place;
+    std::optional<int> m_mirroredAt; // the width the children were mirrored in, right to left
 };
 
 // What the start panel's choices do on both pages: the first live channel played within all

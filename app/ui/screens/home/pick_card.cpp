@@ -7,6 +7,7 @@
 #include "ui/kit/widgets/icon_glyph.h"
 #include "ui/screens/home/dash_grid.h"
 #include "ui/screens/live/shared/channel_badge.h"
+#include "ui/screens/live/shared/tile_paint.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -70,7 +71,8 @@ protected:
     {
         const QRectF box = badgeBox();
         const double side = std::min(box.height(), Ui::u(22));
-        m_badge->setGeometry(QRectF(box.right() - side * 40 / 22, box.top(), side * 40 / 22, side).toRect());
+        m_badge->setGeometry(
+            TilePaint::flip(QRectF(box.right() - side * 40 / 22, box.top(), side * 40 / 22, side), width(), isRightToLeft()).toRect());
     }
     void paintEvent(QPaintEvent *) override
     {
@@ -78,6 +80,10 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         DashGrid::cardDecoration(this, m_lit).paint(p, QRectF(rect()));
         const QRectF in = inner();
+        // Laid out from the start edge: the boxes are mirrored for right-to-left text.
+        const bool rtl = isRightToLeft();
+        const auto at = [this, rtl](const QRectF &r) { return TilePaint::flip(r, width(), rtl); };
+        const Qt::Alignment start = rtl ? Qt::AlignRight : Qt::AlignLeft;
 
         // The top line: when, LIVE, and the bell at the right end.
         const QFont whenFont = Layout::textFont(13, QFont::Black);
@@ -85,7 +91,7 @@ protected:
         double right = in.right();
         if (m_values.bell) {
             const double bell = Ui::u(18);
-            IconGlyphs::paint(p, QRectF(right - bell, in.top() + (lineH - bell) / 2, bell, bell),
+            IconGlyphs::paint(p, at(QRectF(right - bell, in.top() + (lineH - bell) / 2, bell, bell)),
                               Glyph{m_values.reminder ? QStringLiteral("notifications_active")
                                                       : QStringLiteral("notifications_none"),
                                     m_values.reminder ? GlyphStyle::rounded : GlyphStyle::outlined},
@@ -97,7 +103,7 @@ protected:
         p.setPen(m_values.onNow ? N3::accent() : N3::gold());
         for (const QString &part : m_values.when) {
             const double w = std::min(QFontMetricsF(whenFont).horizontalAdvance(part), std::max(0.0, right - x));
-            p.drawText(QRectF(x, in.top(), w, lineH), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            p.drawText(at(QRectF(x, in.top(), w, lineH)), start | Qt::AlignVCenter | Qt::TextSingleLine,
                        QFontMetricsF(whenFont).elidedText(part, Qt::ElideRight, w));
             x += w + Ui::u(6);
         }
@@ -107,7 +113,7 @@ protected:
             const double w = QFontMetricsF(liveFont).horizontalAdvance(live) + Ui::u(10);
             const double h = QFontMetricsF(liveFont).height() + Ui::u(2);
             if (x + w <= right) {
-                const QRectF tag(x, in.top() + (lineH - h) / 2, w, h);
+                const QRectF tag = at(QRectF(x, in.top() + (lineH - h) / 2, w, h));
                 p.setPen(Qt::NoPen);
                 p.setBrush(N3::danger());
                 p.drawRoundedRect(tag, Ui::u(4), Ui::u(4));
@@ -126,7 +132,7 @@ protected:
                              std::max(channelH, badge.height()));
         p.setFont(channelFont);
         p.setPen(N3::muted());
-        p.drawText(channel, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        p.drawText(at(channel), start | Qt::AlignVCenter | Qt::TextSingleLine,
                    QFontMetricsF(channelFont).elidedText(m_values.channel, Qt::ElideRight, channel.width()));
 
         // The title takes what is left between them, up to two lines.
@@ -138,8 +144,8 @@ protected:
         p.setPen(N3::text());
         const QStringList texts = wrapped(m_values.title, titleFont, in.width(), lines);
         for (int i = 0; i < texts.size(); ++i)
-            p.drawText(QRectF(in.left(), top + i * titleLine, in.width(), titleLine),
-                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, texts.at(i));
+            p.drawText(at(QRectF(in.left(), top + i * titleLine, in.width(), titleLine)),
+                       start | Qt::AlignVCenter | Qt::TextSingleLine, texts.at(i));
     }
 
 private:

@@ -134,7 +134,7 @@ void CtlButton::paintEvent(QPaintEvent *)
         p.drawEllipse(iconBox);
     }
     const QRectF glyphBox(iconBox.center().x() - iconSize / 2, iconBox.center().y() - iconSize / 2, iconSize, iconSize);
-    IconGlyphs::paint(p, glyphBox, m_icon, isEnabled() ? Qt::white : QColor(255, 255, 255, 100));
+    IconGlyphs::paint(p, glyphBox, IconGlyphs::along(m_icon, isRightToLeft()), isEnabled() ? Qt::white : QColor(255, 255, 255, 100));
     if (m_caption) {
         p.setPen(QColor(255, 255, 255, 230));
         p.setFont(sized(this, 12, QFont::DemiBold));
@@ -532,20 +532,25 @@ void PlayerOverlay::layoutBars()
     const bool compact = width() / std::max(0.01, Ui::scale()) < 600;
     const int side = compact ? 16 : 36;
     const int top = int(Ui::u(20));
+    // The top line from the reading start: right to left the Back button stands at the right.
+    const bool rtl = isRightToLeft();
+    const auto place = [this, rtl](QWidget *w, int x, int y, int width, int height) {
+        w->setGeometry(rtl ? this->width() - x - width : x, y, width, height);
+    };
     const QSize back = m_back->sizeHint();
-    m_back->setGeometry(side, top, back.width(), back.height());
+    place(m_back, side, top, back.width(), back.height());
     const int textLeft = side + back.width() + int(Ui::u(12));
     styleLabel(m_title, compact ? 18 : 22, QFont::ExtraBold, Qt::white);
     const int titleH = m_title->sizeHint().height();
     const int titleW = std::min(m_title->sizeHint().width(), width() - textLeft - side - int(Ui::u(200)));
-    m_title->setGeometry(textLeft, top + int(Ui::u(4)), std::max(0, titleW), titleH);
+    place(m_title, textLeft, top + int(Ui::u(4)), std::max(0, titleW), titleH);
     const int subH = m_subtitle->sizeHint().height();
-    m_subtitle->setGeometry(textLeft, top + int(Ui::u(4)) + titleH, std::max(0, width() - textLeft - side), subH);
+    place(m_subtitle, textLeft, top + int(Ui::u(4)) + titleH, std::max(0, width() - textLeft - side), subH);
     const QSize badge = m_badge->sizeHint() + QSize(int(Ui::u(16)), int(Ui::u(6)));
     const int badgeX = textLeft + std::max(0, titleW) + int(Ui::u(12));
-    m_badge->setGeometry(badgeX, top + int(Ui::u(4)) + (titleH - badge.height()) / 2, badge.width(), badge.height());
-    m_behind->setGeometry(badgeX + badge.width() + int(Ui::u(10)), m_badge->y(), m_behind->sizeHint().width(),
-                          badge.height());
+    const int badgeY = top + int(Ui::u(4)) + (titleH - badge.height()) / 2;
+    place(m_badge, badgeX, badgeY, badge.width(), badge.height());
+    place(m_behind, badgeX + badge.width() + int(Ui::u(10)), badgeY, m_behind->sizeHint().width(), badge.height());
     const int bottomH = m_bottom->sizeHint().height();
     m_bottom->setGeometry(side, height() - bottomH - int(Ui::u(20)), width() - 2 * side, bottomH);
 }

@@ -63,6 +63,7 @@ void RootView::build()
         m_frame->deleteLater();
     }
     m_builtScale = Ui::scale();
+    applyDirection();
     m_frame = new QWidget(this);
     m_frame->setObjectName(QStringLiteral("rootFrame"));
     auto *frameLayout = new QVBoxLayout(m_frame);
@@ -103,8 +104,21 @@ QString RootView::localeNameFor(const QLocale &language, const std::optional<QSt
     return code + u'_' + regionCode->toUpper();
 }
 
+// Arabic reads right to left: the whole window follows, the dialogs and notices over it included,
+// and every widget made from here on starts in that direction. The direction is the widgets'
+// alone: painters keep the application's, so what paints itself mirrors by its own widget's.
+void RootView::applyDirection()
+{
+    const Qt::LayoutDirection direction = I18n::rtl() ? Qt::RightToLeft : Qt::LeftToRight;
+    for (QWidget *w : {static_cast<QWidget *>(this), window()}) {
+        if (w->layoutDirection() != direction || !w->testAttribute(Qt::WA_SetLayoutDirection))
+            w->setLayoutDirection(direction);
+    }
+}
+
 void RootView::refresh()
 {
+    applyDirection();
     const QString name = localeNameFor(I18n::locale(), AppScope::read(this).firstRun().regionCode());
     if (name != m_localeName) {
         m_localeName = name;
@@ -240,6 +254,7 @@ void RootView::showEvent(QShowEvent *event)
     m_window = top != this ? top : nullptr;
     if (m_window)
         m_window->installEventFilter(this);
+    applyDirection();
 }
 
 void RootView::paintEvent(QPaintEvent *)

@@ -17,8 +17,9 @@ class StorageStatusHost;
 // page host on which the player opens, wrapped in the layers every page shares, from the outside
 // in: the background, the TV safe inset, the interface scale's rebuild, the arrow-key focus
 // group, the storage banner, the reminder pop-up, the link receiver and the guide key. It sets the interface scale from its size, the
-// locale from the language and the stored region, and builds everything again when the
-// interface language's rebuild counter moves.
+// locale from the language and the stored region and the window's layout direction from the
+// language (right to left in Arabic), and builds everything again when the interface
+// language's rebuild counter moves.
 //
 // Keys that no page took: Escape (also repeated) pops the top page where the page allows it;
 // Select opens the on-screen keyboard when a text field has focus and otherwise activates the
@@ -66,6 +67,7 @@ protected:
 
 private:
     void build();
+    void applyDirection();
     void placeInset();
     void scaleChanged();
     void rebuildAfterFrame();

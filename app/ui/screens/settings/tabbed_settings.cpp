@@ -69,18 +69,25 @@ protected:
             p.setBrush(N3::surface());
         }
         p.drawRoundedRect(box, r, r);
+        // Laid out from the start edge: the boxes are mirrored for right-to-left text.
+        const bool rtl = isRightToLeft();
+        const auto at = [this, rtl](const QRectF &b) {
+            return rtl ? QRectF(width() - b.right(), b.top(), b.width(), b.height()) : b;
+        };
+        const Qt::Alignment start = rtl ? Qt::AlignRight : Qt::AlignLeft;
         const qreal pad = Ui::u(height() >= Ui::u(120) ? 18 : 14);
         const qreal square = Ui::u(48);
         const QRectF iconBox(pad, height() / 2.0 - square / 2, square, square);
         p.setPen(Qt::NoPen);
         p.setBrush(N3::withOpacity(accent, m_lit ? 0.22 : 0.10));
-        p.drawRoundedRect(iconBox, Ui::u(14), Ui::u(14));
+        p.drawRoundedRect(at(iconBox), Ui::u(14), Ui::u(14));
         const qreal glyph = Ui::u(27);
-        IconGlyphs::paint(p, QRectF(iconBox.center().x() - glyph / 2, iconBox.center().y() - glyph / 2, glyph, glyph),
+        IconGlyphs::paint(p, at(QRectF(iconBox.center().x() - glyph / 2, iconBox.center().y() - glyph / 2, glyph, glyph)),
                           Glyph{m_icon, GlyphStyle::rounded}, accent);
         const qreal chevron = Ui::u(24);
-        IconGlyphs::paint(p, QRectF(width() - pad - chevron, height() / 2.0 - chevron / 2, chevron, chevron),
-                          Glyph{QStringLiteral("chevron_right"), GlyphStyle::rounded}, m_lit ? accent : N3::muted());
+        IconGlyphs::paint(p, at(QRectF(width() - pad - chevron, height() / 2.0 - chevron / 2, chevron, chevron)),
+                          IconGlyphs::along(Glyph{QStringLiteral("chevron_right"), GlyphStyle::rounded}, rtl),
+                          m_lit ? accent : N3::muted());
         const qreal left = iconBox.right() + Ui::u(16);
         const qreal textWidth = qMax<qreal>(20, width() - left - pad - chevron - Ui::u(8));
         const QFont nameFont = Layout::textFont(17, QFont::Black);
@@ -97,12 +104,12 @@ protected:
         const qreal top = height() / 2.0 - total / 2;
         p.setFont(nameFont);
         p.setPen(N3::text());
-        p.drawText(QRectF(left, top, textWidth, nm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        p.drawText(at(QRectF(left, top, textWidth, nm.height())), start | Qt::AlignVCenter,
                    nm.elidedText(name, Qt::ElideRight, textWidth));
         if (descH > 0) {
             p.setFont(descFont);
             p.setPen(N3::muted());
-            p.drawText(QRectF(left, top + nm.height() + Ui::u(7), textWidth, descH), Qt::TextWordWrap, desc);
+            p.drawText(at(QRectF(left, top + nm.height() + Ui::u(7), textWidth, descH)), (rtl ? Qt::AlignRight : Qt::Alignment()) | Qt::TextWordWrap, desc);
         }
     }
 
@@ -405,8 +412,11 @@ void TabbedSettings::layoutOverview()
     for (int i = 0; i < count && i < m_cards.size(); ++i) {
         const int row = i / m_columns;
         const int col = i % m_columns;
-        m_cards[i]->setGeometry(qRound((gutter + col * (cardWidth + 12)) * s), qRound((4 + row * (cardHeight + 12)) * s),
-                                qRound(cardWidth * s), qRound(cardHeight * s));
+        // From the reading start: right to left the first card stands at the right.
+        const int x = qRound((gutter + col * (cardWidth + 12)) * s);
+        const int width = qRound(cardWidth * s);
+        m_cards[i]->setGeometry(isRightToLeft() ? m_overviewScroll->viewport()->width() - x - width : x,
+                                qRound((4 + row * (cardHeight + 12)) * s), width, qRound(cardHeight * s));
     }
     m_overview->setMinimumHeight(qRound((4 + rows * cardHeight + qMax(0, rows - 1) * 12 + bottom) * s));
 }

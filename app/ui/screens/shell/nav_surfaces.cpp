@@ -394,7 +394,8 @@ void SideRail::showBubble(RailItem *item, bool lit)
     m_bubble->adjustSize();
     const QPoint centre = item->mapTo(m_bubbleHost, QPoint(0, item->height() / 2));
     // The square is centred in the rail: its start plus (76 u + size) / 2 + 12 u is the rail end + 12 u.
-    const double start = item->width() + 12 * Ui::scale();
+    // Right to left the rail stands at the right edge and the bubble opens on its left.
+    const double start = isRightToLeft() ? -(12 * Ui::scale() + m_bubble->width()) : item->width() + 12 * Ui::scale();
     m_bubble->move(centre.x() + qRound(start), centre.y() - m_bubble->height() / 2);
     m_bubble->show();
     m_bubble->raise();

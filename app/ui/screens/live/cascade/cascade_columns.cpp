@@ -207,12 +207,17 @@ void CascadeColumns::layoutColumns()
                                                         : qRound(0.47 * w);
         channelWidth = m_workspaceOpen ? 0 : w - groupWidth - 1;
     }
-    m_groupColumn->setGeometry(0, 0, groupWidth, h);
+    // From the reading start: right to left the groups stand at the right edge.
+    const bool rtl = isRightToLeft();
+    const auto place = [w, h, rtl](QWidget *column, int x, int width) {
+        column->setGeometry(rtl ? w - x - width : x, 0, width, h);
+    };
+    place(m_groupColumn, 0, groupWidth);
     QList<int> dividers{groupWidth};
     int x = groupWidth + 1;
     m_channelColumn->setVisible(channelsShown());
     if (channelsShown()) {
-        m_channelColumn->setGeometry(x, 0, channelWidth, h);
+        place(m_channelColumn, x, channelWidth);
         x += channelWidth;
         if (workspaceShown()) {
             dividers << x;
@@ -221,7 +226,11 @@ void CascadeColumns::layoutColumns()
     }
     m_workspaceColumn->setVisible(workspaceShown());
     if (workspaceShown())
-        m_workspaceColumn->setGeometry(x, 0, std::max(0, w - x), h);
+        place(m_workspaceColumn, x, std::max(0, w - x));
+    if (rtl) {
+        for (int &divider : dividers)
+            divider = w - 1 - divider;
+    }
     m_dividers = dividers;
     update();
     m_hooks.moved();

@@ -8,6 +8,7 @@
 #include "ui/kit/widgets/icon_glyph.h"
 #include "ui/screens/home/view_picker.h"
 #include "ui/screens/live/cascade/cascade_frame.h"
+#include "ui/screens/live/shared/tile_paint.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -55,19 +56,24 @@ void CascadeBreadcrumb::paintEvent(QPaintEvent *)
         shown << metrics.elidedText(m_parts[i], Qt::ElideRight, share);
         total += metrics.horizontalAdvance(shown.last());
     }
+    // At the end edge, read from the start: right to left the boxes are mirrored and the chevrons
+    // point the other way.
+    const bool rtl = isRightToLeft();
+    const auto at = [this, rtl](const QRectF &r) { return TilePaint::flip(r, width(), rtl); };
     qreal x = std::max<qreal>(0, width() - total);
     for (int i = 0; i < shown.size(); ++i) {
         if (i > 0) {
             x += Ui::u(6);
-            IconGlyphs::paint(p, QRectF(x, (height() - Ui::u(16)) / 2, Ui::u(16), Ui::u(16)),
-                              Glyph{QStringLiteral("chevron_right"), GlyphStyle::rounded}, Zodovad::accent());
+            IconGlyphs::paint(p, at(QRectF(x, (height() - Ui::u(16)) / 2, Ui::u(16), Ui::u(16))),
+                              IconGlyphs::along(Glyph{QStringLiteral("chevron_right"), GlyphStyle::rounded}, rtl),
+                              Zodovad::accent());
             x += Ui::u(16) + Ui::u(6);
         }
         const bool last = i + 1 == shown.size();
         p.setFont(last ? current : quiet);
         p.setPen(last ? Zodovad::argb(Zodovad::kHeading) : Zodovad::argb(Zodovad::kMutedGrey));
         const qreal w = QFontMetricsF(p.font()).horizontalAdvance(shown[i]);
-        p.drawText(QRectF(x, 0, w + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, shown[i]);
+        p.drawText(at(QRectF(x, 0, w + 1, height())), Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), shown[i]);
         x += w;
     }
 }
@@ -93,8 +99,15 @@ CascadeHeader::CascadeHeader(Options options)
         luro->setFont(mark);
         auto *cascade = cascadeText(QStringLiteral("Zodovad"), Zodovad::kAccent, 28, 900);
         cascade->setFont(mark);
-        row->addWidget(luro);
-        row->addWidget(cascade);
+        // The word mark reads "LuroZodovad" in either direction.
+        auto *wordmark = new QWidget;
+        wordmark->setLayoutDirection(Qt::LeftToRight);
+        auto *words = new QHBoxLayout(wordmark);
+        words->setContentsMargins(0, 0, 0, 0);
+        words->setSpacing(0);
+        words->addWidget(luro);
+        words->addWidget(cascade);
+        row->addWidget(wordmark);
         row->addSpacing(qRound(Ui::u(16)));
         auto *rule = new QWidget;
         rule->setFixedSize(qMax(1, qRound(Ui::u(1))), qRound(Ui::u(32)));

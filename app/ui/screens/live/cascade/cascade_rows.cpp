@@ -8,6 +8,7 @@
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/icon_glyph.h"
 #include "ui/screens/live/shared/channel_badge.h"
+#include "ui/screens/live/shared/tile_paint.h"
 
 #include <QPainter>
 
@@ -102,6 +103,11 @@ void GroupRowFace::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = cascadeRowBox(this);
     Zodovad::row(m_lit, m_data.selected).paint(p, box);
+    // Laid out from the start edge: the boxes below are mirrored for right-to-left text.
+    const bool rtl = isRightToLeft();
+    const auto at = [this, rtl](const QRectF &r) { return TilePaint::flip(r, width(), rtl); };
+    const Qt::Alignment start = rtl ? Qt::AlignRight : Qt::AlignLeft;
+    const Qt::Alignment end = rtl ? Qt::AlignLeft : Qt::AlignRight;
     const bool large = m_data.large;
     qreal left = box.left() + Ui::u(large ? 15 : 11);
     qreal right = box.right() - Ui::u(large ? 15 : 11);
@@ -109,14 +115,15 @@ void GroupRowFace::paintEvent(QPaintEvent *)
     if (m_data.roomy) {
         const qreal icon = Ui::u(large ? 27 : 21);
         const QColor colour = lit ? Zodovad::accent() : N3::mix(N3::muted(), N3::text(), 0.6);
-        IconGlyphs::paint(p, QRectF(left, box.center().y() - icon / 2, icon, icon),
+        IconGlyphs::paint(p, at(QRectF(left, box.center().y() - icon / 2, icon, icon)),
                           Glyph{m_data.glyph, GlyphStyle::rounded}, colour);
         left += icon + Ui::u(large ? 14 : 10);
     }
     if (m_data.wideScreen && m_data.selected) {
         const qreal chevron = Ui::u(20);
-        IconGlyphs::paint(p, QRectF(right - chevron, box.center().y() - chevron / 2, chevron, chevron),
-                          Glyph{QStringLiteral("chevron_right"), GlyphStyle::rounded}, Zodovad::accent());
+        IconGlyphs::paint(p, at(QRectF(right - chevron, box.center().y() - chevron / 2, chevron, chevron)),
+                          IconGlyphs::along(Glyph{QStringLiteral("chevron_right"), GlyphStyle::rounded}, rtl),
+                          Zodovad::accent());
         right -= chevron + Ui::u(6);
     }
     if (m_data.wideScreen && m_data.count > 0) {
@@ -124,17 +131,17 @@ void GroupRowFace::paintEvent(QPaintEvent *)
         p.setPen(Zodovad::argb(Zodovad::kMutedGrey));
         const QString count = QString::number(m_data.count);
         const qreal w = p.fontMetrics().horizontalAdvance(count);
-        p.drawText(QRectF(right - w, box.top(), w, box.height()), Qt::AlignVCenter | Qt::AlignRight, count);
+        p.drawText(at(QRectF(right - w, box.top(), w, box.height())), Qt::AlignVCenter | end, count);
         right -= w + Ui::u(8);
     }
     p.setFont(Layout::textFont(large ? 17 : 14, QFont::Bold));
     p.setPen(Zodovad::argb(Zodovad::kHeading));
-    const QRectF text(left, box.top(), std::max<qreal>(0, right - left), box.height());
+    const QRectF text = at(QRectF(left, box.top(), std::max<qreal>(0, right - left), box.height()));
     if (m_data.wideScreen) {
-        p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+        p.drawText(text, Qt::AlignVCenter | start,
                    p.fontMetrics().elidedText(m_data.label, Qt::ElideRight, int(text.width())));
     } else {
-        p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, m_data.label);
+        p.drawText(text, Qt::AlignVCenter | start | Qt::TextWordWrap, m_data.label);
     }
 }
 
@@ -189,7 +196,8 @@ QRectF ChannelRowFace::badgeBox() const
 {
     const QRectF box = cascadeRowBox(this);
     const qreal side = Ui::u(m_data.large ? 62 : 52);
-    return QRectF(box.left() + Ui::u(m_data.large ? 13 : 10), box.center().y() - side / 2, side, side);
+    return TilePaint::flip(QRectF(box.left() + Ui::u(m_data.large ? 13 : 10), box.center().y() - side / 2, side, side),
+                           width(), isRightToLeft());
 }
 
 void ChannelRowFace::resizeEvent(QResizeEvent *)
@@ -204,11 +212,16 @@ void ChannelRowFace::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = cascadeRowBox(this);
     Zodovad::row(m_lit, m_data.selected).paint(p, box);
+    // Laid out from the start edge: the boxes below are mirrored for right-to-left text.
+    const bool rtl = isRightToLeft();
+    const auto at = [this, rtl](const QRectF &r) { return TilePaint::flip(r, width(), rtl); };
+    const Qt::Alignment startAlign = rtl ? Qt::AlignRight : Qt::AlignLeft;
+    const Qt::Alignment endAlign = rtl ? Qt::AlignLeft : Qt::AlignRight;
     const bool large = m_data.large;
     qreal left = box.left() + Ui::u(large ? 13 : 10);
     const qreal right = box.right() - Ui::u(large ? 13 : 10);
     if (m_data.roomy)
-        left = badgeBox().right() + Ui::u(large ? 14 : 11);
+        left = at(badgeBox()).right() + Ui::u(large ? 14 : 11);
     const qreal width = std::max<qreal>(0, right - left);
 
     const QFont nameFont = Layout::textFont(large ? 17 : 14.5, 800);
@@ -232,16 +245,17 @@ void ChannelRowFace::paintEvent(QPaintEvent *)
     p.setPen(Zodovad::argb(Zodovad::kHeading));
     qreal nameWidth = 0;
     if (twoLines) {
-        p.drawText(QRectF(left, y, nameRoom, nameHeight), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, name);
+        p.drawText(at(QRectF(left, y, nameRoom, nameHeight)), startAlign | Qt::AlignTop | Qt::TextWordWrap, name);
         nameWidth = nameRoom;
     } else {
         const QString shown = nameMetrics.elidedText(name, Qt::ElideRight, nameRoom);
-        p.drawText(QRectF(left, y, nameRoom, nameHeight), Qt::AlignLeft | Qt::AlignVCenter, shown);
+        p.drawText(at(QRectF(left, y, nameRoom, nameHeight)), startAlign | Qt::AlignVCenter, shown);
         nameWidth = nameMetrics.horizontalAdvance(shown);
     }
     if (m_data.selected) {
         const QSizeF badge = LiveBadge::size();
-        LiveBadge::paintAt(p, QPointF(left + nameWidth + Ui::u(6), y + (nameMetrics.height() - badge.height()) / 2));
+        LiveBadge::paintAt(
+            p, at(QRectF(QPointF(left + nameWidth + Ui::u(6), y + (nameMetrics.height() - badge.height()) / 2), badge)).topLeft());
     }
     y += nameHeight;
     if (!m_data.now)
@@ -250,7 +264,7 @@ void ChannelRowFace::paintEvent(QPaintEvent *)
     y += Ui::u(2);
     p.setFont(nowFont);
     p.setPen(Zodovad::argb(Zodovad::kSecondary));
-    p.drawText(QRectF(left, y, width, nowMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(at(QRectF(left, y, width, nowMetrics.height())), startAlign | Qt::AlignVCenter,
                nowMetrics.elidedText(Luro::bidi(now.title), Qt::ElideRight, width));
     y += nowMetrics.height() + Ui::u(6);
     const QString start = cascadeTime(now.start);
@@ -260,8 +274,8 @@ void ChannelRowFace::paintEvent(QPaintEvent *)
     p.setPen(Zodovad::argb(Zodovad::kMutedGrey));
     const qreal startWidth = timeMetrics.horizontalAdvance(start);
     const qreal endWidth = timeMetrics.horizontalAdvance(end);
-    p.drawText(QRectF(left, y, startWidth, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, start);
-    p.drawText(QRectF(right - endWidth, y, endWidth, lineHeight), Qt::AlignRight | Qt::AlignVCenter, end);
+    p.drawText(at(QRectF(left, y, startWidth, lineHeight)), startAlign | Qt::AlignVCenter, start);
+    p.drawText(at(QRectF(right - endWidth, y, endWidth, lineHeight)), endAlign | Qt::AlignVCenter, end);
     const qreal barLeft = left + startWidth + Ui::u(7);
     const qreal barRight = right - endWidth - Ui::u(7);
     if (barRight > barLeft) {
@@ -269,11 +283,11 @@ void ChannelRowFace::paintEvent(QPaintEvent *)
         const QRectF bar(barLeft, y + (lineHeight - t) / 2, barRight - barLeft, t);
         p.setPen(Qt::NoPen);
         p.setBrush(Zodovad::argb(Zodovad::kQuietBorder));
-        p.drawRoundedRect(bar, t, t);
+        p.drawRoundedRect(at(bar), t, t);
         const qreal progress = std::clamp(now.progressAt(m_data.at), 0.0, 1.0);
         if (progress > 0) {
             p.setBrush(Zodovad::accent());
-            p.drawRoundedRect(QRectF(bar.left(), bar.top(), bar.width() * progress, t), t, t);
+            p.drawRoundedRect(at(QRectF(bar.left(), bar.top(), bar.width() * progress, t)), t, t);
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "ui/screens/live/shared/guide_hit_tile.h"
+#include "ui/screens/live/shared/tile_paint.h"
 
 #include "i18n.h"
 #include "services/guide/guide_smarts.h"
@@ -189,10 +190,13 @@ protected:
         p.setBrush(N3::withOpacity(N3::surface(), m_lit ? 0.95 : 0.7));
         p.drawRoundedRect(box, Ui::u(14), Ui::u(14));
         const qreal icon = Ui::u(26);
-        IconGlyphs::paint(p, QRectF(Ui::u(16), (height() - icon) / 2, icon, icon),
+        // The grid at the start, the chevron at the end pointing onwards: mirrored right to left.
+        const bool rtl = isRightToLeft();
+        IconGlyphs::paint(p, TilePaint::flip(QRectF(Ui::u(16), (height() - icon) / 2, icon, icon), width(), rtl),
                           Glyph{QStringLiteral("grid_view"), GlyphStyle::rounded}, accent);
-        IconGlyphs::paint(p, QRectF(width() - Ui::u(16) - icon, (height() - icon) / 2, icon, icon),
-                          Glyph{QStringLiteral("chevron_right"), GlyphStyle::rounded}, N3::muted());
+        IconGlyphs::paint(p, TilePaint::flip(QRectF(width() - Ui::u(16) - icon, (height() - icon) / 2, icon, icon), width(), rtl),
+                          IconGlyphs::along(Glyph{QStringLiteral("chevron_right"), GlyphStyle::rounded}, rtl),
+                          N3::muted());
         QFont font = Layout::textFont(17, 800);
         const QString text = Luro::tr(QStringLiteral("TV Guide"));
         const qreal room = width() - 2 * (Ui::u(16) + icon + Ui::u(12));
@@ -201,7 +205,8 @@ protected:
             font.setPixelSize(font.pixelSize() - 1);
         p.setFont(font);
         p.setPen(N3::text());
-        p.drawText(QRectF(Ui::u(16) + icon + Ui::u(12), 0, room, height()), Qt::AlignVCenter | Qt::AlignLeft, text);
+        p.drawText(TilePaint::flip(QRectF(Ui::u(16) + icon + Ui::u(12), 0, room, height()), width(), rtl),
+                   Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text);
     }
 
 private:
