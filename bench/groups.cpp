@@ -6,6 +6,7 @@
 // and the longest stall of the event loop outside the three openings (a 1 ms timer's longest
 // gap). Prints one JSON line.
 
+#include "platform/background.h"
 #include "platform/detach.h"
 #include "platform/secure/memory_secure_store.h"
 #include "services/settings/settings_store.h"
@@ -169,6 +170,11 @@ QCoro::Task<void> run()
     fill(state, groups, channels);
     auto saving = saveOrders(state, groups, channels);
     co_await std::move(saving);
+    // The state's own indexing of the new catalogue (its backup-stream map) keeps the workers
+    // busy for most of a second: done before the figures, as in the other benchmarks.
+    backgroundPool().waitForDone();
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
 
     AppScope scope(state);
     scope.resize(1920, 1080);
