@@ -6,6 +6,7 @@
 // and the longest stall of the event loop outside the three openings (a 1 ms timer's longest
 // gap). Prints one JSON line.
 
+#include "platform/background.h"
 #include "platform/detach.h"
 #include "platform/secure/memory_secure_store.h"
 #include "services/settings/settings_store.h"
@@ -34,6 +35,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -54,7 +57,8 @@ QCoro::Task<void> turn(int msecs = 0)
     co_await timer;
 }
 
-// The longest gap between two ticks of a 1 ms timer, left out while paused.
+// The longest gap between two ticks of a 1 ms timer, left out while paused, and the benchmark's
+// marks that fell inside it.
 class StallWatch final : public QObject
 {
 public:
@@ -62,32 +66,56 @@ public:
     {
         m_timer.setInterval(1);
         connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (!m_paused && msOf(m_since) > m_longest) {
-                m_longest = msOf(m_since);
-                m_where = phase;
+            const qint64 now = m_clock.nsecsElapsed();
+            const double gap = double(now - m_since) / 1e6;
+            if (!m_paused && gap > m_longest) {
+                m_longest = gap;
+                m_where = m_phase;
+                m_from = m_since;
+                m_to = now;
             }
-            m_since.restart();
+            m_since = now;
         });
-        m_since.start();
+        m_clock.start();
         m_timer.start();
     }
     void pause() { m_paused = true; }
     void resume()
     {
-        m_since.restart();
+        m_since = m_clock.nsecsElapsed();
         m_paused = false;
     }
+    // What the benchmark does from now on; a mark inside a long gap shows how far it got.
+    void mark(const char *what, bool phase = false)
+    {
+        if (phase)
+            m_phase = what;
+        m_marks.emplace_back(m_clock.nsecsElapsed(), what);
+    }
     double longest() const { return m_longest; }
-    // What the benchmark was doing during the longest gap.
-    const char *phase = "start";
     const char *where() const { return m_where; }
+    // The marks inside the longest gap, each with its time from the gap's start.
+    QString marksInLongest() const
+    {
+        QStringList out;
+        for (const auto &[at, what] : m_marks) {
+            if (at >= m_from && at <= m_to)
+                out << QStringLiteral("%1 at %2 ms").arg(QLatin1String(what)).arg(double(at - m_from) / 1e6, 0, 'f', 1);
+        }
+        return out.isEmpty() ? QStringLiteral("none") : out.join(QStringLiteral(", "));
+    }
 
 private:
     QTimer m_timer;
-    QElapsedTimer m_since;
+    QElapsedTimer m_clock;
+    qint64 m_since = 0;
+    qint64 m_from = 0;
+    qint64 m_to = 0;
     bool m_paused = false;
     double m_longest = 0;
+    const char *m_phase = "start";
     const char *m_where = "";
+    std::vector<std::pair<qint64, const char *>> m_marks;
 };
 
 void fill(AppState &state, QList<Category> &groups, QList<MediaItem> &channels)
@@ -142,6 +170,11 @@ QCoro::Task<void> run()
     fill(state, groups, channels);
     auto saving = saveOrders(state, groups, channels);
     co_await std::move(saving);
+    // The state's own indexing of the new catalogue (its backup-stream map) keeps the workers
+    // busy for most of a second: done before the figures, as in the other benchmarks.
+    backgroundPool().waitForDone();
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
 
     AppScope scope(state);
     scope.resize(1920, 1080);
@@ -180,16 +213,17 @@ QCoro::Task<void> run()
         std::fprintf(stderr, "group order stored %.1f ms, every view told %.1f ms\n", storeMs, msOf(part));
     }
 
-    stalls.phase = "move";
+    stalls.mark("move", true);
     // A move: stored, made again, told and painted.
     const QString moved = list->rows().value(5).key;
     t.restart();
     auto moving = manager->move(moved, 1);
     co_await std::move(moving);
+    stalls.mark("move stored");
     manager->repaint();
     out.insert(QStringLiteral("move_ms"), msOf(t));
 
-    stalls.phase = "hide";
+    stalls.mark("hide", true);
     // Hiding, then locking a group, each to its repaint; the writes go on behind.
     t.restart();
     manager->toggleShown(list->rows().value(3).key);
@@ -202,7 +236,7 @@ QCoro::Task<void> run()
     auto settling = turn(300);
     co_await std::move(settling);
 
-    stalls.phase = "channels";
+    stalls.mark("channels", true);
     // The group of 10,000 channels.
     stalls.pause();
     t.restart();
@@ -215,21 +249,27 @@ QCoro::Task<void> run()
     t.restart();
     auto channelMove = order->move(order->list()->rows().value(100).key, -1);
     co_await std::move(channelMove);
+    stalls.mark("channel move stored");
     order->repaint();
     out.insert(QStringLiteral("channel_move_ms"), msOf(t));
+    stalls.mark("channel page painted");
     nav->pop();
     QCoreApplication::processEvents();
+    stalls.mark("channel page closed");
 
-    stalls.phase = "provider";
+    stalls.mark("provider", true);
     t.restart();
     auto resetting = manager->providerOrder();
     co_await std::move(resetting);
+    stalls.mark("provider order stored");
     manager->repaint();
     out.insert(QStringLiteral("provider_order_ms"), msOf(t));
+    stalls.mark("manager painted");
     nav->pop();
     QCoreApplication::processEvents();
+    stalls.mark("manager closed");
 
-    stalls.phase = "checklist";
+    stalls.mark("checklist", true);
     // The Top picks checklist over every channel.
     stalls.pause();
     t.restart();
@@ -263,7 +303,8 @@ QCoro::Task<void> run()
     auto ending = turn(300);
     co_await std::move(ending);
     out.insert(QStringLiteral("ui_block_ms"), stalls.longest());
-    std::fprintf(stderr, "longest stall while: %s\n", stalls.where());
+    std::fprintf(stderr, "longest stall (%.1f ms) while: %s; marks inside: %s\n", stalls.longest(), stalls.where(),
+                 qPrintable(stalls.marksInLongest()));
     std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
     std::fflush(stdout);
     QCoreApplication::quit();

@@ -2,10 +2,14 @@
 #include "support/test_registry.h"
 
 #include "platform/background.h"
+#include "platform/release_over_turns.h"
 
 #include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
+
+#include <memory>
+#include <vector>
 
 // A job that owns heap data (a QString capture) must be destroyed exactly once on both sides of
 // the worker; AddressSanitizer reports a use after free otherwise.
@@ -33,6 +37,17 @@ private Q_SLOTS:
         auto job = runInBackground([seen, text] { *seen = text; });
         QVERIFY(awaitTask(std::move(job)).ok());
         QCOMPARE(*seen, text);
+    }
+
+    // A long list goes over later turns, all of it; a short one goes at once.
+    void longListLetGoOfOverTurns()
+    {
+        const auto one = std::make_shared<int>(1);
+        releaseOverTurns(QList<std::shared_ptr<int>>(200'000, one));
+        QCOMPARE(one.use_count(), 200'001);
+        QTRY_COMPARE(one.use_count(), 1);
+        releaseOverTurns(std::vector<std::shared_ptr<int>>(10, one));
+        QCOMPARE(one.use_count(), 1);
     }
 
     // Jobs that hold every background worker leave the toolkit's global pool, where painting

@@ -204,6 +204,12 @@ private Q_SLOTS:
         QVERIFY(browse.channelOrder(QStringLiteral("a")).isEmpty());
         QCOMPARE(browse.channelOrder(QStringLiteral("b")), QStringList{"live:b2"});
         QCOMPARE(keysOf(page->list()), (QStringList{"live:a0", "live:a1", "live:a2"}));
+        // The rows are put in the new order: the numbers stay with the places, the current row
+        // and its focus follow it, and its tile shows it.
+        QCOMPARE(leadsOf(page->list()), (QStringList{"1", "2", "3"}));
+        QCOMPARE(page->list()->currentKey(), QStringLiteral("live:a0"));
+        QTRY_VERIFY(page->list()->tileAt(0)->hasFocus());
+        QCOMPARE(page->list()->tileAt(1)->accessibleName(), QStringLiteral("Alpha TV 2"));
         // Back closes the page.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_COMPARE(rig.nav->top(), manager);
@@ -229,6 +235,30 @@ private Q_SLOTS:
         QCOMPARE(keysOf(page->list()), (QStringList{"live:a0", "live:a2", "live:a1", "live:a3"}));
         QCOMPARE(leadsOf(page->list()), (QStringList{"1", "2", "3", "4"}));
         QCOMPARE(page->list()->currentKey(), QStringLiteral("live:a2"));
+    }
+
+    // A group arriving while "Provider order" is stored: the page is made again in the provider
+    // order, the new group in it and the current row kept.
+    void providerOrderWhileGroupsChange()
+    {
+        SettingsRig rig;
+        fillGroups(rig);
+        awaitTask(rig.state->settings().browse().setGroupOrder({"d", "c", "b", "a"}));
+        GroupManager *page = openOver(rig, new GroupManager(false));
+        page->list()->setCurrentIndex(1, true);
+        QTRY_VERIFY(page->list()->tileAt(1)->hasFocus());
+        auto resetting = startTask(page->providerOrder());
+        QVERIFY(!resetting->finished);
+        QList<Category> groups = rig.state->catalogues().categoriesOf(MediaKind::live);
+        groups << Category{QStringLiteral("e"), QStringLiteral("Echo"), MediaKind::live};
+        QList<MediaItem> channels = rig.state->catalogues().itemsOf(MediaKind::live);
+        channels << channel(QStringLiteral("e0"), QStringLiteral("Echo TV 1"), QStringLiteral("e"));
+        rig.state->catalogues().applyCatalog(MediaKind::live, groups, channels);
+        QTRY_VERIFY(resetting->ok());
+        QCOMPARE(keysOf(page->list()), (QStringList{"a", "b", "c", "d", "e"}));
+        QCOMPARE(fieldOf(page->list(), &OrderRow::name).last(), QStringLiteral("Echo"));
+        QCOMPARE(page->list()->currentKey(), QStringLiteral("c"));
+        QTRY_VERIFY(page->list()->tileAt(2)->hasFocus());
     }
 
     // A second move begun before the first is stored starts from the rows the first began

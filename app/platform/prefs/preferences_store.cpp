@@ -5,6 +5,7 @@
 #include "platform/background.h"
 #include "platform/local_file.h"
 #include "platform/detach.h"
+#include "platform/release_over_turns.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -420,8 +421,8 @@ QCoro::Task<bool> PreferencesStore::remove(QString key)
     return removeKeys({std::move(key)});
 }
 
-// The removed values are let go of on a worker: the channel orders of a large account hold
-// hundreds of thousands of texts, and freeing them would hold the UI thread.
+// The removed values are let go of over a few turns: the channel orders of a large account hold
+// hundreds of thousands of texts, and freeing them at once would hold the UI thread.
 QCoro::Task<bool> PreferencesStore::removeKeys(QStringList keys)
 {
     std::vector<PreferenceValue> removed;
@@ -432,7 +433,7 @@ QCoro::Task<bool> PreferencesStore::removeKeys(QStringList keys)
         removed.push_back(std::move(*it));
         m_core->values.erase(it);
     }
-    releaseInBackground(std::move(removed));
+    releaseOverTurns(std::move(removed));
     return persistChange(m_core);
 }
 

@@ -207,6 +207,9 @@ void Navigator::removePage(QWidget *page, const QVariant &value)
     if (!m_pages.empty() && m_pages.back())
         m_stack->setCurrentWidget(m_pages.back());
     page->hide();
+    // A child widget marks its parent's area for painting when it is destroyed, even hidden: a
+    // page of no size marks nothing, so the page under it is not drawn whole a second time.
+    page->setGeometry(QRect());
     page->deleteLater();
     if (fading && top())
         startFade(new PageFade(this, PageFade::Direction::out, std::move(leaving), top(), fadeOut));

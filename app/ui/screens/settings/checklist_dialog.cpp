@@ -1,7 +1,7 @@
 #include "ui/screens/settings/checklist_dialog.h"
 
 #include "i18n.h"
-#include "platform/background.h"
+#include "platform/release_over_turns.h"
 #include "ui/kit/navigation/navigator.h"
 #include "ui/kit/theme/layout.h"
 #include "ui/kit/theme/n3.h"
@@ -192,12 +192,13 @@ ChecklistDialog::ChecklistDialog(const QString &title, const QList<ChecklistEntr
     syncSave();
 }
 
-// A list of every channel holds hundreds of thousands of texts: they are let go of on a worker.
+// A list of every channel holds hundreds of thousands of texts: they are let go of over a few
+// turns.
 ChecklistDialog::~ChecklistDialog()
 {
     m_shown.clear();
-    releaseInBackground(std::exchange(m_entries, {}));
-    releaseInBackground(std::exchange(m_folded, {}));
+    releaseOverTurns(std::exchange(m_entries, {}));
+    releaseOverTurns(std::exchange(m_folded, {}));
 }
 
 void ChecklistDialog::setQuery(const QString &text)

@@ -131,6 +131,16 @@ bool followMovedRow(OrderList *list, const QString &key, int to, quint64 shown)
     return true;
 }
 
+// After "Provider order" the same entries stand in another order: the shown rows are put in it,
+// none made again, the current row kept. Made afresh only when the entries changed meanwhile.
+template<typename Rebuild>
+void showInOrder(OrderList *list, const QStringList &keys, Rebuild rebuild)
+{
+    const QString current = list->currentKey();
+    if (!list->reorder(keys, current))
+        rebuild(current);
+}
+
 } // namespace
 
 // ---- GroupManager --------------------------------------------------------------------------
@@ -309,7 +319,10 @@ QCoro::Task<void> GroupManager::providerOrder()
     co_await std::move(resetting);
     if (!self)
         co_return;
-    self->rebuild(self->m_list->currentKey());
+    QStringList ids;
+    for (const Category &group : app->liveLists().allLiveGroupsOrdered())
+        ids << group.id;
+    showInOrder(self->m_list, ids, [&self](const QString &follow) { self->rebuild(follow); });
     self->tellEveryView(*app);
 }
 
@@ -419,7 +432,10 @@ QCoro::Task<void> ChannelOrder::providerOrder()
     co_await std::move(resetting);
     if (!self)
         co_return;
-    self->rebuild(self->m_list->currentKey());
+    QStringList keys;
+    for (const MediaItem &channel : app->liveLists().channelsInOrder(self->m_groupId))
+        keys << channel.key();
+    showInOrder(self->m_list, keys, [&self](const QString &follow) { self->rebuild(follow); });
     self->tellEveryView(*app);
 }
 

@@ -1,7 +1,7 @@
 #include "ui/screens/settings/order_list.h"
 
 #include "i18n.h"
-#include "platform/background.h"
+#include "platform/release_over_turns.h"
 #include "ui/kit/theme/layout.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
@@ -18,6 +18,7 @@
 #include <QPixmapCache>
 
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -230,29 +231,35 @@ OrderList::OrderList(QList<OrderButton> buttons, QWidget *parent) : VirtualList(
     });
 }
 
-// A channel order page holds ten thousand rows and more: they are let go of on a worker.
+// A channel order page holds ten thousand rows and more: they are let go of over a few turns.
+// The index only refers to the rows' keys, and goes at once.
 OrderList::~OrderList()
 {
-    releaseInBackground(std::exchange(m_rows, {}));
-    releaseInBackground(std::exchange(m_index, {}));
+    m_index.clear();
+    releaseOverTurns(std::exchange(m_rows, {}));
 }
 
-void OrderList::setRows(QList<OrderRow> rows, const QString &follow)
+void OrderList::setRows(QList<OrderRow> rows, const QString &key)
 {
     const bool hadFocus = hasFocus() || isAncestorOf(QApplication::focusWidget());
     const int before = currentIndex();
     ++m_generation;
-    m_rows = std::move(rows);
     m_index.clear();
+    releaseOverTurns(std::exchange(m_rows, std::move(rows)));
     m_index.reserve(m_rows.size());
     for (int i = 0; i < m_rows.size(); ++i)
         m_index.insert(m_rows.at(i).key, i);
     setCount(int(m_rows.size()));
-    int next = follow.isEmpty() ? before : indexOf(follow);
+    follow(before, key, hadFocus);
+}
+
+void OrderList::follow(int before, const QString &key, bool giveFocus)
+{
+    int next = key.isEmpty() ? before : indexOf(key);
     if (next < 0)
         next = before;
     if (!m_rows.isEmpty())
-        setCurrentIndex(std::clamp(next, 0, int(m_rows.size()) - 1), hadFocus);
+        setCurrentIndex(std::clamp(next, 0, int(m_rows.size()) - 1), giveFocus);
 }
 
 void OrderList::updateRow(int index, const OrderRow &row)
@@ -287,6 +294,43 @@ void OrderList::moveRow(const QString &key, int to)
         }
     }
     setCurrentIndex(to, hadFocus);
+}
+
+bool OrderList::reorder(const QStringList &keys, const QString &key)
+{
+    if (keys.size() != m_rows.size())
+        return false;
+    std::vector<int> from;
+    from.reserve(size_t(keys.size()));
+    std::vector<bool> taken(size_t(m_rows.size()), false);
+    for (const QString &key : keys) {
+        const int at = indexOf(key);
+        if (at < 0 || taken[size_t(at)])
+            return false;
+        taken[size_t(at)] = true;
+        from.push_back(at);
+    }
+    const bool hadFocus = hasFocus() || isAncestorOf(QApplication::focusWidget());
+    const int before = currentIndex();
+    ++m_generation;
+    QList<QString> leads;
+    leads.reserve(m_rows.size());
+    for (OrderRow &row : m_rows)
+        leads << std::exchange(row.lead, {});
+    QList<OrderRow> rows;
+    rows.reserve(m_rows.size());
+    for (int i = 0; i < int(from.size()); ++i) {
+        rows << std::move(m_rows[from[size_t(i)]]);
+        rows.back().lead = std::move(leads[i]);
+    }
+    m_rows = std::move(rows);
+    // The same keys: only the places they point to change.
+    for (int i = 0; i < m_rows.size(); ++i)
+        m_index[m_rows.at(i).key] = i;
+    // The same count: the built tiles stay and are bound to their rows again.
+    setCount(int(m_rows.size()));
+    follow(before, key, hadFocus);
+    return true;
 }
 
 QString OrderList::currentKey() const

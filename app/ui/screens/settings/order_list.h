@@ -40,15 +40,20 @@ public:
     void setOnPress(Press press) { m_press = std::move(press); }
     // The rows afresh; the current row becomes the one with the key given (else stays at its
     // place), with the focus when the list had it.
-    void setRows(QList<OrderRow> rows, const QString &follow = {});
+    void setRows(QList<OrderRow> rows, const QString &key = {});
     // One row changed in place (its tick, colour or lock).
     void updateRow(int index, const OrderRow &row);
     // The row with the key moved to the place given (clamped), the rows between shifting by
     // one; each place keeps its lead. Only the rows between are touched, so a move in a long
     // list costs what it moves. The current row follows the moved one, as setRows does.
     void moveRow(const QString &key, int to);
-    // Counts every setRows and moveRow: a move awaited elsewhere can tell whether the rows it
-    // began from are still the shown ones.
+    // The shown rows put in the order of the keys given, each row unchanged but for its lead,
+    // which stays with its place; the current row becomes the one with the key given, as setRows
+    // does. Nothing is made again, so a new order of a long list costs one look per row. False, with nothing
+    // changed, when the keys are not the shown rows' keys.
+    bool reorder(const QStringList &keys, const QString &key = {});
+    // Counts every setRows, moveRow and reorder: a move awaited elsewhere can tell whether the
+    // rows it began from are still the shown ones.
     quint64 generation() const { return m_generation; }
     const QList<OrderRow> &rows() const { return m_rows; }
     using VirtualView::indexOf;
@@ -64,6 +69,10 @@ public:
     void press(int index, OrderButton button);
 
 private:
+    // The row with the key becomes current (else the one at the place before), with the focus
+    // when asked for.
+    void follow(int before, const QString &key, bool giveFocus);
+
     QList<OrderButton> m_buttons;
     QList<OrderRow> m_rows;
     QHash<QString, int> m_index;
