@@ -10,7 +10,8 @@
 // A turn or launch frame: one step of the animation and the repaint it asks for. static_repaints:
 // pictures of the stage room, the backdrop, the room layer and the box light made again during
 // the steps (0 when they hold). stage_cache_mb_2160: those layers, the scene picture and the box
-// faces at 4K. rss_growth_mb: resident memory added over the steps.
+// faces at 4K. rss_growth_mb: resident memory added over the last 200 steps (the first 100 fill
+// the process's caches).
 #include "support/manual_animation_clock.h"
 
 #include "bench_loop.h"
@@ -40,6 +41,8 @@
 #include <vector>
 
 namespace {
+
+constexpr int kWarmSteps = 100;
 
 double ms(const QElapsedTimer &t)
 {
@@ -178,9 +181,13 @@ Figures run(const Case &c, QSize size, double scale, const QList<MediaItem> &ite
     }
 
     const int before = stage->staticRenders();
-    const double rssBefore = BenchMemory::residentMb();
+    double rssBefore = BenchMemory::residentMb();
     std::vector<double> steps, builds;
     for (int i = 0; i < 300; ++i) {
+        // The first steps fill the process's caches of pictures and glyphs once; what is added
+        // after them would grow without end.
+        if (i == kWarmSteps)
+            rssBefore = BenchMemory::residentMb();
         QElapsedTimer timer;
         timer.start();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, QString(), i > 0);

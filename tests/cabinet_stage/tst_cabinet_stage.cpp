@@ -1,6 +1,7 @@
 #include "stage_rig.h"
 
 #include "support/manual_animation_clock.h"
+#include "support/screenshots.h"
 #include "support/test_registry.h"
 
 #include "platform/motion_preference.h"
@@ -12,6 +13,7 @@
 #include "ui/screens/cabinet/cabinet_stage_parts.h"
 #include "ui/screens/cabinet/cabinet_stage_room.h"
 
+#include <QBackingStore>
 #include <QPainter>
 #include <QPointingDevice>
 #include <QTest>
@@ -24,6 +26,33 @@ namespace {
 bool near(double a, double b, double within = 0.02)
 {
     return std::abs(a - b) <= within;
+}
+
+// The stage as the window shows it: its part of the backing store, drawn by the repaints so far.
+QImage shownOnScreen(CabinetStage *stage)
+{
+    StageRig::settle();
+    const QImage *store = dynamic_cast<QImage *>(stage->window()->backingStore()->paintDevice());
+    if (!store)
+        return QImage();
+    const QPoint at = stage->mapTo(stage->window(), QPoint());
+    return store->copy(QRect(at, stage->size())).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// How many pixels of the stage as the window shows it differ from a picture of it drawn afresh.
+int stalePixels(CabinetStage *stage)
+{
+    const QImage shown = shownOnScreen(stage);
+    if (shown.isNull())
+        return -1;
+    const QImage fresh = stage->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int off = 0;
+    for (int y = 0; y < fresh.height(); ++y)
+        for (int x = 0; x < fresh.width(); ++x) {
+            const QRgb a = shown.pixel(x, y), b = fresh.pixel(x, y);
+            off += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))}) > 24;
+        }
+    return off;
 }
 
 } // namespace
@@ -582,6 +611,56 @@ private Q_SLOTS:
         QCOMPARE(stage->box()->eased(), 0.0);
         animations.advance(100ms);
         QCOMPARE(rig.opened.size(), 1);
+    }
+
+    // What the window shows after steps, a change of the focus ring and turn frames is what a
+    // fresh picture of the stage shows: the repaints of what moved and the kept turned drawings
+    // of the covers leave nothing stale.
+    void repaintsLeaveNothingStale()
+    {
+        ManualAnimationClock animations;
+        MotionPreference motion(MotionPreference::Source::none);
+        for (const bool holo : {false, true}) {
+            CabinetScenes::setReady(holo ? QList<CabinetScene>{stageScene(CabinetScene::Projector::pad, false)} : QList<CabinetScene>{});
+            StageRig rig(QSize(1280, 720));
+            CabinetStage *stage = rig.build(holo ? QStringLiteral("holo") : QStringLiteral("flip"), stageTitles(9), 3);
+            stage->setFocus();
+            const int limit = stage->width() * stage->height() / 200;
+            QVERIFY(stalePixels(stage) >= 0);
+            for (const int key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Left}) {
+                rig.key(key);
+                const int stale = stalePixels(stage);
+                QVERIFY2(stale <= limit, qPrintable(QStringLiteral("holo %1 after a step: %2").arg(holo).arg(stale)));
+            }
+            // The current cover loses its ring, and gets it back, on screen.
+            const auto ringShown = [stage] {
+                for (CabinetStageSlot *slot : stage->slotsShown()) {
+                    if (slot->dimmed())
+                        continue;
+                    const QPoint at = slot->mapTo(stage, slot->cover()->geometry().topLeft()
+                                                             + QPoint(int(Ui::u(1)), slot->cover()->height() / 2));
+                    return Screenshots::near(shownOnScreen(stage).pixelColor(at), QColor::fromRgba(kCabinetFlipAccent), 70);
+                }
+                return false;
+            };
+            if (!holo)
+                QVERIFY(ringShown());
+            stage->clearFocus();
+            QVERIFY2(stalePixels(stage) <= limit, qPrintable(QStringLiteral("holo %1 unfocused").arg(holo)));
+            if (!holo)
+                QVERIFY(!ringShown());
+            stage->setFocus();
+            QVERIFY2(stalePixels(stage) <= limit, qPrintable(QStringLiteral("holo %1 focused").arg(holo)));
+            if (!holo)
+                QVERIFY(ringShown());
+            if (holo) {
+                for (int i = 0; i < 4; ++i) {
+                    animations.advance(700ms);
+                    const int stale = stalePixels(stage);
+                    QVERIFY2(stale <= limit, qPrintable(QStringLiteral("turn frame %1: %2").arg(i).arg(stale)));
+                }
+            }
+        }
     }
 
     // No titles: the note, and keys pass on.

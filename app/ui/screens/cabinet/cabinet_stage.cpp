@@ -560,7 +560,11 @@ void CabinetStage::rebuild()
         else
             buildFlip(size);
     }
-    update();
+    // The stage itself paints only the note of an empty list: its children ask for the repaint
+    // of what they change, so a step repaints the covers that moved, not the whole stage.
+    if (n == 0 || m_noteShown)
+        update();
+    m_noteShown = n == 0;
     m_inBuild = false;
     Q_EMIT rebuilt();
 }

@@ -161,6 +161,7 @@ private:
     int m_fetches = 0;
     bool m_shownOnce = false;
     bool m_inBuild = false;
+    bool m_noteShown = false;
     QPointer<MotionPreference> m_motion;
     // The pointer on its way: where it went down, whether it became a horizontal drag.
     std::optional<QPointF> m_pressAt;

@@ -110,6 +110,7 @@ void CabinetTurnEffect::setTurn(const QMatrix4x4 &turn, double opacity)
         return;
     m_turn = turn;
     m_opacity = opacity;
+    m_shown = QPixmap();
     updateBoundingRect();
     update();
 }
@@ -121,12 +122,21 @@ QTransform CabinetTurnEffect::drawn(QRectF box) const
 
 QRectF CabinetTurnEffect::boundingRectFor(const QRectF &rect) const
 {
-    return cabinetTurnAbout(m_turn, rect.center()).mapRect(rect).united(rect);
+    // What the turned drawing covers, with a pixel for its antialiased edges: a move repaints
+    // that much, not the widget's whole box.
+    return cabinetTurnAbout(m_turn, rect.center()).mapRect(rect).adjusted(-1, -1, 1, 1);
 }
 
 void CabinetTurnEffect::invalidate()
 {
     m_picture = QPixmap();
+    m_shown = QPixmap();
+    update();
+}
+
+void CabinetTurnEffect::overChanged()
+{
+    m_shown = QPixmap();
     update();
 }
 
@@ -136,26 +146,49 @@ void CabinetTurnEffect::draw(QPainter *painter)
     if (m_picture.isNull() || source != m_pictureOf) {
         m_picture = sourcePixmap(Qt::LogicalCoordinates, &m_offset, QGraphicsEffect::NoPad);
         m_pictureOf = source;
+        m_shown = QPixmap();
     }
-    const QPixmap &picture = m_picture;
-    const QPoint offset = m_offset;
-    if (picture.isNull())
+    if (m_picture.isNull())
         return;
-    painter->save();
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setTransform(cabinetTurnAbout(m_turn, source.center()), true);
-    painter->setOpacity(painter->opacity() * m_opacity);
-    painter->drawPixmap(offset, picture);
-    if (m_over)
-        m_over(*painter);
-    painter->restore();
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1;
+    const QTransform turn = cabinetTurnAbout(m_turn, source.center());
+    if (m_shown.isNull() || m_shown.devicePixelRatioF() != dpr) {
+        const QRectF turned = turn.mapRect(QRectF(QPointF(m_offset), m_picture.deviceIndependentSize()));
+        if (!turned.isValid() || std::max(turned.width(), turned.height()) * dpr > 16384) {
+            // A turn that throws the widget far out: drawn directly, as nothing worth keeping.
+            painter->save();
+            painter->setRenderHint(QPainter::SmoothPixmapTransform);
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setTransform(turn, true);
+            painter->setOpacity(painter->opacity() * m_opacity);
+            painter->drawPixmap(m_offset, m_picture);
+            if (m_over)
+                m_over(*painter);
+            painter->restore();
+            return;
+        }
+        const QRect bounds = turned.toAlignedRect().adjusted(-1, -1, 1, 1);
+        m_shown = QPixmap((QSizeF(bounds.size()) * dpr).toSize());
+        m_shown.setDevicePixelRatio(dpr);
+        m_shown.fill(Qt::transparent);
+        m_shownAt = QPointF(bounds.topLeft());
+        QPainter p(&m_shown);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(-m_shownAt);
+        p.setTransform(turn, true);
+        p.setOpacity(m_opacity);
+        p.drawPixmap(m_offset, m_picture);
+        if (m_over)
+            m_over(p);
+    }
+    painter->drawPixmap(m_shownAt, m_shown);
 }
 
 void CabinetTurnEffect::setOver(std::function<void(QPainter &)> over)
 {
     m_over = std::move(over);
-    update();
+    overChanged();
 }
 
 // ---- CabinetStageSlot ----
@@ -260,7 +293,7 @@ void CabinetStageSlot::setOver(bool dimmed, bool ring, QRgb glow, QRgb accent)
     m_over->ring = ring;
     m_over->glow = glow;
     m_over->accent = accent;
-    graphicsEffect()->update();
+    static_cast<CabinetTurnEffect *>(graphicsEffect())->overChanged();
 }
 
 // ---- CabinetStageText ----

@@ -30,11 +30,15 @@ QTransform cabinetTurnAbout(const QMatrix4x4 &m, QPointF centre);
 
 // Draws its widget, children included, through a projective turn about the widget's centre and
 // at an opacity. The widget's picture is kept until invalidate(): the owner says when what it
-// shows has changed, so that a repaint around it only draws the kept picture again.
+// shows has changed. The turned drawing is kept too, at the device's pixel ratio, until the
+// turn, the opacity, the picture or what lies over it changes, so that a repaint around the
+// widget only copies it.
 class CabinetTurnEffect final : public QGraphicsEffect
 {
 public:
     void invalidate();
+    // What lies over the picture changed: the turned drawing is made again.
+    void overChanged();
     CabinetTurnEffect(QMatrix4x4 turn, double opacity, QObject *parent = nullptr);
     const QMatrix4x4 &turn() const { return m_turn; }
     // A new turn keeps the picture of the widget: only its drawing changes.
@@ -55,6 +59,8 @@ private:
     QPoint m_offset;
     QRectF m_pictureOf;
     std::function<void(QPainter &)> m_over;
+    QPixmap m_shown; // the turned drawing, its top left corner at m_shownAt
+    QPointF m_shownAt;
 };
 
 // One cover of the stage: a case of the title, kept out of the focus order, with what lies over
