@@ -351,13 +351,7 @@ void CabinetScreen::followSelection()
         }
         if (m_items.isEmpty())
             return m_selected ? std::optional<std::optional<MediaItem>>(std::optional<MediaItem>()) : std::nullopt;
-        // Every title of the page is of its kind: the id alone finds it.
-        if (m_placeOfId.isEmpty()) {
-            m_placeOfId.reserve(m_items.size());
-            for (qsizetype i = 0; i < m_items.size(); ++i)
-                m_placeOfId.insert(m_items.at(i).id(), int(i));
-        }
-        if (m_selected && m_selected->kind() == m_kind && m_placeOfId.contains(m_selected->id()))
+        if (m_selected && m_selected->kind() == m_kind && shows(*m_selected))
             return std::nullopt;
         return std::optional<MediaItem>(m_items.constFirst());
     };
@@ -374,6 +368,27 @@ void CabinetScreen::followSelection()
         if (const auto next = wanted())
             self->select(*next);
     });
+}
+
+bool CabinetScreen::shows(const MediaItem &item)
+{
+    // Where the focus last was holds it as a rule.
+    const CabinetSides s = sides();
+    if (m_caseAt < s.count(m_onLeft)) {
+        const int at = s.itemAt(m_onLeft, m_caseAt);
+        if (at >= 0 && at < m_items.size() && m_items.at(at).id() == item.id())
+            return true;
+    }
+    // Every title shown is one of the catalogue's: one it no longer has is not among them.
+    if (!state().catalogues().byKey(item.key()))
+        return false;
+    // Every title of the page is of its kind: the id alone finds it.
+    if (m_placeOfId.isEmpty()) {
+        m_placeOfId.reserve(m_items.size());
+        for (qsizetype i = 0; i < m_items.size(); ++i)
+            m_placeOfId.insert(m_items.at(i).id(), int(i));
+    }
+    return m_placeOfId.contains(item.id());
 }
 
 void CabinetScreen::select(std::optional<MediaItem> item)

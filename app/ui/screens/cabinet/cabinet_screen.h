@@ -155,6 +155,8 @@ private:
     // Steps 3 and 4: the base list and the titles shown.
     void computeItems(AppState &state, bool small);
     void followSelection();
+    // Whether the title is among those shown.
+    bool shows(const MediaItem &item);
     void select(std::optional<MediaItem> item);
     // The layout's pieces for the page as it stands; built afresh when their signature changes.
     void place(Shown shown, bool small);
