@@ -32,6 +32,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 
 // The layout area: it tells the page when its size changes.
@@ -89,10 +91,15 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
         const double u = Ui::scale();
         const double w = (m_skin.isCyber() ? 3 : 7) * u;
+        // The border and its glow keep to a band along the edges: a repaint of the middle (a
+        // case, the centre unit) leaves them as they are.
+        const int band = int(std::ceil(w + 18 * u)) + 2;
+        if (!event->region().intersects(QRegion(rect()).subtracted(QRegion(rect().adjusted(band, band, -band, -band)))))
+            return;
         QPainter p(this);
         QColor glow = cabinetColour(m_skin.glow);
         glow.setAlphaF(m_skin.isCyber() ? 0.04 : 0.10);
