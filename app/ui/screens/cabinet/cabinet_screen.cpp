@@ -136,6 +136,14 @@ std::optional<CabinetArrow> arrowOf(int key)
 
 const char *kDrawerPageNames[] = {"list", "carry", "new"};
 
+// The node key a case stands at, kept on the case so that it can leave that node.
+constexpr const char *caseNodeProperty = "cabinetNode";
+
+QString caseNodeKey(bool left, int place)
+{
+    return (left ? QStringLiteral("f") : QStringLiteral("s")) + QString::number(place);
+}
+
 } // namespace
 
 CabinetScreen::CabinetScreen(MediaKind kind, std::function<void()> onBack, bool myList, std::optional<QString> drawer,
@@ -625,11 +633,30 @@ void CabinetScreen::layoutArea()
 
 CabinetFocusNode &CabinetScreen::node(bool left, int place)
 {
-    const QString key = (left ? QStringLiteral("f") : QStringLiteral("s")) + QString::number(place);
-    std::shared_ptr<CabinetFocusNode> &slot = m_caseNodes[key];
+    std::shared_ptr<CabinetFocusNode> &slot = m_caseNodes[caseNodeKey(left, place)];
     if (!slot)
         slot = std::make_shared<CabinetFocusNode>();
     return *slot;
+}
+
+void CabinetScreen::attachCase(bool left, int place, QWidget *widget)
+{
+    const QString key = caseNodeKey(left, place);
+    if (widget->property(caseNodeProperty).toString() != key)
+        detachCase(widget);
+    widget->setProperty(caseNodeProperty, key);
+    node(left, place).attach(widget);
+}
+
+void CabinetScreen::detachCase(QWidget *widget)
+{
+    const QString before = widget->property(caseNodeProperty).toString();
+    if (before.isEmpty())
+        return;
+    const auto at = m_caseNodes.constFind(before);
+    if (at != m_caseNodes.cend() && at.value()->widget() == widget)
+        m_caseNodes.erase(at);
+    widget->setProperty(caseNodeProperty, QVariant());
 }
 
 void CabinetScreen::forgetDetachedNodes()

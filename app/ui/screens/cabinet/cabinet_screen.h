@@ -100,6 +100,10 @@ public:
 
     // ---- Focus ----
     CabinetFocusNode &node(bool left, int place);
+    // Puts the case at that place's node, letting go of the node of the place it stood at before.
+    void attachCase(bool left, int place, QWidget *widget);
+    // Lets go of the node the case stands at, as its row is put aside.
+    void detachCase(QWidget *widget);
     // Drops the nodes of cases no longer built.
     void forgetDetachedNodes();
     qsizetype caseNodeCount() const { return m_caseNodes.size(); }
