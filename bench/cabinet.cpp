@@ -234,6 +234,7 @@ QCoro::Task<void> run()
             std::fprintf(stderr, "scroll: resident memory grew %.1f MB; in use %+.1f MB, freed but kept by the allocator %+.1f MB\n",
                          rssGrowth, mb(heapAfter.uordblks + heapAfter.hblkhd) - mb(heapBefore.uordblks + heapBefore.hblkhd),
                          mb(heapAfter.fordblks) - mb(heapBefore.fordblks));
+            std::fprintf(stderr, "scroll: picture downloads running %d, waiting %d\n", art.runningDownloads(), art.waitingDownloads());
             rowsBuilt = list->rowsMade();
             std::fprintf(stderr, "rows %d, rows alive %d, titles shown %lld\n", list->rowCount(), list->rowsBuilt(),
                          static_cast<long long>(page->items().size()));
