@@ -59,6 +59,7 @@
 #include <QCoro/QCoroTask>
 
 #include <cstdio>
+#include <malloc.h>
 #include <vector>
 
 namespace {
@@ -243,6 +244,7 @@ QCoro::Task<void> run()
         if (s == 0) {
             CabinetShelfList *list = page->shelfList();
             const double before = BenchMemory::residentMb();
+            const struct mallinfo2 heapBefore = mallinfo2();
             QElapsedTimer scrolling;
             scrolling.start();
             const int rows = maxRows > 0 ? std::min(maxRows, list->rowCount()) : list->rowCount();
@@ -256,6 +258,14 @@ QCoro::Task<void> run()
             auto after = pause(300);
             co_await std::move(after);
             rssGrowth = BenchMemory::residentMb() - before;
+            // The growth split into memory in use and freed memory the allocator keeps, read
+            // without giving any back.
+            const struct mallinfo2 heapAfter = mallinfo2();
+            const auto mb = [](size_t bytes) { return double(bytes) / (1024.0 * 1024.0); };
+            std::fprintf(stderr, "scroll: resident memory grew %.1f MB; in use %+.1f MB, freed but kept by the allocator %+.1f MB\n",
+                         rssGrowth, mb(heapAfter.uordblks + heapAfter.hblkhd) - mb(heapBefore.uordblks + heapBefore.hblkhd),
+                         mb(heapAfter.fordblks) - mb(heapBefore.fordblks));
+            std::fprintf(stderr, "scroll: picture downloads running %d, waiting %d\n", art.runningDownloads(), art.waitingDownloads());
             rowsBuilt = list->rowsMade();
             std::fprintf(stderr, "rows %d, rows alive %d, titles shown %lld\n", list->rowCount(), list->rowsBuilt(),
                          static_cast<long long>(page->items().size()));

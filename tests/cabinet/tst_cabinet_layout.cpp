@@ -258,6 +258,41 @@ private Q_SLOTS:
         QCOMPARE(once.walks(), 2);
     }
 
+    // Names alike once lower-cased as QString::toLower() does, beyond ASCII; a bar in a name is
+    // part of the name, not a separator.
+    void onceComparesLowerCasedNames_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("firstIcon");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("secondIcon");
+        QTest::addColumn<bool>("repeat");
+        QTest::newRow("cyrillic") << QStringLiteral("Ночь 1") << "a" << QStringLiteral("НОЧЬ 1") << "a" << true;
+        QTest::newRow("greek final sigma stays apart") << QStringLiteral("ΝΎΧΤΑΣ") << "a" << QStringLiteral("νύχτας") << "a" << false;
+        QTest::newRow("greek capital sigma") << QStringLiteral("ΝΎΧΤΑΣ") << "a" << QStringLiteral("νύχτασ") << "a" << true;
+        QTest::newRow("dotted capital I") << QStringLiteral("\u0130stanbul") << "a" << QStringLiteral("i\u0307stanbul") << "a" << true;
+        QTest::newRow("dotted capital I is not plain i") << QStringLiteral("\u0130stanbul") << "a" << QStringLiteral("istanbul") << "a" << false;
+        QTest::newRow("outside the basic plane") << QString::fromUcs4(U"\U00010400 x") << "a" << QString::fromUcs4(U"\U00010428 X") << "a" << true;
+        QTest::newRow("a lone surrogate") << QString(QChar(0xD801)) << "a" << QString(QChar(0xD801)) << "a" << true;
+        QTest::newRow("other icon") << QStringLiteral("Dune") << "a" << QStringLiteral("dune") << "b" << false;
+        QTest::newRow("bar in the name") << QStringLiteral("a|b") << "c" << QStringLiteral("a") << "b|c" << false;
+    }
+    void onceComparesLowerCasedNames()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, firstIcon);
+        QFETCH(QString, second);
+        QFETCH(QString, secondIcon);
+        QFETCH(bool, repeat);
+        const QList<MediaItem> list{MediaItem({.id = QStringLiteral("1"), .kind = MediaKind::movie, .name = first, .icon = firstIcon}),
+                                    MediaItem({.id = QStringLiteral("2"), .kind = MediaKind::movie, .name = second, .icon = secondIcon}),
+                                    MediaItem({.id = QStringLiteral("3"), .kind = MediaKind::movie, .name = second, .icon = secondIcon})};
+        CabinetOnce once;
+        const QList<MediaItem> kept = once.of(list, 1);
+        QCOMPARE(kept.size(), repeat ? 1 : 2);
+        QCOMPARE(kept.first().id(), QStringLiteral("1"));
+    }
+
     // The grille of a 30u bar: six rows, and a clear middle of 0.24 W or 70u either side.
     void grille_data()
     {

@@ -49,6 +49,25 @@ QWidget *soundPanel()
     return nullptr;
 }
 
+// Whether a place's node is present exactly where its row is built, and then holds the case
+// showing that place's title: a case given another place leaves no node behind at its old one.
+// Asking makes a node for every place; the list's next layout lets the empty ones go.
+bool nodesInPlace(CabinetScreen *page)
+{
+    const CabinetSides sides = page->sides();
+    for (bool left : {true, false}) {
+        for (int place = 0; place < sides.count(left); ++place) {
+            CabinetCase *built = page->shelfList()->caseAt(left, place);
+            CabinetFocusNode &node = page->node(left, place);
+            if (node.present() != (built != nullptr) || (built && node.widget() != built))
+                return false;
+            if (built && built->item().key() != page->items().at(sides.itemAt(left, place)).key())
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 // The cabinet page over a real state: its lists, layouts, pickers, drawer pages, keys and the
@@ -152,14 +171,34 @@ private Q_SLOTS:
         QVERIFY(list->rowsBuilt() <= made + 1);
         // Only the built cases keep a focus node.
         QVERIFY(page->caseNodeCount() <= 6 * list->rowsBuilt());
+        QVERIFY(nodesInPlace(page));
 
-        // A new catalogue while a case far down has the focus: the rows are bound afresh.
+        // A new catalogue while a case far down has the focus: the rows are bound afresh, their
+        // cases given the new titles rather than made again.
+        const QPointer<CabinetCase> farCase = list->caseAt(true, 27);
+        QVERIFY(farCase);
         QList<MediaItem> fresh;
         for (int n = 100; n < 170; ++n)
             fresh << cabinetTitle(n);
         rig.put(MediaKind::movie, fresh);
         QCOMPARE(page->items().size(), 70);
         QVERIFY(list->rowsMade() <= made + 2);
+        CabinetPageRig::settle();
+        QVERIFY(farCase);
+        QVERIFY(farCase->objectName() == QStringLiteral("cabinet-case-") + farCase->item().key());
+        QVERIFY(farCase->item().key().startsWith(QStringLiteral("movie:1")));
+        QCOMPARE(farCase->accessibleName(), farCase->title());
+        QVERIFY(nodesInPlace(page));
+        page->focusCase(false, 4);
+        CabinetPageRig::settle();
+        QCOMPARE(CabinetPageRig::focused(), QStringLiteral("cabinet-case-") + page->items().at(page->sides().itemAt(false, 4)).key());
+        QVERIFY(nodesInPlace(page));
+
+        // Back to the top: the rows passed take the first titles again.
+        list->jumpTo(0);
+        CabinetPageRig::settle();
+        QVERIFY(page->caseNodeCount() <= 6 * list->rowsBuilt());
+        QVERIFY(nodesInPlace(page));
     }
 
     // The stage layout in right-to-left text: the centre unit on the left, the physical Right from

@@ -19,6 +19,14 @@ class CaseBlank final : public QWidget
 public:
     explicit CaseBlank(QString title) : m_title(std::move(title)) {}
 
+    void setTitle(const QString &title)
+    {
+        if (title == m_title)
+            return;
+        m_title = title;
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
@@ -93,12 +101,28 @@ protected:
 class CaseBody final : public QWidget
 {
 public:
-    CaseBody(const MediaItem &item, NetImage *cover)
-        : m_colours(CabinetCase::colours(item)), m_label(CabinetCase::bandLabel(item)),
-          m_spine(CabinetCase::spine(item)), m_cover(cover), m_gloss(new CaseGloss)
+    CaseBody(const MediaItem &item, NetImage *cover) : m_cover(cover), m_gloss(new CaseGloss)
     {
         cover->setParent(this);
         m_gloss->setParent(this);
+        setItem(item);
+    }
+
+    void setItem(const MediaItem &item)
+    {
+        const Colours colours = CabinetCase::colours(item);
+        QString label = CabinetCase::bandLabel(item);
+        const double spine = CabinetCase::spine(item);
+        if (colours == m_colours && label == m_label && spine == m_spine)
+            return;
+        m_colours = colours;
+        m_label = std::move(label);
+        // The first title is laid out by the first resize.
+        const bool moved = m_spine >= 0 && spine != m_spine;
+        m_spine = spine;
+        if (moved)
+            layoutParts();
+        update();
     }
 
     QRectF panel() const
@@ -108,7 +132,9 @@ public:
     }
 
 protected:
-    void resizeEvent(QResizeEvent *) override
+    void resizeEvent(QResizeEvent *) override { layoutParts(); }
+
+    void layoutParts()
     {
         const QRectF inside = panel();
         const double band = 15 * Ui::scale();
@@ -149,9 +175,10 @@ protected:
     }
 
 private:
-    CabinetCase::Colours m_colours;
+    using Colours = CabinetCase::Colours;
+    Colours m_colours{};
     QString m_label;
-    double m_spine;
+    double m_spine = -1;
     NetImage *m_cover;
     CaseGloss *m_gloss;
 };
@@ -159,7 +186,7 @@ private:
 } // namespace
 
 CabinetCase::CabinetCase(MediaItem item, double width, const CabinetSkin &skin, std::function<void()> open, QWidget *parent)
-    : FocusTile(parent), m_item(std::move(item)), m_title(cleanTitle(m_item.name()).title)
+    : FocusTile(parent), m_item(std::move(item)), m_width(width), m_title(cleanTitle(m_item.name()).title)
 {
     const double u = Ui::scale();
     setFixedSize(qRound(width), qRound(width * 1.5));
@@ -167,11 +194,12 @@ CabinetCase::CabinetCase(MediaItem item, double width, const CabinetSkin &skin, 
     m_cover->setObjectName(QStringLiteral("cabinet-case-cover"));
     m_cover->setFit(NetImage::Fit::cover);
     m_cover->setAlignment(Qt::AlignCenter);
-    m_cover->setPlaceholder(new CaseBlank(m_title));
-    // Decoded once at the grown width, so growing with the focus never loads it again.
-    m_cover->setDecodeWidth(qRound((width - (spine(m_item) + 3) * u) * 1.02 * devicePixelRatioF()));
+    m_blank = new CaseBlank(m_title);
+    m_cover->setPlaceholder(m_blank);
+    m_cover->setDecodeWidth(decodeWidth());
     m_cover->setUrl(m_item.icon().value_or(QString()));
-    setContent(new CaseBody(m_item, m_cover));
+    m_body = new CaseBody(m_item, m_cover);
+    setContent(m_body);
     setRadius(6 * u);
     setFocusedScale(1.02);
     setRing(true);
@@ -184,6 +212,29 @@ CabinetCase::CabinetCase(MediaItem item, double width, const CabinetSkin &skin, 
             m_onFocused();
     });
     setAccessibleName(m_title);
+}
+
+void CabinetCase::setItem(MediaItem item, std::function<void()> open)
+{
+    setOnTap(std::move(open));
+    if (item.key() == m_item.key() && item.name() == m_item.name() && item.icon() == m_item.icon()
+        && item.kind() == m_item.kind()) {
+        m_item = std::move(item);
+        return;
+    }
+    m_item = std::move(item);
+    m_title = cleanTitle(m_item.name()).title;
+    static_cast<CaseBlank *>(m_blank)->setTitle(m_title);
+    static_cast<CaseBody *>(m_body)->setItem(m_item);
+    m_cover->setDecodeWidth(decodeWidth());
+    m_cover->setUrl(m_item.icon().value_or(QString()));
+    setAccessibleName(m_title);
+}
+
+int CabinetCase::decodeWidth() const
+{
+    // Decoded once at the grown width, so growing with the focus never loads it again.
+    return qRound((m_width - (spine(m_item) + 3) * Ui::scale()) * 1.02 * devicePixelRatioF());
 }
 
 CabinetCase::Colours CabinetCase::colours(const MediaItem &item)

@@ -30,6 +30,10 @@ public:
     CabinetCase(MediaItem item, double width, const CabinetSkin &skin, std::function<void()> open,
                 QWidget *parent = nullptr);
 
+    // Shows another title in the same case: its cover, text, band, accessible name and action.
+    // The width stays; the focus callback is the caller's to set again.
+    void setItem(MediaItem item, std::function<void()> open);
+
     // Runs each time the case gains the focus.
     void setOnFocused(std::function<void()> action) { m_onFocused = std::move(action); }
 
@@ -48,7 +52,12 @@ public:
     static double spine(const MediaItem &item);
 
 private:
+    int decodeWidth() const;
+
     MediaItem m_item;
+    double m_width;
+    QWidget *m_blank = nullptr;
+    QWidget *m_body = nullptr;
     QString m_title;
     NetImage *m_cover = nullptr;
     std::function<void()> m_onFocused;

@@ -58,25 +58,89 @@ QList<MediaItem> cabinetJustAdded(const QList<MediaItem> &list)
     return out;
 }
 
+namespace {
+
+// A hash of the name as QString::toLower() lower-cases it and of the icon address, made without
+// building either string: equal names and icons, equal hashes.
+size_t onceHash(const MediaItem &item)
+{
+    const QString &name = item.name();
+    const QChar *text = name.constData();
+    const qsizetype length = name.size();
+    quint64 h = 0xcbf29ce484222325ULL;
+    const auto mix = [&h](char32_t c) { h = (h ^ c) * 0x100000001b3ULL; };
+    for (qsizetype i = 0; i < length; ++i) {
+        char32_t c = text[i].unicode();
+        if (c < 0x80) {
+            mix(c >= u'A' && c <= u'Z' ? c + 32 : c);
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < length && text[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
+        // The one letter whose lower case is two: İ becomes i and a combining dot above.
+        if (c == 0x130) {
+            mix(u'i');
+            mix(0x307);
+            continue;
+        }
+        mix(QChar::toLower(c));
+    }
+    return qHashMulti(0, h, item.icon().value_or(QString()));
+}
+
+bool sameMark(const MediaItem &a, const MediaItem &b)
+{
+    return a.icon().value_or(QString()) == b.icon().value_or(QString()) && a.name().toLower() == b.name().toLower();
+}
+
+} // namespace
+
 const QList<MediaItem> &CabinetOnce::of(const QList<MediaItem> &list, quint64 catalogVersion)
 {
     const std::pair<quint64, qsizetype> key{catalogVersion, list.size()};
     if (m_for == key)
         return m_kept;
     ++m_walks;
-    QSet<QString> seen;
-    seen.reserve(list.size());
-    QList<MediaItem> kept;
-    kept.reserve(list.size());
-    for (const MediaItem &item : list) {
-        const QString mark = item.name().toLower() + QLatin1Char('|') + item.icon().value_or(QString());
-        if (seen.contains(mark))
+    // The first title of each hash; titles whose hash an unlike title has are told apart by
+    // their lower-cased names and icons.
+    QHash<size_t, qsizetype> firstOf;
+    firstOf.reserve(list.size());
+    QSet<std::pair<QString, QString>> unlike;
+    std::vector<qsizetype> repeats;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const MediaItem &item = list.at(i);
+        const size_t hash = onceHash(item);
+        const auto first = firstOf.constFind(hash);
+        if (first == firstOf.cend()) {
+            firstOf.insert(hash, i);
             continue;
-        seen.insert(mark);
-        kept << item;
+        }
+        const qsizetype earlier = first.value();
+        if (sameMark(list.at(earlier), item)) {
+            repeats.push_back(i);
+            continue;
+        }
+        unlike.insert({list.at(earlier).name().toLower(), list.at(earlier).icon().value_or(QString())});
+        const std::pair<QString, QString> mark{item.name().toLower(), item.icon().value_or(QString())};
+        if (unlike.contains(mark))
+            repeats.push_back(i);
+        else
+            unlike.insert(mark);
     }
-    // The whole catalogue when nothing repeats: the same shared list, no copy.
-    m_kept = kept.size() == list.size() ? list : std::move(kept);
+    if (repeats.empty()) {
+        // The whole catalogue when nothing repeats: the same shared list, no copy.
+        m_kept = list;
+    } else {
+        QList<MediaItem> kept;
+        kept.reserve(list.size() - qsizetype(repeats.size()));
+        qsizetype from = 0;
+        for (const qsizetype repeat : repeats) {
+            kept.append(list.constBegin() + from, list.constBegin() + repeat);
+            from = repeat + 1;
+        }
+        kept.append(list.constBegin() + from, list.constEnd());
+        m_kept = std::move(kept);
+    }
     m_for = key;
     return m_kept;
 }

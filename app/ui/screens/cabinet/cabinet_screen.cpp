@@ -32,6 +32,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 
 // The layout area: it tells the page when its size changes.
@@ -89,10 +91,15 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
         const double u = Ui::scale();
         const double w = (m_skin.isCyber() ? 3 : 7) * u;
+        // The border and its glow keep to a band along the edges: a repaint of the middle (a
+        // case, the centre unit) leaves them as they are.
+        const int band = int(std::ceil(w + 18 * u)) + 2;
+        if (!event->region().intersects(QRegion(rect()).subtracted(QRegion(rect().adjusted(band, band, -band, -band)))))
+            return;
         QPainter p(this);
         QColor glow = cabinetColour(m_skin.glow);
         glow.setAlphaF(m_skin.isCyber() ? 0.04 : 0.10);
@@ -128,6 +135,14 @@ std::optional<CabinetArrow> arrowOf(int key)
 }
 
 const char *kDrawerPageNames[] = {"list", "carry", "new"};
+
+// The node key a case stands at, kept on the case so that it can leave that node.
+constexpr const char *caseNodeProperty = "cabinetNode";
+
+QString caseNodeKey(bool left, int place)
+{
+    return (left ? QStringLiteral("f") : QStringLiteral("s")) + QString::number(place);
+}
 
 } // namespace
 
@@ -351,13 +366,7 @@ void CabinetScreen::followSelection()
         }
         if (m_items.isEmpty())
             return m_selected ? std::optional<std::optional<MediaItem>>(std::optional<MediaItem>()) : std::nullopt;
-        // Every title of the page is of its kind: the id alone finds it.
-        if (m_placeOfId.isEmpty()) {
-            m_placeOfId.reserve(m_items.size());
-            for (qsizetype i = 0; i < m_items.size(); ++i)
-                m_placeOfId.insert(m_items.at(i).id(), int(i));
-        }
-        if (m_selected && m_selected->kind() == m_kind && m_placeOfId.contains(m_selected->id()))
+        if (m_selected && m_selected->kind() == m_kind && shows(*m_selected))
             return std::nullopt;
         return std::optional<MediaItem>(m_items.constFirst());
     };
@@ -374,6 +383,27 @@ void CabinetScreen::followSelection()
         if (const auto next = wanted())
             self->select(*next);
     });
+}
+
+bool CabinetScreen::shows(const MediaItem &item)
+{
+    // Where the focus last was holds it as a rule.
+    const CabinetSides s = sides();
+    if (m_caseAt < s.count(m_onLeft)) {
+        const int at = s.itemAt(m_onLeft, m_caseAt);
+        if (at >= 0 && at < m_items.size() && m_items.at(at).id() == item.id())
+            return true;
+    }
+    // Every title shown is one of the catalogue's: one it no longer has is not among them.
+    if (!state().catalogues().byKey(item.key()))
+        return false;
+    // Every title of the page is of its kind: the id alone finds it.
+    if (m_placeOfId.isEmpty()) {
+        m_placeOfId.reserve(m_items.size());
+        for (qsizetype i = 0; i < m_items.size(); ++i)
+            m_placeOfId.insert(m_items.at(i).id(), int(i));
+    }
+    return m_placeOfId.contains(item.id());
 }
 
 void CabinetScreen::select(std::optional<MediaItem> item)
@@ -603,11 +633,30 @@ void CabinetScreen::layoutArea()
 
 CabinetFocusNode &CabinetScreen::node(bool left, int place)
 {
-    const QString key = (left ? QStringLiteral("f") : QStringLiteral("s")) + QString::number(place);
-    std::shared_ptr<CabinetFocusNode> &slot = m_caseNodes[key];
+    std::shared_ptr<CabinetFocusNode> &slot = m_caseNodes[caseNodeKey(left, place)];
     if (!slot)
         slot = std::make_shared<CabinetFocusNode>();
     return *slot;
+}
+
+void CabinetScreen::attachCase(bool left, int place, QWidget *widget)
+{
+    const QString key = caseNodeKey(left, place);
+    if (widget->property(caseNodeProperty).toString() != key)
+        detachCase(widget);
+    widget->setProperty(caseNodeProperty, key);
+    node(left, place).attach(widget);
+}
+
+void CabinetScreen::detachCase(QWidget *widget)
+{
+    const QString before = widget->property(caseNodeProperty).toString();
+    if (before.isEmpty())
+        return;
+    const auto at = m_caseNodes.constFind(before);
+    if (at != m_caseNodes.cend() && at.value()->widget() == widget)
+        m_caseNodes.erase(at);
+    widget->setProperty(caseNodeProperty, QVariant());
 }
 
 void CabinetScreen::forgetDetachedNodes()

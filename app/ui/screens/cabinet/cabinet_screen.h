@@ -100,6 +100,10 @@ public:
 
     // ---- Focus ----
     CabinetFocusNode &node(bool left, int place);
+    // Puts the case at that place's node, letting go of the node of the place it stood at before.
+    void attachCase(bool left, int place, QWidget *widget);
+    // Lets go of the node the case stands at, as its row is put aside.
+    void detachCase(QWidget *widget);
     // Drops the nodes of cases no longer built.
     void forgetDetachedNodes();
     qsizetype caseNodeCount() const { return m_caseNodes.size(); }
@@ -155,6 +159,8 @@ private:
     // Steps 3 and 4: the base list and the titles shown.
     void computeItems(AppState &state, bool small);
     void followSelection();
+    // Whether the title is among those shown.
+    bool shows(const MediaItem &item);
     void select(std::optional<MediaItem> item);
     // The layout's pieces for the page as it stands; built afresh when their signature changes.
     void place(Shown shown, bool small);

@@ -65,10 +65,39 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const double u = Ui::scale();
+        // The face is kept as a picture: the telly it stands in repaints whole with each title.
         const bool focused = m_bar.isFocusedTile();
-        const QRgb glow = m_bar.skin().glow;
+        const QString label = Luro::tr(QStringLiteral("Sound"));
+        const Look look{size(), devicePixelRatioF(), Ui::scale(), focused, m_bar.skin().glow, label};
+        if (m_face.isNull() || !(look == m_look)) {
+            m_look = look;
+            m_face = QPixmap((QSizeF(size()) * look.dpr).toSize());
+            m_face.setDevicePixelRatio(look.dpr);
+            m_face.fill(Qt::transparent);
+            QPainter into(&m_face);
+            paintFace(into, look);
+        }
         QPainter p(this);
+        p.drawPixmap(0, 0, m_face);
+    }
+
+private:
+    struct Look
+    {
+        QSize size;
+        double dpr = 0;
+        double u = 0;
+        bool focused = false;
+        QRgb glow = 0;
+        QString label;
+        bool operator==(const Look &) const = default;
+    };
+
+    void paintFace(QPainter &p, const Look &look) const
+    {
+        const double u = look.u;
+        const bool focused = look.focused;
+        const QRgb glow = look.glow;
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
         QPainterPath shape;
@@ -95,7 +124,7 @@ protected:
         QFont f;
         f.setPixelSize(qMax(1, qRound(11.5 * u)));
         f.setWeight(QFont::ExtraBold);
-        const QString label = Luro::tr(QStringLiteral("Sound"));
+        const QString &label = look.label;
         const double textW = QFontMetricsF(f).horizontalAdvance(label);
         const double icon = 14 * u, dot = 6 * u;
         const double total = icon + 5 * u + textW + 8 * u + dot;
@@ -113,8 +142,9 @@ protected:
         p.drawEllipse(QRectF(x, mid - dot / 2, dot, dot));
     }
 
-private:
     const CabinetSoundbar &m_bar;
+    Look m_look;
+    QPixmap m_face;
 };
 
 // The panel itself: its rows show the stored values, read again after every write.

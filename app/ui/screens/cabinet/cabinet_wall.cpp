@@ -112,6 +112,10 @@ void CabinetShelfList::layoutRows()
         if (row->index >= 0 && !inBand && !(row->holdsFocus() && row->index < m_rows && row->generation == m_generation)) {
             row->index = -1;
             row->widget->hide();
+            for (const QList<CabinetCase *> &cases : row->cases) {
+                for (CabinetCase *c : cases)
+                    m_screen.detachCase(c);
+            }
         }
         if (row->index < 0)
             spare.push_back(row.get());
@@ -181,25 +185,26 @@ void CabinetShelfList::fillBay(Row &row, bool left)
     const double w = m_geometry.caseWidth, R = m_geometry.rowHeight, S = m_geometry.side;
     for (int place = from; place < to; ++place) {
         const MediaItem &item = m_items.at(sides.itemAt(left, place));
-        CabinetCase *c = nullptr;
         const int slot = place - from;
-        if (slot < cases.size() && cases[slot] && cases[slot]->item().key() == item.key()
-            && cases[slot]->width() == qRound(w))
-            c = cases[slot];
-        if (!c) {
-            QPointer<CabinetScreen> page(&m_screen);
-            c = new CabinetCase(item, w, *m_skin, [page, item] {
-                if (page)
-                    page->open(item);
-            }, content);
+        CabinetCase *c = slot < cases.size() && cases[slot] && cases[slot]->width() == qRound(w) ? cases[slot] : nullptr;
+        std::function<void()> open = [page = QPointer<CabinetScreen>(&m_screen), item] {
+            if (page)
+                page->open(item);
+        };
+        if (c) {
+            // A row bound to other titles gives its cases the new ones rather than making them again.
+            c->setItem(item, std::move(open));
             c->setObjectName(QStringLiteral("cabinet-case-") + item.key());
-            c->setAutofocus(place == 0 && (left || sides.count(true) == 0));
+        } else if (!c) {
+            c = new CabinetCase(item, w, *m_skin, std::move(open), content);
+            c->setObjectName(QStringLiteral("cabinet-case-") + item.key());
         }
+        c->setAutofocus(place == 0 && (left || sides.count(true) == 0));
         c->setOnFocused([page = QPointer<CabinetScreen>(&m_screen), left, place, item] {
             if (page)
                 page->caseFocused(left, place, item);
         });
-        m_screen.node(left, place).attach(c);
+        m_screen.attachCase(left, place, c);
         c->move(qRound(22 * u + slot * (w + 18 * u)), qRound(R - 14 * u - c->height()));
         c->show();
         kept << c;
