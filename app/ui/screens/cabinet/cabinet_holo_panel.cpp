@@ -229,7 +229,9 @@ public:
     {
         m_paint = std::move(paint);
         m_key = std::move(key);
-        update();
+        // The same key shows the same picture: nothing to paint again.
+        if (!m_painted || m_cache.key() != (m_key ? m_key() : QString()))
+            update();
     }
 
 protected:
@@ -241,12 +243,14 @@ protected:
         p.drawPixmap(0, 0, m_cache.get(m_key ? m_key() : QString(), size(), devicePixelRatioF(), [this](QPainter &g, QSizeF size) {
             m_paint(g, QRectF(QPointF(), size));
         }));
+        m_painted = true;
     }
 
 private:
     Paint m_paint;
     std::function<QString()> m_key;
-    CabinetPaintCache m_cache;
+    CabinetPaintCache m_cache{2};
+    bool m_painted = false;
 };
 
 // A cast member of the Details tab: the round portrait over the shortened name.
@@ -595,6 +599,7 @@ void CabinetHoloPanel::setGlass(QRgb glass, QRgb tint)
     for (HoloTab *t : m_parts->tabs)
         t->setAccent(glass);
     rebuild();
+    update();
 }
 
 void CabinetHoloPanel::showEvent(QShowEvent *event)
@@ -650,8 +655,8 @@ void CabinetHoloPanel::rebuild()
         m_view = {};
     }
     refreshActions();
+    // The parts repaint themselves as they change; the card's shadows only when the card does.
     layoutParts();
-    update();
 }
 
 void CabinetHoloPanel::refreshActions()
@@ -718,6 +723,12 @@ void CabinetHoloPanel::layoutParts()
             below = top + 9 * u + h;
         }
     }
+    // The panel paints the card's shadows only, under a title's card.
+    const QRectF shadowed = item ? QRectF(0, 0, W, m_cardHeight) : QRectF();
+    if (shadowed != m_shadowed) {
+        m_shadowed = shadowed;
+        update();
+    }
     if (item) {
         m_tabBar = m_view.tabs.size() >= 2 && H > m_cardHeight + 150 * u;
         const QRectF info(0, below + 10 * u, W, std::max(0.0, H - below - 10 * u));
@@ -765,7 +776,8 @@ void CabinetHoloPanel::layoutCard(const QRectF &card)
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(posterBox.adjusted(0.5, 0.5, -0.5, -0.5), 6 * u, 6 * u);
     }, [glass, tint, poster, posterBox] {
-        return QStringLiteral("%1 %2 %3 %4 %5").arg(glass).arg(tint).arg(poster->address()).arg(poster->ready()).arg(posterBox.width());
+        // Until the poster is in, every title's card is the same picture.
+        return QStringLiteral("%1 %2 %3 %4").arg(glass).arg(tint).arg(poster->ready() ? poster->address() : QString()).arg(posterBox.width());
     });
 
     // The text column, scaled down as a whole when it is taller than its area.
