@@ -241,8 +241,13 @@ protected:
     {
         QPainter p(this);
         if (!m_image.isNull()) {
-            p.drawImage(event->rect(), m_image, QRectF(QPointF(event->rect().topLeft()) * m_image.devicePixelRatio(),
-                                                       QSizeF(event->rect().size()) * m_image.devicePixelRatio()));
+            // Rect by rect: a frame of the lid and one of the disc come as one region, and a copy
+            // clipped to a single box takes the plain blit.
+            const qreal dpr = m_image.devicePixelRatio();
+            for (const QRect &r : event->region()) {
+                p.setClipRect(r);
+                p.drawImage(r, m_image, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+            }
             return;
         }
         // Until the room is made: the veiled dark and the beam.
@@ -405,8 +410,10 @@ protected:
             if (in.isEmpty())
                 continue;
             const QPixmap &piece = pieceOf(i, dpr);
-            for (const QRect &r : in)
+            for (const QRect &r : in) {
+                p.setClipRect(r);
                 p.drawPixmap(r, piece, QRectF(QPointF(r.topLeft() - box.topLeft()) * dpr, QSizeF(r.size()) * dpr).toRect());
+            }
             rest -= box;
         }
         if (rest.isEmpty())
