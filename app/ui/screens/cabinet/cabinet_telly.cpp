@@ -434,7 +434,7 @@ void CabinetTelly::paintEvent(QPaintEvent *)
     const QRectF around = box.adjusted(-reach, -reach, reach, reach);
     const QString key = QStringLiteral("%1 %2 %3").arg(spec.color.rgba()).arg(spec.blur).arg(spec.spread);
     p.drawPixmap(around.topLeft(), m_glow.get(key, around.size(), devicePixelRatioF(), [&](QPainter &g, QSizeF) {
-        Shadow::paint(g, box.translated(reach, reach), 9 * u, spec);
+        Shadow::paint(g, QRectF(QPointF(reach, reach), box.size()), 9 * u, spec);
     }));
     if (m_castTop >= 0) {
         p.setFont(cabinetFont(11, 900, 2.0));
