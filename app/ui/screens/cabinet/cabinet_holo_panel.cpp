@@ -1065,10 +1065,17 @@ void CabinetHoloPanel::paintEvent(QPaintEvent *)
     a.color = holoColour(CabinetPanelRules::at(m_glass, 0.26));
     a.blur = 22 * u;
     a.spread = 1 * u;
-    Shadow::paint(p, card, 12 * u, a);
     BoxShadowSpec b;
     b.color = holoColour(CabinetPanelRules::at(m_tint, 0.14));
     b.offset = QPointF(0, 8 * u);
     b.blur = 34 * u;
-    Shadow::paint(p, card, 12 * u, b);
+    // Kept as a picture: a new title's card repaints over the part under it.
+    const int reach = std::max(Shadow::reachOf(a.blur) + int(std::ceil(a.spread)), Shadow::reachOf(b.blur) + int(std::ceil(b.offset.y()))) + 1;
+    const QRectF around = card.adjusted(-reach, -reach, reach, reach);
+    const QString key = QStringLiteral("%1 %2 %3").arg(m_glass).arg(m_tint).arg(u);
+    p.drawPixmap(around.topLeft(), m_shadows.get(key, around.size(), devicePixelRatioF(), [&](QPainter &g, QSizeF) {
+        const QRectF at(QPointF(reach, reach), card.size());
+        Shadow::paint(g, at, 12 * u, a);
+        Shadow::paint(g, at, 12 * u, b);
+    }));
 }
