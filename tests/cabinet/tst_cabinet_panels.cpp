@@ -497,6 +497,55 @@ private Q_SLOTS:
         QVERIFY(!calm->disc()->spin());
     }
 
+    // The inside leaf keeps its painting under the disc and along the hinge: after a new wide
+    // layout those pieces show the new leaf, as a page built afresh at that size does.
+    void caseKeptPieces()
+    {
+        MotionPreference motion(MotionPreference::Source::none);
+        motion.set(true);
+        CabinetPanelRig rig(QSize(1280, 720));
+        const MediaItem film = title(QStringLiteral("f"), QStringLiteral("Paper Crown"), MediaKind::movie, rig.cover(2));
+        const CabinetSkin &skin = CabinetSkin::byId(QStringLiteral("walnut"));
+        const auto inside = [](CabinetOpenCase *page) {
+            QWidget *leaf = child(page, "cabinet-open-case");
+            if (!QTest::qWaitFor([page] { return page->disc()->hasCover(); }, 15000))
+                return QImage();
+            CabinetPageRig::settle();
+            // The disc's and the lid's own repaints, which paint the leaf from the kept pieces.
+            page->disc()->repaint();
+            child(page, "cabinet-open-front")->repaint(page->lidRect());
+            return page->grab(QRect(leaf->mapTo(page, QPoint()), leaf->size())).toImage();
+        };
+        auto *moved = new CabinetOpenCase(film, skin, false, QString());
+        showPage(rig, moved);
+        const QImage before = inside(moved);
+        QVERIFY(!before.isNull());
+        rig.page->scope->resize(705, 390);
+        CabinetPageRig::settle();
+        QVERIFY(moved->wide());
+        const QImage after = inside(moved);
+        QVERIFY(after.size() != before.size());
+
+        auto *fresh = new CabinetOpenCase(film, skin, false, QString());
+        showPage(rig, fresh);
+        const QImage expected = inside(fresh);
+        QCOMPARE(after.size(), expected.size());
+        // Where the pieces are: under the disc and under the front leaf (the buttons, whose focus
+        // look may differ, left out).
+        QWidget *leaf = child(fresh, "cabinet-open-case");
+        QWidget *front = child(fresh, "cabinet-open-front");
+        const QList<QRect> kept{fresh->disc()->geometry(), front->geometry().translated(-leaf->pos()) & leaf->rect()};
+        const QRect buttons = child(fresh, "cabinet-play")->parentWidget()->geometry().adjusted(-12, -12, 12, 12);
+        int differing = 0;
+        for (const QRect &box : kept) {
+            for (int y = box.top(); y <= box.bottom(); ++y) {
+                for (int x = box.left(); x <= box.right(); ++x)
+                    differing += !buttons.contains(x, y) && after.pixel(x, y) != expected.pixel(x, y);
+            }
+        }
+        QCOMPARE(differing, 0);
+    }
+
     // In right-to-left text the leaf swings about its left edge and the disc sits at the left.
     void caseHinge()
     {

@@ -229,7 +229,9 @@ public:
     {
         m_paint = std::move(paint);
         m_key = std::move(key);
-        update();
+        // The same key shows the same picture: nothing to paint again.
+        if (!m_painted || m_cache.key() != (m_key ? m_key() : QString()))
+            update();
     }
 
 protected:
@@ -241,12 +243,14 @@ protected:
         p.drawPixmap(0, 0, m_cache.get(m_key ? m_key() : QString(), size(), devicePixelRatioF(), [this](QPainter &g, QSizeF size) {
             m_paint(g, QRectF(QPointF(), size));
         }));
+        m_painted = true;
     }
 
 private:
     Paint m_paint;
     std::function<QString()> m_key;
-    CabinetPaintCache m_cache;
+    CabinetPaintCache m_cache{2};
+    bool m_painted = false;
 };
 
 // A cast member of the Details tab: the round portrait over the shortened name.
@@ -595,6 +599,7 @@ void CabinetHoloPanel::setGlass(QRgb glass, QRgb tint)
     for (HoloTab *t : m_parts->tabs)
         t->setAccent(glass);
     rebuild();
+    update();
 }
 
 void CabinetHoloPanel::showEvent(QShowEvent *event)
@@ -650,8 +655,8 @@ void CabinetHoloPanel::rebuild()
         m_view = {};
     }
     refreshActions();
+    // The parts repaint themselves as they change; the card's shadows only when the card does.
     layoutParts();
-    update();
 }
 
 void CabinetHoloPanel::refreshActions()
@@ -718,6 +723,12 @@ void CabinetHoloPanel::layoutParts()
             below = top + 9 * u + h;
         }
     }
+    // The panel paints the card's shadows only, under a title's card.
+    const QRectF shadowed = item ? QRectF(0, 0, W, m_cardHeight) : QRectF();
+    if (shadowed != m_shadowed) {
+        m_shadowed = shadowed;
+        update();
+    }
     if (item) {
         m_tabBar = m_view.tabs.size() >= 2 && H > m_cardHeight + 150 * u;
         const QRectF info(0, below + 10 * u, W, std::max(0.0, H - below - 10 * u));
@@ -765,7 +776,8 @@ void CabinetHoloPanel::layoutCard(const QRectF &card)
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(posterBox.adjusted(0.5, 0.5, -0.5, -0.5), 6 * u, 6 * u);
     }, [glass, tint, poster, posterBox] {
-        return QStringLiteral("%1 %2 %3 %4 %5").arg(glass).arg(tint).arg(poster->address()).arg(poster->ready()).arg(posterBox.width());
+        // Until the poster is in, every title's card is the same picture.
+        return QStringLiteral("%1 %2 %3 %4").arg(glass).arg(tint).arg(poster->ready() ? poster->address() : QString()).arg(posterBox.width());
     });
 
     // The text column, scaled down as a whole when it is taller than its area.
@@ -1053,10 +1065,17 @@ void CabinetHoloPanel::paintEvent(QPaintEvent *)
     a.color = holoColour(CabinetPanelRules::at(m_glass, 0.26));
     a.blur = 22 * u;
     a.spread = 1 * u;
-    Shadow::paint(p, card, 12 * u, a);
     BoxShadowSpec b;
     b.color = holoColour(CabinetPanelRules::at(m_tint, 0.14));
     b.offset = QPointF(0, 8 * u);
     b.blur = 34 * u;
-    Shadow::paint(p, card, 12 * u, b);
+    // Kept as a picture: a new title's card repaints over the part under it.
+    const int reach = std::max(Shadow::reachOf(a.blur) + int(std::ceil(a.spread)), Shadow::reachOf(b.blur) + int(std::ceil(b.offset.y()))) + 1;
+    const QRectF around = card.adjusted(-reach, -reach, reach, reach);
+    const QString key = QStringLiteral("%1 %2 %3").arg(m_glass).arg(m_tint).arg(u);
+    p.drawPixmap(around.topLeft(), m_shadows.get(key, around.size(), devicePixelRatioF(), [&](QPainter &g, QSizeF) {
+        const QRectF at(QPointF(reach, reach), card.size());
+        Shadow::paint(g, at, 12 * u, a);
+        Shadow::paint(g, at, 12 * u, b);
+    }));
 }

@@ -100,6 +100,8 @@ private:
     struct Parts;
     std::unique_ptr<Parts> m_parts;
     double m_cardHeight = 0;
+    QRectF m_shadowed; // the card under the shadows last painted
+    CabinetPaintCache m_shadows;
     bool m_tabBar = false;
     double m_textScale = 1;
     bool m_wide = true;

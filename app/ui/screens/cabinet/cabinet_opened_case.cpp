@@ -57,6 +57,8 @@ struct LeafLook
     bool front = true;
     bool holo = false;
     QRgb accent = 0;
+
+    bool operator==(const LeafLook &) const = default;
 };
 
 // How far a leaf's shadows reach past its box.
@@ -239,8 +241,13 @@ protected:
     {
         QPainter p(this);
         if (!m_image.isNull()) {
-            p.drawImage(event->rect(), m_image, QRectF(QPointF(event->rect().topLeft()) * m_image.devicePixelRatio(),
-                                                       QSizeF(event->rect().size()) * m_image.devicePixelRatio()));
+            // Rect by rect: a frame of the lid and one of the disc come as one region, and a copy
+            // clipped to a single box takes the plain blit.
+            const qreal dpr = m_image.devicePixelRatio();
+            for (const QRect &r : event->region()) {
+                p.setClipRect(r);
+                p.drawImage(r, m_image, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+            }
             return;
         }
         // Until the room is made: the veiled dark and the beam.
@@ -275,9 +282,15 @@ public:
 
     void show(const LeafLook &look, const QString &cover, const QString &title)
     {
+        // A build with the same look keeps the picture: drawing it again would cost a frame of
+        // the lid its time. The title shows only while the cover is not in.
+        const bool same = m_shown && look == m_look && cover == m_cover.address() && (title == m_title || m_cover.ready());
+        m_shown = true;
         m_look = look;
         m_title = title;
         m_cover.load(cover, int(std::ceil(leafBox().width() * devicePixelRatioF())));
+        if (same)
+            return;
         invalidate();
         update();
     }
@@ -339,6 +352,7 @@ private:
     CabinetPicture m_cover;
     LeafLook m_look;
     QString m_title;
+    bool m_shown = false;
 };
 
 // The wide layout's still parts: the spine and the inside leaf.
@@ -351,30 +365,102 @@ public:
     }
     void show(const LeafLook &look, const QRectF &spine, const QRectF &leaf)
     {
+        if (look == m_look && spine == m_spine && leaf == m_leaf)
+            return;
         m_look = look;
         m_spine = spine;
         m_leaf = leaf;
+        m_pieces.clear();
         update();
     }
+    // The boxes that repaint over and over (under the turning disc, along the lid's hinge), in
+    // this widget's coordinates: each keeps its piece of the painting, and a repaint there only
+    // copies it.
+    void keep(const QList<QRect> &boxes)
+    {
+        QList<QRect> kept;
+        for (const QRect &box : boxes) {
+            const QRect in = box & painted();
+            if (!in.isEmpty())
+                kept << in;
+        }
+        if (kept == m_kept)
+            return;
+        m_kept = kept;
+        m_pieces.clear();
+    }
+    // How many times a kept piece was painted (tests).
+    int pieceRenders() const { return m_pieceRenders; }
 
 protected:
-    // Painted each time rather than kept: a 4K page cannot spare a picture of the whole box, and
-    // only the lid's edge and the disc repaint over it.
-    void paintEvent(QPaintEvent *) override
+    // Not kept whole: a 4K page cannot spare a picture of the whole box. Only the lid's edge and
+    // the disc repaint over it, from their kept pieces.
+    void paintEvent(QPaintEvent *event) override
     {
-        QPainter p(this);
         if (m_leaf.isEmpty())
             return;
+        QRegion rest = event->region() & painted();
+        if (rest.isEmpty())
+            return;
+        QPainter p(this);
+        const qreal dpr = devicePixelRatioF();
+        for (qsizetype i = 0; i < m_kept.size(); ++i) {
+            const QRect box = m_kept[i];
+            const QRegion in = rest & box;
+            if (in.isEmpty())
+                continue;
+            const QPixmap &piece = pieceOf(i, dpr);
+            for (const QRect &r : in) {
+                p.setClipRect(r);
+                p.drawPixmap(r, piece, QRectF(QPointF(r.topLeft() - box.topLeft()) * dpr, QSizeF(r.size()) * dpr).toRect());
+            }
+            rest -= box;
+        }
+        if (rest.isEmpty())
+            return;
+        p.setClipRegion(rest);
+        paintAll(p);
+    }
+
+private:
+    void paintAll(QPainter &p) const
+    {
         p.fillRect(m_spine, cabinetColour(m_look.bottom));
         LeafLook inside = m_look;
         inside.front = false;
         paintLeaf(p, m_leaf, inside);
     }
+    // Where the painting reaches: the spine and the leaf with its shadows.
+    QRect painted() const
+    {
+        const double reach = std::max(leafReach(Ui::scale()), Shadow::reachOf(30) + 16.0) + 2;
+        return QRectF(m_leaf).adjusted(-reach, -reach, reach, reach).united(m_spine).toAlignedRect();
+    }
+    const QPixmap &pieceOf(qsizetype i, qreal dpr)
+    {
+        if (m_pieces.size() != m_kept.size())
+            m_pieces = QList<QPixmap>(m_kept.size());
+        QPixmap &piece = m_pieces[i];
+        const QRect box = m_kept[i];
+        const QSize pixels = (QSizeF(box.size()) * dpr).toSize();
+        if (piece.size() != pixels || piece.devicePixelRatio() != dpr) {
+            ++m_pieceRenders;
+            piece = QPixmap(pixels);
+            piece.setDevicePixelRatio(dpr);
+            piece.fill(Qt::transparent);
+            QPainter g(&piece);
+            g.translate(-box.topLeft());
+            paintAll(g);
+        }
+        return piece;
+    }
 
-private:
     LeafLook m_look;
     QRectF m_spine;
     QRectF m_leaf;
+    QList<QRect> m_kept;
+    QList<QPixmap> m_pieces;
+    int m_pieceRenders = 0;
 };
 
 // Wrapped text that fades out at the bottom when it does not fit its height.
@@ -388,6 +474,8 @@ public:
     }
     void setText(const QString &text)
     {
+        if (text == m_text->text())
+            return;
         m_text->setText(text);
         update();
     }
@@ -427,6 +515,8 @@ public:
     explicit FactLine(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
     void set(const QString &label, const QString &value)
     {
+        if (label == m_label && value == m_value)
+            return;
         m_label = label;
         m_value = value;
         update();
@@ -854,6 +944,7 @@ void CabinetOpenCase::layoutPage()
         const QRectF content = leaf.adjusted(9 * u, 9 * u, -9 * u, -9 * u);
         const double d = q.disc->width();
         q.disc->move(QPointF(rtl ? content.left() + 14 * u : content.right() - 14 * u - d, content.top() + 14 * u).toPoint());
+        q.wide->keep({q.disc->geometry(), q.front->geometry()});
         // The column, 20u inside the content.
         const QRectF col = content.adjusted(20 * u, 20 * u, -20 * u, -20 * u);
         const double headW = std::max(0.0, col.width() - 196 * u);

@@ -266,18 +266,27 @@ void CabinetPicture::paintCover(QPainter &p, const QRectF &box, Qt::Alignment al
 
 const QPixmap &CabinetPaintCache::get(const QString &key, QSizeF size, qreal dpr, const Paint &paint)
 {
-    const QSize pixels = (size * dpr).toSize();
-    if (key == m_key && m_picture.size() == pixels && !m_picture.isNull())
-        return m_picture;
-    m_key = key;
+    const QSize pixels = (size * dpr).toSize().expandedTo(QSize(1, 1));
+    const auto holds = [&](int i) {
+        return key == m_key[i] && m_picture[i].size() == pixels && m_picture[i].devicePixelRatio() == dpr && !m_picture[i].isNull();
+    };
+    if (holds(0))
+        return m_picture[0];
+    if (m_kept > 1) {
+        std::swap(m_picture[0], m_picture[1]);
+        std::swap(m_key[0], m_key[1]);
+        if (holds(0))
+            return m_picture[0];
+    }
+    m_key[0] = key;
     ++m_renders;
-    m_picture = QPixmap(pixels.expandedTo(QSize(1, 1)));
-    m_picture.setDevicePixelRatio(dpr);
-    m_picture.fill(Qt::transparent);
-    QPainter p(&m_picture);
+    m_picture[0] = QPixmap(pixels);
+    m_picture[0].setDevicePixelRatio(dpr);
+    m_picture[0].fill(Qt::transparent);
+    QPainter p(&m_picture[0]);
     p.setRenderHint(QPainter::Antialiasing);
     paint(p, size);
-    return m_picture;
+    return m_picture[0];
 }
 
 void cabinetPaintPortrait(QPainter &p, const QRectF &circle, const CabinetPicture &picture, double icon)

@@ -126,18 +126,24 @@ private:
 };
 
 // A painting kept as a picture while its key and size stay: gradients over large boxes are drawn
-// once, and each paint only copies them.
+// once, and each paint only copies them. With two kept, the picture before the last stays too,
+// so a painting that goes back and forth between two looks (a picture on its way, then in) is
+// not drawn again each time.
 class CabinetPaintCache final
 {
 public:
     using Paint = std::function<void(QPainter &, QSizeF)>;
-    // The picture of that key and size, painted when either changed.
+    explicit CabinetPaintCache(int kept = 1) : m_kept(kept) {}
+    // The picture of that key and size, painted when neither kept picture is of them.
     const QPixmap &get(const QString &key, QSizeF size, qreal dpr, const Paint &paint);
+    // The key of the picture last answered.
+    const QString &key() const { return m_key[0]; }
     int renders() const { return m_renders; }
 
 private:
-    QPixmap m_picture;
-    QString m_key;
+    int m_kept;
+    QPixmap m_picture[2];
+    QString m_key[2];
     int m_renders = 0;
 };
 

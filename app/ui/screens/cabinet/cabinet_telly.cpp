@@ -17,6 +17,8 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include <cmath>
+
 namespace {
 
 const QString kTellyJoin = QStringLiteral("  ·  ");
@@ -139,13 +141,15 @@ protected:
         p.setBrush(cabinetColour(0xFF050506));
         p.drawRoundedRect(outer, 9 * u, 9 * u);
         const QRectF box = picture();
-        // The picture layers change with the title and its pictures only: kept as one picture.
-        const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
+        // The picture layers change with the title's pictures only: kept as one picture. Until its
+        // picture is in, a title's layers are the same as any other's, so fast moves over titles
+        // copy one kept picture rather than draw theirs.
+        const auto shown = [](const CabinetPicture &picture) { return picture.ready() ? picture.address() : QString(); };
+        const QString key = QStringLiteral("%1|%2|%3|%4|%5")
                                 .arg(m_view.item)
-                                .arg(m_backdrop.address())
-                                .arg(m_backdrop.ready())
-                                .arg(m_poster.address())
-                                .arg(m_poster.ready())
+                                .arg(m_view.backdrop.has_value())
+                                .arg(shown(m_backdrop))
+                                .arg(shown(m_poster))
                                 .arg(m_skin ? m_skin->glow : 0);
         p.drawPixmap(box.topLeft(), m_layers.get(key, box.size(), devicePixelRatioF(), [this, u](QPainter &g, QSizeF size) {
             paintLayers(g, QRectF(QPointF(), size), u);
@@ -258,7 +262,7 @@ private:
     bool m_short = true;
     CabinetPicture m_backdrop;
     CabinetPicture m_poster;
-    CabinetPaintCache m_layers;
+    CabinetPaintCache m_layers{2};
     CabinetText *m_title;
     CabinetText *m_facts;
     CabinetText *m_overview;
@@ -321,6 +325,7 @@ void CabinetTelly::setSkin(const CabinetSkin &skin)
 {
     m_skin = &skin;
     rebuild();
+    update();
 }
 
 void CabinetTelly::showEvent(QShowEvent *event)
@@ -341,8 +346,9 @@ void CabinetTelly::rebuild()
     for (const CastMember &member : m_view.cast)
         m_chips << new TellyCastChip(member, m_castRow);
     m_details->setText(m_view.overview);
+    // The parts repaint themselves as they change; the telly's own painting (the glow and the
+    // cast heading) only when the heading comes or goes.
     layoutParts();
-    update();
 }
 
 void CabinetTelly::layoutParts()
@@ -365,6 +371,7 @@ void CabinetTelly::layoutParts()
             y += 8 * u + h;
         }
     }
+    const double castTop = m_castTop;
     m_castTop = -1;
     const bool cast = !m_view.cast.isEmpty() && R > 150 * u;
     m_castRow->setVisible(cast);
@@ -380,6 +387,8 @@ void CabinetTelly::layoutParts()
         }
         y += 50 * u;
     }
+    if (m_castTop != castTop)
+        update();
     const bool details = R > 90 * u && !m_view.overview.isEmpty();
     m_details->setVisible(details);
     if (details) {
@@ -419,7 +428,14 @@ void CabinetTelly::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const double u = Ui::scale();
     const QRectF box = QRectF(m_screen->geometry());
-    Shadow::paint(p, box, 9 * u, glow(*m_skin));
+    // The glow is kept as a picture: the screen's repaints on a move copy the part under it.
+    const BoxShadowSpec spec = glow(*m_skin);
+    const int reach = Shadow::reachOf(spec.blur) + int(std::ceil(spec.spread)) + 1;
+    const QRectF around = box.adjusted(-reach, -reach, reach, reach);
+    const QString key = QStringLiteral("%1 %2 %3").arg(spec.color.rgba()).arg(spec.blur).arg(spec.spread);
+    p.drawPixmap(around.topLeft(), m_glow.get(key, around.size(), devicePixelRatioF(), [&](QPainter &g, QSizeF) {
+        Shadow::paint(g, QRectF(QPointF(reach, reach), box.size()), 9 * u, spec);
+    }));
     if (m_castTop >= 0) {
         p.setFont(cabinetFont(11, 900, 2.0));
         p.setPen(cabinetColour(0xFFB4BBC8));

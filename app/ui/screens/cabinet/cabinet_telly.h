@@ -79,6 +79,7 @@ private:
     QWidget *m_castRow;
     CabinetText *m_details;
     QList<QWidget *> m_chips;
+    CabinetPaintCache m_glow;
     double m_rest = 0;
     double m_castTop = -1;
     bool m_scheduled = false;
