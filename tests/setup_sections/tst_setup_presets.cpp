@@ -16,6 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -256,27 +259,33 @@ private Q_SLOTS:
 
     void throwingWriteEndsTheFlow()
     {
-        // The settings live in a folder of their own, which a plain file replaces while the
-        // second change of "older" is written.
+        // The settings live in a folder of their own, which a plain file replaces once the look
+        // (the change before "hwdec") is on disk: the write of "hwdec" is the first to fail.
         SettingsRig rig(QSizeF(1280, 720), FormFactor::desktop, {}, QStringLiteral("prefs/preferences.json"));
         Sections::writeKnob(*rig.state, QStringLiteral("hw"), false);
         Sections::writeKnob(*rig.state, QStringLiteral("rewind"), 30);
         Sections::openOn(rig, QStringLiteral("Quick set-up"));
         const QString folder = rig.preferences.filePath(QStringLiteral("prefs"));
         const QMetaObject::Connection block =
-            connect(&rig.state->settings(), &SettingsStore::changed, this, [folder](const QString &key) {
-                if (key != u"hwdec")
+            connect(&rig.state->settings(), &SettingsStore::changed, this, [&rig, folder](const QString &key) {
+                if (key != u"look")
                     return;
-                // The write of the change before may still be making its temporary file in
-                // the folder on the worker, so the folder is removed and the file made until
-                // the file stands in its place.
+                // A change's write starts on a worker before the change is told, so the file is
+                // read until it holds the new look: the write that carries it has ended.
+                const QString look = rig.state->settings().looks().look();
+                const auto storedLook = [&folder] {
+                    QFile stored(folder + QStringLiteral("/preferences.json"));
+                    if (!stored.open(QIODevice::ReadOnly))
+                        return QString();
+                    const QJsonObject values = QJsonDocument::fromJson(stored.readAll()).object().value(u"values").toObject();
+                    return values.value(u"look").toArray().at(1).toString();
+                };
+                for (QDeadlineTimer deadline(10'000); storedLook() != look && !deadline.hasExpired();)
+                    QThread::msleep(2);
+                QCOMPARE(storedLook(), look);
+                QDir(folder).removeRecursively();
                 QFile file(folder);
-                for (QDeadlineTimer deadline(10'000); !file.isOpen() && !deadline.hasExpired();) {
-                    QDir(folder).removeRecursively();
-                    if (!file.open(QIODevice::WriteOnly))
-                        QThread::msleep(5);
-                }
-                QVERIFY(file.isOpen());
+                QVERIFY(file.open(QIODevice::WriteOnly));
                 file.write("not a folder");
             });
         QVERIFY(Sections::askFor(rig, QStringLiteral("older")));
