@@ -295,6 +295,21 @@ private Q_SLOTS:
         QVERIFY(wall->soundOpen());
         QVERIFY(rig.shown(QStringLiteral("cabinet-wall-sound-panel")));
         QVERIFY(!rig.shown(QStringLiteral("cabinet-reference-soundbar")));
+        // The panel's first row has the focus, Down walks its rows, Back closes it alone and the
+        // soundbar has the focus again.
+        auto *panel = wall->findChild<CabinetWallPanel *>();
+        QVERIFY(panel->row(CabinetWallPanel::clear)->hasFocus());
+        CabinetPageRig::key(Qt::Key_Up);
+        QVERIFY(panel->row(CabinetWallPanel::clear)->hasFocus());
+        CabinetPageRig::key(Qt::Key_Down);
+        QVERIFY(panel->row(CabinetWallPanel::mono)->hasFocus());
+        CabinetPageRig::key(Qt::Key_Left);
+        QVERIFY(panel->row(CabinetWallPanel::mono)->hasFocus());
+        CabinetPageRig::key(Qt::Key_Escape);
+        QVERIFY(!wall->soundOpen());
+        QVERIFY(wall->soundFocus().hasFocus());
+        // So does Back from its Close row.
+        CabinetPageRig::key(Qt::Key_Return);
         rig.find(QStringLiteral("cabinet-wall-sound-close"))->setFocus();
         CabinetPageRig::key(Qt::Key_Escape);
         QVERIFY(!wall->soundOpen());

@@ -10,6 +10,7 @@
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/theme/shadow.h"
 #include "ui/kit/widgets/icon_glyph.h"
+#include "ui/kit/widgets/tv_focus.h"
 #include "ui/kit/widgets/tv_keys.h"
 #include "ui/screens/cabinet/cabinet_reference_wall.h"
 #include "ui/screens/cabinet/cabinet_skin.h"
@@ -136,6 +137,9 @@ CabinetWallPanel::CabinetWallPanel(CabinetReferenceWall &wall, QWidget *parent) 
     setObjectName(QStringLiteral("cabinet-wall-sound-panel"));
     for (int r = clear; r <= close; ++r)
         m_rows[r] = new RowTile(*this, Row(r));
+    // The arrows walk the rows and stay inside the panel until Back or Close shuts it.
+    TvFocusPolicy::markScope(this);
+    installEventFilter(new TvFocusPolicy(this));
 }
 
 void cabinetWallBox(QPainter &p, const QRectF &box, double rx, double ry, QRgb fill, double border, QRgb borderColour,

@@ -1114,6 +1114,13 @@ void CabinetReferenceWall::openSound(bool open)
         return;
     const bool panelHadFocus = m_panel->isAncestorOf(QApplication::focusWidget());
     m_soundOpen = open;
+    // The soundbar is not drawn while the panel is open, so its focus goes to the panel's first
+    // row before it goes: left to the toolkit it would land on whatever comes next in the chain,
+    // where Back leaves the page and the panel's rows are out of the arrows' reach.
+    if (open && m_soundFocus.hasFocus()) {
+        m_panel->setVisible(true);
+        m_panel->row(CabinetWallPanel::clear)->setFocus(Qt::OtherFocusReason);
+    }
     rebuild();
     if (!open && panelHadFocus)
         m_soundFocus.focus();
