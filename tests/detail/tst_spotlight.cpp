@@ -3,12 +3,15 @@
 #include "support/screenshots.h"
 #include "support/test_registry.h"
 
+#include "platform/motion_preference.h"
 #include "state/viewers.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/widgets/net_image.h"
 #include "ui/screens/films/detail_widgets.h"
 #include "ui/screens/films/rotation.h"
 #include "ui/screens/films/spotlight.h"
+
+#include <QPainter>
 
 using namespace std::chrono_literals;
 
@@ -86,6 +89,54 @@ private Q_SLOTS:
         rig.timers.advance(9s);
         rig.settle();
         QCOMPARE(shownKey(*spot), QStringLiteral("movie:1"));
+    }
+
+    // The view going fades out as it was drawn: what it leaves unpainted (the corners of a
+    // rounded card) shows what lies under the stage, not a window background.
+    void fadeKeepsUnpaintedCorners()
+    {
+        MotionPreference motion(MotionPreference::Source::none); // the fade runs here
+        QWidget under;
+        under.setAutoFillBackground(true);
+        QPalette black = under.palette();
+        black.setColor(QPalette::Window, Qt::black);
+        under.setPalette(black);
+        under.resize(200, 100);
+        auto *stage = new FadeStage(600ms, &under);
+        stage->setGeometry(under.rect());
+        QPalette grey = stage->palette();
+        grey.setColor(QPalette::Window, Qt::gray); // no one paints it
+        stage->setPalette(grey);
+        const auto card = [](QColor colour) {
+            return [colour](QWidget *parent) -> QWidget * {
+                struct Card final : QWidget
+                {
+                    QColor colour;
+                    explicit Card(QWidget *parent) : QWidget(parent) {}
+                    void paintEvent(QPaintEvent *) override
+                    {
+                        QPainter p(this);
+                        p.setRenderHint(QPainter::Antialiasing);
+                        p.setPen(Qt::NoPen);
+                        p.setBrush(colour);
+                        p.drawRoundedRect(QRectF(rect()), 30, 30);
+                    }
+                };
+                auto *made = new Card(parent);
+                made->colour = colour;
+                return made;
+            };
+        };
+        stage->show(QStringLiteral("a"), card(Qt::red));
+        under.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&under));
+        stage->show(QStringLiteral("b"), card(Qt::blue));
+        QVERIFY(stage->fading());
+        const QImage shown = under.grab().toImage();
+        QCOMPARE(shown.pixelColor(1, 1), QColor(Qt::black));
+        QCOMPARE(shown.pixelColor(198, 98), QColor(Qt::black));
+        // The middle is the red card going, still almost whole.
+        QVERIFY(shown.pixelColor(100, 50).red() > 200);
     }
 
     // A new list keeps the counter.

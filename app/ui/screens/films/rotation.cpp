@@ -52,6 +52,22 @@ private:
     qreal m_opacity = 1;
 };
 
+namespace {
+
+// The view as drawn, children included, over nothing: unlike QWidget::grab, no window background
+// fills what the view leaves unpainted (a rounded card's corners).
+QPixmap pictureOf(QWidget *view)
+{
+    const qreal ratio = view->devicePixelRatioF();
+    QPixmap picture(view->size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    view->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    return picture;
+}
+
+} // namespace
+
 FadeStage::FadeStage(std::chrono::milliseconds fade, QWidget *parent)
     : QWidget(parent), m_fade(fade), m_cover(new Cover(this)), m_anim(new QVariantAnimation(this))
 {
@@ -74,7 +90,7 @@ void FadeStage::show(const QString &key, const std::function<QWidget *(QWidget *
     if (m_current) {
         if (isVisible() && fade.count() > 0 && !size().isEmpty()) {
             m_cover->setGeometry(rect());
-            m_cover->start(m_current->grab());
+            m_cover->start(pictureOf(m_current));
             m_anim->stop();
             m_anim->setDuration(int(fade.count()));
             m_anim->start();
