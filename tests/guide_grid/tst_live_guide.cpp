@@ -746,6 +746,19 @@ private Q_SLOTS:
         rig.key(Qt::Key_Left);
         QCOMPARE(rig.guide->windowStart(), GuideRig::at(20, 30));
         QCOMPARE(grid->focusedId(), GuideWindow::progId(QStringLiteral("live:2"), GuideRig::at(22, 0)));
+
+        // The coming programme's dialog: its Latin title and its times stand at the right too.
+        rig.press(Qt::Key_Return);
+        QCOMPARE(GuideRig::focused(), QStringLiteral("guide-remind"));
+        QTest::qWait(250); // focus animations
+        QVERIFY(rig.window->grab().toImage().save(
+            Screenshots::dir() + QStringLiteral("/guide-dialog-ar-%1x%2.png").arg(size.width()).arg(size.height())));
+        for (const char *name : {"dialog-title", "dialog-text"}) {
+            const auto *label = rig.window->findChild<ProgrammeDialog *>()->findChild<QLabel *>(QString::fromLatin1(name));
+            QVERIFY2(label && (label->alignment() & Qt::AlignRight) && (label->alignment() & Qt::AlignAbsolute), name);
+        }
+        rig.press(Qt::Key_Escape);
+        QTRY_VERIFY(!rig.window->findChild<ProgrammeDialog *>());
     }
 
     void screenshots_data()
