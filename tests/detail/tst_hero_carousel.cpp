@@ -1,8 +1,10 @@
 #include "home_views.h"
 
+#include "support/in_language.h"
 #include "support/screenshots.h"
 #include "support/test_registry.h"
 
+#include "i18n.h"
 #include "state/viewers.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/screens/films/detail_widgets.h"
@@ -387,13 +389,25 @@ private Q_SLOTS:
     void screenshots_data()
     {
         QTest::addColumn<QSize>("window");
-        QTest::newRow("1280x720") << QSize(1280, 720);
-        QTest::newRow("1920x1080") << QSize(1920, 1080);
+        QTest::addColumn<bool>("arabic");
+        QTest::newRow("1280x720") << QSize(1280, 720) << false;
+        QTest::newRow("1920x1080") << QSize(1920, 1080) << false;
+        QTest::newRow("Arabic 1280x720") << QSize(1280, 720) << true;
+        QTest::newRow("Arabic 1920x1080") << QSize(1920, 1080) << true;
     }
+    // In Arabic the slide reads from the right: the scrim dark at the right, the title, facts,
+    // overview and buttons from the right, Play at the right of More info.
     void screenshots()
     {
         QFETCH(QSize, window);
+        QFETCH(bool, arabic);
+        std::optional<InLanguage> language;
+        if (arabic) {
+            language.emplace(QStringLiteral("ar"));
+            QVERIFY(language->loaded());
+        }
         DetailRig rig(true, window);
+        rig.scope->setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
         const QList<MediaItem> items = films(2);
         store(rig, items);
         HomePage home;
@@ -403,16 +417,42 @@ private Q_SLOTS:
         auto *backdrop = slide->findChild<NetImage *>(QStringLiteral("hero-backdrop"));
         QVERIFY(rig.waitFor([&] { return backdrop->hasPicture() && backdrop->opacity() >= 1; }));
         QVERIFY(rig.waitFor([&] { return QApplication::focusWidget() == slide->buttons().first(); }));
-        const QImage shot = rig.shot(QStringLiteral("hero-%1x%2").arg(window.width()).arg(window.height()));
+        const QImage shot = rig.shot(QStringLiteral("hero-%1%2x%3").arg(arabic ? QStringLiteral("ar-") : QString())
+                                         .arg(window.width())
+                                         .arg(window.height()));
         QCOMPARE(hero->height(), HeroCarousel::heightFor(window, true));
         const QPoint top = hero->mapTo(rig.scope.get(), QPoint(0, 0));
-        // The foot merges into the page, the left edge lies under the dark scrim, Play is white.
+        // The foot merges into the page, the reading start lies under the dark scrim, Play is white.
+        const int start = arabic ? window.width() - 3 : 3;
         QVERIFY(Screenshots::near(shot.pixelColor(window.width() / 2, top.y() + hero->height() - 2), N3::bg(), 12));
-        QVERIFY(shot.pixelColor(3, top.y() + hero->height() / 3).lightness() < 40);
-        QVERIFY(shot.pixelColor(window.width() - 3, top.y() + hero->height() / 2).lightness() > 80);
+        QVERIFY(shot.pixelColor(start, top.y() + hero->height() / 3).lightness() < 40);
+        QVERIFY(shot.pixelColor(window.width() - 1 - start, top.y() + hero->height() / 2).lightness() > 80);
         DetailButton *play = slide->buttons().first();
         const QPoint inside = play->mapTo(rig.scope.get(), QPoint(6, play->height() / 2));
         QVERIFY2(Screenshots::near(shot.pixelColor(inside), Qt::white, 40), qPrintable(shot.pixelColor(inside).name()));
+        if (!arabic)
+            return;
+        const auto box = [&](const QWidget *w) { return QRect(w->mapTo(rig.scope.get(), QPoint(0, 0)), w->size()); };
+        const QRect column = box(slide->findChild<QWidget *>(QStringLiteral("hero-column")));
+        QVERIFY2(column.left() > window.width() / 2, qPrintable(QString::number(column.left())));
+        const QList<DetailButton *> buttons = slide->buttons();
+        QCOMPARE(buttons.size(), 2);
+        QVERIFY(box(buttons.at(0)).left() > box(buttons.at(1)).right());
+        QVERIFY(std::abs(box(buttons.at(0)).right() - column.right()) <= 1);
+        QCOMPARE(buttons.at(1)->label(), I18n::table().value(QStringLiteral("More info")));
+        // The title's letters stand at the right of its line, none at its left.
+        const QRect title = box(slide->findChild<QWidget *>(QStringLiteral("hero-title")));
+        const auto lit = [&](int from, int to) {
+            for (int x = from; x < to; ++x) {
+                for (int y = title.top(); y <= title.bottom(); ++y) {
+                    if (Screenshots::near(shot.pixelColor(x, y), N3::text(), 24))
+                        return true;
+                }
+            }
+            return false;
+        };
+        QVERIFY(lit(title.right() - title.width() / 4, title.right()));
+        QVERIFY(!lit(title.left(), title.left() + title.width() / 4));
     }
 
     void placeholderScreenshot()

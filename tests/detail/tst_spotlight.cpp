@@ -1,5 +1,6 @@
 #include "home_views.h"
 
+#include "support/in_language.h"
 #include "support/screenshots.h"
 #include "support/test_registry.h"
 
@@ -338,13 +339,25 @@ private Q_SLOTS:
     void screenshots_data()
     {
         QTest::addColumn<QSize>("window");
-        QTest::newRow("1280x720") << QSize(1280, 720);
-        QTest::newRow("1920x1080") << QSize(1920, 1080);
+        QTest::addColumn<bool>("arabic");
+        QTest::newRow("1280x720") << QSize(1280, 720) << false;
+        QTest::newRow("1920x1080") << QSize(1920, 1080) << false;
+        QTest::newRow("Arabic 1280x720") << QSize(1280, 720) << true;
+        QTest::newRow("Arabic 1920x1080") << QSize(1920, 1080) << true;
     }
+    // In Arabic the card reads from the right: the shade darkest at the right under the texts,
+    // the poster at the left, Watch at the right of the buttons.
     void screenshots()
     {
         QFETCH(QSize, window);
+        QFETCH(bool, arabic);
+        std::optional<InLanguage> language;
+        if (arabic) {
+            language.emplace(QStringLiteral("ar"));
+            QVERIFY(language->loaded());
+        }
         DetailRig rig(true, window);
+        rig.scope->setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
         const QList<MediaItem> items = titles(1);
         rig.state->metadata().save(items[0], record(1001, QStringLiteral("Film 1")));
         HomePage home;
@@ -353,15 +366,20 @@ private Q_SLOTS:
         auto *poster = card->findChild<NetImage *>(QStringLiteral("spotlight-poster"));
         auto *background = card->findChild<NetImage *>(QStringLiteral("spotlight-background"));
         QVERIFY(rig.waitFor([&] { return poster->hasPicture() && poster->opacity() >= 1 && background->opacity() >= 1; }));
-        const QImage shot = rig.shot(QStringLiteral("spotlight-%1x%2").arg(window.width()).arg(window.height()));
+        const QImage shot = rig.shot(QStringLiteral("spotlight-%1%2x%3").arg(arabic ? QStringLiteral("ar-") : QString())
+                                         .arg(window.width())
+                                         .arg(window.height()));
         const QRect box(card->mapTo(rig.scope.get(), QPoint(0, 0)), card->size());
-        // The left of the card lies under the near-opaque page shade, the poster shows its
-        // picture, the Watch button is white.
-        QVERIFY(Screenshots::near(shot.pixelColor(box.left() + 8, box.center().y()), N3::bg(), 30));
+        // The reading start of the card lies under the near-opaque page shade, the poster shows
+        // its picture at the other end, the Watch button is white.
+        QVERIFY(Screenshots::near(shot.pixelColor(arabic ? box.right() - 8 : box.left() + 8, box.center().y()), N3::bg(), 30));
         const QPoint inPoster = poster->mapTo(rig.scope.get(), poster->rect().center());
         QVERIFY(shot.pixelColor(inPoster).saturation() > 60);
-        const QPoint watch = card->watchButton()->mapTo(rig.scope.get(), QPoint(6, card->watchButton()->height() / 2));
-        QVERIFY2(Screenshots::near(shot.pixelColor(watch), Qt::white, 40), qPrintable(shot.pixelColor(watch).name()));
+        QCOMPARE(inPoster.x() < box.center().x(), arabic);
+        const QRect watch(card->watchButton()->mapTo(rig.scope.get(), QPoint(0, 0)), card->watchButton()->size());
+        QCOMPARE(watch.left() > box.center().x(), arabic);
+        const QPoint inWatch(watch.left() + 6, watch.center().y());
+        QVERIFY2(Screenshots::near(shot.pixelColor(inWatch), Qt::white, 40), qPrintable(shot.pixelColor(inWatch).name()));
     }
 };
 LURO_TEST(TestSpotlightCard)

@@ -4,6 +4,7 @@
 #include "guide_rig.h"
 #include "state/live_lists.h"
 #include "state/reminders.h"
+#include "support/in_language.h"
 #include "support/screenshots.h"
 #include "support/test_registry.h"
 
@@ -12,6 +13,8 @@
 #include "services/settings/browse_preferences.h"
 #include "services/settings/playback_preferences.h"
 #include "services/settings/settings_store.h"
+#include "i18n.h"
+#include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/focus_tile.h"
 #include "ui/kit/widgets/surface_panel.h"
 #include "ui/screens/guide_grid/guide_grid_view.h"
@@ -667,6 +670,95 @@ private Q_SLOTS:
         QVERIFY(!panel->progress());
         rig.guide->select(rig.source->channels.at(1), std::nullopt, false);
         QCOMPARE(panel->titleText(), QStringLiteral("No guide information"));
+    }
+
+    // In Arabic the grid reads from the right: the channel column at the right, earlier
+    // programmes to the right of later ones, the now line mirrored with them, the preview at the
+    // header's right, the time texts left to right, and the arrows move the focus the way they point.
+    void arabic_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x720") << QSize(1280, 720);
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+    }
+    void arabic()
+    {
+        QFETCH(QSize, size);
+        const InLanguage arabic(QStringLiteral("ar"));
+        QVERIFY(arabic.loaded());
+        GuideRig rig(size);
+        rig.window->setLayoutDirection(Qt::RightToLeft);
+        rig.addChannels(8);
+        // A name of Latin letters and digits keeps its own order inside the Arabic page.
+        rig.source->channels[1] = GuideRig::channel(QStringLiteral("2"), QStringLiteral("Sky Sports 2 HD"), QStringLiteral("news"));
+        rig.activate();
+        rig.open();
+        rig.loadListings();
+        GuideGridView *grid = rig.guide->grid();
+        QVERIFY(grid->isRightToLeft());
+        grid->setFocus();
+        grid->focusCell(1, GuideWindow::progId(QStringLiteral("live:2"), GuideRig::at(20, 0)));
+        rig.settle();
+        const QImage shot = rig.window->grab().toImage();
+        QVERIFY(shot.save(Screenshots::dir() + QStringLiteral("/guide-grid-ar-%1x%2.png").arg(size.width()).arg(size.height())));
+
+        // The cells: the channel's at the row's right end, then the programmes leftwards.
+        const QList<GuideCell> cells = grid->cellsOf(1);
+        QVERIFY(cells.size() >= 4);
+        QCOMPARE(cells.first().kind, GuideCell::Kind::channel);
+        QVERIFY(std::abs(cells.first().rect.right() - grid->width()) <= 1);
+        for (qsizetype i = 1; i < cells.size(); ++i)
+            QVERIFY2(cells.at(i).rect.right() <= cells.at(i - 1).rect.left() + 1, qPrintable(cells.at(i).title));
+        QCOMPARE(*cells.at(1).times, QStringLiteral("\u2066") + QStringLiteral("20:00 – 21:00") + QStringLiteral("\u2069"));
+
+        const QPoint gridAt = grid->mapTo(rig.window.get(), QPoint(0, 0));
+        const double scale = shot.devicePixelRatio();
+        const auto pixel = [&](QPointF p) { return shot.pixelColor((p * scale).toPoint()); };
+        const auto rowTop = [&](int row) { return gridAt.y() + grid->rulerHeight() + row * grid->rowHeight() - grid->scrollY(); };
+        // The selected channel's accent bar stands at the right of its cell, none at the left.
+        const QColor bar = pixel(QPointF(gridAt.x() + grid->width() - 2, rowTop(1) + grid->rowHeight() / 2.0));
+        QVERIFY2(Screenshots::near(bar, N3::accent(), 40), qPrintable(bar.name()));
+        const QColor start = pixel(QPointF(gridAt.x() + 1, rowTop(1) + grid->rowHeight() / 2.0));
+        QVERIFY2(!Screenshots::near(start, N3::accent(), 40), qPrintable(start.name()));
+        // The focused programme is lit at its right end.
+        const QRectF lit = cells.at(1).rect;
+        const QColor litAt = pixel(QPointF(gridAt.x() + lit.right() - 4, rowTop(1) + lit.height() - 6));
+        QVERIFY2(Screenshots::near(litAt, N3::mix(N3::bg(), N3::accent(), 0.28), 30), qPrintable(litAt.name()));
+        // The now line (20:15) stands a quarter hour left of the window's start at the right.
+        const GuideFrame &frame = grid->frame();
+        const double areaX = frame.geometry.columnWidth - 4 + Ui::u(4);
+        const double lineX = grid->width() - (areaX + 15 * frame.geometry.pxPerMinute - 1 + Ui::u(2)) + Ui::u(1);
+        const QColor line = pixel(QPointF(gridAt.x() + lineX, rowTop(4) + grid->rowHeight() / 2.0));
+        QVERIFY2(Screenshots::near(line, N3::accent(), 40), qPrintable(line.name()));
+        // The preview tile at the header's right.
+        const QWidget *tile = rig.guide->previewTile();
+        QVERIFY(std::abs(tile->mapTo(rig.guide, QPoint(tile->width(), 0)).x() - rig.guide->width()) <= 1);
+
+        // Left goes to later programmes, Right to earlier ones and on to the channel cell.
+        rig.key(Qt::Key_Left);
+        QCOMPARE(rig.guide->programme()->title, QStringLiteral("Show 2 at 21"));
+        rig.key(Qt::Key_Right);
+        QCOMPARE(rig.guide->programme()->title, QStringLiteral("Show 2 at 20"));
+        rig.key(Qt::Key_Right);
+        QCOMPARE(grid->focusedId(), channelCellId(QStringLiteral("live:2")));
+        // Left on the programme running past the window's end moves the window later.
+        grid->focusCell(1, GuideWindow::progId(QStringLiteral("live:2"), GuideRig::at(22, 0)));
+        rig.key(Qt::Key_Left);
+        QCOMPARE(rig.guide->windowStart(), GuideRig::at(20, 30));
+        QCOMPARE(grid->focusedId(), GuideWindow::progId(QStringLiteral("live:2"), GuideRig::at(22, 0)));
+
+        // The coming programme's dialog: its Latin title and its times stand at the right too.
+        rig.press(Qt::Key_Return);
+        QCOMPARE(GuideRig::focused(), QStringLiteral("guide-remind"));
+        QTest::qWait(250); // focus animations
+        QVERIFY(rig.window->grab().toImage().save(
+            Screenshots::dir() + QStringLiteral("/guide-dialog-ar-%1x%2.png").arg(size.width()).arg(size.height())));
+        for (const char *name : {"dialog-title", "dialog-text"}) {
+            const auto *label = rig.window->findChild<ProgrammeDialog *>()->findChild<QLabel *>(QString::fromLatin1(name));
+            QVERIFY2(label && (label->alignment() & Qt::AlignRight) && (label->alignment() & Qt::AlignAbsolute), name);
+        }
+        rig.press(Qt::Key_Escape);
+        QTRY_VERIFY(!rig.window->findChild<ProgrammeDialog *>());
     }
 
     void screenshots_data()

@@ -1,5 +1,6 @@
 #include "player_rig.h"
 
+#include "support/in_language.h"
 #include "support/screenshots.h"
 #include "support/test_registry.h"
 
@@ -57,6 +58,18 @@ void pressOnPage(QWidget *page, int key)
 {
     QWidget *to = QApplication::focusWidget() ? QApplication::focusWidget() : page;
     QTest::keyClick(to, Qt::Key(key));
+}
+
+// The page with the now-and-next banner shown, saved as player-banner-<name>; null when the
+// banner did not come.
+QImage bannerShot(PlayerScreen *page, const PlayerPageExtras &extras, const QString &name)
+{
+    page->core().showBanner();
+    if (!QTest::qWaitFor([&] { return extras.banner() != nullptr; }))
+        return {};
+    QCoreApplication::processEvents();
+    const QImage banner = page->grab().toImage();
+    return banner.save(Screenshots::dir() + QStringLiteral("/player-banner-") + name) ? banner : QImage();
 }
 
 PlayerDialog *dialogNamed(QWidget *page, const QString &name)
@@ -359,6 +372,50 @@ private Q_SLOTS:
         rig.server.closeAll();
     }
 
+    // In Arabic the mini guide stands along the right edge, its numbers at the rows' right; Right
+    // opens it and Left closes it, and the now-and-next banner reads from the right.
+    void arabicMiniGuide_data() { extrasScreenshots_data(); }
+    void arabicMiniGuide()
+    {
+        QFETCH(QSize, size);
+        const InLanguage arabic(QStringLiteral("ar"));
+        QVERIFY(arabic.loaded());
+        PlayerRig rig;
+        rig.scope->setLayoutDirection(Qt::RightToLeft);
+        auto extras = std::make_shared<PlayerPageExtras>();
+        PlayerScreen *page = rig.open(pageOf(knownChannels(rig, 12), 4), size, extras);
+        PlayerCore &core = page->core();
+        QVERIFY(waitPlaying(core));
+        QTRY_VERIFY_WITH_TIMEOUT(core.video()->frame().size() == size, 5000);
+        page->chrome().hideControls();
+        pressOnPage(page, Qt::Key_Right);
+        QTRY_COMPARE(QApplication::focusWidget(), extras->miniGuide());
+        QCoreApplication::processEvents();
+        const QImage guide = page->grab().toImage();
+        QVERIFY(guide.save(Screenshots::dir() + QStringLiteral("/player-mini-guide-ar-%1x%2.png").arg(size.width()).arg(size.height())));
+        QVERIFY(Screenshots::near(guide.pixelColor(size.width() - 8, size.height() - 8), QColor(8, 8, 12), 12));
+        QVERIFY(!Screenshots::near(guide.pixelColor(size.width() / 2 - 100, size.height() / 2), Qt::black, 20));
+        PlayerMiniGuide *panel = extras->miniGuide();
+        QCOMPARE(panel->geometry().right(), size.width() - 1);
+        const QRect list(panel->findChild<QWidget *>("mini-guide-list")->mapTo(page, QPoint(0, 0)),
+                         panel->findChild<QWidget *>("mini-guide-list")->size());
+        const int rowH = qRound(Ui::u(PlayerMiniGuide::kRowHeight));
+        const int top = list.top() + 4 * rowH - int(panel->scrollOffset());
+        QVERIFY(anyPixelNear(guide, QRect(size.width() - 40, top, 40, rowH), N3::accent(), 40));
+        QVERIFY(!anyPixelNear(guide, QRect(list.left(), top, 40, rowH), N3::accent(), 40));
+        pressOnPage(page, Qt::Key_Left);
+        QTRY_VERIFY(!extras->miniGuide());
+
+        // The banner: the channel's number at its right end.
+        const QImage banner = bannerShot(page, *extras, QStringLiteral("ar-%1x%2.png").arg(size.width()).arg(size.height()));
+        QVERIFY(!banner.isNull());
+        const QRect strip = extras->banner()->geometry();
+        const int number = qRound(Ui::u(64));
+        QVERIFY(anyPixelNear(banner, QRect(strip.right() - number - 4, strip.top() + 4, number, strip.height() - 8), N3::accent(), 40));
+        QVERIFY(!anyPixelNear(banner, QRect(strip.left() + 4, strip.top() + 4, number, strip.height() - 8), N3::accent(), 40));
+        rig.server.closeAll();
+    }
+
     // The page with the mini guide open and with the More menu open, at both window sizes.
     void extrasScreenshots_data()
     {
@@ -403,11 +460,8 @@ private Q_SLOTS:
         QVERIFY(!extras->miniGuide());
 
         // The now-and-next banner along the bottom once the guide is closed.
-        core.showBanner();
-        QTRY_VERIFY(extras->banner());
-        QCoreApplication::processEvents();
-        const QImage banner = page->grab().toImage();
-        QVERIFY(banner.save(Screenshots::dir() + QStringLiteral("/player-banner-") + name));
+        const QImage banner = bannerShot(page, *extras, name);
+        QVERIFY(!banner.isNull());
         const QRect strip = extras->banner()->geometry();
         QCOMPARE(strip.bottom(), size.height() - 32 - 1);
         QCOMPARE(strip.left(), 36);

@@ -2,13 +2,16 @@
 
 #include "state/playables.h"
 #include "state/viewers.h"
+#include "support/in_language.h"
 #include "support/screenshots.h"
 #include "support/test_registry.h"
 
 #include "platform/media/media_engine.h"
 #include "platform/media/video_controller.h"
 #include "services/playback/playback_warning.h"
+#include "i18n.h"
 #include "ui/kit/theme/n3.h"
+#include "ui/kit/ui_scale.h"
 #include "ui/screens/player/player_chrome.h"
 #include "ui/screens/player/player_core.h"
 #include "ui/screens/player/player_keys.h"
@@ -16,6 +19,7 @@
 #include "ui/screens/player/player_text.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -161,9 +165,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("outcome");
         QTest::addColumn<QString>("after"); // nav=<n> controls= guide= full= digits=
+        QTest::addColumn<bool>("rightToLeft");
         using O = PlayerKeys::Outcome;
-        const auto row = [](const char *name, bool live, const char *state, int key, O outcome, const char *after) {
-            QTest::newRow(name) << live << QString::fromLatin1(state) << key << int(outcome) << QString::fromLatin1(after);
+        const auto row = [](const char *name, bool live, const char *state, int key, O outcome, const char *after,
+                            bool rightToLeft = false) {
+            QTest::newRow(name) << live << QString::fromLatin1(state) << key << int(outcome) << QString::fromLatin1(after)
+                                << rightToLeft;
         };
         row("volume up in the guide", true, "guide", Qt::Key_VolumeUp, O::handled, "volume=55 guide=1");
         row("minus", false, "controls", Qt::Key_Minus, O::handled, "volume=45");
@@ -191,6 +198,11 @@ private Q_SLOTS:
         row("hidden: other key passed", true, "hidden", Qt::Key_X, O::passed, "");
         row("last channel without one", true, "hidden", Qt::Key_L, O::handled, "toast=No previous channel yet");
         row("backspace on a film passed", false, "hidden", Qt::Key_Backspace, O::passed, "");
+        // Right to left the mini guide stands at the right: Right opens it and Left closes it.
+        row("right to left: right opens guide", true, "hidden", Qt::Key_Right, O::handled, "guide=1", true);
+        row("right to left: left shows no guide", true, "hidden", Qt::Key_Left, O::handled, "guide=0", true);
+        row("right to left: left closes guide", true, "guide", Qt::Key_Left, O::handled, "guide=0", true);
+        row("right to left: right in the guide passed", true, "guide", Qt::Key_Right, O::passed, "guide=1", true);
     }
     void keyTable()
     {
@@ -199,6 +211,7 @@ private Q_SLOTS:
         QFETCH(int, key);
         QFETCH(int, outcome);
         QFETCH(QString, after);
+        QFETCH(bool, rightToLeft);
         PlayerRig rig;
         PlayerScreen *page = rig.open(pageOf(live ? channels(rig, 3) : episodes(rig, 3), 1));
         PlayerCore &core = page->core();
@@ -216,7 +229,7 @@ private Q_SLOTS:
             chrome.bumpControls();
         PlayerKeys keys(core, chrome);
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QCOMPARE(int(keys.handle(press)), outcome);
+        QCOMPARE(int(keys.handle(press, rightToLeft)), outcome);
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
         QCOMPARE(keys.handle(release), PlayerKeys::Outcome::passed);
         if (after.startsWith(u"toast="))
@@ -333,6 +346,63 @@ private Q_SLOTS:
         film->chrome().cycleFit();
         QCOMPARE(film->chrome().toast().value_or(QString()), QStringLiteral("Picture: Zoom / fill"));
         QCOMPARE(rig->settings().playback().videoFit(), QStringLiteral("cover"));
+        rig.server.closeAll();
+    }
+
+    // A film's controls in Arabic: the bar mirrored with the rest of the page (Back at the top
+    // right, the elapsed time at the right, the bar filling from the right), the times reading
+    // left to right, and with the controls hidden Left seeks forward, the way the bar runs.
+    void arabicFilmOverlay_data() { overlayScreenshot_data(); }
+    void arabicFilmOverlay()
+    {
+        QFETCH(QSize, size);
+        const InLanguage arabic(QStringLiteral("ar"));
+        QVERIFY(arabic.loaded());
+        // A programme line's range reads left to right as one piece inside the Arabic line.
+        const QString line = Luro::tr("{0} · Now: {1}  {2}–{3}", {2, Luro::bidi(QStringLiteral("News 24")),
+                                                                 Luro::ltrText(QStringLiteral("20:00")),
+                                                                 Luro::ltrText(QStringLiteral("21:00"))});
+        QVERIFY2(line.contains(QStringLiteral("\u2066\u206620:00\u2069–\u206621:00\u2069\u2069")), qPrintable(line));
+
+        PlayerRig rig;
+        rig.scope->setLayoutDirection(Qt::RightToLeft);
+        PlayerScreen *page = rig.open(pageOf(episodes(rig, 2), 0), size);
+        PlayerCore &core = page->core();
+        QTRY_VERIFY_WITH_TIMEOUT(core.playing() && core.position() > 2s && !core.buffering(), 15000);
+        core.toggle();
+        QTRY_VERIFY_WITH_TIMEOUT(!core.playing(), 5000);
+        page->chrome().bumpControls();
+        QCoreApplication::processEvents();
+        const QImage shot = page->grab().toImage();
+        QVERIFY(shot.save(Screenshots::dir() + QStringLiteral("/player-film-ar-%1x%2.png").arg(size.width()).arg(size.height())));
+
+        const auto geometryOf = [page](const char *name) {
+            const QWidget *w = page->findChild<QWidget *>(QString::fromLatin1(name));
+            return w ? QRect(w->mapTo(page, QPoint(0, 0)), w->size()) : QRect();
+        };
+        QVERIFY(geometryOf("player-back").left() > size.width() / 2);
+        const QRect track = geometryOf("playerProgress");
+        QVERIFY(geometryOf("playerElapsed").left() > track.right());
+        QVERIFY(geometryOf("playerRemaining").right() < track.left());
+        QVERIFY(geometryOf("player-rewind").left() > geometryOf("player-forward").right());
+        const auto *elapsed = page->findChild<QLabel *>(QStringLiteral("playerElapsed"));
+        const auto *remaining = page->findChild<QLabel *>(QStringLiteral("playerRemaining"));
+        QVERIFY2(elapsed->text().startsWith(QChar(0x2066)), qPrintable(elapsed->text()));
+        QVERIFY2(remaining->text().startsWith(QStringLiteral("\u2066-")), qPrintable(remaining->text()));
+        // The elapsed share (a few seconds of 70) is filled at the bar's right end only.
+        const int inset = qRound(Ui::u(7)) + 2;
+        const QRect rightEnd(track.right() - inset - 2, track.center().y() - 1, 3, 3);
+        const QRect leftEnd(track.left() + inset, track.center().y() - 1, 3, 3);
+        QVERIFY(anyPixelNear(shot, rightEnd, N3::accent(), 40));
+        QVERIFY(!anyPixelNear(shot, leftEnd, N3::accent(), 40));
+
+        // Controls hidden: Left goes on by ten seconds, Right back again.
+        const auto before = core.position();
+        page->chrome().hideControls();
+        QTest::keyClick(page, Qt::Key_Left);
+        QTRY_VERIFY_WITH_TIMEOUT(core.position() > before + 8s, 5000);
+        QTest::keyClick(page, Qt::Key_Right);
+        QTRY_VERIFY_WITH_TIMEOUT(core.position() < before + 2s, 5000);
         rig.server.closeAll();
     }
 

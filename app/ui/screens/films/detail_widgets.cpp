@@ -61,8 +61,10 @@ int FlowBox::place(int width, bool apply) const
             y += line + m_down;
             line = 0;
         }
+        // Right to left the lines fill from the right.
         if (apply)
-            child->setGeometry(qRound(x), qRound(y), size.width(), size.height());
+            child->setGeometry(isRightToLeft() ? width - qRound(x) - size.width() : qRound(x), qRound(y), size.width(),
+                               size.height());
         x += size.width() + m_across;
         line = std::max<qreal>(line, size.height());
         any = true;
@@ -181,10 +183,15 @@ protected:
         p.drawRoundedRect(box, radius, radius);
         const qreal icon = Ui::u(22);
         const qreal x = m_button->m_label.isEmpty() ? (width() - icon) / 2 : Ui::u(20);
-        IconGlyphs::paint(p, QRectF(x, (height() - icon) / 2, icon, icon), Glyph{m_button->m_icon, GlyphStyle::rounded}, ink);
+        // The icon before the label: at the right when right to left.
+        const bool rtl = isRightToLeft();
+        const auto at = [&](const QRectF &r) { return rtl ? QRectF(width() - r.right(), r.top(), r.width(), r.height()) : r; };
+        IconGlyphs::paint(p, at(QRectF(x, (height() - icon) / 2, icon, icon)), Glyph{m_button->m_icon, GlyphStyle::rounded},
+                          ink);
         p.setFont(font());
         p.setPen(ink);
-        p.drawText(QRectF(x + icon + Ui::u(8), 0, width() - x - icon - Ui::u(8), height()),
+        p.setLayoutDirection(layoutDirection());
+        p.drawText(at(QRectF(x + icon + Ui::u(8), 0, width() - x - icon - Ui::u(8), height())),
                    Qt::AlignVCenter | Qt::AlignLeft, m_button->m_label);
     }
 
@@ -359,6 +366,8 @@ void ClampedLabel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
+    // The lines stand at the reading start: the right when right to left.
+    p.setLayoutDirection(layoutDirection());
     if (m_shadow)
         m_text.paint(p, QRectF(rect()).translated(0, 2), QColor(0, 0, 0, 150));
     m_text.paint(p, rect(), m_colour);

@@ -103,16 +103,17 @@ private:
 
 } // namespace
 
-const QPixmap &HeroShade::picture(QSize size, qreal ratio)
+const QPixmap &HeroShade::picture(QSize size, qreal ratio, bool rightToLeft)
 {
-    if (m_picture.size() == size * ratio && m_picture.devicePixelRatio() == ratio)
+    if (m_picture.size() == size * ratio && m_picture.devicePixelRatio() == ratio && m_rightToLeft == rightToLeft)
         return m_picture;
+    m_rightToLeft = rightToLeft;
     m_picture = QPixmap(size * ratio);
     m_picture.setDevicePixelRatio(ratio);
     m_picture.fill(Qt::transparent);
     QPainter c(&m_picture);
     const QRect area(QPoint(0, 0), size);
-    QLinearGradient scrim(0, 0, size.width(), 0);
+    QLinearGradient scrim(rightToLeft ? size.width() : 0, 0, rightToLeft ? 0 : size.width(), 0);
     scrim.setColorAt(0, QColor(0, 0, 0, qRound(255 * 0.9)));
     scrim.setColorAt(0.45, QColor(0, 0, 0, qRound(255 * 0.4)));
     scrim.setColorAt(0.8, QColor(0, 0, 0, 0));
@@ -139,7 +140,7 @@ protected:
     void paintEvent(QPaintEvent *event) override
     {
         const qreal ratio = devicePixelRatioF();
-        const QPixmap &picture = m_shade.picture(size(), ratio);
+        const QPixmap &picture = m_shade.picture(size(), ratio, isRightToLeft());
         QPainter p(this);
         const QRect area = event->rect();
         p.drawPixmap(area, picture, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio).toRect());
@@ -179,7 +180,8 @@ public:
 
     void show(const QString &title, const std::optional<QString> &logo)
     {
-        m_title->setText(title);
+        m_title->setText(Luro::bidi(title));
+        m_logo->setAlignment((isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignBottom);
         const QString url = logo.value_or(QString());
         if (url == m_url)
             return;
@@ -301,7 +303,7 @@ void HeroSlide::refresh()
     m_facts->setText(facts);
     m_facts->setVisible(!facts.isEmpty());
     const QString overview = record.overview.value_or(QString());
-    m_overview->setText(overview);
+    m_overview->setText(Luro::bidi(overview));
     m_overview->setVisible(!overview.isEmpty());
     if (m_trailer) {
         const bool had = !m_trailer->isHidden();
@@ -322,7 +324,8 @@ void HeroSlide::place()
     const int w = std::max(0, std::min(qRound(Ui::u(560)), width() - 2 * gutter));
     const int h = m_column->heightForWidth(w);
     const int bottom = height() - qRound(Ui::u(m_wide ? 36 : 20));
-    m_column->setGeometry(gutter, bottom - h, w, h);
+    // The texts and buttons from the reading start: right to left at the right.
+    m_column->setGeometry(isRightToLeft() ? width() - gutter - w : gutter, bottom - h, w, h);
 }
 
 void HeroSlide::resizeEvent(QResizeEvent *)

@@ -23,10 +23,12 @@ class NetImage;
 class HeroShade
 {
 public:
-    const QPixmap &picture(QSize size, qreal ratio);
+    // Dark at the reading start (the right when right to left), where the texts stand.
+    const QPixmap &picture(QSize size, qreal ratio, bool rightToLeft = false);
 
 private:
     QPixmap m_picture;
+    bool m_rightToLeft = false;
 };
 
 // One title of the carousel over its backdrop: logo or title, facts, overview and its buttons.

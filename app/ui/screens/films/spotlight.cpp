@@ -235,7 +235,9 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QPainterPath card = rounded(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Ui::u(18));
-        QLinearGradient shade(0, 0, width(), 0);
+        // Darkest under the texts, at the reading start.
+        const bool rtl = isRightToLeft();
+        QLinearGradient shade(rtl ? width() : 0, 0, rtl ? 0 : width(), 0);
         shade.setColorAt(0, N3::withOpacity(N3::bg(), 0.96));
         shade.setColorAt(0.5, N3::withOpacity(N3::bg(), 0.72));
         shade.setColorAt(1, N3::withOpacity(N3::bg(), 0.15));
@@ -365,7 +367,7 @@ void SpotlightFeature::refresh()
     }
     m_background->setUrl((blurred ? m_values.poster : m_values.backdrop).value_or(QString()));
 
-    m_title->setText(m_values.title);
+    m_title->setText(Luro::bidi(m_values.title));
     QStringList facts;
     if (m_values.rating && *m_values.rating > 0)
         facts << QStringLiteral("★ ") + QString::number(*m_values.rating, 'f', 1);
@@ -385,7 +387,7 @@ void SpotlightFeature::refresh()
                 m_facts->addWidget(factLabel(fact.toHtmlEscaped(), QFont::Normal, N3::muted()));
         }
     }
-    m_overview->setText(m_values.overview);
+    m_overview->setText(Luro::bidi(m_values.overview));
     m_overview->setVisible(!m_compact && !m_values.overview.isEmpty());
     m_myList->setIcon(m_values.inMyList ? QStringLiteral("check") : QStringLiteral("add"));
     if (m_poster)
@@ -407,7 +409,8 @@ void SpotlightFeature::place()
     if (m_poster) {
         const int h = inner.height();
         const int w = h * 2 / 3;
-        posterBox = QRect(inner.right() + 1 - w, inner.top(), w, h);
+        // The poster at the end, the texts from the start: mirrored right to left.
+        posterBox = QRect(isRightToLeft() ? inner.left() : inner.right() + 1 - w, inner.top(), w, h);
         m_poster->setGeometry(*posterBox);
         const int r = qRound(Ui::u(12));
         m_poster->setMask(QRegion(rounded(QRect(0, 0, w, h), r).toFillPolygon().toPolygon()));
@@ -416,7 +419,8 @@ void SpotlightFeature::place()
     m_shade->setPosterBox(posterBox);
     columnWidth = std::max(0, columnWidth);
     const int h = std::min(inner.height(), m_column->heightForWidth(columnWidth));
-    m_column->setGeometry(inner.left(), inner.top() + (inner.height() - h) / 2, columnWidth, h);
+    m_column->setGeometry(isRightToLeft() ? inner.right() + 1 - columnWidth : inner.left(), inner.top() + (inner.height() - h) / 2,
+                          columnWidth, h);
 }
 
 void SpotlightFeature::resizeEvent(QResizeEvent *)

@@ -13,6 +13,7 @@
 #include "ui/kit/widgets/tv_keys.h"
 #include "ui/screens/guide_grid/guide_paint.h"
 #include "ui/screens/guide_grid/guide_services.h"
+#include "ui/screens/live/shared/tile_paint.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -29,6 +30,12 @@
 namespace {
 
 constexpr int kFreeBelow = 40; // scaled room under the last row
+
+// A part of a cell laid out from the cell's left, mirrored inside the cell when right to left.
+QRectF inCell(const QRectF &cell, const QRectF &part, bool rightToLeft)
+{
+    return TilePaint::flip(part.translated(-cell.left(), 0), cell.width(), rightToLeft).translated(cell.left(), 0);
+}
 
 } // namespace
 
@@ -234,14 +241,14 @@ QList<GuideCell> GuideGridView::cellsOf(int row)
     chan.title = channel.name();
     cells << chan;
     if (m_frame.geometry.channelOnly)
-        return cells;
+        return mirrored(cells);
 
     const double areaX = label - 4 + Ui::u(4);
     const double areaW = std::max(0.0, width() - areaX);
     ListingNotifier *notifier = listingOf(channel);
     const std::optional<QList<EpgProgramme>> &list = notifier->value();
     if (!list && !pastDay())
-        return cells; // "Loading…": nothing to focus yet
+        return mirrored(cells); // "Loading…": nothing to focus yet
     // Listings come from the programme service in one timeline: the window is found, not scanned for.
     const QList<EpgProgramme> shown = GuideWindow::visibleInTimeline(list.value_or(QList<EpgProgramme>()),
                                                                      m_frame.windowStart, m_frame.span);
@@ -253,7 +260,7 @@ QList<GuideCell> GuideGridView::cellsOf(int row)
         empty.title = emptyMessage(row);
         empty.isNow = true;
         cells << empty;
-        return cells;
+        return mirrored(cells);
     }
     const QDateTime &now = m_frame.now;
     const bool examples = m_state.accounts().showingExamples();
@@ -277,6 +284,20 @@ QList<GuideCell> GuideGridView::cellsOf(int row)
         c.cutStart = geo.cutStart;
         c.cutEnd = geo.cutEnd;
         cells << c;
+    }
+    return mirrored(cells);
+}
+
+QRectF GuideGridView::mirrored(const QRectF &box) const
+{
+    return TilePaint::flip(box, width(), isRightToLeft());
+}
+
+QList<GuideCell> GuideGridView::mirrored(QList<GuideCell> cells) const
+{
+    if (isRightToLeft()) {
+        for (GuideCell &cell : cells)
+            cell.rect = mirrored(cell.rect);
     }
     return cells;
 }
@@ -406,15 +427,19 @@ void GuideGridView::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (key == Qt::Key_Left || key == Qt::Key_Right) {
-        if (current.kind != GuideCell::Kind::channel && m_hooks.onEdgeKey && m_hooks.onEdgeKey(key))
+        // The row runs from the channel cell to later programmes: rightwards, or leftwards in a
+        // right-to-left interface, where the arrow pointing left goes to later ones.
+        const bool later = (key == Qt::Key_Right) != isRightToLeft();
+        if (current.kind != GuideCell::Kind::channel && m_hooks.onEdgeKey
+            && m_hooks.onEdgeKey(later ? Qt::Key_Right : Qt::Key_Left))
             return;
-        const qsizetype next = index + (key == Qt::Key_Right ? 1 : -1);
+        const qsizetype next = index + (later ? 1 : -1);
         if (next >= 0 && next < cells.size()) {
             moveToCell(m_focusRow, cells.at(next));
             return;
         }
-        if (key == Qt::Key_Left)
-            leave(current, TvDirection::left);
+        if (!later)
+            leave(current, key == Qt::Key_Left ? TvDirection::left : TvDirection::right);
         return;
     }
     if (key == Qt::Key_Up || key == Qt::Key_Down) {
@@ -505,6 +530,8 @@ void GuideGridView::paintRows(QPainter &p, const QRect &dirty)
 {
     p.fillRect(dirty, N3::bg());
     p.setRenderHint(QPainter::Antialiasing);
+    // Texts take the widget's direction: right to left they stand at the right of their boxes.
+    p.setLayoutDirection(layoutDirection());
     if (m_frame.channels.isEmpty())
         return;
     const int rowH = rowHeight();
@@ -536,7 +563,7 @@ void GuideGridView::paintRuler(QPainter &p)
         day = prettyDate(m_frame.windowStart.date().toString(Qt::ISODate), false).value_or(QString());
     p.setFont(GuidePaint::font(13, QFont::Bold));
     p.setPen(N3::accent());
-    p.drawText(QRectF(Ui::u(4), 0, label - Ui::u(8), ruler), Qt::AlignVCenter | Qt::AlignLeft, day);
+    p.drawText(mirrored(QRectF(Ui::u(4), 0, label - Ui::u(8), ruler)), Qt::AlignVCenter | Qt::AlignLeft, day);
     if (m_frame.geometry.channelOnly)
         return;
     const double areaX = label - 4 + Ui::u(4);
@@ -544,10 +571,10 @@ void GuideGridView::paintRuler(QPainter &p)
     p.setFont(GuidePaint::font(13, QFont::Bold));
     for (int k = 0; k < ticks; ++k) {
         const double x = areaX + k * 30 * m_frame.geometry.pxPerMinute;
-        p.fillRect(QRectF(x, Ui::u(6), 1, ruler - Ui::u(12)), N3::line());
+        p.fillRect(mirrored(QRectF(x, Ui::u(6), 1, ruler - Ui::u(12))), N3::line());
         p.setPen(N3::muted());
-        p.drawText(QRectF(x + Ui::u(6), 0, 30 * m_frame.geometry.pxPerMinute - Ui::u(8), ruler), Qt::AlignVCenter | Qt::AlignLeft,
-                   hhmm(m_frame.windowStart.addSecs(qint64(k) * 1800)));
+        p.drawText(mirrored(QRectF(x + Ui::u(6), 0, 30 * m_frame.geometry.pxPerMinute - Ui::u(8), ruler)),
+                   Qt::AlignVCenter | Qt::AlignLeft, Luro::ltrText(hhmm(m_frame.windowStart.addSecs(qint64(k) * 1800))));
     }
 }
 
@@ -564,20 +591,20 @@ void GuideGridView::paintRow(QPainter &p, int row, double top)
         const double rowH = rowHeight() - Ui::u(4);
         if (cells.size() == 1 && !pastDay()) {
             // The listing has not arrived.
-            const QRectF box(areaX, 0, width() - areaX, rowH);
+            const QRectF box = mirrored(QRectF(areaX, 0, width() - areaX, rowH));
             p.setPen(Qt::NoPen);
             p.setBrush(N3::surface());
             p.drawRoundedRect(box, Ui::u(8), Ui::u(8));
             p.setPen(N3::muted());
             p.setFont(GuidePaint::font(12.5));
-            p.drawText(box.adjusted(Ui::u(10), 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+            p.drawText(mirrored(QRectF(areaX + Ui::u(10), 0, width() - areaX - Ui::u(10), rowH)), Qt::AlignVCenter | Qt::AlignLeft,
                        Luro::tr(QStringLiteral("Loading…")));
         }
         for (qsizetype i = 1; i < cells.size(); ++i)
             paintProgrammeCell(p, cells.at(i), gridFocus && row == m_focusRow && m_focusId == cells.at(i).id);
         if (const auto x = GuideWindow::nowLineX(m_frame.now, m_frame.windowStart, m_frame.span,
                                                  m_frame.geometry.pxPerMinute)) {
-            p.fillRect(QRectF(areaX + *x, -2, Ui::u(2), rowH + 4), N3::accent());
+            p.fillRect(mirrored(QRectF(areaX + *x, -2, Ui::u(2), rowH + 4)), N3::accent());
         }
     }
     p.restore();
@@ -586,32 +613,36 @@ void GuideGridView::paintRow(QPainter &p, int row, double top)
 void GuideGridView::paintChannelCell(QPainter &p, const MediaItem &channel, int number, const GuideCell &cell, bool lit)
 {
     const QRectF box = cell.rect;
+    // Number, badge, name and the catch-up mark from the reading start: the right when right to left.
+    const bool rtl = isRightToLeft();
+    const auto part = [&](const QRectF &r) { return inCell(box, r, rtl); };
     const bool selected = channel.key() == m_frame.selectedKey;
     p.setPen(Qt::NoPen);
     p.setBrush(selected ? N3::surface2() : N3::surface());
     p.drawRoundedRect(box, Ui::u(8), Ui::u(8));
     if (selected) {
         p.setBrush(N3::accent());
-        p.drawRoundedRect(QRectF(box.left(), box.top() + Ui::u(8), Ui::u(3), box.height() - Ui::u(16)), Ui::u(1.5), Ui::u(1.5));
+        p.drawRoundedRect(part(QRectF(box.left(), box.top() + Ui::u(8), Ui::u(3), box.height() - Ui::u(16))), Ui::u(1.5),
+                          Ui::u(1.5));
     }
     double x = box.left() + Ui::u(6);
     const double numberW = Ui::u(m_frame.compact ? 22 : 30);
     p.setPen(N3::muted());
     p.setFont(GuidePaint::font(12.5, QFont::Bold));
-    p.drawText(QRectF(x, box.top(), numberW, box.height()), Qt::AlignCenter, QString::number(number));
+    p.drawText(part(QRectF(x, box.top(), numberW, box.height())), Qt::AlignCenter, QString::number(number));
     x += numberW;
     if (!m_frame.compact) {
         const QRectF badgeBox(x, box.center().y() - Ui::u(17), Ui::u(52), Ui::u(34));
-        GuidePaint::badge(p, badgeBox.adjusted(Ui::u(8), Ui::u(4), -Ui::u(8), -Ui::u(4)), channel, false);
+        GuidePaint::badge(p, part(badgeBox.adjusted(Ui::u(8), Ui::u(4), -Ui::u(8), -Ui::u(4))), channel, false);
         x += Ui::u(52) + Ui::u(6);
     }
     const double iconRoom = channel.hasCatchup() ? Ui::u(22) : 0;
     p.setPen(N3::text());
     p.setFont(GuidePaint::font(m_frame.compact ? 12 : 13.5, QFont::Bold));
     const QRectF nameBox(x, box.top() + Ui::u(4), std::max(0.0, box.right() - x - iconRoom - Ui::u(6)), box.height() - Ui::u(8));
-    GuidePaint::textLines(p, nameBox, Luro::bidi(channel.name()), 2);
+    GuidePaint::textLines(p, part(nameBox), Luro::bidi(channel.name()), 2);
     if (channel.hasCatchup())
-        IconGlyphs::paint(p, QRectF(box.right() - iconRoom - Ui::u(2), box.center().y() - Ui::u(9), Ui::u(18), Ui::u(18)),
+        IconGlyphs::paint(p, part(QRectF(box.right() - iconRoom - Ui::u(2), box.center().y() - Ui::u(9), Ui::u(18), Ui::u(18))),
                           Glyph{QStringLiteral("history")}, N3::gold());
     if (lit)
         GuidePaint::ring(p, box, Ui::u(8));
@@ -629,7 +660,11 @@ void GuideGridView::paintProgrammeCell(QPainter &p, const GuideCell &cell, bool 
     else
         fill = N3::surface2();
     const double big = Ui::u(8), small = Ui::u(2);
-    const QPainterPath path = GuidePaint::roundedBox(cell.rect, cell.cutStart ? small : big, cell.cutEnd ? small : big);
+    // A programme cut by the window's start or end has a square corner there: at the right and
+    // the left when right to left.
+    const bool rtl = isRightToLeft();
+    const double startRadius = cell.cutStart ? small : big, endRadius = cell.cutEnd ? small : big;
+    const QPainterPath path = GuidePaint::roundedBox(cell.rect, rtl ? endRadius : startRadius, rtl ? startRadius : endRadius);
     p.fillPath(path, fill);
     if (lit)
         GuidePaint::ring(p, cell.rect, big);
@@ -642,9 +677,10 @@ void GuideGridView::paintProgrammeCell(QPainter &p, const GuideCell &cell, bool 
     double x = inner.left();
     const double lineH = cell.times ? inner.height() / 2 : inner.height();
     const double firstTop = cell.times ? inner.top() + inner.height() * 0.12 : inner.top();
+    const auto part = [&](const QRectF &r) { return inCell(inner, r, rtl); };
     if (inner.width() >= Ui::u(44)) {
         const auto mark = [&](const QString &name, double size, const QColor &colour) {
-            IconGlyphs::paint(p, QRectF(x, firstTop + (lineH - size) / 2, size, size), Glyph{name}, colour);
+            IconGlyphs::paint(p, part(QRectF(x, firstTop + (lineH - size) / 2, size, size)), Glyph{name}, colour);
             x += size + Ui::u(4);
         };
         if (cell.catchup)
@@ -654,15 +690,15 @@ void GuideGridView::paintProgrammeCell(QPainter &p, const GuideCell &cell, bool 
         if (cell.recording) {
             p.setPen(Qt::NoPen);
             p.setBrush(N3::danger());
-            p.drawEllipse(QRectF(x, firstTop + (lineH - Ui::u(12)) / 2, Ui::u(12), Ui::u(12)));
+            p.drawEllipse(part(QRectF(x, firstTop + (lineH - Ui::u(12)) / 2, Ui::u(12), Ui::u(12))));
             x += Ui::u(12) + Ui::u(4);
         }
     }
     p.setFont(GuidePaint::font(13.5, QFont::Bold));
     p.setPen(cell.isPast && !lit ? N3::muted() : N3::text());
-    const QRectF titleBox(x, firstTop, std::max(0.0, inner.right() - x), lineH);
+    const QRectF titleBox = part(QRectF(x, firstTop, std::max(0.0, inner.right() - x), lineH));
     p.drawText(titleBox, Qt::AlignVCenter | Qt::AlignLeft,
-               p.fontMetrics().elidedText(cell.title, Qt::ElideRight, int(titleBox.width())));
+               p.fontMetrics().elidedText(Luro::bidi(cell.title), Qt::ElideRight, int(titleBox.width())));
     if (cell.times) {
         p.setFont(GuidePaint::font(11.5));
         p.setPen(N3::muted());

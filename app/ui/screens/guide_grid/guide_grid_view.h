@@ -38,7 +38,7 @@ struct GuideCell
     enum class Kind { channel, programme, empty };
     Kind kind = Kind::programme;
     QString id;       // the channel cell's is "chan:" + the channel key
-    QRectF rect;      // in row coordinates (x from the row's left, y from its top)
+    QRectF rect;      // in row coordinates (x from the row's left, y from its top); mirrored right to left
     std::optional<EpgProgramme> programme;
     QString title;
     std::optional<QString> times;
@@ -55,7 +55,8 @@ struct GuideCell
 // of rows, of which only those on screen are laid out and ask for their listings. It holds the
 // focus itself and moves it between its cells (Up and Down to the nearest cell of the next row by
 // its position, Left and Right along the row); a key at the edge of the window goes to the edge
-// handler first. To the arrow-key rule its cells are targets of their own: an arrow from outside
+// handler first. Right to left the rows are mirrored: the channel column at the right, time running
+// leftwards, and the arrows move the focus the way they point (Left to later programmes). To the arrow-key rule its cells are targets of their own: an arrow from outside
 // lands on the nearest cell on screen, and one leaving the grid is measured from the focused cell.
 // UI thread only.
 class GuideGridView final : public QWidget, public TvFocusCells
@@ -115,6 +116,9 @@ protected:
 
 private:
     ListingNotifier *listingOf(const MediaItem &channel);
+    // A box laid out from the row's left, and the cells, mirrored in the row when right to left.
+    QRectF mirrored(const QRectF &box) const;
+    QList<GuideCell> mirrored(QList<GuideCell> cells) const;
     bool pastDay() const;
     void applyFocusRequest();
     void repairFocus();

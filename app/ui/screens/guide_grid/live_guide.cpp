@@ -293,9 +293,13 @@ void LiveGuide::layoutParts()
             const int band = int(std::clamp(0.36 * win->height(), wide ? 190.0 : 110.0, 360.0));
             const int tileW = std::min(w, band * 16 / 9);
             m_header->setGeometry(0, 0, w, band);
-            m_previewTile->setGeometry(0, 0, tileW, band);
+            // The preview at the reading start, the panel after it: mirrored right to left.
+            const bool rtl = isRightToLeft();
+            const int panelX = tileW + int(Ui::u(20));
+            const int panelW = std::max(0, w - panelX);
+            m_previewTile->setGeometry(rtl ? w - tileW : 0, 0, tileW, band);
             m_panel->setCompact(!wide);
-            m_panel->setGeometry(tileW + int(Ui::u(20)), 0, std::max(0, w - tileW - int(Ui::u(20))), band);
+            m_panel->setGeometry(rtl ? w - panelX - panelW : panelX, 0, panelW, band);
             y = band;
         } else {
             const int tileH = w * 9 / 16;
@@ -310,7 +314,8 @@ void LiveGuide::layoutParts()
         placeViewButton(corner);
         if (corner) {
             const QSize size = m_viewButton->sizeHint();
-            m_viewButton->setGeometry(m_header->width() - size.width() - int(Ui::u(6)), int(Ui::u(6)), size.width(), size.height());
+            const int x = isRightToLeft() ? int(Ui::u(6)) : m_header->width() - size.width() - int(Ui::u(6));
+            m_viewButton->setGeometry(x, int(Ui::u(6)), size.width(), size.height());
             // Its face lies in the page with the preview's, which is raised again when the page
             // moves: after that turn.
             QTimer::singleShot(0, m_viewButton, [button = m_viewButton] { button->skin()->raise(); });

@@ -9,6 +9,7 @@
 #include "ui/screens/guide_grid/guide_paint.h"
 #include "ui/screens/live/shared/guide_preview.h"
 #include "ui/screens/live/shared/preview_engine.h"
+#include "ui/screens/live/shared/tile_paint.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -100,7 +101,10 @@ void PreviewPicture::paintEvent(QPaintEvent *)
     p.setFont(live);
     const QString text = Luro::tr(QStringLiteral("LIVE"));
     const QFontMetricsF metrics(live);
-    const QRectF badge(Ui::u(10), Ui::u(10), metrics.horizontalAdvance(text) + Ui::u(14), metrics.height() + Ui::u(6));
+    // In the corner at the reading start: the top right when right to left.
+    const QRectF badge = TilePaint::flip(
+        QRectF(Ui::u(10), Ui::u(10), metrics.horizontalAdvance(text) + Ui::u(14), metrics.height() + Ui::u(6)), width(),
+        isRightToLeft());
     p.setPen(Qt::NoPen);
     p.setBrush(N3::danger());
     p.drawRoundedRect(badge, Ui::u(5), Ui::u(5));

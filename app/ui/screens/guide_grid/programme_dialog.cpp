@@ -109,6 +109,7 @@ ProgrammeDialog::ProgrammeDialog(const QString &title, const QString &times, con
     timesLabel->setObjectName(QStringLiteral("dialog-text"));
     timesLabel->setFont(Layout::textFont(15));
     timesLabel->setStyleSheet(QStringLiteral("color:%1;").arg(N3::muted().name()));
+    alignToStart(timesLabel);
     column->addWidget(timesLabel);
 
     auto *rows = new QWidget(box);

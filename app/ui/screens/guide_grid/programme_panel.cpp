@@ -5,6 +5,7 @@
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/icon_glyph.h"
 #include "ui/screens/guide_grid/guide_paint.h"
+#include "ui/screens/live/shared/tile_paint.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -114,13 +115,17 @@ double ProgrammePanel::paintContent(QPainter *p, double width) const
     const bool compact = m_compact;
     const MediaItem &channel = *m_data.channel;
     double y = 0;
+    // Laid out from the left and mirrored right to left, where the texts stand at the right too.
+    const bool rtl = isRightToLeft();
+    const auto at = [&](const QRectF &box) { return TilePaint::flip(box, width, rtl); };
+    p->setLayoutDirection(layoutDirection());
 
     // Channel line.
     const QSizeF plate = compact ? QSizeF(Ui::u(44), Ui::u(28)) : QSizeF(Ui::u(64), Ui::u(40));
     p->setPen(Qt::NoPen);
     p->setBrush(QColor(0, 0, 0, qRound(255 * 0.26)));
-    p->drawRoundedRect(QRectF(QPointF(0, y), plate), Ui::u(6), Ui::u(6));
-    GuidePaint::badge(*p, QRectF(QPointF(0, y), plate).adjusted(Ui::u(6), Ui::u(4), -Ui::u(6), -Ui::u(4)), channel, false);
+    p->drawRoundedRect(at(QRectF(QPointF(0, y), plate)), Ui::u(6), Ui::u(6));
+    GuidePaint::badge(*p, at(QRectF(QPointF(0, y), plate)).adjusted(Ui::u(6), Ui::u(4), -Ui::u(6), -Ui::u(4)), channel, false);
     QString name = channel.name();
     if (m_data.number)
         name = QString::number(*m_data.number) + QStringLiteral("  ") + name;
@@ -130,7 +135,7 @@ double ProgrammePanel::paintContent(QPainter *p, double width) const
     const double pillW = channel.hasCatchup() ? Ui::u(96) : 0;
     const QFontMetricsF nameMetrics(p->font());
     const QString shownName = nameMetrics.elidedText(Luro::bidi(name), Qt::ElideRight, std::max(0.0, width - x - pillW));
-    p->drawText(QRectF(x, y, width - x - pillW, plate.height()), Qt::AlignVCenter | Qt::AlignLeft, shownName);
+    p->drawText(at(QRectF(x, y, width - x - pillW, plate.height())), Qt::AlignVCenter | Qt::AlignLeft, shownName);
     if (channel.hasCatchup()) {
         // The catch-up badge.
         const double nameEnd = x + nameMetrics.horizontalAdvance(shownName) + Ui::u(10);
@@ -140,11 +145,11 @@ double ProgrammePanel::paintContent(QPainter *p, double width) const
         const QRectF pill(nameEnd, y + (plate.height() - Ui::u(20)) / 2, w, Ui::u(20));
         p->setBrush(Qt::NoBrush);
         p->setPen(QPen(N3::withOpacity(N3::gold(), 0.7), 1));
-        p->drawRoundedRect(pill, Ui::u(6), Ui::u(6));
-        IconGlyphs::paint(*p, QRectF(pill.left() + Ui::u(6), pill.center().y() - Ui::u(6.5), Ui::u(13), Ui::u(13)),
+        p->drawRoundedRect(at(pill), Ui::u(6), Ui::u(6));
+        IconGlyphs::paint(*p, at(QRectF(pill.left() + Ui::u(6), pill.center().y() - Ui::u(6.5), Ui::u(13), Ui::u(13))),
                           Glyph{QStringLiteral("history")}, N3::gold());
         p->setPen(N3::gold());
-        p->drawText(pill.adjusted(Ui::u(6) + Ui::u(13) + Ui::u(4), 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, label);
+        p->drawText(at(pill.adjusted(Ui::u(6) + Ui::u(13) + Ui::u(4), 0, 0, 0)), Qt::AlignVCenter | Qt::AlignLeft, label);
     }
     y += plate.height() + Ui::u(8);
 
@@ -163,7 +168,7 @@ double ProgrammePanel::paintContent(QPainter *p, double width) const
         p->setPen(on ? N3::accent() : N3::text());
         double lx = 0;
         const double whenW = metrics.horizontalAdvance(when);
-        p->drawText(QRectF(lx, y, width, lineH), Qt::AlignVCenter | Qt::AlignLeft, when);
+        p->drawText(at(QRectF(lx, y, width, lineH)), Qt::AlignVCenter | Qt::AlignLeft, when);
         lx += whenW + Ui::u(12);
         if (const std::optional<double> done = progress()) {
             const double barW = Ui::u(compact ? 80 : 120);
@@ -174,9 +179,10 @@ double ProgrammePanel::paintContent(QPainter *p, double width) const
             const QRectF bar(lx, y + (lineH - Ui::u(4)) / 2, barW, Ui::u(4));
             p->setPen(Qt::NoPen);
             p->setBrush(N3::withOpacity(N3::text(), 0.12));
-            p->drawRoundedRect(bar, Ui::u(2), Ui::u(2));
+            p->drawRoundedRect(at(bar), Ui::u(2), Ui::u(2));
             p->setBrush(N3::accent());
-            p->drawRoundedRect(QRectF(bar.topLeft(), QSizeF(barW * *done, bar.height())), Ui::u(2), Ui::u(2));
+            // Filled from the start side: right to left from the right, as time runs there.
+            p->drawRoundedRect(at(QRectF(bar.topLeft(), QSizeF(barW * *done, bar.height()))), Ui::u(2), Ui::u(2));
             lx += barW + Ui::u(12);
         }
         if (m_data.watchAgain) {
@@ -186,10 +192,10 @@ double ProgrammePanel::paintContent(QPainter *p, double width) const
                 y += lineH;
                 lx = 0;
             }
-            IconGlyphs::paint(*p, QRectF(lx, y + (lineH - Ui::u(18)) / 2, Ui::u(18), Ui::u(18)), Glyph{QStringLiteral("replay")},
-                              N3::gold());
+            IconGlyphs::paint(*p, at(QRectF(lx, y + (lineH - Ui::u(18)) / 2, Ui::u(18), Ui::u(18))),
+                              Glyph{QStringLiteral("replay")}, N3::gold());
             p->setPen(N3::gold());
-            p->drawText(QRectF(lx + Ui::u(22), y, w, lineH), Qt::AlignVCenter | Qt::AlignLeft, again);
+            p->drawText(at(QRectF(lx + Ui::u(22), y, w, lineH)), Qt::AlignVCenter | Qt::AlignLeft, again);
         }
         y += lineH;
     }

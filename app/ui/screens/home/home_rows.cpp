@@ -119,8 +119,10 @@ protected:
     {
         QPainter p(this);
         p.setPen(N3::text());
+        // From the reading start: the right when right to left.
+        p.setLayoutDirection(layoutDirection());
         p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   fontMetrics().elidedText(m_text, Qt::ElideRight, width()));
+                   fontMetrics().elidedText(Luro::bidi(m_text), Qt::ElideRight, width()));
     }
 
 private:

@@ -15,11 +15,15 @@ bool isDigit(int key)
 
 } // namespace
 
-PlayerKeys::Outcome PlayerKeys::handle(const QKeyEvent &event)
+PlayerKeys::Outcome PlayerKeys::handle(const QKeyEvent &event, bool rightToLeft)
 {
     if (event.type() != QEvent::KeyPress)
         return Outcome::passed;
-    const int key = event.key();
+    // Right to left the page is mirrored, the mini guide at the right and the bar running
+    // leftwards: Left and Right are read the other way round.
+    int key = event.key();
+    if (rightToLeft && (key == Qt::Key_Left || key == Qt::Key_Right))
+        key = key == Qt::Key_Left ? Qt::Key_Right : Qt::Key_Left;
     const bool live = !m_core.list().isEmpty() && m_core.currentLive();
     const int n = m_core.navigationIndex();
     const double volume = PlayerCore::volume();

@@ -18,8 +18,10 @@ public:
 
     PlayerKeys(PlayerCore &core, PlayerChrome &chrome) : m_core(core), m_chrome(chrome) {}
 
-    // Key-down and repeat events only; key-up events are passed on.
-    Outcome handle(const QKeyEvent &event);
+    // Key-down and repeat events only; key-up events are passed on. Right to left, where the
+    // mini guide stands at the right and the progress bar runs leftwards, Left and Right swap
+    // their parts (Right opens the guide, Left seeks forward).
+    Outcome handle(const QKeyEvent &event, bool rightToLeft = false);
 
 private:
     PlayerCore &m_core;

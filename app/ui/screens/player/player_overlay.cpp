@@ -193,7 +193,8 @@ void ProgressTrack::setValues(std::chrono::milliseconds position, std::chrono::m
 std::chrono::milliseconds ProgressTrack::at(double x) const
 {
     const double inset = Ui::u(7);
-    const double share = std::clamp((x - inset) / std::max(1.0, width() - 2 * inset), 0.0, 1.0);
+    const double from = isRightToLeft() ? width() - x : x;
+    const double share = std::clamp((from - inset) / std::max(1.0, width() - 2 * inset), 0.0, 1.0);
     return std::chrono::milliseconds(qint64(std::llround(share * double(m_dur))));
 }
 
@@ -206,15 +207,20 @@ void ProgressTrack::paintEvent(QPaintEvent *)
     const double y = height() / 2.0;
     const double w = width() - 2 * inset;
     const auto share = [this](qint64 v) { return m_dur > 0 ? double(v) / double(m_dur) : 0.0; };
+    // Time runs from the reading start: right to left the bar fills from the right, as the
+    // elapsed time stands at the right and the guide's time runs leftwards.
+    const bool rtl = isRightToLeft();
+    const auto from = [&](double length) { return QRectF(rtl ? width() - inset - length : inset, y - h / 2, length, h); };
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255, 61));
-    p.drawRoundedRect(QRectF(inset, y - h / 2, w, h), h / 2, h / 2);
+    p.drawRoundedRect(from(w), h / 2, h / 2);
     p.setBrush(QColor(255, 255, 255, 138));
-    p.drawRoundedRect(QRectF(inset, y - h / 2, w * share(m_buffered), h), h / 2, h / 2);
+    p.drawRoundedRect(from(w * share(m_buffered)), h / 2, h / 2);
     p.setBrush(N3::accent());
-    p.drawRoundedRect(QRectF(inset, y - h / 2, w * share(m_pos), h), h / 2, h / 2);
+    const QRectF done = from(w * share(m_pos));
+    p.drawRoundedRect(done, h / 2, h / 2);
     const double r = Ui::u(7);
-    p.drawEllipse(QPointF(inset + w * share(m_pos), y), r, r);
+    p.drawEllipse(QPointF(rtl ? done.left() : done.right(), y), r, r);
 }
 
 void ProgressTrack::mousePressEvent(QMouseEvent *event)
@@ -323,7 +329,7 @@ PlayerOverlay::PlayerOverlay(PlayerCore &core, PlayerChrome &chrome, Actions act
     column->addWidget(m_progressRow);
     connect(m_track, &ProgressTrack::dragStarted, this, [this] { m_chrome.bumpControls(); });
     connect(m_track, &ProgressTrack::dragged, this, [this](std::chrono::milliseconds at) {
-        m_elapsed->setText(PlayerText::clock(at));
+        m_elapsed->setText(Luro::ltrText(PlayerText::clock(at)));
     });
     connect(m_track, &ProgressTrack::released, this, [this](std::chrono::milliseconds at) {
         m_core.seekTo(at);
@@ -433,8 +439,8 @@ void PlayerOverlay::refresh()
     if (m_progressRow->isVisible()) {
         m_track->setValues(m_core.position(), m_core.duration(), m_core.buffered());
         if (!m_track->dragging())
-            m_elapsed->setText(PlayerText::clock(m_core.position()));
-        m_left->setText(QStringLiteral("-") + PlayerText::clock(m_core.duration() - m_core.position()));
+            m_elapsed->setText(Luro::ltrText(PlayerText::clock(m_core.position())));
+        m_left->setText(Luro::ltrText(QStringLiteral("-") + PlayerText::clock(m_core.duration() - m_core.position())));
     }
 
     const bool playing = m_core.playing();

@@ -196,7 +196,7 @@ void PlayerScreen::focusRootLater()
 void PlayerScreen::keyPressEvent(QKeyEvent *event)
 {
     using Outcome = PlayerKeys::Outcome;
-    switch (m_keys->handle(*event)) {
+    switch (m_keys->handle(*event, isRightToLeft())) {
     case Outcome::handled:
         event->accept();
         return;
@@ -251,7 +251,8 @@ void PlayerScreen::wheelEvent(QWheelEvent *event)
 {
     const int dy = event->angleDelta().y();
     // The wheel over the open mini guide belongs to the guide.
-    const bool overGuide = m_chrome->guideOpen() && event->position().x() < miniGuideWidth();
+    const double x = isRightToLeft() ? width() - event->position().x() : event->position().x();
+    const bool overGuide = m_chrome->guideOpen() && x < miniGuideWidth();
     if (dy == 0 || overGuide) {
         event->ignore();
         return;

@@ -29,7 +29,8 @@ Q_LOGGING_CATEGORY(lcHits, "luro.guide.hits")
 
 const QString kDot = QStringLiteral("  \u00b7  ");
 
-// The painted body of a hit tile; the badge is a child laid at its left.
+// The painted body of a hit tile; the badge is a child laid after the time label. Its parts are
+// laid out from the left and mirrored right to left, where the texts stand at the right of their boxes.
 class HitRow final : public QWidget
 {
 public:
@@ -55,7 +56,7 @@ protected:
     void resizeEvent(QResizeEvent *) override
     {
         if (m_badge)
-            m_badge->setGeometry(badgeBox().toRect());
+            m_badge->setGeometry(at(badgeBox()).toRect());
     }
 
     QRectF badgeBox() const
@@ -64,10 +65,13 @@ protected:
         return QRectF(Ui::u(12) + Ui::u(92), (height() - side) / 2, side, side);
     }
 
+    QRectF at(const QRectF &box) const { return TilePaint::flip(box, width(), isRightToLeft()); }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        p.setLayoutDirection(layoutDirection());
         const bool now = m_programme.isOnAt(m_now);
         const bool future = m_programme.start > m_now;
         const bool past = !now && !future;
@@ -89,10 +93,10 @@ protected:
         const qreal pad = Ui::u(12);
         p.setFont(Layout::textFont(14, 700));
         p.setPen(now ? accent : past ? N3::muted() : N3::text());
-        p.drawText(QRectF(pad, 0, Ui::u(88), height()), Qt::AlignVCenter | Qt::AlignLeft,
+        p.drawText(at(QRectF(pad, 0, Ui::u(88), height())), Qt::AlignVCenter | Qt::AlignLeft,
                    p.fontMetrics().elidedText(whenLabel(m_hit, m_now), Qt::ElideRight, int(Ui::u(88))));
 
-        const QRectF badge = badgeBox();
+        const QRectF badge = at(badgeBox());
         p.setPen(Qt::NoPen);
         p.setBrush(N3::surface2());
         p.drawRoundedRect(badge, Ui::u(8), Ui::u(8));
@@ -105,21 +109,21 @@ protected:
         const qreal mark = Ui::u(22);
         const bool catchup = past && m_hit.channel.hasCatchup();
         if (future || catchup) {
-            const QRectF at(right - mark, (height() - mark) / 2, mark, mark);
+            const QRectF markBox = at(QRectF(right - mark, (height() - mark) / 2, mark, mark));
             if (future)
-                IconGlyphs::paint(p, at, Glyph{m_reminder ? QStringLiteral("notifications_active")
+                IconGlyphs::paint(p, markBox, Glyph{m_reminder ? QStringLiteral("notifications_active")
                                                          : QStringLiteral("notifications_none"),
                                                GlyphStyle::rounded},
                                   m_reminder ? accent : N3::muted());
             else
-                IconGlyphs::paint(p, at, Glyph{QStringLiteral("replay"), GlyphStyle::rounded}, N3::gold());
+                IconGlyphs::paint(p, markBox, Glyph{QStringLiteral("replay"), GlyphStyle::rounded}, N3::gold());
             right -= mark + Ui::u(10);
         }
         if (!past && GuideSmarts::isLiveEvent(m_hit.prog)) {
             p.setFont(Layout::textFont(11, 800));
             const QString live = Luro::tr(QStringLiteral("LIVE"));
             const qreal w = p.fontMetrics().horizontalAdvance(live) + Ui::u(12);
-            const QRectF tag(right - w, (height() - Ui::u(20)) / 2, w, Ui::u(20));
+            const QRectF tag = at(QRectF(right - w, (height() - Ui::u(20)) / 2, w, Ui::u(20)));
             p.setPen(Qt::NoPen);
             p.setBrush(N3::danger());
             p.drawRoundedRect(tag, Ui::u(4), Ui::u(4));
@@ -128,32 +132,33 @@ protected:
             right -= w + Ui::u(10);
         }
 
-        const qreal left = badge.right() + Ui::u(12);
+        const qreal left = badgeBox().right() + Ui::u(12);
         const qreal textWidth = qMax<qreal>(0, right - left);
         p.setFont(Layout::textFont(15, 800));
         p.setPen(N3::text());
         const qreal lineH = p.fontMetrics().height();
         const qreal top = height() / 2 - lineH - (now ? Ui::u(3) : 0) + Ui::u(2);
-        p.drawText(QRectF(left, top, textWidth, lineH), Qt::AlignLeft | Qt::AlignVCenter,
+        p.drawText(at(QRectF(left, top, textWidth, lineH)), Qt::AlignLeft | Qt::AlignVCenter,
                    p.fontMetrics().elidedText(Luro::bidi(m_programme.title), Qt::ElideRight, int(textWidth)));
         QString sub = Luro::bidi(m_hit.channel.name()) + kDot
                       + Luro::ltrText(hhmm(m_programme.start) + QStringLiteral("\u2013") + hhmm(m_programme.end));
         if (m_sport && m_hit.sport)
-            sub += kDot + *m_hit.sport;
+            sub += kDot + Luro::tr(*m_hit.sport); // the sport chips' own words
         if (catchup)
             sub += kDot + Luro::tr(QStringLiteral("catch-up"));
         p.setFont(Layout::textFont(12, 500));
         p.setPen(N3::muted());
         const qreal subH = p.fontMetrics().height();
-        p.drawText(QRectF(left, top + lineH, textWidth, subH), Qt::AlignLeft | Qt::AlignVCenter,
+        p.drawText(at(QRectF(left, top + lineH, textWidth, subH)), Qt::AlignLeft | Qt::AlignVCenter,
                    p.fontMetrics().elidedText(sub, Qt::ElideRight, int(textWidth)));
         if (now) {
+            // Filled from the start side, as time runs: from the right when right to left.
             const QRectF track(left, top + lineH + subH + Ui::u(4), qMin<qreal>(textWidth, Ui::u(220)), Ui::u(3));
             p.setPen(Qt::NoPen);
             p.setBrush(N3::line());
-            p.drawRoundedRect(track, 1.5, 1.5);
+            p.drawRoundedRect(at(track), 1.5, 1.5);
             p.setBrush(accent);
-            p.drawRoundedRect(QRectF(track.topLeft(), QSizeF(track.width() * m_programme.progressAt(m_now), track.height())),
+            p.drawRoundedRect(at(QRectF(track.topLeft(), QSizeF(track.width() * m_programme.progressAt(m_now), track.height()))),
                               1.5, 1.5);
         }
     }

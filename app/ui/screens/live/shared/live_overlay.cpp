@@ -52,8 +52,47 @@ QLabel *LiveChoiceOverlay::addTitle(QBoxLayout *column, const QString &title, co
     heading->setWordWrap(true);
     heading->setFont(Layout::textFont(19, 800));
     heading->setStyleSheet(QStringLiteral("color:%1;").arg(N3::text().name()));
+    alignToStart(heading);
     column->addWidget(heading);
     return heading;
+}
+
+namespace {
+
+// Keeps a label's text at the reading start while its direction changes (a dialog is made
+// before it joins the page whose direction it takes).
+class StartAlign final : public QObject
+{
+public:
+    explicit StartAlign(QLabel *label) : QObject(label), m_label(label)
+    {
+        label->installEventFilter(this);
+        apply();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutDirectionChange)
+            apply();
+        return false;
+    }
+
+private:
+    void apply()
+    {
+        m_label->setAlignment((m_label->isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute
+                              | Qt::AlignVCenter);
+    }
+
+    QLabel *m_label;
+};
+
+} // namespace
+
+void LiveChoiceOverlay::alignToStart(QLabel *label)
+{
+    new StartAlign(label);
 }
 
 FocusTile *LiveChoiceOverlay::addChoiceRow(QBoxLayout *rows, const QString &id, const QString &key, QWidget *face,

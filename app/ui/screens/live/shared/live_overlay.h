@@ -50,6 +50,9 @@ protected:
 
     // Adds the dialog's title to the column: wrapped, in the text colour at 19 and weight 800.
     QLabel *addTitle(QBoxLayout *column, const QString &title, const QString &key);
+    // Sets a label at the reading start of the interface, whatever the direction of its own text
+    // (a label aligns a Latin title to the left even right to left).
+    static void alignToStart(QLabel *label);
     // Adds a full-width row of `face` (its look) and at least `minimumHeight` pixels to the rows;
     // tapping it closes the dialog with `id`.
     FocusTile *addChoiceRow(QBoxLayout *rows, const QString &id, const QString &key, QWidget *face, int minimumHeight);

@@ -83,8 +83,13 @@ void NowNextBanner::resizeEvent(QResizeEvent *)
 {
     if (m_logo) {
         const double pad = Ui::u(16);
-        m_logo->setGeometry(QRectF(pad + Ui::u(64), (height() - Ui::u(52)) / 2, Ui::u(84), Ui::u(52)).toRect());
+        m_logo->setGeometry(mirrored(QRectF(pad + Ui::u(64), (height() - Ui::u(52)) / 2, Ui::u(84), Ui::u(52))).toRect());
     }
+}
+
+QRectF NowNextBanner::mirrored(const QRectF &box) const
+{
+    return isRightToLeft() ? QRectF(width() - box.right(), box.top(), box.width(), box.height()) : box;
 }
 
 void NowNextBanner::paintEvent(QPaintEvent *)
@@ -96,20 +101,22 @@ void NowNextBanner::paintEvent(QPaintEvent *)
     p.setBrush(QColor(8, 8, 12, qRound(0.9 * 255)));
     p.drawRoundedRect(box, Ui::u(16), Ui::u(16));
 
+    // Laid out from the left and mirrored right to left, the texts at the right of their boxes.
+    p.setLayoutDirection(layoutDirection());
     const double pad = Ui::u(16);
     QFont numberFont = font();
     numberFont.setPixelSize(qRound(Ui::u(34)));
     numberFont.setWeight(QFont::Black);
     p.setFont(numberFont);
     p.setPen(N3::accent());
-    p.drawText(QRectF(pad, 0, Ui::u(64), height()), Qt::AlignCenter, QString::number(m_number));
+    p.drawText(mirrored(QRectF(pad, 0, Ui::u(64), height())), Qt::AlignCenter, QString::number(m_number));
 
     double x = pad + Ui::u(64);
     if (m_logo) {
         const QRectF logoBox(x, (height() - Ui::u(52)) / 2, Ui::u(84), Ui::u(52));
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(255, 255, 255, qRound(0.10 * 255)));
-        p.drawRoundedRect(logoBox, Ui::u(8), Ui::u(8));
+        p.drawRoundedRect(mirrored(logoBox), Ui::u(8), Ui::u(8));
         x += Ui::u(84) + Ui::u(14);
     } else {
         x += Ui::u(8);
@@ -149,50 +156,51 @@ void NowNextBanner::paintEvent(QPaintEvent *)
     const QString paused = Luro::tr(QStringLiteral("PAUSED LIVE"));
     const double pausedW = m_pausedLive ? QFontMetricsF(pausedFont).horizontalAdvance(paused) + Ui::u(10) : 0;
     const double nameRoom = std::max(0.0, w - clockW - Ui::u(10) - pausedW);
-    const QString name = nameMetrics.elidedText(m_channel.name(), Qt::ElideRight, nameRoom);
+    const QString name = nameMetrics.elidedText(Luro::bidi(m_channel.name()), Qt::ElideRight, nameRoom);
     const double nameW = nameMetrics.horizontalAdvance(name);
     p.setFont(nameFont);
     p.setPen(N3::text());
-    p.drawText(QRectF(x, y, nameW + 1, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
+    p.drawText(mirrored(QRectF(x, y, nameW + 1, nameMetrics.height())), Qt::AlignLeft | Qt::AlignVCenter, name);
     double cx = x + nameW + Ui::u(10);
     p.setFont(clockFont);
     p.setPen(N3::muted());
-    p.drawText(QRectF(cx, y, clockW + 1, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, clockText);
+    p.drawText(mirrored(QRectF(cx, y, clockW + 1, nameMetrics.height())), Qt::AlignLeft | Qt::AlignVCenter, clockText);
     cx += clockW + Ui::u(10);
     if (m_pausedLive) {
         p.setFont(pausedFont);
         p.setPen(N3::danger());
-        p.drawText(QRectF(cx, y, pausedW, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, paused);
+        p.drawText(mirrored(QRectF(cx, y, pausedW, nameMetrics.height())), Qt::AlignLeft | Qt::AlignVCenter, paused);
     }
     y += nameMetrics.height() + Ui::u(6);
 
     if (!now) {
         p.setFont(lineFont);
         p.setPen(N3::muted());
-        p.drawText(QRectF(x, y, w, lineMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        p.drawText(mirrored(QRectF(x, y, w, lineMetrics.height())), Qt::AlignLeft | Qt::AlignVCenter,
                    Luro::tr(QStringLiteral("No guide information")));
         return;
     }
     p.setFont(lineFont);
     p.setPen(N3::text());
-    p.drawText(QRectF(x, y, w, lineMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(mirrored(QRectF(x, y, w, lineMetrics.height())), Qt::AlignLeft | Qt::AlignVCenter,
                lineMetrics.elidedText(nowLine(), Qt::ElideRight, w));
     y += lineMetrics.height() + Ui::u(6);
     const QRectF track(x, y, w, Ui::u(4));
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255, qRound(0.12 * 255)));
-    p.drawRoundedRect(track, Ui::u(3), Ui::u(3));
+    p.drawRoundedRect(mirrored(track), Ui::u(3), Ui::u(3));
     const double progress = std::clamp(now->progressAt(at), 0.0, 1.0);
     if (progress > 0) {
         p.setBrush(N3::accent());
-        p.drawRoundedRect(QRectF(track.left(), track.top(), track.width() * progress, track.height()), Ui::u(3), Ui::u(3));
+        p.drawRoundedRect(mirrored(QRectF(track.left(), track.top(), track.width() * progress, track.height())), Ui::u(3),
+                          Ui::u(3));
     }
     y += Ui::u(4);
     if (next) {
         y += Ui::u(6);
         p.setFont(nextFont);
         p.setPen(N3::muted());
-        p.drawText(QRectF(x, y, w, nextMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        p.drawText(mirrored(QRectF(x, y, w, nextMetrics.height())), Qt::AlignLeft | Qt::AlignVCenter,
                    nextMetrics.elidedText(nextLine(), Qt::ElideRight, w));
     }
 }

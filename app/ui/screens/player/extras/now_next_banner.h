@@ -3,6 +3,7 @@
 #include "models/media.h"
 
 #include <QPointer>
+#include <QRectF>
 #include <QWidget>
 
 #include <QCoro/QCoroTask>
@@ -45,6 +46,8 @@ protected:
 
 private:
     QCoro::Task<void> hideLater(Timers &timers, std::chrono::milliseconds duration, int generation);
+    // A box laid out from the left, mirrored right to left.
+    QRectF mirrored(const QRectF &box) const;
 
     AppState &m_state;
     MediaItem m_channel;

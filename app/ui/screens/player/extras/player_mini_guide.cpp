@@ -69,6 +69,10 @@ protected:
         titleFont.setWeight(QFont::Bold);
         QFont nowFont = font();
         nowFont.setPixelSize(qRound(Ui::u(12)));
+        // The number at the row's start and the texts after it: mirrored right to left.
+        const bool rtl = isRightToLeft();
+        const auto at = [&](const QRectF &r) { return rtl ? QRectF(width() - r.right(), r.top(), r.width(), r.height()) : r; };
+        p.setLayoutDirection(layoutDirection());
         for (int i = first; i <= last; ++i) {
             const QRectF row(0, i * h - top, width(), h);
             if (i == m_guide->m_selected)
@@ -78,25 +82,25 @@ protected:
             const Playable &entry = m_guide->m_playlist.at(i);
             p.setFont(numberFont);
             p.setPen(i == m_guide->m_current ? N3::accent() : N3::muted());
-            p.drawText(QRectF(row.left(), row.top(), Ui::u(40), h), Qt::AlignRight | Qt::AlignVCenter,
+            p.drawText(at(QRectF(row.left(), row.top(), Ui::u(40), h)), Qt::AlignRight | Qt::AlignVCenter,
                        QString::number(i + 1));
             const double x = Ui::u(56);
             const double w = row.width() - x - Ui::u(12);
             const std::optional<MediaItem> channel = m_guide->m_state.catalogues().byKey(entry.key);
             p.setFont(titleFont);
             p.setPen(N3::text());
-            const QString title = QFontMetrics(titleFont).elidedText(entry.title, Qt::ElideRight, int(w));
+            const QString title = QFontMetrics(titleFont).elidedText(Luro::bidi(entry.title), Qt::ElideRight, int(w));
             if (!channel) {
-                p.drawText(QRectF(x, row.top(), w, h), Qt::AlignLeft | Qt::AlignVCenter, title);
+                p.drawText(at(QRectF(x, row.top(), w, h)), Qt::AlignLeft | Qt::AlignVCenter, title);
                 continue;
             }
-            p.drawText(QRectF(x, row.top() + Ui::u(10), w, h / 2 - Ui::u(6)), Qt::AlignLeft | Qt::AlignVCenter, title);
+            p.drawText(at(QRectF(x, row.top() + Ui::u(10), w, h / 2 - Ui::u(6))), Qt::AlignLeft | Qt::AlignVCenter, title);
             watch(*channel);
             const std::optional<EpgProgramme> now = m_guide->m_state.epg().nowOn(*channel, m_guide->m_state.clock().now());
             p.setFont(nowFont);
             p.setPen(N3::muted());
             const QString line = now ? Luro::tr(now->title) : QStringLiteral(" ");
-            p.drawText(QRectF(x, row.top() + h / 2, w, h / 2 - Ui::u(10)), Qt::AlignLeft | Qt::AlignVCenter,
+            p.drawText(at(QRectF(x, row.top() + h / 2, w, h / 2 - Ui::u(10))), Qt::AlignLeft | Qt::AlignVCenter,
                        QFontMetrics(nowFont).elidedText(line, Qt::ElideRight, int(w)));
         }
     }

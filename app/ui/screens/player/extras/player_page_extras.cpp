@@ -239,7 +239,9 @@ void PlayerPageExtras::place()
     if (m_line)
         m_line->setGeometry(area);
     if (m_guide) {
-        m_guide->setGeometry(0, 0, m_page->miniGuideWidth(), area.height());
+        // At the reading start: the right edge when right to left.
+        const int w = m_page->miniGuideWidth();
+        m_guide->setGeometry(m_page->isRightToLeft() ? area.width() - w : 0, 0, w, area.height());
     }
     if (m_banner) {
         const int side = compact ? 12 : 36;
