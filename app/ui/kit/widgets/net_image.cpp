@@ -90,6 +90,7 @@ void NetImage::setUrl(const QString &url)
 void NetImage::setFit(Fit fit)
 {
     m_fit = fit;
+    layoutChildren();
     update();
 }
 
@@ -143,6 +144,42 @@ void NetImage::scheduleLoad()
     });
 }
 
+QString NetImage::loadKey(Source source) const
+{
+    // A width change matters only to pictures that load.
+    const bool loads = source == Source::asset || source == Source::web;
+    const auto width = decodeWidthFor(m_decodeWidth, this->width(), devicePixelRatioF());
+    return loads ? m_url + u'@' + QString::number(width.value_or(0)) : m_url;
+}
+
+std::optional<NetImage::Shown> NetImage::shown() const
+{
+    if (m_picture.isNull() || m_opacity < 1 || !m_loadedKey)
+        return std::nullopt;
+    return Shown{m_url, *m_loadedKey, m_picture, m_shown, m_shownFrom, m_web};
+}
+
+bool NetImage::adopt(const Shown &shown)
+{
+    const QString before = m_url;
+    m_url = shown.url;
+    if (loadKey(classify(m_url)) != shown.loadedKey) {
+        m_url = before;
+        return false;
+    }
+    m_loadedKey = shown.loadedKey;
+    m_load.restart();
+    m_fade->stop();
+    m_opacity = 1;
+    m_picture = shown.picture;
+    m_shown = shown.drawn;
+    m_shownFrom = shown.drawnFrom;
+    m_web = shown.web;
+    layoutChildren();
+    update();
+    return true;
+}
+
 void NetImage::startLoad()
 {
     if (!isVisible() && width() <= 0)
@@ -150,9 +187,7 @@ void NetImage::startLoad()
     QString assetPath;
     const Source source = classify(m_url, &assetPath);
     const auto width = decodeWidthFor(m_decodeWidth, this->width(), devicePixelRatioF());
-    // A width change matters only to pictures that load.
-    const bool loads = source == Source::asset || source == Source::web;
-    const QString key = loads ? m_url + u'@' + QString::number(width.value_or(0)) : m_url;
+    const QString key = loadKey(source);
     if (key == m_loadedKey)
         return;
     m_loadedKey = key;
@@ -198,6 +233,11 @@ void NetImage::present(QImage picture, bool web)
 void NetImage::layoutChildren()
 {
     const bool picture = !m_picture.isNull();
+    // An opaque picture shown whole over the box hides whatever lies under the view: that is
+    // then not painted for it. On whole device pixels only, where its edges meet the box's.
+    const qreal dpr = devicePixelRatioF();
+    setAttribute(Qt::WA_OpaquePaintEvent, picture && m_opacity >= 1 && !m_picture.hasAlphaChannel() && m_fit != Fit::contain
+                                              && dpr == std::floor(dpr));
     if (m_placeholder) {
         m_placeholder->setGeometry(rect());
         m_placeholder->setVisible(!picture || m_opacity < 1);
