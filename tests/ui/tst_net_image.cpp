@@ -441,8 +441,7 @@ private Q_SLOTS:
     }
 
     // A picture fully shown passes to another view of the same address and size at once, with
-    // no load; a view of another width refuses it. A view showing an opaque picture whole is
-    // opaque, so what lies under it is not painted for it.
+    // no load; a view of another width refuses it.
     void shownPictureMovesToAnotherView()
     {
         ManualAnimationClock clock;
@@ -458,11 +457,9 @@ private Q_SLOTS:
         from.setUrl(u('a'));
         QTRY_VERIFY(from.hasPicture());
         QVERIFY(!from.shown()); // still fading in
-        QVERIFY(!from.testAttribute(Qt::WA_OpaquePaintEvent));
         clock.advance(230ms);
         const std::optional<NetImage::Shown> shown = from.shown();
         QVERIFY(shown);
-        QVERIFY(from.testAttribute(Qt::WA_OpaquePaintEvent));
         const int fetched = f.fetcher->calls;
 
         QSignalSpy toDone(&to, &NetImage::finished);
@@ -472,16 +469,10 @@ private Q_SLOTS:
         QCOMPARE(to.url(), u('a'));
         QVERIFY(to.hasPicture());
         QCOMPARE(to.opacity(), 1.0);
-        QVERIFY(to.testAttribute(Qt::WA_OpaquePaintEvent));
         QCOMPARE(to.grab().toImage(), from.grab().toImage());
         QTest::qWait(50);
         QCOMPARE(f.fetcher->calls, fetched);
         QCOMPARE(toDone.size(), 0); // nothing loaded again
-
-        to.setUrl(QString());
-        QVERIFY(!to.testAttribute(Qt::WA_OpaquePaintEvent));
-        from.setFit(NetImage::Fit::contain);
-        QVERIFY(!from.testAttribute(Qt::WA_OpaquePaintEvent));
     }
 
     void assets()

@@ -90,7 +90,6 @@ void NetImage::setUrl(const QString &url)
 void NetImage::setFit(Fit fit)
 {
     m_fit = fit;
-    layoutChildren();
     update();
 }
 
@@ -233,11 +232,6 @@ void NetImage::present(QImage picture, bool web)
 void NetImage::layoutChildren()
 {
     const bool picture = !m_picture.isNull();
-    // An opaque picture shown whole over the box hides whatever lies under the view: that is
-    // then not painted for it. On whole device pixels only, where its edges meet the box's.
-    const qreal dpr = devicePixelRatioF();
-    setAttribute(Qt::WA_OpaquePaintEvent, picture && m_opacity >= 1 && !m_picture.hasAlphaChannel() && m_fit != Fit::contain
-                                              && dpr == std::floor(dpr));
     if (m_placeholder) {
         m_placeholder->setGeometry(rect());
         m_placeholder->setVisible(!picture || m_opacity < 1);
