@@ -1,4 +1,4 @@
-// luro-bench-cabinet [--rows N]
+// luro-bench-cabinet [--rows N] [--only small]
 //
 // The Collector's Cabinet page offscreen over 50,000 films and 10,000 series (names in several
 // scripts, one in fifty a repeat of an earlier name and cover, covers on a loopback image host
@@ -32,6 +32,7 @@
 //                         the loop's turn and the repaint,
 //   wall_page_turn_p99_ms_2160: 100 page turns at 4K, the same way,
 //   wall_picture_mb:      the photograph as decoded for the 4K wall.
+// --only small runs the last part alone (a quick look; the figures of the parts left out are 0).
 #include "bench_catalog.h"
 #include "cabinet_panels.h"
 #include "cabinet_small.h"
@@ -72,6 +73,7 @@ using BenchPage::until;
 constexpr int kFilms = 50'000;
 constexpr int kSeries = 10'000;
 int maxRows = 0; // --rows N: scroll only so far (a quick look); 0: every row
+bool onlySmall = false; // --only small: the small window and the wall alone
 
 const QStringList kWords{QStringLiteral("Night"), QStringLiteral("Ночь"), QStringLiteral("夜の街"), QStringLiteral("ليلة"),
                          QStringLiteral("Νύχτα"), QStringLiteral("Harbour"), QStringLiteral("Ålesund")};
@@ -174,7 +176,7 @@ QCoro::Task<void> run()
     double moveP99[2] = {0, 0};
     int rowsBuilt = 0;
     const Size sizes[] = {{QSize(1920, 1080), 1}, {QSize(3840, 2160), 2}};
-    for (int s = 0; s < 2; ++s) {
+    for (int s = 0; s < (onlySmall ? 0 : 2); ++s) {
         screen.ui.pretend(FormFactor::desktop, sizes[s].scale, QSizeF(sizes[s].window));
         AppScope scope(state);
         scope.resize(sizes[s].window);
@@ -281,7 +283,7 @@ QCoro::Task<void> run()
     auto tmdbInit = state.movieDatabase().initTmdb();
     co_await std::move(tmdbInit);
     BenchCabinetPanels::Figures panels;
-    for (int s = 0; s < 2; ++s) {
+    for (int s = 0; s < (onlySmall ? 0 : 2); ++s) {
         screen.ui.pretend(FormFactor::desktop, sizes[s].scale, QSizeF(sizes[s].window));
         AppScope scope(state);
         scope.resize(sizes[s].window);
@@ -333,6 +335,8 @@ int main(int argc, char **argv)
     for (int i = 1; i + 1 < argc; ++i) {
         if (QByteArray(argv[i]) == "--rows")
             maxRows = QByteArray(argv[i + 1]).toInt();
+        if (QByteArray(argv[i]) == "--only")
+            onlySmall = QByteArray(argv[i + 1]) == "small";
     }
     return BenchPage::main(argc, argv, run);
 }

@@ -81,8 +81,10 @@ inline QCoro::Task<void> smallWindow(AppState &state, Navigator *nav, int views,
         paints.push_back(keys.back() - filters.back() - turns.back());
     }
     out.searchKeyP99 = BenchCatalog::percentile(keys, 0.99);
-    std::fprintf(stderr, "search keys: filter and rebuild %.2f, loop %.2f, paint %.2f ms (medians), p99 %.2f ms, walks %d, "
-                 "lowerings %d\n", BenchCatalog::median(filters), BenchCatalog::median(turns), BenchCatalog::median(paints),
+    std::fprintf(stderr, "search keys: filter and rebuild %.2f, loop %.2f, paint %.2f ms (medians; p99 %.2f, %.2f, %.2f), "
+                 "key median %.2f, p99 %.2f ms, walks %d, lowerings %d\n", BenchCatalog::median(filters),
+                 BenchCatalog::median(turns), BenchCatalog::median(paints), BenchCatalog::percentile(filters, 0.99),
+                 BenchCatalog::percentile(turns, 0.99), BenchCatalog::percentile(paints, 0.99), BenchCatalog::median(keys),
                  out.searchKeyP99, page->searchCache().walks(), page->searchCache().lowerings());
 
     page->chooseTab(0);

@@ -501,6 +501,13 @@ private Q_SLOTS:
         QCOMPARE(stale(), 0);
         wall->turnPage(-1);
         QCOMPARE(stale(), 0);
+        // Between pages of films a case keeps its face and paints its cover and title again;
+        // the last page's empty slots show the bare box.
+        rig.give(plain(20));
+        for (const int delta : {+1, +1, -1, -1}) {
+            wall->turnPage(delta);
+            QCOMPARE(stale(), 0);
+        }
         scope->resize(1280, 720);
         QTRY_VERIFY_WITH_TIMEOUT(fits(), 20000);
         QCOMPARE(stale(), 0);

@@ -15,6 +15,7 @@
 #include "ui/screens/cabinet/cabinet_skin.h"
 #include "ui/screens/sign_in/add_source_offer.h"
 
+#include <QBackingStore>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -66,6 +67,37 @@ void choose(CabinetScreen *page, int index)
     QTest::qWaitFor([tile] { return !tile->isPressed(); }, 5000);
     tile->setFocus(Qt::OtherFocusReason);
     CabinetPageRig::key(Qt::Key_Return);
+}
+
+// How many pixels of the list as the window shows it, drawn by the repaints so far, differ from
+// a fresh drawing of the window.
+int stalePixels(CabinetScreen *page)
+{
+    CabinetPageRig::settle();
+    QWidget *window = page->window();
+    QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
+    const QImage *store = dynamic_cast<QImage *>(window->backingStore()->paintDevice());
+    if (!store)
+        return -1;
+    QWidget *list = page->phone()->shelves();
+    const QRect box(list->mapTo(window, QPoint()), list->size());
+    const QImage shown = store->copy(box).convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = window->grab().toImage().copy(box).convertToFormat(QImage::Format_RGB32);
+    if (shown.size() != fresh.size())
+        return -1;
+    int off = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        const auto *a = reinterpret_cast<const QRgb *>(shown.constScanLine(y));
+        const auto *b = reinterpret_cast<const QRgb *>(fresh.constScanLine(y));
+        for (int x = 0; x < shown.width(); ++x)
+            off += std::abs(qRed(a[x]) - qRed(b[x])) > 2 || std::abs(qGreen(a[x]) - qGreen(b[x])) > 2
+                || std::abs(qBlue(a[x]) - qBlue(b[x])) > 2;
+    }
+    if (off > 0) {
+        shown.save(Screenshots::dir() + QStringLiteral("/cabinet-small-stale-shown.png"));
+        fresh.save(Screenshots::dir() + QStringLiteral("/cabinet-small-stale-drawn.png"));
+    }
+    return off;
 }
 
 QImage shoot(CabinetPageRig &rig, const QString &name)
@@ -207,6 +239,95 @@ private Q_SLOTS:
         QCOMPARE(page->items().size(), 301);
         choose(page, 1);
         QCOMPARE(page->phone()->searchField()->text(), QStringLiteral("zzz"));
+    }
+
+    // A new answer gives the cases where they stand their new titles, and a title another case
+    // showed its face at once; cases no place wants wait hidden and nameless. Through typing,
+    // rubbing out and typing again, what the window shows is what a fresh drawing gives.
+    void searchRepaints()
+    {
+        MotionPreference motion(MotionPreference::Source::none);
+        motion.set(true);
+        CabinetPanelRig rig(QSize(1000, 700));
+        CabinetPageRig &pageRig = *rig.page;
+        pageRig.addSource();
+        QList<MediaItem> items;
+        // Titles next to each other and ten apart have other covers.
+        for (int n = 1; n <= 40; ++n)
+            items << cabinetTitle(n, MediaKind::movie, rig.cover(n % 3));
+        pageRig.put(MediaKind::movie, items);
+        CabinetScreen *page = openSmall(pageRig);
+        choose(page, 1);
+        QLineEdit *field = page->phone()->searchField();
+        QTRY_VERIFY(field->hasFocus());
+        const auto shown = [page](const QString &id) -> CabinetCase * {
+            for (CabinetCase *c : page->phone()->findChildren<CabinetCase *>(QStringLiteral("cabinet-case-movie:") + id))
+                if (c->isVisibleTo(page))
+                    return c;
+            return nullptr;
+        };
+        const auto named = [page] {
+            for (CabinetCase *c : page->phone()->findChildren<CabinetCase *>())
+                if (!c->objectName().isEmpty() && !c->isVisibleTo(page))
+                    return false;
+            return true;
+        };
+
+        const auto allIn = [page] {
+            for (CabinetCase *c : page->phone()->findChildren<CabinetCase *>())
+                if (c->isVisibleTo(page) && !c->cover()->shown())
+                    return false;
+            return true;
+        };
+        QTest::keyClicks(field, QStringLiteral("title"));
+        QTRY_VERIFY_WITH_TIMEOUT(allIn(), 15000);
+        QCOMPARE(stalePixels(page), 0);
+        CabinetCase *first = shown(QStringLiteral("1"));
+        CabinetCase *second = shown(QStringLiteral("2"));
+        const int band = casesShown(page);
+        const QPoint secondAt = second->mapTo(page, QPoint());
+
+        // "title 1": 1, 10 to 19. The second place's case now shows 10 where it stands; title 1
+        // keeps its case; titles 10 to 18, shown a moment ago, show their faces at once.
+        QTest::keyClicks(field, QStringLiteral(" 1"));
+        QCOMPARE(shown(QStringLiteral("11"))->cover()->shown().has_value(), true);
+        CabinetPageRig::settle();
+        QCOMPARE(page->items().size(), 11);
+        QCOMPARE(shown(QStringLiteral("1")), first);
+        QCOMPARE(shown(QStringLiteral("10")), second);
+        QCOMPARE(second->mapTo(page, QPoint()), secondAt);
+        QCOMPARE(casesShown(page), 11);
+        QVERIFY(named());
+        QCOMPARE(stalePixels(page), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("10"))->cover()->hasPicture(), 15000);
+        QCOMPARE(stalePixels(page), 0);
+
+        // Back to "title": title 2 comes back to the second place, with the face it had there.
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        CabinetPageRig::settle();
+        QCOMPARE(shown(QStringLiteral("2")), second);
+        QCOMPARE(casesShown(page), band);
+        QCOMPARE(stalePixels(page), 0);
+
+        // Nothing found: the cases wait hidden; typed again, they come back with their titles.
+        QTest::keyClicks(field, QStringLiteral("zzz"));
+        CabinetPageRig::settle();
+        QCOMPARE(casesShown(page), 0);
+        QVERIFY(named());
+        QCOMPARE(stalePixels(page), 0);
+        for (int n = 0; n < 8; ++n)
+            QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, QStringLiteral("title"));
+        CabinetPageRig::settle();
+        QVERIFY(shown(QStringLiteral("1")));
+        QVERIFY(shown(QStringLiteral("1"))->cover()->hasPicture());
+        QCOMPARE(casesShown(page), band);
+        QVERIFY(named());
+        QCOMPARE(stalePixels(page), 0);
+        // The cases open what they show now.
+        shown(QStringLiteral("2"))->setFocus();
+        QTRY_VERIFY(shown(QStringLiteral("2"))->hasFocus());
     }
 
     void searchCache()

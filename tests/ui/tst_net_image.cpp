@@ -440,6 +440,41 @@ private Q_SLOTS:
         QCOMPARE(view.opacity(), 1.0); // none while the platform asks for reduced motion
     }
 
+    // A picture fully shown passes to another view of the same address and size at once, with
+    // no load; a view of another width refuses it.
+    void shownPictureMovesToAnotherView()
+    {
+        ManualAnimationClock clock;
+        MotionPreference motion(MotionPreference::Source::none);
+        CacheFixture f;
+        NetImage from, to, wider;
+        for (NetImage *view : {&from, &to, &wider}) {
+            view->setCache(f.cache.get());
+            view->resize(view == &wider ? 200 : 120, 80);
+            view->show();
+        }
+        QSignalSpy done(&from, &NetImage::finished);
+        from.setUrl(u('a'));
+        QTRY_VERIFY(from.hasPicture());
+        QVERIFY(!from.shown()); // still fading in
+        clock.advance(230ms);
+        const std::optional<NetImage::Shown> shown = from.shown();
+        QVERIFY(shown);
+        const int fetched = f.fetcher->calls;
+
+        QSignalSpy toDone(&to, &NetImage::finished);
+        QVERIFY(!wider.adopt(*shown));
+        QVERIFY(!wider.hasPicture());
+        QVERIFY(to.adopt(*shown));
+        QCOMPARE(to.url(), u('a'));
+        QVERIFY(to.hasPicture());
+        QCOMPARE(to.opacity(), 1.0);
+        QCOMPARE(to.grab().toImage(), from.grab().toImage());
+        QTest::qWait(50);
+        QCOMPARE(f.fetcher->calls, fetched);
+        QCOMPARE(toDone.size(), 0); // nothing loaded again
+    }
+
     void assets()
     {
         QTemporaryDir dir;

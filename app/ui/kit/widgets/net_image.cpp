@@ -143,6 +143,42 @@ void NetImage::scheduleLoad()
     });
 }
 
+QString NetImage::loadKey(Source source) const
+{
+    // A width change matters only to pictures that load.
+    const bool loads = source == Source::asset || source == Source::web;
+    const auto width = decodeWidthFor(m_decodeWidth, this->width(), devicePixelRatioF());
+    return loads ? m_url + u'@' + QString::number(width.value_or(0)) : m_url;
+}
+
+std::optional<NetImage::Shown> NetImage::shown() const
+{
+    if (m_picture.isNull() || m_opacity < 1 || !m_loadedKey)
+        return std::nullopt;
+    return Shown{m_url, *m_loadedKey, m_picture, m_shown, m_shownFrom, m_web};
+}
+
+bool NetImage::adopt(const Shown &shown)
+{
+    const QString before = m_url;
+    m_url = shown.url;
+    if (loadKey(classify(m_url)) != shown.loadedKey) {
+        m_url = before;
+        return false;
+    }
+    m_loadedKey = shown.loadedKey;
+    m_load.restart();
+    m_fade->stop();
+    m_opacity = 1;
+    m_picture = shown.picture;
+    m_shown = shown.drawn;
+    m_shownFrom = shown.drawnFrom;
+    m_web = shown.web;
+    layoutChildren();
+    update();
+    return true;
+}
+
 void NetImage::startLoad()
 {
     if (!isVisible() && width() <= 0)
@@ -150,9 +186,7 @@ void NetImage::startLoad()
     QString assetPath;
     const Source source = classify(m_url, &assetPath);
     const auto width = decodeWidthFor(m_decodeWidth, this->width(), devicePixelRatioF());
-    // A width change matters only to pictures that load.
-    const bool loads = source == Source::asset || source == Source::web;
-    const QString key = loads ? m_url + u'@' + QString::number(width.value_or(0)) : m_url;
+    const QString key = loadKey(source);
     if (key == m_loadedKey)
         return;
     m_loadedKey = key;

@@ -38,6 +38,21 @@ public:
     // The cache to use instead of artCache (tests).
     void setCache(ArtCache *cache);
 
+    // What a view shows once its picture is in and faded in: the picture and its drawing at the
+    // view's size. Another view of the same address and size shows it at once with adopt().
+    struct Shown
+    {
+        QString url;
+        QString loadedKey;
+        QImage picture;
+        QImage drawn;
+        qint64 drawnFrom = 0;
+        bool web = false;
+    };
+    std::optional<Shown> shown() const;
+    // False (and nothing changes) unless the view would load that address at that width.
+    bool adopt(const Shown &shown);
+
     bool hasPicture() const { return !m_picture.isNull(); }
     QImage picture() const { return m_picture; }
     qreal opacity() const { return m_opacity; }
@@ -62,6 +77,7 @@ private:
     void startLoad();
     void present(QImage picture, bool web);
     void layoutChildren();
+    QString loadKey(Source source) const;
 
     QString m_url;
     Fit m_fit = Fit::cover;

@@ -9,15 +9,36 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QResizeEvent>
 
+#include <functional>
+
 namespace {
+
+// A drawing of that size kept in the pixmap cache under the key, drawn when it is not there.
+// The cases of one look share it: a case repainted is a copy.
+QPixmap keptDrawing(const QString &key, QSize size, qreal dpr, const std::function<void(QPainter &)> &draw)
+{
+    QPixmap kept;
+    if (QPixmapCache::find(key, &kept))
+        return kept;
+    kept = QPixmap((QSizeF(size) * dpr).toSize());
+    kept.setDevicePixelRatio(dpr);
+    kept.fill(Qt::transparent);
+    QPainter p(&kept);
+    draw(p);
+    p.end();
+    QPixmapCache::insert(key, kept);
+    return kept;
+}
 
 // The cover shown while there is no picture: the title on a dark box.
 class CaseBlank final : public QWidget
 {
 public:
-    explicit CaseBlank(QString title) : m_title(std::move(title)) {}
+    // Fills its box whole: what lies under it is never painted for it.
+    explicit CaseBlank(QString title) : m_title(std::move(title)) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
     void setTitle(const QString &title)
     {
@@ -71,7 +92,8 @@ private:
     QString m_title;
 };
 
-// The diagonal gloss over the panel; ignores the pointer.
+// The diagonal gloss over the panel; ignores the pointer. It is drawn once for each size and
+// kept, shared by the cases of that size: every repaint of a face under it paints it again.
 class CaseGloss final : public QWidget
 {
 public:
@@ -83,18 +105,30 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        const qreal dpr = devicePixelRatioF();
+        if (size().isEmpty())
+            return;
+        if (m_kept.deviceIndependentSize() != QSizeF(size()) || m_kept.devicePixelRatio() != dpr) {
+            const double r = 3 * Ui::scale();
+            const QString key = QStringLiteral("luro-case-gloss:%1x%2:%3:%4").arg(width()).arg(height()).arg(dpr).arg(r);
+            m_kept = keptDrawing(key, size(), dpr, [this, r](QPainter &q) {
+                QLinearGradient g(rect().topLeft(), rect().bottomRight());
+                g.setColorAt(0, cabinetColour(0x38FFFFFF));
+                g.setColorAt(0.32, cabinetColour(0x00FFFFFF));
+                g.setColorAt(0.8, cabinetColour(0x00FFFFFF));
+                g.setColorAt(1, cabinetColour(0x14FFFFFF));
+                QPainterPath path;
+                path.addRoundedRect(QRectF(rect()), r, r);
+                q.setRenderHint(QPainter::Antialiasing);
+                q.fillPath(path, g);
+            });
+        }
         QPainter p(this);
-        QLinearGradient g(rect().topLeft(), rect().bottomRight());
-        g.setColorAt(0, cabinetColour(0x38FFFFFF));
-        g.setColorAt(0.32, cabinetColour(0x00FFFFFF));
-        g.setColorAt(0.8, cabinetColour(0x00FFFFFF));
-        g.setColorAt(1, cabinetColour(0x14FFFFFF));
-        const double r = 3 * Ui::scale();
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), r, r);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(path, g);
+        p.drawPixmap(0, 0, m_kept);
     }
+
+private:
+    QPixmap m_kept;
 };
 
 // The shell with its band; the cover and the gloss are children laid out inside it.
@@ -145,7 +179,29 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         const double u = Ui::scale();
+        const qreal dpr = devicePixelRatioF();
+        if (size().isEmpty())
+            return;
+        const QString key = QStringLiteral("luro-case-body:%1x%2:%3:%4:%5:%6:%7:%8:%9")
+                                .arg(width())
+                                .arg(height())
+                                .arg(dpr)
+                                .arg(u)
+                                .arg(m_spine)
+                                .arg(m_colours.shell, 8, 16)
+                                .arg(m_colours.shell2, 8, 16)
+                                .arg(QString::number(m_colours.band, 16) + u'/' + QString::number(m_colours.bandText, 16))
+                                .arg(m_label);
+        if (key != m_keptKey) {
+            m_kept = keptDrawing(key, size(), dpr, [this, u](QPainter &p) { paintShell(p, u); });
+            m_keptKey = key;
+        }
         QPainter p(this);
+        p.drawPixmap(0, 0, m_kept);
+    }
+
+    void paintShell(QPainter &p, double u) const
+    {
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box(rect());
         QLinearGradient shell(box.topLeft(), box.bottomRight());
@@ -179,6 +235,8 @@ private:
     Colours m_colours{};
     QString m_label;
     double m_spine = -1;
+    QString m_keptKey;
+    QPixmap m_kept; // the shell and band as drawn for m_keptKey
     NetImage *m_cover;
     CaseGloss *m_gloss;
 };
@@ -214,7 +272,7 @@ CabinetCase::CabinetCase(MediaItem item, double width, const CabinetSkin &skin, 
     setAccessibleName(m_title);
 }
 
-void CabinetCase::setItem(MediaItem item, std::function<void()> open)
+void CabinetCase::setItem(MediaItem item, std::function<void()> open, const NetImage::Shown *face)
 {
     setOnTap(std::move(open));
     if (item.key() == m_item.key() && item.name() == m_item.name() && item.icon() == m_item.icon()
@@ -227,7 +285,9 @@ void CabinetCase::setItem(MediaItem item, std::function<void()> open)
     static_cast<CaseBlank *>(m_blank)->setTitle(m_title);
     static_cast<CaseBody *>(m_body)->setItem(m_item);
     m_cover->setDecodeWidth(decodeWidth());
-    m_cover->setUrl(m_item.icon().value_or(QString()));
+    const QString icon = m_item.icon().value_or(QString());
+    if (!face || face->url != icon || !m_cover->adopt(*face))
+        m_cover->setUrl(icon);
     setAccessibleName(m_title);
 }
 

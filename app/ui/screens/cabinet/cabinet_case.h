@@ -2,13 +2,13 @@
 
 #include "models/media.h"
 #include "ui/kit/widgets/focus_tile.h"
+#include "ui/kit/widgets/net_image.h"
 
 #include <QRgb>
 #include <QString>
 
 #include <functional>
 
-class NetImage;
 struct CabinetSkin;
 
 // The boxed case of one film or series: a plastic shell with a spine, a band naming the edition
@@ -31,8 +31,9 @@ public:
                 QWidget *parent = nullptr);
 
     // Shows another title in the same case: its cover, text, band, accessible name and action.
-    // The width stays; the focus callback is the caller's to set again.
-    void setItem(MediaItem item, std::function<void()> open);
+    // The width stays; the focus callback is the caller's to set again. A face another case of
+    // that width showed for the title (its cover's shown()) is shown at once, without a load.
+    void setItem(MediaItem item, std::function<void()> open, const NetImage::Shown *face = nullptr);
 
     // Runs each time the case gains the focus.
     void setOnFocused(std::function<void()> action) { m_onFocused = std::move(action); }

@@ -204,7 +204,7 @@ void CabinetPhoneLayout::layoutRows()
             spare.push_back(row.get());
             // Its cases may show the same titles elsewhere: a new search mostly moves titles.
             for (CabinetCase *c : std::as_const(row->cases))
-                m_loose.insert(c->item().key(), c);
+                m_loose.push_back(c);
             row->cases.clear();
         }
     }
@@ -231,8 +231,7 @@ void CabinetPhoneLayout::layoutRows()
         spare.erase(same);
         bind(*at, index);
     }
-    qDeleteAll(m_loose);
-    m_loose.clear();
+    fillWanting((last - first + 1) * m_geometry.columns);
     for (const auto &row : m_all) {
         if (row->index < 0) {
             row->shelf->hide();
@@ -260,47 +259,13 @@ void CabinetPhoneLayout::bind(Row &row, int index)
     const int n = g.columns;
     const bool message = m_in.message.has_value() && m_in.items.isEmpty();
     const int from = index * n, to = message && index == 0 ? from : std::min(int(m_in.items.size()), from + n);
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
     const double width = m_list->width();
-    QList<CabinetCase *> kept;
-    for (int at = from; at < to; ++at) {
-        const MediaItem &item = m_in.items.at(at);
-        const int slot = at - from;
-        CabinetCase *c = nullptr;
-        if (slot < row.cases.size() && row.cases[slot]->item().key() == item.key()
-            && row.cases[slot]->width() == qRound(g.caseWidth))
-            c = row.cases[slot];
-        if (!c) {
-            if (CabinetCase *loose = m_loose.take(item.key()); loose && loose->width() == qRound(g.caseWidth)) {
-                c = loose;
-                c->setParent(row.content);
-            } else {
-                delete loose;
-            }
-        }
-        if (!c) {
-            QPointer<CabinetPhoneLayout> self(this);
-            c = new CabinetCase(item, g.caseWidth, *m_in.skin, [self, item] {
-                if (self && self->m_in.onOpen)
-                    self->m_in.onOpen(item);
-            }, row.content);
-            c->setObjectName(QStringLiteral("cabinet-case-") + mediaKindName(item.kind()) + QLatin1Char(':') + item.id());
-            c->setAutofocus(false);
-        }
-        c->setOnFocused([this, r = &row] {
-            if (r->index >= 0)
-                reveal(r->index);
-        });
-        const double x = 14 * u + slot * (g.caseWidth + 14 * u);
-        c->move(qRound(rtl ? width - x - c->width() : x), qRound(g.rowHeight - 14 * u - c->height()));
-        c->show();
-        kept << c;
-    }
-    for (CabinetCase *c : std::as_const(row.cases)) {
-        if (!kept.contains(c))
-            delete c;
-    }
-    row.cases = kept;
+    // The cases are given in fillWanting, once every row knows its titles.
+    qDeleteAll(row.cases);
+    const int count = std::max(0, to - from);
+    row.cases = QList<CabinetCase *>(count, nullptr);
+    for (int slot = 0; slot < count; ++slot)
+        m_wanting.push_back({&row, slot});
 
     const bool showMessage = message && index == 0;
     const bool offer = showMessage && m_in.offerAddSource && m_in.signIn;
@@ -325,6 +290,110 @@ void CabinetPhoneLayout::bind(Row &row, int index)
         row.message->setVisible(showMessage && !offer);
         row.message->setText(showMessage ? Luro::tr(*m_in.message) : QString());
         row.message->setGeometry(QRectF(14 * u, 0, std::max(0.0, width - 28 * u), g.rowHeight - 14 * u).toAlignedRect());
+    }
+}
+
+QPoint CabinetPhoneLayout::placeOf(int slot, QSize caseSize) const
+{
+    const double u = Ui::scale();
+    const CabinetPhoneGeometry &g = m_geometry;
+    const double x = 14 * u + slot * (g.caseWidth + 14 * u);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    return QPoint(qRound(rtl ? m_list->width() - x - caseSize.width() : x), qRound(g.rowHeight - 14 * u - caseSize.height()));
+}
+
+void CabinetPhoneLayout::place(Row &row, int slot, CabinetCase *c)
+{
+    c->setOnFocused([this, r = &row] {
+        if (r->index >= 0)
+            reveal(r->index);
+    });
+    c->move(placeOf(slot, c->size()));
+    c->show();
+}
+
+void CabinetPhoneLayout::fillWanting(int bandSlots)
+{
+    // The cases of the rows bound afresh. A case stays where it stands and shows that place's
+    // title: it keeps its layers and only its face is painted again, the face another case
+    // showed for the title if there is one. A case with the focus keeps its title; places
+    // left take a case by its title, then any, then a new one.
+    const int width = qRound(m_geometry.caseWidth);
+    std::vector<CabinetCase *> free;
+    QHash<QString, NetImage::Shown> faces;
+    m_loose.insert(m_loose.end(), m_waiting.begin(), m_waiting.end());
+    m_waiting.clear();
+    for (CabinetCase *c : std::exchange(m_loose, {})) {
+        if (c->width() != width) {
+            delete c;
+            continue;
+        }
+        free.push_back(c);
+        if (auto face = c->cover()->shown())
+            faces.insert(c->item().key(), std::move(*face));
+    }
+    const auto itemOf = [this](const Row &row, int slot) -> const MediaItem & {
+        return m_in.items.at(row.index * m_geometry.columns + slot);
+    };
+    const auto take = [&free](auto &&match) -> CabinetCase * {
+        auto found = std::find_if(free.begin(), free.end(), match);
+        if (found == free.end())
+            return nullptr;
+        CabinetCase *c = *found;
+        free.erase(found);
+        return c;
+    };
+    const QSize caseSize(width, qRound(m_geometry.caseWidth * 1.5));
+    std::vector<std::pair<Row *, int>> left;
+    for (const auto &[row, slot] : m_wanting) {
+        const QString key = itemOf(*row, slot).key();
+        const QPoint at = placeOf(slot, caseSize);
+        CabinetCase *c = take([&](CabinetCase *c) {
+            return c->parentWidget() == row->content && c->pos() == at && (c->item().key() == key || !c->hasFocus());
+        });
+        if (c)
+            row->cases[slot] = c;
+        else
+            left.push_back({row, slot});
+    }
+    for (const auto &[row, slot] : left) {
+        const QString key = itemOf(*row, slot).key();
+        CabinetCase *c = take([&](CabinetCase *c) { return c->item().key() == key; });
+        if (!c)
+            c = take([](CabinetCase *c) { return !c->hasFocus(); });
+        if (c && c->parentWidget() != row->content)
+            c->setParent(row->content);
+        row->cases[slot] = c;
+    }
+    for (const auto &[row, slot] : m_wanting) {
+        const MediaItem &item = itemOf(*row, slot);
+        QPointer<CabinetPhoneLayout> self(this);
+        auto open = [self, item] {
+            if (self && self->m_in.onOpen)
+                self->m_in.onOpen(item);
+        };
+        CabinetCase *&c = row->cases[slot];
+        if (c) {
+            const auto face = faces.constFind(item.key());
+            c->setItem(item, std::move(open), face == faces.cend() ? nullptr : &*face);
+        } else {
+            c = new CabinetCase(item, m_geometry.caseWidth, *m_in.skin, std::move(open), row->content);
+            c->setAutofocus(false);
+        }
+        c->setObjectName(QStringLiteral("cabinet-case-") + mediaKindName(item.kind()) + QLatin1Char(':') + item.id());
+        place(*row, slot, c);
+    }
+    m_wanting.clear();
+    // Cases no place wants wait hidden with their faces, at most a band's worth, for the places
+    // of a later answer (a search rubbed out and typed again).
+    for (CabinetCase *c : free) {
+        if (int(m_waiting.size()) < bandSlots && !c->hasFocus()) {
+            c->hide();
+            c->setObjectName(QString());
+            m_waiting.push_back(c);
+        } else {
+            delete c;
+        }
     }
 }
 

@@ -86,6 +86,11 @@ private:
     void relayout();
     void layoutRows();
     void bind(Row &row, int index);
+    // Where a case of that size stands in its row's slot.
+    QPoint placeOf(int slot, QSize caseSize) const;
+    void place(Row &row, int slot, CabinetCase *c);
+    // Gives the slots bind left empty their cases: those whose titles went, else new ones.
+    void fillWanting(int bandSlots);
 
     Inputs m_in;
     CabinetPhoneGeometry m_geometry;
@@ -95,7 +100,9 @@ private:
     quint64 m_generation = 0;
     bool m_laying = false;
     std::vector<std::unique_ptr<Row>> m_all;
-    QHash<QString, CabinetCase *> m_loose; // cases of rows being bound afresh, by title
+    std::vector<CabinetCase *> m_loose; // cases of rows being bound afresh
+    std::vector<std::pair<Row *, int>> m_wanting; // slots bind found no case for
+    std::vector<CabinetCase *> m_waiting;          // hidden cases no slot wants now
 };
 
 // The tab bar under the small-window layout: Cabinet, Search, Carry on and My List at equal

@@ -356,6 +356,9 @@ public:
         const QString key = item ? item->key() : QString();
         if (key == m_key && item.has_value() == m_item.has_value())
             return;
+        // The face (the box and its band) changes with the kind only; another title of that
+        // kind repaints its cover and title block alone.
+        const bool look = kindOf(item) != kindOf(m_item);
         m_key = key;
         m_item = std::move(item);
         m_cover->setVisible(m_item.has_value());
@@ -365,7 +368,8 @@ public:
             m_cover->setUrl(m_item->icon().value_or(QString()));
         }
         layoutParts();
-        update();
+        if (look)
+            update();
         m_block->update(); // the title, where its box stays the same
     }
     const std::optional<MediaItem> &item() const { return m_item; }
@@ -390,7 +394,7 @@ private:
     const QImage &face()
     {
         const double dpr = devicePixelRatioF();
-        const int kind = m_item ? 1 + int(m_item->kind() == MediaKind::series) : 0;
+        const int kind = kindOf(m_item);
         const qint64 photo = m_wall.photographFits() ? m_wall.m_picture.cacheKey() : -1 - m_wall.m_picture.cacheKey();
         if (m_face.isNull() || m_face.devicePixelRatio() != dpr || m_faceAt != geometry() || m_faceKind != kind
             || m_facePhoto != photo) {
@@ -459,6 +463,9 @@ private:
     private:
         LiveCase &m_case;
     };
+
+    // What the face shows of the title: none, a film or a series.
+    static int kindOf(const std::optional<MediaItem> &item) { return item ? 1 + int(item->kind() == MediaKind::series) : 0; }
 
     QRectF boxRect() const { return QRectF(rect()); }
     QRectF innerRect() const
