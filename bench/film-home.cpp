@@ -230,8 +230,17 @@ QCoro::Task<void> run()
     const qsizetype images = imagesAsked() - imagesBefore;
     const qsizetype lookups = lookupsAsked() - lookupsBefore;
 
-    // The whole page painted again: its content's part in view.
-    const auto repaintPage = [home] { home->scroll()->widget()->repaint(); };
+    // The whole page painted again: its content's part in view, with the parts that paint their
+    // whole box (the rows' bands), which a repaint of the content alone leaves as they are.
+    const auto repaintPage = [home] {
+        QWidget *content = home->scroll()->widget();
+        content->update();
+        for (QWidget *part : content->findChildren<QWidget *>()) {
+            if (part->testAttribute(Qt::WA_OpaquePaintEvent))
+                part->update();
+        }
+        QCoreApplication::sendPostedEvents(home->window(), QEvent::UpdateRequest);
+    };
     std::vector<double> rebuilds;
     for (int n = 0; n < 30; ++n) {
         t.start();

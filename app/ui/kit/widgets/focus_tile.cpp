@@ -15,6 +15,7 @@
 #include <QEasingCurve>
 #include <QKeyEvent>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -301,17 +302,30 @@ int FocusTile::focusedOverhang(qreal focusedScale, qreal extent)
     return int(std::ceil(grow + std::max(Layout::focusRing(), glow)));
 }
 
+namespace {
+
+int reachFor(qreal focusedScale, QSizeF size, bool ring, qreal ringWidth, const std::optional<BoxShadowSpec> &resting)
+{
+    const qreal largest = std::max({focusedScale, kHoverScale, kLargestScale});
+    const qreal grow = (largest - 1) / 2 * std::max(size.width(), size.height());
+    qreal glow = 0;
+    if (ring && !N3::flat())
+        glow = N3::glassy() ? Shadow::reachOf(22) + 10 * Ui::scale() : Shadow::reachOf(8);
+    if (resting)
+        glow = std::max(glow, Shadow::reachOf(resting->blur) + std::max(std::abs(resting->offset.x()), std::abs(resting->offset.y())));
+    return int(std::ceil(grow + std::max(ring ? ringWidth : 0.0, glow))) + 1;
+}
+
+} // namespace
+
 int FocusTile::reach() const
 {
-    const qreal largest = std::max({m_focusedScale, kHoverScale, kLargestScale});
-    const qreal grow = (largest - 1) / 2 * std::max(width(), height());
-    qreal glow = 0;
-    if (m_ring && !N3::flat())
-        glow = N3::glassy() ? Shadow::reachOf(22) + 10 * Ui::scale() : Shadow::reachOf(8);
-    if (m_restingShadow)
-        glow = std::max(glow, Shadow::reachOf(m_restingShadow->blur) + std::max(std::abs(m_restingShadow->offset.x()),
-                                                                               std::abs(m_restingShadow->offset.y())));
-    return int(std::ceil(grow + std::max(m_ring ? ringWidth() : 0.0, glow))) + 1;
+    return reachFor(m_focusedScale, QSizeF(size()), m_ring, ringWidth(), m_restingShadow);
+}
+
+int FocusTile::skinReach(qreal focusedScale, QSizeF size)
+{
+    return reachFor(focusedScale, size, true, Layout::focusRing(), std::nullopt);
 }
 
 TileDecorationPainter FocusTile::decoration() const
@@ -720,6 +734,20 @@ void FocusTile::hideEvent(QHideEvent *event)
     m_mouseDown = false;
     m_longPressTimer->stop();
     syncSkin();
+}
+
+// ---- TileGround ----
+
+TileGround::TileGround(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    FocusTile::markHost(this);
+}
+
+void TileGround::paintEvent(QPaintEvent *event)
+{
+    QPainter p(this);
+    p.fillRect(event->rect(), N3::bg());
 }
 
 // ---- RingWhenFocused ----

@@ -96,6 +96,9 @@ public:
     static int focusedOverhang(qreal focusedScale, qreal extent);
     // Marks a widget as the host of the skins of the tiles inside it (pages, dialog overlays).
     static void markHost(QWidget *widget);
+    // How far the skin of a ringed tile without a resting shadow, of that size and focused
+    // scale, reaches beyond its box at the most (grown, lit and pressed), in the theme as it is.
+    static int skinReach(qreal focusedScale, QSizeF size);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -179,6 +182,17 @@ private:
     qreal m_scale = 1.0;
     qreal m_litT = 0;   // ring and glow, 0..1
     qreal m_pressT = 0; // pressed glow, 0..1
+};
+
+// An opaque ground in the page colour that hosts the skins of the tiles inside it, so whatever
+// moves it (a scroll) moves their drawn pixels with it. UI thread only.
+class TileGround final : public QWidget
+{
+public:
+    explicit TileGround(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 // A lighter companion for rows with focus handling of their own: a ring and a faint fill while

@@ -32,6 +32,7 @@
 #include "ui/screens/sign_in/sign_in_services.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPointer>
@@ -75,26 +76,6 @@ QStringList keysOf(const QList<MediaItem> &items)
         keys << item.key();
     return keys;
 }
-
-// The scrolled content: it paints its whole box in the page colour and holds the cards' skins,
-// so a scroll of the page moves pixels already drawn and paints only the strip it uncovers.
-class HomeSurface final : public QWidget
-{
-public:
-    HomeSurface()
-    {
-        setObjectName(QStringLiteral("home-content"));
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        FocusTile::markHost(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        QPainter p(this);
-        p.fillRect(event->rect(), N3::bg());
-    }
-};
 
 // The page's scroll area. The toolkit moves the drawn pixels of opaque content only while no
 // part of the window is waiting to be drawn again (a focus ring growing, a card shown), so what
@@ -205,6 +186,9 @@ void HomeScreen::showEvent(QShowEvent *event)
     build();
     AppState &s = AppScope::of(this);
     connect(&s.viewers(), &Viewers::libraryChanged, this, &HomeScreen::refresh);
+    // A look whose rings reach further needs other bands.
+    if (ThemeState *theme = ThemeState::current())
+        connect(theme, &ThemeState::changed, this, &HomeScreen::refresh);
     refresh();
     QTimer::singleShot(0, this, &HomeScreen::firstLoads);
 }
@@ -218,7 +202,11 @@ void HomeScreen::build()
     LuroScrollBehavior::apply(m_scroll);
     outer->addWidget(m_scroll);
 
-    auto *content = new HomeSurface;
+    // The scrolled content paints its whole box in the page colour and holds the skins of the
+    // tiles outside the rows' bands, so a scroll of the page moves pixels already drawn and
+    // paints only the strip it uncovers.
+    auto *content = new TileGround;
+    content->setObjectName(QStringLiteral("home-content"));
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -252,7 +240,8 @@ void HomeScreen::build()
     m_rowsColumn->setContentsMargins(0, 0, 0, 0);
     m_rowsColumn->setSpacing(0);
     column->addWidget(rows);
-    column->addWidget(space(Ui::u(48)));
+    m_tail = space(Ui::u(48));
+    column->addWidget(m_tail);
     column->addStretch(1);
     setPageContent(m_scroll, content);
 }
@@ -397,6 +386,7 @@ QList<HomeScreen::Section> HomeScreen::sections()
     const qreal poster = Layout::posterWidth(this);
     const qreal strip = HomeRules::posterStrip(poster);
     const bool demo = bool(std::dynamic_pointer_cast<DemoProvider>(s.sources().provider()));
+    planBands(poster);
     QList<Section> out;
 
     // 1. Continue watching.
@@ -427,7 +417,8 @@ QList<HomeScreen::Section> HomeScreen::sections()
                                         if (self)
                                             detach(Nav::openResume(self, entry), QStringLiteral("Film home"));
                                     }, parent);
-                                }},
+                                },
+                                .band = bandOf(m_continueReach)},
                                m_rowsColumn->parentWidget());
                        }};
     }
@@ -505,7 +496,41 @@ QList<HomeScreen::Section> HomeScreen::sections()
                            return posterRow(title, items, strip, {});
                        }};
     }
+    // Rows made for other bands are made again.
+    for (Section &section : out)
+        section.signature = mixed({section.signature, quint64(m_bandBelow.value_or(-1) + 1)});
     return out;
+}
+
+void HomeScreen::planBands(qreal poster)
+{
+    const QSizeF art(poster, poster * 1.5);
+    const qreal width = HomeRules::continueWidth(poster);
+    const QSizeF resumeArt(width, width * 9 / 16);
+    m_posterReach = FocusTile::skinReach(1.06, art);
+    m_continueReach = FocusTile::skinReach(1.06, resumeArt);
+    // What reaches past the strips: the strips hold the texts under the pictures.
+    const int below = std::max({0, m_posterReach - qFloor(HomeRules::posterStrip(poster) - art.height()),
+                                m_continueReach - qFloor(Ui::u(48) * Ui::textScale())});
+    // The room comes out of the headers' top margins, and the room above the cards out of the
+    // headers themselves.
+    const int topMargin = qRound(Ui::u(18));
+    const int header = topMargin - below + QFontMetrics(Layout::textFont(Layout::compact(this) ? 16 : 18, QFont::ExtraBold)).height()
+        + qRound(Ui::u(10));
+    if (below <= topMargin && std::max(m_posterReach, m_continueReach) <= header)
+        m_bandBelow = below;
+    else
+        m_bandBelow.reset();
+    // The first row's header stands where it would without the room, and the page ends there.
+    m_rowsColumn->setContentsMargins(0, m_bandBelow.value_or(0), 0, 0);
+    m_tail->setFixedHeight(qRound(Ui::u(48)) - m_bandBelow.value_or(0));
+}
+
+std::optional<std::pair<int, int>> HomeScreen::bandOf(int reach) const
+{
+    if (!m_bandBelow)
+        return std::nullopt;
+    return std::make_pair(reach, *m_bandBelow);
 }
 
 MediaRow *HomeScreen::posterRow(const QString &title, QList<MediaItem> items, qreal strip, std::function<void()> seeAll,
@@ -528,7 +553,8 @@ MediaRow *HomeScreen::posterRow(const QString &title, QList<MediaItem> items, qr
                                                     .caption = caption ? caption(item) : std::nullopt},
                                                    parent);
                          },
-                         .onSeeAll = std::move(seeAll)},
+                         .onSeeAll = std::move(seeAll),
+                         .band = bandOf(m_posterReach)},
                         m_rowsColumn->parentWidget());
 }
 

@@ -92,6 +92,10 @@ private:
 
     MediaRow *posterRow(const QString &title, QList<MediaItem> items, qreal strip, std::function<void()> seeAll,
                         std::function<std::optional<QString>(const MediaItem &)> caption = {});
+    // Works out the rows' bands for the page's size and look: the room below the strips, and
+    // whether the rows have bands at all.
+    void planBands(qreal poster);
+    std::optional<std::pair<int, int>> bandOf(int reach) const;
 
     const std::function<void(int)> m_goPage;
     const std::function<void(MediaKind)> m_browseFromHome;
@@ -116,6 +120,12 @@ private:
     AddSourceOffer *m_offer = nullptr;
     std::unique_ptr<SignInServices> m_signIn;
     QVBoxLayout *m_rowsColumn = nullptr;
+    QWidget *m_tail = nullptr; // the room after the rows
+    // The room every row's band keeps below its strip, none while the rows have no bands, and
+    // what a lit poster's and resume card's skins reach beyond their boxes.
+    std::optional<int> m_bandBelow;
+    int m_posterReach = 0;
+    int m_continueReach = 0;
     QPointer<QWidget> m_lastFocus; // inside the page
     QList<QPair<Section, MediaRow *>> m_rows;
 };

@@ -7,6 +7,8 @@
 #include "ui/kit/widgets/focus_tile.h"
 
 #include <QAbstractScrollArea>
+#include <QBackingStore>
+#include <QWindow>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -75,6 +77,45 @@ public:
     using QWidget::QWidget;
 };
 
+namespace {
+
+// Lets a widget and everything inside it be drawn again without asking for a drawing of it (as
+// turning its updates back on would).
+void allowUpdatesQuietly(QWidget *widget)
+{
+    widget->setAttribute(Qt::WA_UpdatesDisabled, false);
+    for (QObject *child : widget->children()) {
+        if (auto *w = qobject_cast<QWidget *>(child); w && !w->isWindow() && !w->testAttribute(Qt::WA_ForceUpdatesDisabled))
+            allowUpdatesQuietly(w);
+    }
+}
+
+// The part of a box (in the window's coordinates) under widgets stacked above the widget: its
+// later siblings and those of each parent.
+QRegion coveredAbove(const QWidget *widget, const QRect &box)
+{
+    QRegion covered;
+    for (const QWidget *w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+        const QWidget *parent = w->parentWidget();
+        const QPoint origin = parent->mapTo(widget->window(), QPoint(0, 0));
+        bool above = false;
+        for (QObject *child : parent->children()) {
+            auto *sibling = qobject_cast<QWidget *>(child);
+            if (!sibling || sibling->isWindow())
+                continue;
+            if (!above) {
+                above = sibling == w;
+                continue;
+            }
+            if (sibling->isVisible())
+                covered += sibling->geometry().translated(origin) & box;
+        }
+    }
+    return covered;
+}
+
+} // namespace
+
 MediaRow::MediaRow(Fields fields, QWidget *parent)
     : TvGroup(nullptr, parent), m_fields(std::move(fields)),
       m_padding(m_fields.padding.value_or(Layout::gutter(parent))),
@@ -86,7 +127,8 @@ MediaRow::MediaRow(Fields fields, QWidget *parent)
     auto *header = new QWidget(this);
     header->setObjectName(QStringLiteral("row-header"));
     auto *line = new QHBoxLayout(header);
-    line->setContentsMargins(qRound(m_padding), qRound(Ui::u(18)), qRound(m_padding), qRound(Ui::u(10)));
+    const int below = m_fields.band ? m_fields.band->second : 0;
+    line->setContentsMargins(qRound(m_padding), std::max(0, qRound(Ui::u(18)) - below), qRound(m_padding), qRound(Ui::u(10)));
     line->setSpacing(0);
     line->addWidget(new AccentBar(header), 0, Qt::AlignVCenter);
     line->addSpacing(qRound(Ui::u(10)));
@@ -110,6 +152,17 @@ MediaRow::MediaRow(Fields fields, QWidget *parent)
     m_strip->setObjectName(QStringLiteral("row-strip"));
     m_strip->setFixedHeight(qRound(m_fields.height));
     column->addWidget(m_strip);
+    m_cards = m_strip;
+    if (m_fields.band) {
+        column->addSpacing(below);
+        // The strip only keeps the cards' place in the layout; the band carries them, above the
+        // strip and under the header (nothing lies over the cards themselves).
+        m_strip->installEventFilter(this);
+        m_band = new TileGround(this);
+        m_band->setObjectName(QStringLiteral("row-band"));
+        header->raise();
+        m_cards = m_band;
+    }
 
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { onFocusChanged(now); });
 }
@@ -167,11 +220,11 @@ void MediaRow::updateCards()
         for (int n = range->first; n <= range->second; ++n) {
             if (m_built.contains(n))
                 continue;
-            QWidget *card = m_fields.itemBuilder(n, m_strip);
+            QWidget *card = m_fields.itemBuilder(n, m_cards);
             if (!card)
                 continue;
-            if (card->parentWidget() != m_strip)
-                card->setParent(m_strip);
+            if (card->parentWidget() != m_cards)
+                card->setParent(m_cards);
             m_built.insert(n, card);
             card->resize(qRound(m_fields.itemWidth), m_strip->height());
             card->move(placeOf(n));
@@ -185,7 +238,8 @@ void MediaRow::updateCards()
 QPoint MediaRow::placeOf(int index) const
 {
     const int x = startOf(index) - m_offset;
-    return QPoint(isRightToLeft() ? m_strip->width() - x - qRound(m_fields.itemWidth) : x, 0);
+    return QPoint(isRightToLeft() ? m_strip->width() - x - qRound(m_fields.itemWidth) : x,
+                  m_fields.band ? m_fields.band->first : 0);
 }
 
 void MediaRow::placeCards()
@@ -210,15 +264,19 @@ void MediaRow::showCard(int index)
         offset = end - m_strip->width();
     offset = std::clamp(offset, 0, maxOffset());
     if (offset != m_offset) {
+        const int moved = m_offset - offset;
         m_offset = offset;
-        placeCards();
+        if (m_band)
+            scrollBand(isRightToLeft() ? -moved : moved);
+        else
+            placeCards();
     }
     updateCards();
 }
 
 void MediaRow::onFocusChanged(QWidget *now)
 {
-    if (!now || !m_strip->isAncestorOf(now))
+    if (!now || !m_cards->isAncestorOf(now))
         return;
     for (auto it = m_built.cbegin(); it != m_built.cend(); ++it) {
         if (it.value()->isAncestorOf(now)) {
@@ -259,4 +317,58 @@ void MediaRow::moveEvent(QMoveEvent *event)
 {
     TvGroup::moveEvent(event);
     updateCards();
+}
+
+bool MediaRow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_strip && m_band && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        m_band->setGeometry(m_strip->geometry().adjusted(0, -m_fields.band->first, 0, m_fields.band->second));
+    return TvGroup::eventFilter(watched, event);
+}
+
+void MediaRow::scrollBand(int dx)
+{
+    QWidget *window = m_band->window();
+    // The pixels are copied in the window's own picture only where the toolkit would copy them
+    // itself: a raster window (not one that composes textures, as one showing video does), whole
+    // device pixels, and a band whose drawing is not held off.
+    const QWindow *handle = window->windowHandle();
+    const bool raster = handle && handle->surfaceType() == QSurface::RasterSurface;
+    QBackingStore *store = m_band->isVisible() && m_band->updatesEnabled() && raster ? window->backingStore() : nullptr;
+    const qreal ratio = window->devicePixelRatio();
+    // The band's box inside those of its parents, in the window's coordinates.
+    const QPoint origin = m_band->mapTo(window, QPoint(0, 0));
+    QRect shown(origin, m_band->size());
+    for (const QWidget *p = this; p && !p->isWindow(); p = p->parentWidget())
+        shown &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
+    const QPoint by(dx, 0);
+    const QRect from = shown & shown.translated(-by);
+    const QRect to = from.translated(by);
+    bool copied = false;
+    if (store && !from.isEmpty() && std::floor(ratio) == ratio) {
+        // What waits to be drawn is drawn first, so that the pixels copied are the current ones.
+        QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
+        copied = store->scroll(QRegion(from), dx, 0);
+    }
+    if (!copied) {
+        placeCards();
+        return;
+    }
+    // With the pixels copied, the cards and their skins move without asking for a drawing (none
+    // of them paints its whole box, so the toolkit would draw the band again where each one
+    // leaves and goes).
+    m_band->setUpdatesEnabled(false);
+    placeCards();
+    m_band->setAttribute(Qt::WA_ForceUpdatesDisabled, false);
+    allowUpdatesQuietly(m_band);
+    // Drawn again: what the copy uncovered, and where widgets stacked above the band (the
+    // header, lit tiles of the page) were copied from or over.
+    const QRegion over = coveredAbove(m_band, shown);
+    QRegion again = QRegion(shown) - to;
+    again += over & to;
+    again += (over & from).translated(by);
+    m_band->update(again.translated(-origin));
+    // The copy reaches the screen with the drawing it asked for.
+    QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
+    store->flush(QRegion(to), window->windowHandle());
 }

@@ -36,6 +36,12 @@ public:
         std::function<void()> onSeeAll{};
         std::optional<qreal> padding{}; // default Layout::gutter
         std::optional<qreal> gap{};     // default 10 u when compact, else 16 u
+        // With it, the cards lie on an opaque band in the page colour (the page behind must be
+        // of that colour) that holds their skins and moves the pixels it has drawn when the
+        // strip scrolls. The band reaches the first number of pixels up over the header and the
+        // second down under the strip, room for a lit card's ring and glow; the row keeps the
+        // room below inside itself, taking it from its header's top margin.
+        std::optional<std::pair<int, int>> band{};
     };
 
     MediaRow(Fields fields, QWidget *parent = nullptr);
@@ -47,6 +53,8 @@ public:
     // The built cards by position.
     const QHash<int, QWidget *> &builtCards() const { return m_built; }
     QWidget *cardAt(int index) const { return m_built.value(index); }
+    // The widget the cards are laid on (the band, else the strip).
+    QWidget *cardsParent() const { return m_cards; }
     // The strip's scroll offset in pixels.
     int offset() const { return m_offset; }
     // Scrolls the strip so the card is in view and builds what is near it.
@@ -56,6 +64,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     class Strip;
@@ -70,11 +79,15 @@ private:
     void placeCards();
     void onFocusChanged(QWidget *now);
     void followPage();
+    // Moves the cards on the band by the pixels it has drawn.
+    void scrollBand(int dx);
 
     const Fields m_fields;
     qreal m_padding;
     qreal m_gap;
     Strip *m_strip;
+    QWidget *m_band = nullptr; // under the header and the strip, holding the cards
+    QWidget *m_cards;
     FocusTile *m_seeAll = nullptr;
     QHash<int, QWidget *> m_built;
     int m_offset = 0;
