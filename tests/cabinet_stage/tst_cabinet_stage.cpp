@@ -330,7 +330,7 @@ private Q_SLOTS:
         QTest::newRow("box face") << about(box, 1) << 1.0 << false << true;
         QTest::newRow("ghost") << about(cabinetTurn(0.0013, 0.55), 1) << 0.86 << false << true;
         QTest::newRow("clipped") << about(side, 1) << 1.0 << true << false;
-        QTest::newRow("straight") << QTransform::fromTranslate(20.25, 10.5) << 1.0 << false << true;
+        QTest::newRow("straight") << QTransform::fromTranslate(20, 10) << 1.0 << false << true;
     }
 
     void turnedDrawing()
