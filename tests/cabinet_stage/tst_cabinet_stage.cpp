@@ -558,7 +558,15 @@ private Q_SLOTS:
         for (NetImage *image : stage->box()->findChildren<NetImage *>())
             asked << image->url();
         QCOMPARE(asked, QStringList(2, *items[0].icon())); // front and back: the icon
+        const QImage edge = stage->box()->face(2).toImage();
         QTRY_VERIFY(stage->box()->hasFrontPicture() && stage->box()->hasBackPicture());
+        // The pictures show on their faces once in; the edge is left as it was.
+        const auto frontAt = [stage] {
+            const QImage front = stage->box()->face(0).toImage();
+            return front.pixelColor(front.width() / 4, front.height() * 3 / 4);
+        };
+        QTRY_VERIFY(!Screenshots::near(frontAt(), QColor::fromRgba(0xFF14212B), 30));
+        QCOMPARE(stage->box()->face(2).toImage(), edge);
     }
 
     // The box drawn as it turns matches its four faces painted back to front, whole: the faces

@@ -525,10 +525,12 @@ HoloBox::HoloBox(QWidget *parent) : QWidget(parent), m_front(new NetImage(this))
         image->setAttribute(Qt::WA_DontShowOnScreen);
         image->hide();
         image->setGeometry(0, 0, 1, 1);
-        connect(image, &NetImage::finished, this, [this](bool ok) {
+        // A picture in is drawn again on its own face alone.
+        const int face = image == m_front ? 0 : 1;
+        connect(image, &NetImage::finished, this, [this, face](bool ok) {
             if (!ok)
                 return;
-            m_facesFor.clear();
+            m_facesFor[face].clear();
             renderFaces();
             update();
         });
@@ -598,17 +600,26 @@ qint64 HoloBox::faceBytes() const
 
 void HoloBox::renderFaces()
 {
+    // Each face is painted again only when what it shows changed: the edge shows no title, and
+    // the front and back faces each their own picture.
     const Faces &f = m_faces;
-    const QString signature = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
-                                  .arg(f.item.key(), f.item.name(), f.backPicture)
-                                  .arg(f.bw).arg(f.bh).arg(f.bd).arg(f.focused).arg(f.accent).arg(devicePixelRatioF())
-                              + QString::number(m_front->hasPicture()) + QString::number(m_back->hasPicture());
-    if (signature == m_facesFor)
-        return;
-    m_facesFor = signature;
-    ++m_faceRenders;
-    for (int which = 0; which < 3; ++which)
+    const QString look = QStringLiteral("%1|%2|%3|%4|%5|%6|%7").arg(f.bw).arg(f.bh).arg(f.bd).arg(f.u).arg(f.focused).arg(f.accent)
+                             .arg(devicePixelRatioF());
+    const QString title = look + QLatin1Char('|') + f.item.key() + QLatin1Char('|') + f.item.name();
+    const QString signatures[3] = {title + QLatin1Char('|') + QString::number(m_front->hasPicture()),
+                                   title + QLatin1Char('|') + f.backPicture + QLatin1Char('|') + QString::number(m_back->hasPicture()),
+                                   look};
+    bool painted = false;
+    for (int which = 0; which < 3; ++which) {
+        if (signatures[which] == m_facesFor[which])
+            continue;
+        m_facesFor[which] = signatures[which];
         m_sources[which] = CabinetWarpSource(paintFace(which, which == 2 ? f.bd : f.bw));
+        painted = true;
+    }
+    if (!painted)
+        return;
+    ++m_faceRenders;
     update();
 }
 

@@ -258,7 +258,7 @@ private:
     QImage paintFace(int which, double width) const;
 
     Faces m_faces;
-    QString m_facesFor;
+    QString m_facesFor[3]; // what each face was painted for
     NetImage *m_front;
     NetImage *m_back;
     CabinetWarpSource m_sources[3]; // the face pictures, at the device's pixel ratio
