@@ -12,9 +12,11 @@
 #include "ui/screens/cabinet/cabinet_stage_layout.h"
 #include "ui/screens/cabinet/cabinet_stage_parts.h"
 #include "ui/screens/cabinet/cabinet_stage_room.h"
+#include "ui/screens/cabinet/cabinet_stage_warp.h"
 
 #include <QBackingStore>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointingDevice>
 #include <QTest>
 #include <QVariantAnimation>
@@ -288,7 +290,7 @@ private Q_SLOTS:
                 QVERIFY(drawn.width() < 0.62 * width + 1);
             }
         }
-        QVERIFY(stage->lamp() && stage->lamp()->spot());
+        QVERIFY(stage->roomLayer()->painter().lamp && stage->roomLayer()->painter().lamp->spot);
         QCOMPARE(stage->roomLayer()->painter().skin, rig.in.skin);
     }
 
@@ -302,6 +304,83 @@ private Q_SLOTS:
         const QPointF topLeft = t.map(QPointF(0, 0)), bottomLeft = t.map(QPointF(0, 300));
         const QPointF topRight = t.map(QPointF(200, 0)), bottomRight = t.map(QPointF(200, 300));
         QVERIFY((bottomLeft.y() - topLeft.y()) < (bottomRight.y() - topRight.y()));
+    }
+
+    // A turned drawing is what the painter's smooth, antialiased projective draw of the picture
+    // makes, but for resampling at the fringes: turned covers at both pixel ratios, a box face
+    // tilted about both axes, a ghost's opacity, a part clipped to a polygon and a picture over
+    // what is there. A turn that puts the picture behind the eye draws nothing.
+    void turnedDrawing_data()
+    {
+        QTest::addColumn<QTransform>("turn");
+        QTest::addColumn<double>("opacity");
+        QTest::addColumn<bool>("clipped");
+        QTest::addColumn<bool>("over");
+        const auto about = [](const QMatrix4x4 &m, double scale) {
+            return QTransform::fromScale(scale, scale) * cabinetTurnAbout(m, QPointF(200, 300));
+        };
+        QMatrix4x4 side = cabinetTurn(0.0012, 0.7);
+        side.scale(0.62f, 0.62f);
+        QMatrix4x4 box;
+        box(3, 2) = 0.0013f;
+        box.rotate(-8, 1, 0, 0);
+        box.rotate(140, 0, 1, 0);
+        QTest::newRow("cover left") << about(side, 1) << 1.0 << false << false;
+        QTest::newRow("cover right at 2") << about(cabinetTurn(0.0012, -0.7), 0.5) * QTransform::fromScale(2, 2) << 1.0 << false << false;
+        QTest::newRow("box face") << about(box, 1) << 1.0 << false << true;
+        QTest::newRow("ghost") << about(cabinetTurn(0.0013, 0.55), 1) << 0.86 << false << true;
+        QTest::newRow("clipped") << about(side, 1) << 1.0 << true << false;
+        QTest::newRow("straight") << QTransform::fromTranslate(20, 10) << 1.0 << false << true;
+    }
+
+    void turnedDrawing()
+    {
+        QFETCH(QTransform, turn);
+        QFETCH(double, opacity);
+        QFETCH(bool, clipped);
+        QFETCH(bool, over);
+        QImage picture(400, 600, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, qRgba((x * 5) & 255, (y * 3) & 255, ((x / 40 + y / 40) % 2) * 255, 255));
+        QImage under(460, 660, QImage::Format_ARGB32_Premultiplied);
+        under.fill(over ? QColor(30, 90, 160) : QColor(Qt::transparent));
+        const QPolygonF within({QPointF(60, 40), QPointF(300, 80), QPointF(260, 500), QPointF(40, 420)});
+
+        QImage warped = under;
+        const CabinetWarpSource source(picture);
+        QCOMPARE(source.size(), picture.size());
+        source.draw(warped, turn, opacity, warped.rect(), clipped ? std::optional<QPolygonF>(within) : std::nullopt);
+        QImage painted = under;
+        {
+            QPainter p(&painted);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.setRenderHint(QPainter::Antialiasing);
+            if (clipped) {
+                QPainterPath clip;
+                clip.addPolygon(within);
+                p.setClipPath(clip);
+            }
+            p.setOpacity(opacity);
+            p.setTransform(turn);
+            p.drawImage(QPointF(), picture);
+        }
+        int off = 0, drawn = 0;
+        for (int y = 0; y < painted.height(); ++y)
+            for (int x = 0; x < painted.width(); ++x) {
+                const QRgb a = warped.pixel(x, y), b = painted.pixel(x, y);
+                drawn += b != under.pixel(x, y);
+                off += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)),
+                                 std::abs(qAlpha(a) - qAlpha(b))}) > 24;
+            }
+        QVERIFY(drawn > 20000);
+        QVERIFY2(off < drawn / 50, qPrintable(QStringLiteral("%1 of %2").arg(off).arg(drawn)));
+
+        QMatrix4x4 behind;
+        behind(3, 0) = -0.01f; // w falls below 0 across the picture
+        QImage nothing = under;
+        source.draw(nothing, behind.toTransform(), 1, nothing.rect());
+        QCOMPARE(nothing, under);
     }
 
     void facts_data()
@@ -479,7 +558,15 @@ private Q_SLOTS:
         for (NetImage *image : stage->box()->findChildren<NetImage *>())
             asked << image->url();
         QCOMPARE(asked, QStringList(2, *items[0].icon())); // front and back: the icon
+        const QImage edge = stage->box()->face(2).toImage();
         QTRY_VERIFY(stage->box()->hasFrontPicture() && stage->box()->hasBackPicture());
+        // The pictures show on their faces once in; the edge is left as it was.
+        const auto frontAt = [stage] {
+            const QImage front = stage->box()->face(0).toImage();
+            return front.pixelColor(front.width() / 4, front.height() * 3 / 4);
+        };
+        QTRY_VERIFY(!Screenshots::near(frontAt(), QColor::fromRgba(0xFF14212B), 30));
+        QCOMPARE(stage->box()->face(2).toImage(), edge);
     }
 
     // The box drawn as it turns matches its four faces painted back to front, whole: the faces

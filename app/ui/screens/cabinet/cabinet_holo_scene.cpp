@@ -268,14 +268,9 @@ void HoloScene::paintDust(QPainter &p, const Derived &v, int first) const
 
 void HoloScene::floorLines(QPainter &p, const Derived &v, double phase, bool clipped) const
 {
-    if (clipped) {
-        p.save();
-        QPainterPath floor;
-        floor.setFillRule(Qt::OddEvenFill);
-        floor.addRect(QRectF(0, v.hz, v.W, v.H - v.hz));
-        floor.addEllipse(holoOval(v.cx, v.cy, 2.08 * v.rx, 2.08 * v.ry));
-        p.setClipPath(floor, Qt::IntersectClip);
-    }
+    // Clipped, a line leaves out the part inside the pad's oval: drawn as the two pieces beside
+    // it, which spares a clip path over the whole floor on every tick.
+    const double rx = 1.04 * v.rx, ry = 1.04 * v.ry;
     for (int k = 1; k <= 16; ++k) {
         const double y = v.hz + (v.H - v.hz) / (k - phase);
         if (y > v.H)
@@ -283,10 +278,16 @@ void HoloScene::floorLines(QPainter &p, const Derived &v, double phase, bool cli
         double alpha = std::clamp(0.5 / (k - phase) + 0.08, 0.0, 0.55);
         if (k == 16)
             alpha *= phase;
-        holoFlatLine(p, QPointF(0, y), QPointF(v.W, y), holoAlpha(accent, alpha), unit);
+        const QColor colour = holoAlpha(accent, alpha);
+        const double dy = ry > 0 ? (y - v.cy) / ry : 2;
+        if (!clipped || std::abs(dy) >= 1) {
+            holoFlatLine(p, QPointF(0, y), QPointF(v.W, y), colour, unit);
+            continue;
+        }
+        const double half = rx * std::sqrt(1 - dy * dy);
+        holoFlatLine(p, QPointF(0, y), QPointF(std::max(0.0, v.cx - half), y), colour, unit);
+        holoFlatLine(p, QPointF(std::min(v.W, v.cx + half), y), QPointF(v.W, y), colour, unit);
     }
-    if (clipped)
-        p.restore();
 }
 
 void HoloScene::paintRoom(QPainter &p, const Derived &v) const

@@ -520,7 +520,7 @@ void CabinetStage::releaseLater(QWidget *widget)
 
 void CabinetStage::clearBody()
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{m_roomLayer, m_lamp, m_title, m_facts, m_about, m_previous, m_next,
+    for (QWidget *w : std::initializer_list<QWidget *>{m_roomLayer, m_title, m_facts, m_about, m_previous, m_next,
                                                         m_backdrop, m_plateImage, m_motion1, m_box, m_motion2,
                                                         m_light3, m_plate})
         releaseLater(w);
@@ -528,8 +528,6 @@ void CabinetStage::clearBody()
         releaseLater(slot);
     m_slots.clear();
     m_roomLayer = nullptr;
-    m_lamp = nullptr;
-    m_lampSkin = nullptr;
     m_title = m_facts = m_about = nullptr;
     m_previous = m_next = nullptr;
     m_backdrop = nullptr;
@@ -654,24 +652,19 @@ void CabinetStage::buildFlip(QSizeF size)
     const double W = size.width(), H = size.height();
     const bool about = aboutShown(size);
     const double foot = cabinetStageFoot(about, u);
-    const StageRoom room{m_in.skin, u};
+    // The lamp's light is painted into the room's picture, under the covers.
+    StageRoom room{m_in.skin, u};
+    if (m_in.skin) {
+        room.lamp = LampPainter{m_in.skin->glow, m_in.skin->metal, true};
+        room.lampHeight = QRectF(0, 0, W, std::max(0.0, H - foot)).toAlignedRect().height();
+    }
     if (!m_roomLayer) {
         m_roomLayer = new StageRoomLayer(room, this);
         m_roomLayer->show();
     }
     m_roomLayer->setPainter(room);
     m_roomLayer->setGeometry(rect());
-    if (m_in.skin && m_lampSkin != m_in.skin) {
-        releaseLater(m_lamp);
-        m_lamp = new CabinetLamp(*m_in.skin, true, this);
-        m_lampSkin = m_in.skin;
-        m_lamp->show();
-    }
-    if (m_lamp)
-        m_lamp->setGeometry(QRectF(0, 0, W, std::max(0.0, H - foot)).toAlignedRect());
     m_roomLayer->lower();
-    if (m_lamp)
-        m_lamp->raise();
 
     const FlipLayout f = FlipLayout::of(size, foot, at(), count(), u);
     double total = 0;
@@ -904,11 +897,7 @@ qint64 CabinetStage::cacheBytes() const
             bytes += layer->layerBytes();
     if (m_backdrop)
         bytes += m_backdrop->picture().sizeInBytes();
-    if (m_box) {
-        for (int i = 0; i < 3; ++i) {
-            const QPixmap face = m_box->face(i);
-            bytes += qint64(face.width()) * face.height() * 4;
-        }
-    }
+    if (m_box)
+        bytes += m_box->faceBytes();
     return bytes;
 }

@@ -17,7 +17,6 @@
 #include <optional>
 
 class CabinetFocusNode;
-class CabinetLamp;
 class CabinetStageArrow;
 class CabinetStageSlot;
 class CabinetStageText;
@@ -101,7 +100,6 @@ public:
 
     // ---- What is built (tests and benchmarks) ----
     StageRoomLayer *roomLayer() const { return m_roomLayer; }
-    CabinetLamp *lamp() const { return m_lamp; }
     QList<CabinetStageSlot *> slotsShown() const;
     CabinetStageText *titleText() const { return m_title; }
     CabinetStageText *factsText() const { return m_facts; }
@@ -171,8 +169,6 @@ private:
 
     // Flip.
     StageRoomLayer *m_roomLayer = nullptr;
-    CabinetLamp *m_lamp = nullptr;
-    const CabinetSkin *m_lampSkin = nullptr;
     // Both styles.
     QHash<QString, CabinetStageSlot *> m_slots;
     CabinetStageText *m_title = nullptr;

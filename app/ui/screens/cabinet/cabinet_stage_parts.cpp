@@ -7,6 +7,7 @@
 #include "ui/kit/widgets/net_image.h"
 #include "ui/screens/cabinet/cabinet_case.h"
 #include "ui/screens/cabinet/cabinet_skin.h"
+#include "ui/screens/cabinet/cabinet_stage_room.h"
 #include "ui/screens/kids/kids_plate_text.h"
 
 #include <QLinearGradient>
@@ -110,7 +111,7 @@ void CabinetTurnEffect::setTurn(const QMatrix4x4 &turn, double opacity)
         return;
     m_turn = turn;
     m_opacity = opacity;
-    m_shown = QPixmap();
+    m_shown = QImage();
     updateBoundingRect();
     update();
 }
@@ -129,14 +130,14 @@ QRectF CabinetTurnEffect::boundingRectFor(const QRectF &rect) const
 
 void CabinetTurnEffect::invalidate()
 {
-    m_picture = QPixmap();
-    m_shown = QPixmap();
+    m_picture = CabinetWarpSource();
+    m_shown = QImage();
     update();
 }
 
 void CabinetTurnEffect::overChanged()
 {
-    m_shown = QPixmap();
+    m_shown = QImage();
     update();
 }
 
@@ -144,45 +145,71 @@ void CabinetTurnEffect::draw(QPainter *painter)
 {
     const QRectF source = sourceBoundingRect(Qt::LogicalCoordinates);
     if (m_picture.isNull() || source != m_pictureOf) {
-        m_picture = sourcePixmap(Qt::LogicalCoordinates, &m_offset, QGraphicsEffect::NoPad);
+        const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &m_offset, QGraphicsEffect::NoPad);
+        m_picture = CabinetWarpSource(picture.toImage());
+        m_pictureRatio = picture.devicePixelRatio();
         m_pictureOf = source;
-        m_shown = QPixmap();
+        m_shown = QImage();
     }
     if (m_picture.isNull())
         return;
-    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1;
+    // A point of the picture, in its pixels (its border at −1), where it lies in the widget.
+    const QTransform placed = QTransform::fromScale(1 / m_pictureRatio, 1 / m_pictureRatio)
+                              * QTransform::fromTranslate(m_offset.x(), m_offset.y());
+    const QRectF picture(QPointF(-1, -1), QSizeF(m_picture.bordered().size()));
     const QTransform turn = cabinetTurnAbout(m_turn, source.center());
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1;
+    const QTransform onDevice = placed * turn * QTransform::fromScale(dpr, dpr);
+    const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-3; };
+    if (m_opacity == 1 && onDevice.type() <= QTransform::TxTranslate && whole(onDevice.dx()) && whole(onDevice.dy())) {
+        // Not turned: the picture lands on whole pixels and is copied as it is, what lies over
+        // it drawn after.
+        m_shown = QImage();
+        painter->save();
+        painter->translate(turn.dx(), turn.dy());
+        painter->drawImage(QRectF(placed.map(picture.topLeft()), picture.size() / m_pictureRatio), m_picture.bordered());
+        if (m_over) {
+            painter->setRenderHint(QPainter::Antialiasing);
+            m_over(*painter);
+        }
+        painter->restore();
+        return;
+    }
     if (m_shown.isNull() || m_shown.devicePixelRatioF() != dpr) {
-        const QRectF turned = turn.mapRect(QRectF(QPointF(m_offset), m_picture.deviceIndependentSize()));
+        const QRectF turned = turn.mapRect(placed.mapRect(picture));
         if (!turned.isValid() || std::max(turned.width(), turned.height()) * dpr > 16384) {
             // A turn that throws the widget far out: drawn directly, as nothing worth keeping.
             painter->save();
             painter->setRenderHint(QPainter::SmoothPixmapTransform);
             painter->setRenderHint(QPainter::Antialiasing);
-            painter->setTransform(turn, true);
             painter->setOpacity(painter->opacity() * m_opacity);
-            painter->drawPixmap(m_offset, m_picture);
+            painter->setTransform(turn, true);
+            const QTransform over = painter->transform();
+            painter->setTransform(placed, true);
+            painter->drawImage(picture.topLeft(), m_picture.bordered());
+            painter->setTransform(over);
             if (m_over)
                 m_over(*painter);
             painter->restore();
             return;
         }
-        const QRect bounds = turned.toAlignedRect().adjusted(-1, -1, 1, 1);
-        m_shown = QPixmap((QSizeF(bounds.size()) * dpr).toSize());
-        m_shown.setDevicePixelRatio(dpr);
+        const QRect bounds = turned.toAlignedRect();
+        m_shown = QImage((QSizeF(bounds.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
         m_shown.fill(Qt::transparent);
         m_shownAt = QPointF(bounds.topLeft());
-        QPainter p(&m_shown);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.translate(-m_shownAt);
-        p.setTransform(turn, true);
-        p.setOpacity(m_opacity);
-        p.drawPixmap(m_offset, m_picture);
-        if (m_over)
+        m_picture.draw(m_shown, onDevice * QTransform::fromTranslate(-m_shownAt.x() * dpr, -m_shownAt.y() * dpr), m_opacity,
+                       m_shown.rect());
+        m_shown.setDevicePixelRatio(dpr);
+        if (m_over) {
+            QPainter p(&m_shown);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.translate(-m_shownAt);
+            p.setTransform(turn, true);
+            p.setOpacity(m_opacity);
             m_over(p);
+        }
     }
-    painter->drawPixmap(m_shownAt, m_shown);
+    painter->drawImage(m_shownAt, m_shown);
 }
 
 void CabinetTurnEffect::setOver(std::function<void(QPainter &)> over)
@@ -462,6 +489,11 @@ void HoloBackdrop::setPicture(const QImage &picture)
     invalidate();
 }
 
+void HoloBackdrop::paintEvent(QPaintEvent *event)
+{
+    stageCopyOpaque(this, layer(), event->rect());
+}
+
 void HoloBackdrop::paintLayer(QPainter &p, QSizeF size)
 {
     const double W = size.width(), H = size.height();
@@ -493,10 +525,12 @@ HoloBox::HoloBox(QWidget *parent) : QWidget(parent), m_front(new NetImage(this))
         image->setAttribute(Qt::WA_DontShowOnScreen);
         image->hide();
         image->setGeometry(0, 0, 1, 1);
-        connect(image, &NetImage::finished, this, [this](bool ok) {
+        // A picture in is drawn again on its own face alone.
+        const int face = image == m_front ? 0 : 1;
+        connect(image, &NetImage::finished, this, [this, face](bool ok) {
             if (!ok)
                 return;
-            m_facesFor.clear();
+            m_facesFor[face].clear();
             renderFaces();
             update();
         });
@@ -548,35 +582,56 @@ QRectF HoloBox::facesBounds() const
 
 QPixmap HoloBox::face(int which) const
 {
-    return m_pictures[std::clamp(which, 0, 2)];
+    const CabinetWarpSource &source = m_sources[std::clamp(which, 0, 2)];
+    if (source.isNull())
+        return QPixmap();
+    QPixmap picture = QPixmap::fromImage(source.bordered().copy(QRect(QPoint(1, 1), source.size())));
+    picture.setDevicePixelRatio(devicePixelRatioF());
+    return picture;
+}
+
+qint64 HoloBox::faceBytes() const
+{
+    qint64 bytes = m_scratch.sizeInBytes();
+    for (const CabinetWarpSource &source : m_sources)
+        bytes += source.bytes();
+    return bytes;
 }
 
 void HoloBox::renderFaces()
 {
+    // Each face is painted again only when what it shows changed: the edge shows no title, and
+    // the front and back faces each their own picture.
     const Faces &f = m_faces;
-    const QString signature = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
-                                  .arg(f.item.key(), f.item.name(), f.backPicture)
-                                  .arg(f.bw).arg(f.bh).arg(f.bd).arg(f.focused).arg(f.accent).arg(devicePixelRatioF())
-                              + QString::number(m_front->hasPicture()) + QString::number(m_back->hasPicture());
-    if (signature == m_facesFor)
+    const QString look = QStringLiteral("%1|%2|%3|%4|%5|%6|%7").arg(f.bw).arg(f.bh).arg(f.bd).arg(f.u).arg(f.focused).arg(f.accent)
+                             .arg(devicePixelRatioF());
+    const QString title = look + QLatin1Char('|') + f.item.key() + QLatin1Char('|') + f.item.name();
+    const QString signatures[3] = {title + QLatin1Char('|') + QString::number(m_front->hasPicture()),
+                                   title + QLatin1Char('|') + f.backPicture + QLatin1Char('|') + QString::number(m_back->hasPicture()),
+                                   look};
+    bool painted = false;
+    for (int which = 0; which < 3; ++which) {
+        if (signatures[which] == m_facesFor[which])
+            continue;
+        m_facesFor[which] = signatures[which];
+        m_sources[which] = CabinetWarpSource(paintFace(which, which == 2 ? f.bd : f.bw));
+        painted = true;
+    }
+    if (!painted)
         return;
-    m_facesFor = signature;
     ++m_faceRenders;
-    m_pictures[0] = paintFace(0, f.bw);
-    m_pictures[1] = paintFace(1, f.bw);
-    m_pictures[2] = paintFace(2, f.bd);
     update();
 }
 
-QPixmap HoloBox::paintFace(int which, double width) const
+QImage HoloBox::paintFace(int which, double width) const
 {
     const Faces &f = m_faces;
     const double u = f.u, bh = f.bh;
     const double dpr = devicePixelRatioF();
     const QSize pixels = (QSizeF(width, bh) * dpr).toSize();
     if (pixels.isEmpty())
-        return QPixmap();
-    QPixmap picture(pixels);
+        return QImage();
+    QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
     picture.setDevicePixelRatio(dpr);
     picture.fill(Qt::transparent);
     QPainter p(&picture);
@@ -687,11 +742,9 @@ QTransform HoloBox::faceTransform(int face) const
     return m.toTransform();
 }
 
-void HoloBox::paintEvent(QPaintEvent *)
+void HoloBox::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.setRenderHint(QPainter::Antialiasing);
     const double a = m_angle;
     const bool frontFaces = std::cos(a) >= 0;
     const bool rightFirst = std::sin(a) >= 0;
@@ -707,7 +760,7 @@ void HoloBox::paintEvent(QPaintEvent *)
     // the viewer: they are drawn there alone, which spares the most costly projective draws.
     QPolygonF shown[4];
     bool facing[4];
-    QPainterPath throughEdges;
+    bool throughEdges = false;
     for (int face = 0; face < 4; ++face) {
         shown[face] = faceTransform(face).map(QPolygonF(faceBox(face)));
         double twice = 0;
@@ -716,27 +769,40 @@ void HoloBox::paintEvent(QPaintEvent *)
             twice += a.x() * b.y() - b.x() * a.y();
         }
         facing[face] = face == 3 ? twice < 0 : twice > 0;
-        if (face >= 2 && facing[face]) {
-            QPainterPath edge;
-            edge.addPolygon(shown[face]);
-            edge.closeSubpath();
-            throughEdges = throughEdges.united(edge);
-        }
+        throughEdges = throughEdges || (face >= 2 && facing[face]);
     }
+    // The faces are turned into one picture of the part of the box repainted, in device pixels,
+    // back to front, then drawn at once.
+    const double dpr = devicePixelRatioF();
+    const QRect area = event->rect() & facesBounds().toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (area.isEmpty())
+        return;
+    const QRect pixels = QRectF(QRectF(area).topLeft() * dpr, QSizeF(area.size()) * dpr).toAlignedRect();
+    if (m_scratch.width() < pixels.width() || m_scratch.height() < pixels.height())
+        m_scratch = QImage(pixels.size().expandedTo(m_scratch.size()), QImage::Format_ARGB32_Premultiplied);
+    QImage turned(m_scratch.bits(), pixels.width(), pixels.height(), m_scratch.bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
+    turned.fill(Qt::transparent);
+    const QTransform onScratch = QTransform::fromScale(dpr, dpr) * QTransform::fromTranslate(-pixels.x(), -pixels.y());
     for (const int face : order) {
-        const QPixmap &picture = m_pictures[face >= 2 ? 2 : face];
+        const CabinetWarpSource &picture = m_sources[face >= 2 ? 2 : face];
         if (picture.isNull())
             continue;
-        if (!facing[face] && throughEdges.isEmpty())
+        if (!facing[face] && !throughEdges)
             continue;
-        p.resetTransform();
-        if (!facing[face])
-            p.setClipPath(throughEdges);
-        else
-            p.setClipping(false);
-        p.setTransform(faceTransform(face));
-        p.drawPixmap(faceBox(face), picture, QRectF(picture.rect()));
+        const QRectF box = faceBox(face);
+        const QTransform toScratch = QTransform::fromScale(box.width() / picture.size().width(), box.height() / picture.size().height())
+                                     * QTransform::fromTranslate(box.left(), box.top()) * faceTransform(face) * onScratch;
+        if (facing[face]) {
+            picture.draw(turned, toScratch, 1, turned.rect());
+            continue;
+        }
+        for (int edge = 2; edge < 4; ++edge) {
+            if (facing[edge])
+                picture.draw(turned, toScratch, 1, turned.rect(), onScratch.map(shown[edge]));
+        }
     }
+    turned.setDevicePixelRatio(dpr);
+    p.drawImage(QPointF(pixels.topLeft()) / dpr, turned);
 }
 
 void HoloBox::mousePressEvent(QMouseEvent *event)

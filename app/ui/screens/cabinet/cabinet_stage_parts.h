@@ -3,6 +3,7 @@
 #include "models/media.h"
 #include "ui/kit/widgets/painted_layer.h"
 #include "ui/screens/cabinet/cabinet_holo_scene.h"
+#include "ui/screens/cabinet/cabinet_stage_warp.h"
 
 #include <QAbstractButton>
 #include <QGraphicsEffect>
@@ -55,11 +56,12 @@ protected:
 private:
     QMatrix4x4 m_turn;
     double m_opacity;
-    QPixmap m_picture;
+    CabinetWarpSource m_picture; // the widget's picture, in device pixels
+    qreal m_pictureRatio = 1;
     QPoint m_offset;
     QRectF m_pictureOf;
     std::function<void(QPainter &)> m_over;
-    QPixmap m_shown; // the turned drawing, its top left corner at m_shownAt
+    QImage m_shown; // the turned drawing, its top left corner at m_shownAt
     QPointF m_shownAt;
 };
 
@@ -204,6 +206,8 @@ public:
 
 protected:
     void paintLayer(QPainter &painter, QSizeF size) override;
+    // Opaque: a repaint copies the changed part of the picture as it is.
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     Look m_look;
@@ -238,8 +242,9 @@ public:
     QTransform faceTransform(int face) const;
     // The box the four faces cover in this widget at the current pose.
     QRectF facesBounds() const;
-    // The face pictures: front, back, edge.
+    // The face pictures: front, back, edge; and the bytes they and the repaint's picture keep.
     QPixmap face(int which) const;
+    qint64 faceBytes() const;
     bool hasFrontPicture() const;
     bool hasBackPicture() const;
 
@@ -250,13 +255,14 @@ protected:
 
 private:
     void renderFaces();
-    QPixmap paintFace(int which, double width) const;
+    QImage paintFace(int which, double width) const;
 
     Faces m_faces;
-    QString m_facesFor;
+    QString m_facesFor[3]; // what each face was painted for
     NetImage *m_front;
     NetImage *m_back;
-    QPixmap m_pictures[3];
+    CabinetWarpSource m_sources[3]; // the face pictures, at the device's pixel ratio
+    QImage m_scratch; // what a repaint turns the faces into
     double m_angle = -0.6;
     double m_eased = 0;
     int m_faceRenders = 0;

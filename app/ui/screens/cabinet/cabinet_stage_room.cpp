@@ -4,6 +4,7 @@
 #include "ui/screens/cabinet/cabinet_painters.h"
 #include "ui/screens/cabinet/cabinet_skin.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
 
@@ -77,10 +78,34 @@ void StageRoom::paint(QPainter &p, QSizeF size) const
     fade(p, QRectF(0, 0, 0.22 * W, H), cabinetColour(0x8C000000), Qt::transparent, true);
     fade(p, QRectF(0.78 * W, 0, 0.22 * W, H), Qt::transparent, cabinetColour(0x8C000000), true);
     p.restore();
+
+    if (lamp && lampHeight > 0) {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setClipRect(QRectF(0, 0, W, lampHeight), Qt::IntersectClip);
+        lamp->paint(p, QSizeF(W, lampHeight));
+        p.restore();
+    }
 }
 
 StageRoomLayer::StageRoomLayer(StageRoom room, QWidget *parent) : PainterLayer<StageRoom>(room, parent)
 {
     setObjectName(QStringLiteral("cabinet-stage-room"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void stageCopyOpaque(QWidget *widget, const QPixmap &picture, const QRect &r)
+{
+    if (picture.isNull())
+        return;
+    QPainter p(widget);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    const qreal dpr = picture.devicePixelRatioF();
+    p.drawPixmap(r, picture, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toRect());
+}
+
+void StageRoomLayer::paintEvent(QPaintEvent *event)
+{
+    stageCopyOpaque(this, layer(), event->rect());
 }
