@@ -245,28 +245,8 @@ private Q_SLOTS:
         HomeScreen *home = rig.openHome();
         QTRY_VERIFY(home->tabs()->tab(VodFilter::all)->hasFocus());
         QWidget *window = home->window();
-        // The pixels the window shows that a fresh drawing of it does not.
         const auto differing = [&](const QString &when) {
-            QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
-            const QImage shown = window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-            const QImage fresh = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            if (shown.size() != fresh.size())
-                return -1;
-            int differ = 0;
-            for (int y = 0; y < shown.height(); ++y) {
-                const auto *a = reinterpret_cast<const QRgb *>(shown.constScanLine(y));
-                const auto *b = reinterpret_cast<const QRgb *>(fresh.constScanLine(y));
-                for (int x = 0; x < shown.width(); ++x) {
-                    // A gradient drawn through other clips may round a channel the other way.
-                    differ += std::abs(qRed(a[x]) - qRed(b[x])) > 2 || std::abs(qGreen(a[x]) - qGreen(b[x])) > 2
-                        || std::abs(qBlue(a[x]) - qBlue(b[x])) > 2;
-                }
-            }
-            if (differ > 0) {
-                shown.save(Screenshots::dir() + QStringLiteral("/film-home-%1-shown.png").arg(when));
-                fresh.save(Screenshots::dir() + QStringLiteral("/film-home-%1-drawn.png").arg(when));
-            }
-            return differ;
+            return Screenshots::unlikeAFreshDrawing(window, QStringLiteral("film-home-") + when);
         };
         QScrollBar *bar = home->scroll()->verticalScrollBar();
         for (int n = 0; n < 4; ++n) {
