@@ -44,6 +44,7 @@
 #include "services/storage/library_store.h"
 #include "state/app_scope.h"
 #include "state/app_state.h"
+#include "state/catalogue_search.h"
 #include "state/catalogues.h"
 #include "state/sources.h"
 #include "ui/kit/navigation/navigator.h"
@@ -242,9 +243,17 @@ QCoro::Task<void> run()
             co_await std::move(gap);
         }
         moveP99[s] = BenchCatalog::percentile(moves, 0.99);
+        std::fprintf(stderr, "keys at %s: median %.2f ms, p99 %.2f ms\n", s == 0 ? "1080p" : "4K", BenchCatalog::median(moves),
+                     moveP99[s]);
 
         if (s == 0) {
             CabinetShelfList *list = page->shelfList();
+            // The new catalogue's search index is the state's, made on the workers a while after
+            // the catalogue arrives: it comes before the memory is read, so that the growth is
+            // the page's, not the index's landing in the middle of the scroll.
+            state.search().prepare({MediaKind::movie});
+            auto indexed = until([&] { return state.search().hasIndex(MediaKind::movie); }, 30'000);
+            co_await std::move(indexed);
             const double before = BenchMemory::residentMb();
             const struct mallinfo2 heapBefore = mallinfo2();
             QElapsedTimer scrolling;

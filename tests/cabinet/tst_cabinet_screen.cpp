@@ -8,6 +8,7 @@
 #include "platform/detach.h"
 
 #include "ui/kit/widgets/art_cache.h"
+#include "ui/kit/widgets/net_image.h"
 #include "ui/kit/widgets/snack_bar.h"
 #include "ui/screens/cabinet/cabinet_bar.h"
 #include "ui/screens/cabinet/cabinet_case.h"
@@ -66,6 +67,24 @@ bool nodesInPlace(CabinetScreen *page)
         }
     }
     return true;
+}
+
+// Titles 1 to count, each with one of four single-colour covers that the server serves, but
+// every bare-th title, which has none.
+QList<MediaItem> titlesWithCovers(ScriptedHttpServer &covers, int count, int bare)
+{
+    const QList<QColor> colours{QColor(0xC0392B), QColor(0x2980B9), QColor(0x27AE60), QColor(0x8E44AD)};
+    for (int i = 0; i < colours.size(); ++i) {
+        ScriptedHttpServer::Reply reply;
+        reply.body = cabinetPng(colours[i]);
+        reply.headers = {{"Content-Type", "image/png"}};
+        covers.script(QByteArrayLiteral("/cover/") + QByteArray::number(i) + ".png", reply);
+    }
+    QList<MediaItem> titles;
+    for (int n = 1; n <= count; ++n)
+        titles << cabinetTitle(n, MediaKind::movie, n % bare == 0 ? std::nullopt
+                                                                   : std::optional<QString>(covers.url(QStringLiteral("/cover/%1.png").arg(n % 4)).toString()));
+    return titles;
 }
 
 } // namespace
@@ -482,6 +501,65 @@ private Q_SLOTS:
 
     // Pictures of the page at both sizes: the shelves in each skin (walnut while empty), the glass
     // unit, a drawer page and the sound panel, a few pixels checked.
+    // A move repaints only what it changes (the two cases, the telly's texts and face, not the
+    // furniture under them), and a scroll lets the pictures of the rows out of view go: what the
+    // window shows after moves, after the telly's poster comes in and after a scroll down and back,
+    // is what a fresh drawing of the page gives, at 1080p and at 4K.
+    void movesShowWhatAFreshDrawingDoes_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("1080") << QSize(1920, 1080) << 1.0;
+        QTest::newRow("2160") << QSize(3840, 2160) << 2.0;
+    }
+    void movesShowWhatAFreshDrawingDoes()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, scale);
+        CabinetArtCache art;
+        ScriptedHttpServer covers;
+        const QList<MediaItem> titles = titlesWithCovers(covers, 60, 5);
+        CabinetPageRig rig(size, scale);
+        rig.set(QStringLiteral("modern"));
+        rig.addSource();
+        rig.put(MediaKind::movie, titles);
+        CabinetScreen *page = rig.open();
+        QCOMPARE(page->shown(), CabinetScreen::Shown::shelves);
+        QTRY_VERIFY_WITH_TIMEOUT(page->shelfList()->caseAt(true, 0)->cover()->hasPicture(), 5000);
+        QWidget *window = rig.scope.get();
+        const auto differing = [&](const QString &when) {
+            // Every picture asked for is in and drawn.
+            CabinetPageRig::waitFor([&] {
+                for (const NetImage *image : page->findChildren<NetImage *>()) {
+                    if (!image->url().isEmpty() && !image->hasPicture())
+                        return false;
+                }
+                return true;
+            });
+            CabinetPageRig::settle();
+            return Screenshots::unlikeAFreshDrawing(window, QStringLiteral("cabinet-moves-%1-%2").arg(when).arg(size.width()));
+        };
+        page->focusCase(true, 0);
+        QTRY_VERIFY(page->node(true, 0).hasFocus());
+        QCOMPARE(differing(QStringLiteral("first")), 0);
+        // Along the row, into the right bay and back, down a row: each a new title on the telly.
+        for (const int key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Left}) {
+            const QString before = page->selected() ? page->selected()->key() : QString();
+            CabinetPageRig::key(key);
+            QVERIFY(page->selected() && page->selected()->key() != before);
+            QCOMPARE(differing(QStringLiteral("move")), 0);
+        }
+        // Down the shelves until they scroll, then back to the top: rows come into view again.
+        for (int n = 0; n < 5; ++n)
+            CabinetPageRig::key(Qt::Key_Down);
+        QVERIFY(page->shelfList()->offset() > 0);
+        QCOMPARE(differing(QStringLiteral("scrolled")), 0);
+        for (int n = 0; n < 12 && page->shelfList()->offset() > 0; ++n)
+            CabinetPageRig::key(Qt::Key_Up);
+        QCOMPARE(page->shelfList()->offset(), 0.0);
+        QCOMPARE(differing(QStringLiteral("back")), 0);
+    }
+
     void screenshots_data()
     {
         QTest::addColumn<QSize>("size");
@@ -493,17 +571,7 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         CabinetArtCache art;
         ScriptedHttpServer covers;
-        const QList<QColor> colours{QColor(0xC0392B), QColor(0x2980B9), QColor(0x27AE60), QColor(0x8E44AD)};
-        for (int i = 0; i < colours.size(); ++i) {
-            ScriptedHttpServer::Reply reply;
-            reply.body = cabinetPng(colours[i]);
-            reply.headers = {{"Content-Type", "image/png"}};
-            covers.script(QByteArrayLiteral("/cover/") + QByteArray::number(i) + ".png", reply);
-        }
-        QList<MediaItem> titles;
-        for (int n = 1; n <= 14; ++n)
-            titles << cabinetTitle(n, MediaKind::movie, n % 3 == 0 ? std::nullopt
-                                                                   : std::optional<QString>(covers.url(QStringLiteral("/cover/%1.png").arg(n % 4)).toString()));
+        const QList<MediaItem> titles = titlesWithCovers(covers, 14, 3);
         const auto shoot = [&](QWidget *window, const QString &name) -> QImage {
             CabinetPageRig::settle();
             QTest::qWait(50);

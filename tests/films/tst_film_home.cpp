@@ -37,31 +37,6 @@ QList<ServedCategory> categories(const QString &prefix, int count, int largest)
     return out;
 }
 
-// The pixels the window shows that a fresh drawing of it does not (both saved when some differ).
-int differingPixels(QWidget *window, const QString &when)
-{
-    QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
-    const QImage shown = window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage fresh = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    if (shown.size() != fresh.size())
-        return -1;
-    int differ = 0;
-    for (int y = 0; y < shown.height(); ++y) {
-        const auto *a = reinterpret_cast<const QRgb *>(shown.constScanLine(y));
-        const auto *b = reinterpret_cast<const QRgb *>(fresh.constScanLine(y));
-        for (int x = 0; x < shown.width(); ++x) {
-            // A gradient drawn through other clips may round a channel the other way.
-            differ += std::abs(qRed(a[x]) - qRed(b[x])) > 2 || std::abs(qGreen(a[x]) - qGreen(b[x])) > 2
-                || std::abs(qBlue(a[x]) - qBlue(b[x])) > 2;
-        }
-    }
-    if (differ > 0) {
-        shown.save(Screenshots::dir() + QStringLiteral("/film-home-%1-shown.png").arg(when));
-        fresh.save(Screenshots::dir() + QStringLiteral("/film-home-%1-drawn.png").arg(when));
-    }
-    return differ;
-}
-
 } // namespace
 
 class TestFilmHome : public QObject
@@ -270,7 +245,9 @@ private Q_SLOTS:
         HomeScreen *home = rig.openHome();
         QTRY_VERIFY(home->tabs()->tab(VodFilter::all)->hasFocus());
         QWidget *window = home->window();
-        const auto differing = [window](const QString &when) { return differingPixels(window, when); };
+        const auto differing = [&](const QString &when) {
+            return Screenshots::unlikeAFreshDrawing(window, QStringLiteral("film-home-") + when);
+        };
         QScrollBar *bar = home->scroll()->verticalScrollBar();
         for (int n = 0; n < 4; ++n) {
             const int before = bar->value();
@@ -315,22 +292,22 @@ private Q_SLOTS:
         first->tile()->setFocus(Qt::OtherFocusReason);
         QTest::qWait(400);
         QWidget *window = home->window();
-        QCOMPARE(differingPixels(window, QStringLiteral("row-start")), 0);
+        QCOMPARE(Screenshots::unlikeAFreshDrawing(window, QStringLiteral("film-home-row-start")), 0);
         for (int n = 0; n < 14; ++n) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
-            QCOMPARE(differingPixels(window, QStringLiteral("row-right")), 0);
+            QCOMPARE(Screenshots::unlikeAFreshDrawing(window, QStringLiteral("film-home-row-right")), 0);
             QTest::qWait(n % 3 == 0 ? 40 : 5);
         }
         const int along = row->offset();
         QVERIFY(along > 0);
         for (int n = 0; n < 10; ++n) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
-            QCOMPARE(differingPixels(window, QStringLiteral("row-left")), 0);
+            QCOMPARE(Screenshots::unlikeAFreshDrawing(window, QStringLiteral("film-home-row-left")), 0);
             QTest::qWait(n % 3 == 0 ? 40 : 5);
         }
         QVERIFY(row->offset() < along);
         QTest::qWait(400);
-        QCOMPARE(differingPixels(window, QStringLiteral("row-at-rest")), 0);
+        QCOMPARE(Screenshots::unlikeAFreshDrawing(window, QStringLiteral("film-home-row-at-rest")), 0);
     }
 
     void spinnerThenOffer()

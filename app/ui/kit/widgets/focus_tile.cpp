@@ -56,12 +56,32 @@ QWidget *hostFor(const QWidget *tile)
 
 // ---- painters ----
 
-void TileDecorationPainter::paint(QPainter &painter, QSizeF) const
+void TileDecorationPainter::paint(QPainter &painter, QSizeF size) const
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    for (const BoxShadowSpec &s : glow)
-        Shadow::paint(painter, content, radius, s);
+    if (hidden.isEmpty()) {
+        for (const BoxShadowSpec &s : glow)
+            Shadow::paint(painter, content, radius, s);
+    } else {
+        // The four bands around the hidden part, each a rectangle clip.
+        const QRect all = QRectF(QPointF(), size).toAlignedRect().united(hidden);
+        const QRect bands[] = {
+            QRect(QPoint(all.left(), all.top()), QPoint(all.right(), hidden.top() - 1)),
+            QRect(QPoint(all.left(), hidden.bottom() + 1), QPoint(all.right(), all.bottom())),
+            QRect(QPoint(all.left(), hidden.top()), QPoint(hidden.left() - 1, hidden.bottom())),
+            QRect(QPoint(hidden.right() + 1, hidden.top()), QPoint(all.right(), hidden.bottom())),
+        };
+        for (const QRect &band : bands) {
+            if (band.isEmpty())
+                continue;
+            painter.save();
+            painter.setClipRect(band, Qt::IntersectClip);
+            for (const BoxShadowSpec &s : glow)
+                Shadow::paint(painter, content, radius, s);
+            painter.restore();
+        }
+    }
     if (ringWidth > 0 && ring.alpha() > 0) {
         // Both outlines in one odd-even path: the band between them, without clipping paths.
         QPainterPath band;
@@ -77,7 +97,7 @@ void TileDecorationPainter::paint(QPainter &painter, QSizeF) const
 bool TileDecorationPainter::shouldRepaint(const TileDecorationPainter &old) const
 {
     return old.content != content || old.radius != radius || old.ring != ring || old.ringWidth != ringWidth
-        || old.glow != glow;
+        || old.glow != glow || old.hidden != hidden;
 }
 
 void SheenPainter::paint(QPainter &painter, QSizeF size) const
@@ -338,6 +358,11 @@ TileDecorationPainter FocusTile::decoration() const
     // Whole pixels, so that the ring's inner edge meets the content's edge without a seam.
     d.content = QRectF(QRectF(topLeft, grown).toRect());
     d.radius = radius();
+    if (m_opaqueContent) {
+        // Inside the corners' arcs, a pixel short of the edges.
+        const int in = int(std::ceil(d.radius)) + 1;
+        d.hidden = d.content.toRect().adjusted(in, in, -in, -in);
+    }
     if (m_restingShadow)
         d.glow.push_back(*m_restingShadow);
     if (!m_ring)

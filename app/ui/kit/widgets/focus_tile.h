@@ -24,6 +24,9 @@ struct TileDecorationPainter
     QColor ring = Qt::transparent;
     qreal ringWidth = 0;
     std::vector<BoxShadowSpec> glow;
+    // The part of the content that covers every pixel with opaque paint: the glow is not drawn
+    // under it (empty: drawn everywhere).
+    QRect hidden;
 
     void paint(QPainter &painter, QSizeF size) const;
     bool shouldRepaint(const TileDecorationPainter &old) const;
@@ -71,6 +74,9 @@ public:
     void setQuickFlash(bool on) { m_quickFlash = on; }
     // A shadow under the content whatever the focus, drawn with the ring and glow.
     void setRestingShadow(std::optional<BoxShadowSpec> shadow) { m_restingShadow = shadow; refresh(); }
+    // The content paints its whole rounded box (the tile's radius) opaque: the shadow and glow
+    // under it are left undrawn, as nothing of them would show.
+    void setOpaqueContent(bool on) { m_opaqueContent = on; refresh(); }
     // 650 ms (times Ui::timeScale) unless given.
     void setHoldDuration(std::optional<std::chrono::milliseconds> d) { m_holdDuration = d; }
 
@@ -162,6 +168,7 @@ private:
     std::optional<qreal> m_ringWidth;
     bool m_quickFlash = false;
     std::optional<BoxShadowSpec> m_restingShadow;
+    bool m_opaqueContent = false;
     std::optional<std::chrono::milliseconds> m_holdDuration;
 
     bool m_focused = false;

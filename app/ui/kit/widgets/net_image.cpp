@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -80,6 +81,7 @@ void NetImage::setUrl(const QString &url)
     m_loadedKey.reset();
     m_picture = QImage();
     m_shown = QImage();
+    m_grownFrom = QImage();
     m_fade->stop();
     m_load.restart();
     layoutChildren();
@@ -293,8 +295,22 @@ void NetImage::paintEvent(QPaintEvent *)
     if (pixels.isEmpty())
         return;
     if (m_shown.isNull() || m_shownFrom != m_picture.cacheKey() || m_shown.size() != pixels) {
-        m_shown = m_picture.size() == pixels ? m_picture
-                                             : m_picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const bool samePicture = !m_shown.isNull() && m_shownFrom == m_picture.cacheKey();
+        // A picture that grows (a focused card) keeps the one it grew from while it is shown at
+        // least that large, and shrinking back to it scales nothing again; the larger one goes then.
+        const auto atLeast = [&pixels](const QImage &image) {
+            return pixels.width() >= image.width() && pixels.height() >= image.height();
+        };
+        if (samePicture && m_grownFrom.size() == pixels) {
+            m_shown = std::exchange(m_grownFrom, QImage());
+        } else {
+            if (!samePicture || (!m_grownFrom.isNull() && !atLeast(m_grownFrom)))
+                m_grownFrom = QImage();
+            else if (m_grownFrom.isNull() && atLeast(m_shown))
+                m_grownFrom = m_shown;
+            m_shown = m_picture.size() == pixels ? m_picture
+                                                 : m_picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
         // In the painter's own format, so that a paint is a plain copy.
         const QImage::Format format = m_shown.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
         if (m_shown.format() != format)

@@ -13,6 +13,12 @@ void PaintedLayer::invalidate()
     update();
 }
 
+void PaintedLayer::dropLayer()
+{
+    m_layer = QPixmap();
+    m_dirty = true;
+}
+
 qint64 PaintedLayer::layerBytes() const
 {
     return m_layer.isNull() ? 0 : qint64(m_layer.width()) * m_layer.height() * (m_layer.depth() / 8);
@@ -39,13 +45,25 @@ const QPixmap &PaintedLayer::layer()
     return m_layer;
 }
 
+void drawPictureIn(QPainter &painter, const QRegion &region, QPoint at, const QPixmap &picture)
+{
+    if (picture.isNull())
+        return;
+    const qreal dpr = picture.devicePixelRatioF();
+    const QRect whole(at, (QSizeF(picture.size()) / dpr).toSize());
+    for (const QRect &rect : region) {
+        const QRect r = rect.intersected(whole);
+        if (r.isEmpty())
+            continue;
+        painter.drawPixmap(r, picture, QRectF(QPointF(r.topLeft() - at) * dpr, QSizeF(r.size()) * dpr).toRect());
+    }
+}
+
 void PaintedLayer::paintEvent(QPaintEvent *event)
 {
     const QPixmap &picture = layer();
     if (picture.isNull())
         return;
     QPainter p(this);
-    const QRect r = event->rect();
-    const qreal dpr = picture.devicePixelRatioF();
-    p.drawPixmap(r, picture, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toRect());
+    drawPictureIn(p, event->region(), QPoint(), picture);
 }

@@ -3,6 +3,13 @@
 #include <QPixmap>
 #include <QWidget>
 
+class QPainter;
+class QRegion;
+
+// Draws the picture with its top left at `at` (logical pixels), only over the rectangles of the
+// region: a repaint of a few thin strips copies those strips, not the box around them.
+void drawPictureIn(QPainter &painter, const QRegion &region, QPoint at, const QPixmap &picture);
+
 // A widget whose painting is kept in a picture of its own: paintEvent only copies the picture,
 // so widgets moving or growing over it (focus, scrolling) do not paint it again. The picture
 // is made again when the size or the pixel ratio changes, or after invalidate(). The subclass
@@ -14,6 +21,8 @@ public:
 
     // The painting must be made again (its inputs changed).
     void invalidate();
+    // Lets go of the kept picture while the widget is out of sight; its next paint makes it again.
+    void dropLayer();
     // How many times the picture was made (tests and benchmarks).
     int renders() const { return m_renders; }
     // The bytes the kept picture takes.

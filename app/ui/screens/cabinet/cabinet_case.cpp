@@ -264,6 +264,8 @@ CabinetCase::CabinetCase(MediaItem item, double width, const CabinetSkin &skin, 
     setRingColor(cabinetColour(ringColour(skin)));
     setRingWidth(ringWidth(skin) * u);
     setRestingShadow(BoxShadowSpec{cabinetColour(0x99000000), QPointF(0, 5), 8});
+    // The shell fills the whole rounded box with opaque colours.
+    setOpaqueContent(true);
     setOnTap(std::move(open));
     setOnFocus([this](bool focused) {
         if (focused && m_onFocused)

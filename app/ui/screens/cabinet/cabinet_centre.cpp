@@ -60,7 +60,9 @@ CabinetCentreUnit::CabinetCentreUnit(CabinetScreen &screen, const CabinetSkin &s
     if (glass)
         m_panel = new CabinetHoloPanel(*glass, tintOf(*glass), screen.actionNodes(), screen.tabNodes(), m_soundbar, this);
     else
-        m_telly = new CabinetTelly(m_soundbar, skin, this);
+        // Inside the furniture's layer, which covers the unit at its origin: the telly's opaque
+        // screen face is then left out of the furniture's repaints under it.
+        m_telly = new CabinetTelly(m_soundbar, skin, m_back);
     connect(&screen, &CabinetScreen::selectedChanged, this, &CabinetCentreUnit::showSelection);
     showSelection();
     refresh();

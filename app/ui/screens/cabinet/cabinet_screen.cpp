@@ -10,11 +10,13 @@
 #include "ui/kit/navigation/navigator.h"
 #include "ui/kit/navigation/player_page.h"
 #include "ui/kit/ui_scale.h"
+#include "ui/kit/widgets/painted_layer.h"
 #include "ui/kit/widgets/snack_bar.h"
 #include "ui/screens/cabinet/cabinet_bar.h"
 #include "ui/screens/cabinet/cabinet_centre.h"
 #include "ui/screens/cabinet/cabinet_furniture.h"
 #include "ui/screens/cabinet/cabinet_opened_case.h"
+#include "ui/screens/cabinet/cabinet_panel_parts.h"
 #include "ui/screens/cabinet/cabinet_phone.h"
 #include "ui/screens/cabinet/cabinet_reference_wall.h"
 #include "ui/screens/cabinet/cabinet_scenes.h"
@@ -96,11 +98,33 @@ protected:
         const double u = Ui::scale();
         const double w = (m_skin.isCyber() ? 3 : 7) * u;
         // The border and its glow keep to a band along the edges: a repaint of the middle (a
-        // case, the centre unit) leaves them as they are.
+        // case, the centre unit) leaves them as they are. The band is kept as four strips, drawn
+        // once, and a repaint copies the part of them it covers.
         const int band = int(std::ceil(w + 18 * u)) + 2;
-        if (!event->region().intersects(QRegion(rect()).subtracted(QRegion(rect().adjusted(band, band, -band, -band)))))
-            return;
+        const QRect all = rect();
+        const QRect strips[] = {
+            QRect(0, 0, all.width(), band),
+            QRect(0, all.height() - band, all.width(), band),
+            QRect(0, band, band, all.height() - 2 * band),
+            QRect(all.width() - band, band, band, all.height() - 2 * band),
+        };
         QPainter p(this);
+        const QString key = QStringLiteral("%1x%2 %3").arg(all.width()).arg(all.height()).arg(u);
+        for (int i = 0; i < 4; ++i) {
+            const QRegion part = event->region().intersected(strips[i]);
+            if (part.isEmpty() || strips[i].isEmpty())
+                continue;
+            const QPixmap &strip = m_strips[i].get(key, strips[i].size(), devicePixelRatioF(), [&](QPainter &g, QSizeF) {
+                g.setRenderHint(QPainter::Antialiasing, false);
+                g.translate(-strips[i].topLeft());
+                paintBorder(g, w, u);
+            });
+            drawPictureIn(p, part, strips[i].topLeft(), strip);
+        }
+    }
+
+    void paintBorder(QPainter &p, double w, double u) const
+    {
         QColor glow = cabinetColour(m_skin.glow);
         glow.setAlphaF(m_skin.isCyber() ? 0.04 : 0.10);
         for (int i = 1; i <= 4; ++i) {
@@ -116,6 +140,7 @@ protected:
 
 private:
     const CabinetSkin &m_skin;
+    CabinetPaintCache m_strips[4];
 };
 
 std::optional<CabinetArrow> arrowOf(int key)

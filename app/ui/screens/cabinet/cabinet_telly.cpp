@@ -9,6 +9,7 @@
 #include "ui/kit/theme/shadow.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/icon_glyph.h"
+#include "ui/kit/widgets/painted_layer.h"
 #include "ui/screens/cabinet/cabinet_panel_parts.h"
 #include "ui/screens/cabinet/cabinet_skin.h"
 #include "ui/screens/cabinet/cabinet_soundbar.h"
@@ -18,6 +19,7 @@
 #include <QRadialGradient>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -84,12 +86,36 @@ private:
     CabinetPicture m_portrait;
 };
 
+// The inside of the screen, where its painting is opaque: it paints there what the screen would
+// (the screen's painting moved to its place), and being opaque, nothing under it (the screen's
+// own painting, the glow, the furniture) is painted again when the screen repaints.
+class TellyScreenFace final : public QWidget
+{
+public:
+    TellyScreenFace(std::function<void(QPainter &)> paint, QWidget *parent) : QWidget(parent), m_paint(std::move(paint))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.translate(-pos());
+        m_paint(p);
+    }
+
+private:
+    std::function<void(QPainter &)> m_paint;
+};
+
 // The screen inside its bezel ("cabinet-telly-screen"): the picture layers and the text block.
 class TellyScreen final : public QWidget
 {
 public:
     explicit TellyScreen(QWidget *parent)
-        : QWidget(parent), m_backdrop(this), m_poster(this),
+        : QWidget(parent), m_backdrop(this, [this] { picturesChanged(); }), m_poster(this, [this] { picturesChanged(); }),
           m_title(new CabinetText(cabinetFont(27, 900), 0xFFFFFFFF, 2, 1.08, this)),
           m_facts(new CabinetText(cabinetFont(12.5, 800), 0xFFFFFFFF, 1, 1.2, this)),
           m_overview(new CabinetText(cabinetFont(13), 0xFFF2F4F7, 4, 1.32, this)),
@@ -99,10 +125,15 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         m_title->setObjectName(QStringLiteral("cabinet-telly-title"));
         m_overview->setObjectName(QStringLiteral("cabinet-telly-overview"));
+        // Under the texts.
+        m_face = new TellyScreenFace([this](QPainter &p) { paintScreen(p); }, this);
+        m_face->lower();
     }
 
     void show(const CabinetTellyView &view, const CabinetSkin &skin, bool shortOverview)
     {
+        const QString layersBefore = layersKey();
+        const QRectF chipBefore = chip();
         m_view = view;
         m_skin = &skin;
         m_short = shortOverview;
@@ -119,7 +150,24 @@ public:
         m_backdrop.load(view.backdrop.value_or(QString()), int(width() * dpr));
         m_poster.load(view.backdrop ? QString() : view.poster.value_or(QString()), int(0.6 * height() * dpr));
         layoutText();
-        update();
+        // The texts repaint themselves as they change; of the screen's own painting, a new title
+        // whose pictures are not in yet changes only the band chip.
+        if (layersKey() != layersBefore)
+            picturesChanged();
+        else if (chip() != chipBefore)
+            m_face->update(chipBefore.united(chip()).toAlignedRect().adjusted(-1, -1, 1, 1).translated(-m_face->pos()));
+    }
+
+    // The picture layers changed: the face repaints, and the edge of the picture around it when
+    // what the edge shows changed (the poster keeps off the edge).
+    void picturesChanged()
+    {
+        m_face->update();
+        const QString edge = edgeKey();
+        if (edge == m_edgeShown)
+            return;
+        m_edgeShown = edge;
+        update(QRegion(picture().toAlignedRect()).subtracted(m_face->mask().translated(m_face->pos())));
     }
 
     QRectF picture() const
@@ -129,12 +177,31 @@ public:
     }
 
 protected:
-    void resizeEvent(QResizeEvent *) override { layoutText(); }
+    void resizeEvent(QResizeEvent *) override
+    {
+        // The picture's box a pixel inside its edges, less its rounded corners: there the bezel's
+        // fill and the picture layers leave no pixel translucent.
+        const QRectF box = picture();
+        const QRect inner = QRect(QPoint(int(std::ceil(box.left())), int(std::ceil(box.top()))),
+                                  QPoint(int(std::floor(box.right())) - 1, int(std::floor(box.bottom())) - 1))
+                                .adjusted(1, 1, -1, -1);
+        const int corner = int(std::ceil(5 * Ui::scale())) + 1;
+        m_face->setGeometry(inner);
+        const QRect local(QPoint(), inner.size());
+        m_face->setMask(QRegion(local.adjusted(corner, 0, -corner, 0)).united(local.adjusted(0, corner, 0, -corner)));
+        layoutText();
+    }
 
     void paintEvent(QPaintEvent *) override
     {
-        const double u = Ui::scale();
         QPainter p(this);
+        paintScreen(p);
+    }
+
+    // The bezel, the picture layers and the band chip, in the screen's coordinates.
+    void paintScreen(QPainter &p)
+    {
+        const double u = Ui::scale();
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF outer = QRectF(rect()).adjusted(1.5 * u, 1.5 * u, -1.5 * u, -1.5 * u);
         p.setPen(QPen(cabinetColour(0xFF181B22), 3 * u));
@@ -144,28 +211,43 @@ protected:
         // The picture layers change with the title's pictures only: kept as one picture. Until its
         // picture is in, a title's layers are the same as any other's, so fast moves over titles
         // copy one kept picture rather than draw theirs.
-        const auto shown = [](const CabinetPicture &picture) { return picture.ready() ? picture.address() : QString(); };
-        const QString key = QStringLiteral("%1|%2|%3|%4|%5")
-                                .arg(m_view.item)
-                                .arg(m_view.backdrop.has_value())
-                                .arg(shown(m_backdrop))
-                                .arg(shown(m_poster))
-                                .arg(m_skin ? m_skin->glow : 0);
-        p.drawPixmap(box.topLeft(), m_layers.get(key, box.size(), devicePixelRatioF(), [this, u](QPainter &g, QSizeF size) {
+        p.drawPixmap(box.topLeft(), m_layers.get(layersKey(), box.size(), devicePixelRatioF(), [this, u](QPainter &g, QSizeF size) {
             paintLayers(g, QRectF(QPointF(), size), u);
         }));
         if (!m_view.item)
             return;
         // The band chip.
-        const QFont band = cabinetFont(10, 900, 1.4, false);
-        const QFontMetricsF fm(band);
-        const QRectF chip(m_block.left(), m_block.top(), fm.horizontalAdvance(m_view.band) + 14 * u, fm.height() + 6 * u);
+        const QRectF at = chip();
         p.setPen(QPen(cabinetColour(0x66FFFFFF), 1));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(chip.adjusted(0.5, 0.5, -0.5, -0.5), 4 * u, 4 * u);
-        p.setFont(band);
+        p.drawRoundedRect(at.adjusted(0.5, 0.5, -0.5, -0.5), 4 * u, 4 * u);
+        p.setFont(cabinetFont(10, 900, 1.4, false));
         p.setPen(Qt::white);
-        p.drawText(chip, Qt::AlignCenter, m_view.band);
+        p.drawText(at, Qt::AlignCenter, m_view.band);
+    }
+
+    // What the kept picture layers are drawn from, and what of them shows along the picture's
+    // edge (all but the poster).
+    QString layersKey() const
+    {
+        return edgeKey() + QLatin1Char('|') + (m_poster.ready() ? m_poster.address() : QString());
+    }
+    QString edgeKey() const
+    {
+        return QStringLiteral("%1|%2|%3|%4")
+            .arg(m_view.item)
+            .arg(m_view.backdrop.has_value())
+            .arg(m_backdrop.ready() ? m_backdrop.address() : QString())
+            .arg(m_skin ? m_skin->glow : 0);
+    }
+
+    // The band chip's box at the top of the text block; none on the standby.
+    QRectF chip() const
+    {
+        if (!m_view.item)
+            return {};
+        const QFontMetricsF fm(cabinetFont(10, 900, 1.4, false));
+        return QRectF(m_block.left(), m_block.top(), fm.horizontalAdvance(m_view.band) + 14 * Ui::scale(), fm.height() + 6 * Ui::scale());
     }
 
     // The standby, or the backdrop or the poster on the glow, under the shade, in a box at 0,0.
@@ -263,6 +345,8 @@ private:
     CabinetPicture m_backdrop;
     CabinetPicture m_poster;
     CabinetPaintCache m_layers{2};
+    TellyScreenFace *m_face = nullptr;
+    QString m_edgeShown;
     CabinetText *m_title;
     CabinetText *m_facts;
     CabinetText *m_overview;
@@ -422,7 +506,7 @@ BoxShadowSpec CabinetTelly::glow(const CabinetSkin &skin)
     return glow;
 }
 
-void CabinetTelly::paintEvent(QPaintEvent *)
+void CabinetTelly::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -433,9 +517,10 @@ void CabinetTelly::paintEvent(QPaintEvent *)
     const int reach = Shadow::reachOf(spec.blur) + int(std::ceil(spec.spread)) + 1;
     const QRectF around = box.adjusted(-reach, -reach, reach, reach);
     const QString key = QStringLiteral("%1 %2 %3").arg(spec.color.rgba()).arg(spec.blur).arg(spec.spread);
-    p.drawPixmap(around.topLeft(), m_glow.get(key, around.size(), devicePixelRatioF(), [&](QPainter &g, QSizeF) {
-        Shadow::paint(g, QRectF(QPointF(reach, reach), box.size()), 9 * u, spec);
-    }));
+    drawPictureIn(p, event->region(), around.topLeft().toPoint(),
+                  m_glow.get(key, around.size(), devicePixelRatioF(), [&](QPainter &g, QSizeF) {
+                      Shadow::paint(g, QRectF(QPointF(reach, reach), box.size()), 9 * u, spec);
+                  }));
     if (m_castTop >= 0) {
         p.setFont(cabinetFont(11, 900, 2.0));
         p.setPen(cabinetColour(0xFFB4BBC8));

@@ -146,9 +146,16 @@ void CabinetShelfList::layoutRows()
     }
     const double S = m_geometry.side, C = m_geometry.centre;
     for (const auto &row : m_all) {
+        // The bays' kept pictures are for the rows in view only: a row beyond the view's edges
+        // paints its bays again when it comes in, so scrolling leaves no picture behind per row.
+        const double top = row->index * R - m_offset;
+        if (row->index < 0 || top >= H || top + R <= 0) {
+            for (CabinetShelf *bay : row->bay)
+                bay->dropLayer();
+        }
         if (row->index < 0)
             continue;
-        row->widget->setGeometry(QRectF(0, row->index * R - m_offset, width(), R).toAlignedRect());
+        row->widget->setGeometry(QRectF(0, top, width(), R).toAlignedRect());
         row->bay[0]->setGeometry(QRectF(0, 0, S, R).toAlignedRect());
         row->bay[1]->setGeometry(QRectF(S + C, 0, S, R).toAlignedRect());
         row->widget->show();
