@@ -207,14 +207,20 @@ QImage colourBlur(const QImage &image, double sigma, const QColor &colour)
     return out;
 }
 
+QString pictureKey(QLatin1StringView kind, QSize box, double radius, double extent, const QColor &color)
+{
+    return QStringLiteral("luro-%1:%2x%3:%4:%5:%6")
+        .arg(kind)
+        .arg(box.width())
+        .arg(box.height())
+        .arg(radius, 0, 'f', 2)
+        .arg(extent, 0, 'f', 2)
+        .arg(color.rgba(), 8, 16, QLatin1Char('0'));
+}
+
 QPixmap boxShadow(QSize box, double radius, double blur, const QColor &color)
 {
-    const QString key = QStringLiteral("luro-shadow:%1x%2:%3:%4:%5")
-                            .arg(box.width())
-                            .arg(box.height())
-                            .arg(radius, 0, 'f', 2)
-                            .arg(blur, 0, 'f', 2)
-                            .arg(color.rgba(), 8, 16, QLatin1Char('0'));
+    const QString key = pictureKey(QLatin1StringView("shadow"), box, radius, blur, color);
     QPixmap cached;
     if (QPixmapCache::find(key, &cached))
         return cached;
