@@ -32,8 +32,11 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <numeric>
 #include <vector>
@@ -198,42 +201,94 @@ QWidget *tileGrid(QSize screen, QList<FocusTile *> *tiles, QList<Card *> *cards)
     return grid;
 }
 
-// Counts the paint events of every widget.
+// Counts the paint events of every widget and the pixels they cover.
 class PaintCount final : public QObject
 {
 public:
     int paints = 0;
+    qint64 pixels = 0;
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        paints += event->type() == QEvent::Paint;
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            for (const QRect &r : static_cast<QPaintEvent *>(event)->region())
+                pixels += qint64(r.width()) * r.height();
+        }
         return false;
     }
 };
 
+// The UI thread's CPU time and the times it was made to give up its core, to tell a frame that
+// was slow for its work from one that waited for the machine.
+struct ThreadClock
+{
+    double cpuMs = 0;
+    long preempted = 0;
+
+    static ThreadClock now()
+    {
+        ThreadClock c;
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        c.cpuMs = double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        c.preempted = usage.ru_nivcsw;
+        return c;
+    }
+};
+
+// The frames of a kind: how long each took, and the UI thread's CPU time in each.
+struct Frames
+{
+    std::vector<double> ms;
+    std::vector<double> cpuMs;
+};
+
+// A frame over 8 ms, told on stderr: where it came (which move or fade, which frame of it), what
+// it painted, the UI thread's CPU time in it and how often it lost its core.
+void tellSlowFrame(const char *what, int which, int frame, double ms, int paints, qint64 pixels, const ThreadClock &from,
+                   const ThreadClock &to)
+{
+    if (ms <= 8)
+        return;
+    std::fprintf(stderr, "slow frame: %s %d, frame %d: %.2f ms (UI thread CPU %.2f ms, preempted %ld times), %d paints, %lld pixels\n",
+                 what, which, frame, ms, to.cpuMs - from.cpuMs, to.preempted - from.preempted, paints,
+                 static_cast<long long>(pixels));
+}
+
 // Every frame until the animations of the window settle (or a second passes): each turn of the
 // loop that drew something (the turns between two animation steps draw nothing and are left out).
-void timeFrames(const std::function<bool()> &running, std::vector<double> *frames)
+void timeFrames(const std::function<bool()> &running, Frames *frames, const char *what, int which)
 {
     PaintCount count;
     qApp->installEventFilter(&count);
     QElapsedTimer guard;
     guard.start();
+    int drawn = 0;
     while (running() && guard.elapsed() < 1000) {
         QThread::msleep(1);
         const int before = count.paints;
+        const qint64 pixelsBefore = count.pixels;
+        const ThreadClock clock = ThreadClock::now();
         QElapsedTimer frame;
         frame.start();
         QApplication::processEvents();
-        if (count.paints > before)
-            frames->push_back(double(frame.nsecsElapsed()) / 1e6);
+        if (count.paints > before) {
+            const double ms = double(frame.nsecsElapsed()) / 1e6;
+            const ThreadClock after = ThreadClock::now();
+            frames->ms.push_back(ms);
+            frames->cpuMs.push_back(after.cpuMs - clock.cpuMs);
+            tellSlowFrame(what, which, drawn++, ms, count.paints - before, count.pixels - pixelsBefore, clock, after);
+        }
     }
     qApp->removeEventFilter(&count);
 }
 
 // 60 tiles on a screen of that many pixels (interface scale: width / 1920); 200 arrow-key moves.
-Stats focusMoves(QSize screen, bool animated, std::vector<double> *frames)
+Stats focusMoves(QSize screen, bool animated, Frames *frames)
 {
     const double scale = screen.width() / 1920.0;
     UiScale::current()->pretend(FormFactor::tv, scale, QSizeF(1920, 1080));
@@ -274,6 +329,7 @@ Stats focusMoves(QSize screen, bool animated, std::vector<double> *frames)
         }
     }
     std::vector<double> moves;
+    const char *what = screen.width() > 1920 ? "2160 move" : "1080 move";
     for (int key : keys) {
         auto *from = qobject_cast<FocusTile *>(QApplication::focusWidget());
         QElapsedTimer t;
@@ -285,7 +341,7 @@ Stats focusMoves(QSize screen, bool animated, std::vector<double> *frames)
         auto *to = qobject_cast<FocusTile *>(QApplication::focusWidget());
         if (animated && from && to) {
             const qreal grown = N3::flat() ? 1.0 : 1.06;
-            timeFrames([&] { return animating(from, to, grown); }, frames);
+            timeFrames([&] { return animating(from, to, grown); }, frames, what, int(moves.size()));
         }
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
         QApplication::sendEvent(QApplication::focusWidget(), &release);
@@ -296,7 +352,7 @@ Stats focusMoves(QSize screen, bool animated, std::vector<double> *frames)
 // A page of 60 tiles pushed over another in the fade route and popped again, ten times: the push
 // and the pop themselves (each takes the picture of the page it leaves) and every frame of the
 // fades.
-void pageFades(QSize screen, std::vector<double> *frames, std::vector<double> *changes)
+void pageFades(QSize screen, Frames *frames, std::vector<double> *changes)
 {
     const double scale = screen.width() / 1920.0;
     UiScale::current()->pretend(FormFactor::tv, scale, QSizeF(1920, 1080));
@@ -321,13 +377,25 @@ void pageFades(QSize screen, std::vector<double> *frames, std::vector<double> *c
         t.start();
         detach(nav->push(page, fadeRoute(QStringLiteral("BenchPage"))), QStringLiteral("Bench page"));
         changes->push_back(double(t.nsecsElapsed()) / 1e6);
-        timeFrames([nav] { return nav->isFading(); }, frames);
+        timeFrames([nav] { return nav->isFading(); }, frames, "fade in", i);
         waitForPictures(pageCards);
         t.restart();
         nav->pop();
         changes->push_back(double(t.nsecsElapsed()) / 1e6);
-        timeFrames([nav] { return nav->isFading(); }, frames);
+        timeFrames([nav] { return nav->isFading(); }, frames, "fade out", i);
     }
+}
+
+// On stderr: the UI thread's CPU time in the frames (median, worst), and how many of those over
+// 8 ms had under 8 ms of it: frames that waited for the machine rather than worked.
+void tellCpu(const char *what, const Frames &frames)
+{
+    const Stats cpu = statsOf(frames.cpuMs);
+    std::size_t waited = 0;
+    for (std::size_t i = 0; i < frames.ms.size(); ++i)
+        waited += frames.ms[i] > 8 && frames.cpuMs[i] <= 8;
+    std::fprintf(stderr, "%s: UI thread CPU median %.2f ms, worst %.2f ms, %zu over 8 ms; of the %zu frames over 8 ms, %zu had under 8 ms of CPU\n",
+                 what, cpu.median, cpu.worst, cpu.over8, statsOf(frames.ms).over8, waited);
 }
 
 struct ScrollFigures
@@ -428,26 +496,30 @@ int main(int argc, char **argv)
     writeArtwork(assets.path(), 30);
     AppPaths::setAssetRoot(assets.path());
 
-    std::vector<double> frames1080, frames2160;
+    Frames frames1080, frames2160;
     const Stats hd = focusMoves(QSize(1920, 1080), animated, &frames1080);
     const Stats uhd = focusMoves(QSize(3840, 2160), animated, &frames2160);
     std::printf("look %s%s\n", qPrintable(look), animated ? ", animated" : "");
     std::printf("focus move + repaint 1920x1080: mean %.2f ms, median %.2f ms, worst %.2f ms\n", hd.mean, hd.median, hd.worst);
     std::printf("focus move + repaint 3840x2160: mean %.2f ms, median %.2f ms, worst %.2f ms\n", uhd.mean, uhd.median, uhd.worst);
-    const Stats f1 = statsOf(frames1080), f2 = statsOf(frames2160);
-    std::vector<double> fadeFrames, fadeChanges;
+    const Stats f1 = statsOf(frames1080.ms), f2 = statsOf(frames2160.ms);
+    Frames fadeFrames;
+    std::vector<double> fadeChanges;
     if (animated) {
-        std::printf("animation frames 1080: %zu, mean %.2f ms, worst %.2f ms, %zu over 8 ms\n", frames1080.size(), f1.mean,
+        std::printf("animation frames 1080: %zu, mean %.2f ms, worst %.2f ms, %zu over 8 ms\n", frames1080.ms.size(), f1.mean,
                     f1.worst, f1.over8);
-        std::printf("animation frames 2160: %zu, mean %.2f ms, worst %.2f ms, %zu over 8 ms\n", frames2160.size(), f2.mean,
+        std::printf("animation frames 2160: %zu, mean %.2f ms, worst %.2f ms, %zu over 8 ms\n", frames2160.ms.size(), f2.mean,
                     f2.worst, f2.over8);
         pageFades(QSize(1920, 1080), &fadeFrames, &fadeChanges);
     }
-    const Stats fades = statsOf(fadeFrames), pageChanges = statsOf(fadeChanges);
+    const Stats fades = statsOf(fadeFrames.ms), pageChanges = statsOf(fadeChanges);
     if (animated) {
+        tellCpu("animation frames 1080", frames1080);
+        tellCpu("animation frames 2160", frames2160);
+        tellCpu("page fade frames 1080", fadeFrames);
         std::printf("page fade frames 1080: %zu, mean %.2f ms, median %.2f ms, worst %.2f ms, %zu over 8 ms; push or pop "
                     "itself: median %.2f ms, worst %.2f ms\n",
-                    fadeFrames.size(), fades.mean, fades.median, fades.worst, fades.over8, pageChanges.median, pageChanges.worst);
+                    fadeFrames.ms.size(), fades.mean, fades.median, fades.worst, fades.over8, pageChanges.median, pageChanges.worst);
     }
 
     const ScrollFigures scroll = scrollList();

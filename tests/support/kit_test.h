@@ -3,6 +3,7 @@
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 
+#include <QSize>
 #include <QSizeF>
 
 class QWidget;
@@ -11,6 +12,9 @@ namespace KitTest {
 
 // Shows the window and waits until it is the active one (the kit's focus needs an active window).
 void activate(QWidget *window);
+
+// Gives a window that size, filled with the scheme's background as the screens are.
+void onBackground(QWidget &window, QSize size);
 
 // Fresh owners of the screen scale and the theme for one test: the theme as it starts, the
 // screen class and size given, every duration at its real length. They go with the object, so

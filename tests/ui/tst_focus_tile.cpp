@@ -2,9 +2,11 @@
 #include "support/manual_animation_clock.h"
 #include "support/test_registry.h"
 
+#include "platform/app_paths.h"
 #include "ui/kit/theme/n3.h"
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/focus_tile.h"
+#include "ui/kit/widgets/net_image.h"
 #include "ui/kit/widgets/tv_focus.h"
 
 #include <QScrollBar>
@@ -13,7 +15,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QBackingStore>
+#include <QDir>
+#include <QPainterPath>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QVariantAnimation>
@@ -81,6 +87,39 @@ protected:
 private:
     QString m_title;
 };
+
+// How many pixels of the window as its backing store holds them (drawn by the repaints so far)
+// differ from a fresh drawing of it by more than `within` in a channel; -1 without a store.
+int stalePixels(QWidget *window, int within = 2)
+{
+    QApplication::processEvents();
+    const QImage *store = dynamic_cast<QImage *>(window->backingStore()->paintDevice());
+    if (!store)
+        return -1;
+    const QImage shown = store->copy(window->rect()).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage fresh = window->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int off = 0;
+    for (int y = 0; y < fresh.height(); ++y) {
+        for (int x = 0; x < fresh.width(); ++x) {
+            const QRgb a = shown.pixel(x, y), b = fresh.pixel(x, y);
+            off += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))}) > within;
+        }
+    }
+    return off;
+}
+
+// Pictures with detail everywhere, so that one scaled to the wrong size shows.
+void writePictures(const QString &root, int count)
+{
+    QDir().mkpath(root + QStringLiteral("/tiles"));
+    for (int i = 0; i < count; ++i) {
+        QImage img(320, 200, QImage::Format_RGB32);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                img.setPixel(x, y, qRgb((x * 7 + i * 60) % 256, (y * 5) % 256, ((x ^ y) * 3) % 256));
+        img.save(root + QStringLiteral("/tiles/p%1.png").arg(i), "PNG");
+    }
+}
 
 struct Fixture
 {
@@ -395,6 +434,117 @@ private Q_SLOTS:
         QCOMPARE(after.pixelColor(20 - 3 - 1, 50), QColor(Qt::black));
     }
 
+    // The kept pictures of a growing tile (its picture at each size, its ring) draw what a fresh
+    // drawing of the window does, on every frame of moves there and back, in the looks that grow.
+    void growingTilesDrawWhatAFreshDrawingDoes_data()
+    {
+        QTest::addColumn<bool>("glass");
+        QTest::newRow("carbon") << false;
+        QTest::newRow("glass") << true;
+    }
+    void growingTilesDrawWhatAFreshDrawingDoes()
+    {
+        QFETCH(bool, glass);
+        if (glass) {
+            m_env->theme().use(QStringLiteral("luro_glass_cobalt"));
+            m_env->theme().setGlass(true);
+        }
+        QTemporaryDir assets;
+        writePictures(assets.path(), 3);
+        const QString oldRoot = AppPaths::assetRoot();
+        AppPaths::setAssetRoot(assets.path());
+        QWidget window;
+        KitTest::onBackground(window, QSize(560, 220));
+        QList<FocusTile *> tiles;
+        QList<NetImage *> images;
+        for (int i = 0; i < 3; ++i) {
+            auto *tile = new FocusTile(&window);
+            auto *image = new NetImage;
+            image->setDecodeWidth(320);
+            image->setFit(NetImage::Fit::fill);
+            image->setUrl(QStringLiteral("asset:tiles/p%1.png").arg(i));
+            tile->setContent(image);
+            tile->setFocusedScale(1.06);
+            tile->setGeometry(60 + i * 150, 60, 130, 100);
+            tiles << tile;
+            images << image;
+        }
+        activate(&window);
+        QTRY_VERIFY(images[0]->hasPicture() && images[1]->hasPicture() && images[2]->hasPicture());
+        m_clock->advance(300ms); // the pictures' fade in
+        QCOMPARE(stalePixels(&window), 0);
+        // How many pixels of a tile's picture as the window shows it differ from the picture
+        // scaled afresh to the size it has now.
+        auto offPicture = [&](int i) {
+            const QRect box = tiles[i]->contentRectInHost();
+            const QImage shown = window.grab(box).toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage fresh =
+                images[i]->picture().scaled(box.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+            int off = 0;
+            for (int y = 0; y < box.height(); ++y)
+                for (int x = 0; x < box.width(); ++x)
+                    off += shown.pixel(x, y) != fresh.pixel(x, y);
+            return off;
+        };
+        // There and back twice: the second time every size is drawn from what was kept. The
+        // glass sheen sweeps over the picture for longer than the growth, and the glass glow of
+        // the focused tile reaches over its neighbours' pictures: there only the focused tile's
+        // picture is looked at, once the sweep is over.
+        for (int step : {0, 1, 2, 1, 0, 1, 2}) {
+            tiles[step]->setFocus(Qt::TabFocusReason);
+            for (int frame = 0; frame < 12; ++frame) {
+                m_clock->advance(16ms);
+                const int off = stalePixels(&window);
+                QVERIFY2(off == 0, qPrintable(QStringLiteral("tile %1, frame %2: %3 pixels").arg(step).arg(frame).arg(off)));
+                for (int i = 0; i < 3 && !glass; ++i)
+                    QVERIFY2(offPicture(i) == 0, qPrintable(QStringLiteral("tile %1, frame %2: picture of %3").arg(step).arg(frame).arg(i)));
+            }
+            QCOMPARE(tiles[step]->currentScale(), 1.06);
+            m_clock->advance(700ms);
+            for (int i = 0; i < 3; ++i)
+                QVERIFY2((glass && i != step) || offPicture(i) == 0, qPrintable(QStringLiteral("after the move to %1: picture of %2, %3 pixels").arg(step).arg(i).arg(offPicture(i))));
+        }
+        AppPaths::setAssetRoot(oldRoot);
+    }
+
+    // The ring drawn from its kept picture is the band filled in the ring's colour, at any opacity.
+    void keptRingIsTheFilledBand()
+    {
+        // Two sizes one after the other, as a growing tile draws them: each its own picture.
+        for (const auto &[content, opacity] : {std::pair{QRectF(12, 10, 131, 97), 1.0}, std::pair{QRectF(12, 9, 131, 99), 0.37}}) {
+            TileDecorationPainter d;
+            d.content = content;
+            d.radius = 10;
+            d.ringWidth = 3;
+            d.ring = N3::withOpacity(QColor(40, 160, 255), opacity);
+            QImage kept(160, 130, QImage::Format_ARGB32_Premultiplied);
+            kept.fill(QColor(20, 24, 30));
+            QImage filled = kept;
+            {
+                QPainter p(&kept);
+                d.paint(p, kept.size());
+            }
+            {
+                QPainter p(&filled);
+                p.setRenderHint(QPainter::Antialiasing);
+                QPainterPath band;
+                band.setFillRule(Qt::OddEvenFill);
+                band.addRoundedRect(content.adjusted(-3, -3, 3, 3), 13, 13);
+                band.addRoundedRect(d.content, 10, 10);
+                p.fillPath(band, d.ring);
+            }
+            int worst = 0;
+            for (int y = 0; y < kept.height(); ++y) {
+                for (int x = 0; x < kept.width(); ++x) {
+                    const QRgb a = kept.pixel(x, y), b = filled.pixel(x, y);
+                    worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                      std::abs(qBlue(a) - qBlue(b))});
+                }
+            }
+            QVERIFY2(worst <= 2, qPrintable(QString::number(worst)));
+        }
+    }
+
     void flatLookKeepsOnlyTheRing()
     {
         m_env->theme().setFlat(true);
@@ -488,11 +638,7 @@ private Q_SLOTS:
         if (qEnvironmentVariableIsSet("LURO_SHOT_TV"))
             m_env->ui().pretend(FormFactor::tv, 1, QSizeF(760, 420));
         QWidget window;
-        window.resize(760, 420);
-        QPalette pal = window.palette();
-        pal.setColor(QPalette::Window, N3::bg());
-        window.setPalette(pal);
-        window.setAutoFillBackground(true);
+        KitTest::onBackground(window, QSize(760, 420));
         auto *grid = new QWidget(&window);
         grid->setGeometry(40, 40, 680, 340);
         const QStringList names{"News 24", "Sport One", "Cinema", "Kids", "Music Hits", "Docs", "Travel", "Nature"};

@@ -99,11 +99,8 @@ private Q_SLOTS:
         QCOMPARE(int(N3::style()), style);
 
         QWidget window;
-        window.resize(900, 300);
-        QPalette pal = window.palette();
-        pal.setColor(QPalette::Window, N3::bg());
-        window.setPalette(pal);
-        window.setAutoFillBackground(true);
+
+        KitTest::onBackground(window, QSize(900, 300));
         const QStringList names{QStringLiteral("Idle"), QStringLiteral("Hovered"), QStringLiteral("Focused"),
                                 QStringLiteral("Pressed")};
         const QList<QColor> arts{QColor(0x3b82f6), QColor(0xe11d48), QColor(0x10b981), QColor(0xf59e0b)};

@@ -207,14 +207,20 @@ QImage colourBlur(const QImage &image, double sigma, const QColor &colour)
     return out;
 }
 
+QString pictureKey(QLatin1StringView kind, QSize box, double radius, double extent, const QColor &color)
+{
+    return QStringLiteral("luro-%1:%2x%3:%4:%5:%6")
+        .arg(kind)
+        .arg(box.width())
+        .arg(box.height())
+        .arg(radius, 0, 'f', 2)
+        .arg(extent, 0, 'f', 2)
+        .arg(color.rgba(), 8, 16, QLatin1Char('0'));
+}
+
 QPixmap boxShadow(QSize box, double radius, double blur, const QColor &color)
 {
-    const QString key = QStringLiteral("luro-shadow:%1x%2:%3:%4:%5")
-                            .arg(box.width())
-                            .arg(box.height())
-                            .arg(radius, 0, 'f', 2)
-                            .arg(blur, 0, 'f', 2)
-                            .arg(color.rgba(), 8, 16, QLatin1Char('0'));
+    const QString key = pictureKey(QLatin1StringView("shadow"), box, radius, blur, color);
     QPixmap cached;
     if (QPixmapCache::find(key, &cached))
         return cached;
@@ -232,6 +238,23 @@ QPixmap boxShadow(QSize box, double radius, double blur, const QColor &color)
     QPixmapCache::insert(key, pix);
     return pix;
 }
+
+namespace {
+
+// The raster engine hands a fill or a tiled copy of more than 95 lines to its thread pool and
+// waits for it: a frame then waits for pooled threads to get a core, which on a busy machine
+// costs far more than the fill of a shadow's side or middle. Those are drawn in bands short
+// enough to stay on this thread; the pixels are the same.
+constexpr int kBandLines = 64;
+
+template <typename Draw>
+void inBands(const QRect &to, const Draw &draw)
+{
+    for (int y = to.top(); y <= to.bottom(); y += kBandLines)
+        draw(QRect(to.left(), y, to.width(), std::min(kBandLines, to.bottom() + 1 - y)));
+}
+
+} // namespace
 
 void paint(QPainter &painter, const QRectF &box, double radius, const BoxShadowSpec &shadow)
 {
@@ -290,11 +313,14 @@ void paint(QPainter &painter, const QRectF &box, double radius, const BoxShadowS
                 continue;
             const QRect to(column.at, row.at, column.length, row.length);
             const QRect from(column.from, row.from, column.fromLength, row.fromLength);
-            if (wide && tall && column.fromLength == 1 && row.fromLength == 1)
-                painter.fillRect(to, pix.toImage().pixelColor(corner, corner)); // a shared copy, no pixels moved
-            else if (from.size() != to.size())
-                painter.drawTiledPixmap(to, pix.copy(from)); // a one-pixel strip repeated, never scaled
-            else
+            if (wide && tall && column.fromLength == 1 && row.fromLength == 1) {
+                const QColor even = pix.toImage().pixelColor(corner, corner); // a shared copy, no pixels moved
+                inBands(to, [&](const QRect &band) { painter.fillRect(band, even); });
+            } else if (from.size() != to.size()) {
+                // A one-pixel strip repeated, never scaled.
+                const QPixmap strip = pix.copy(from);
+                inBands(to, [&](const QRect &band) { painter.drawTiledPixmap(band, strip, QPoint(0, band.top() - to.top())); });
+            } else
                 painter.drawPixmap(to.topLeft(), pix, from);
         }
     }

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPixmap>
+#include <QString>
 
 class QPainter;
 class QRectF;
@@ -24,6 +25,10 @@ QImage gaussianBlur(const QImage &image, double sigma);
 // coverage is blurred, then filled with the colour. Values differ from gaussianBlur's by at most
 // one (rounding).
 QImage colourBlur(const QImage &image, double sigma, const QColor &colour);
+
+// The pixmap cache's key of a kept picture of a kind ("shadow", "ring") drawn around a rounded
+// box of that size, corner radius and extent (blur, ring width) in that colour.
+QString pictureKey(QLatin1StringView kind, QSize box, double radius, double extent, const QColor &color);
 
 // The shadow picture of a rounded box of that size: box plus reachOf(blur) on every side.
 QPixmap boxShadow(QSize box, double radius, double blur, const QColor &color);

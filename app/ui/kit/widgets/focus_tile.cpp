@@ -18,6 +18,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -56,6 +57,55 @@ QWidget *hostFor(const QWidget *tile)
 
 // ---- painters ----
 
+namespace {
+
+// Both outlines of the ring in one odd-even path: the band between them, without clipping paths.
+QPainterPath ringBand(const QRectF &content, qreal radius, qreal width)
+{
+    QPainterPath band;
+    band.setFillRule(Qt::OddEvenFill);
+    band.addRoundedRect(content.adjusted(-width, -width, width, width), radius + width, radius + width);
+    band.addRoundedRect(content, radius, radius);
+    return band;
+}
+
+// The ring of a box of whole pixels on a painter that only moves by whole pixels, drawn from a
+// picture of its band kept in the pixmap cache: a growing tile passes a dozen sizes, and drawing
+// the antialiased band afresh on each frame costs more than copying it. The picture is drawn
+// opaque at the ring's opacity, which is the band filled in that colour. False where the painter
+// turns, scales or moves by part of a pixel, or has another pixel ratio.
+bool paintKeptRing(QPainter &painter, const QRectF &content, qreal radius, qreal width, const QColor &colour)
+{
+    const QTransform &world = painter.worldTransform();
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    if (world.type() > QTransform::TxTranslate || dpr != 1 || painter.viewTransformEnabled()
+        || world.dx() != std::round(world.dx()) || world.dy() != std::round(world.dy()) || content.toRect() != content)
+        return false;
+    const int margin = int(std::ceil(width)) + 1;
+    QColor opaque = colour;
+    opaque.setAlpha(255);
+    const QString key = Shadow::pictureKey(QLatin1StringView("ring"), content.size().toSize(), radius, width, opaque);
+    QPixmap picture;
+    if (!QPixmapCache::find(key, &picture)) {
+        QImage image(content.size().toSize() + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.fillPath(ringBand(QRectF(QPointF(margin, margin), content.size()), radius, width), opaque);
+        }
+        picture = QPixmap::fromImage(std::move(image));
+        QPixmapCache::insert(key, picture);
+    }
+    painter.save();
+    painter.setOpacity(painter.opacity() * colour.alphaF());
+    painter.drawPixmap(content.topLeft() - QPointF(margin, margin), picture);
+    painter.restore();
+    return true;
+}
+
+} // namespace
+
 void TileDecorationPainter::paint(QPainter &painter, QSizeF size) const
 {
     painter.save();
@@ -82,15 +132,8 @@ void TileDecorationPainter::paint(QPainter &painter, QSizeF size) const
             painter.restore();
         }
     }
-    if (ringWidth > 0 && ring.alpha() > 0) {
-        // Both outlines in one odd-even path: the band between them, without clipping paths.
-        QPainterPath band;
-        band.setFillRule(Qt::OddEvenFill);
-        band.addRoundedRect(content.adjusted(-ringWidth, -ringWidth, ringWidth, ringWidth), radius + ringWidth,
-                            radius + ringWidth);
-        band.addRoundedRect(content, radius, radius);
-        painter.fillPath(band, ring);
-    }
+    if (ringWidth > 0 && ring.alpha() > 0 && !paintKeptRing(painter, content, radius, ringWidth, ring))
+        painter.fillPath(ringBand(content, radius, ringWidth), ring);
     painter.restore();
 }
 

@@ -7,6 +7,7 @@
 #include "ui/kit/ui_scale.h"
 #include "ui/kit/widgets/art_cache.h"
 
+#include <QCache>
 #include <QDir>
 #include <cmath>
 #include <QPainter>
@@ -29,6 +30,31 @@ QCoro::Task<void> loadInto(CancelToken current, QCoro::Task<QImage> loading, std
     QImage img = co_await std::move(loading);
     if (!current.cancelled())
         done(std::move(img));
+}
+
+// A picture scaled to the sizes it was shown at before, by the picture it was made from. A tile
+// that grows and shrinks shows its picture at a dozen sizes on the way, and a smooth scale costs
+// more than the rest of such a frame: each size is scaled once. Only pictures left for a new size
+// of the same picture are kept (a list that shows new pictures at one size keeps none), in at most
+// kMostScaledBytes, the least recently used going first. UI thread only.
+struct ScaledKey
+{
+    qint64 from;
+    QSize size;
+    bool operator==(const ScaledKey &o) const { return from == o.from && size == o.size; }
+};
+
+size_t qHash(const ScaledKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.from, key.size.width(), key.size.height());
+}
+
+constexpr qsizetype kMostScaledBytes = 16 << 20; // two grown tiles' sizes at 3840×2160
+
+QCache<ScaledKey, QImage> &scaledPictures()
+{
+    static QCache<ScaledKey, QImage> kept(kMostScaledBytes);
+    return kept;
 }
 
 } // namespace
@@ -81,7 +107,6 @@ void NetImage::setUrl(const QString &url)
     m_loadedKey.reset();
     m_picture = QImage();
     m_shown = QImage();
-    m_grownFrom = QImage();
     m_fade->stop();
     m_load.restart();
     layoutChildren();
@@ -294,29 +319,24 @@ void NetImage::paintEvent(QPaintEvent *)
     const QSize pixels = (drawn * dpr).toSize();
     if (pixels.isEmpty())
         return;
-    if (m_shown.isNull() || m_shownFrom != m_picture.cacheKey() || m_shown.size() != pixels) {
-        const bool samePicture = !m_shown.isNull() && m_shownFrom == m_picture.cacheKey();
-        // A picture that grows (a focused card) keeps the one it grew from while it is shown at
-        // least that large, and shrinking back to it scales nothing again; the larger one goes then.
-        const auto atLeast = [&pixels](const QImage &image) {
-            return pixels.width() >= image.width() && pixels.height() >= image.height();
-        };
-        if (samePicture && m_grownFrom.size() == pixels) {
-            m_shown = std::exchange(m_grownFrom, QImage());
+    const qint64 from = m_picture.cacheKey();
+    if (m_shown.isNull() || m_shownFrom != from || m_shown.size() != pixels) {
+        QCache<ScaledKey, QImage> &kept = scaledPictures();
+        const bool resized = !m_shown.isNull() && m_shownFrom == from;
+        if (resized)
+            kept.insert(ScaledKey{from, m_shown.size()}, new QImage(m_shown), m_shown.sizeInBytes());
+        if (const QImage *before = resized ? kept.object(ScaledKey{from, pixels}) : nullptr) {
+            m_shown = *before;
         } else {
-            if (!samePicture || (!m_grownFrom.isNull() && !atLeast(m_grownFrom)))
-                m_grownFrom = QImage();
-            else if (m_grownFrom.isNull() && atLeast(m_shown))
-                m_grownFrom = m_shown;
             m_shown = m_picture.size() == pixels ? m_picture
                                                  : m_picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            // In the painter's own format, so that a paint is a plain copy.
+            const QImage::Format format = m_shown.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+            if (m_shown.format() != format)
+                m_shown.convertTo(format);
         }
-        // In the painter's own format, so that a paint is a plain copy.
-        const QImage::Format format = m_shown.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-        if (m_shown.format() != format)
-            m_shown.convertTo(format);
         m_shown.setDevicePixelRatio(dpr);
-        m_shownFrom = m_picture.cacheKey();
+        m_shownFrom = from;
     }
     p.drawImage(QPointF(std::round(x * dpr) / dpr, std::round(y * dpr) / dpr), m_shown);
 }

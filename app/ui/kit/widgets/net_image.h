@@ -89,7 +89,6 @@ private:
 
     QImage m_picture;
     QImage m_shown;         // the picture at the size it was last shown
-    QImage m_grownFrom;     // while shown larger than before (a focused card), the smaller one
     qint64 m_shownFrom = 0; // the picture it was made from
     bool m_web = false;
     std::optional<QString> m_loadedKey; // what was last loaded (address and width)
