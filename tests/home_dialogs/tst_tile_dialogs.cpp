@@ -179,7 +179,8 @@ private Q_SLOTS:
         QStringList expected = kTwelve;
         expected[2].clear();
         QTRY_COMPARE(rig.stored(), expected);
-        QVERIFY(rig.home.home->tileData()[2].empty);
+        // The home takes the stored slots on the state's next notice.
+        QTRY_VERIFY(rig.home.home->tileData()[2].empty);
     }
 
     // "Reset all tiles" stores the default twelve: values 10 and 11 become empty again.
@@ -251,7 +252,7 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.stored(), expected);
         QVERIFY(!rig.overlay<ShortcutPicker>());
         if (value == QLatin1String("live"))
-            QCOMPARE(rig.home.home->tileData()[4].label, rig.home.home->tileData()[0].label);
+            QTRY_COMPARE(rig.home.home->tileData()[4].label, rig.home.home->tileData()[0].label);
     }
 
     // A blank package name keeps the picker open and stores nothing; "Cancel" likewise.
