@@ -388,6 +388,39 @@ private Q_SLOTS:
         QVERIFY(running->ok() && running->value->isNull());
     }
 
+    // A picture fades in over its placeholder: half way the two are mixed, and the placeholder
+    // shows again when the view has no picture.
+    void pictureFadesInOverItsPlaceholder()
+    {
+        ManualAnimationClock clock;
+        MotionPreference motion(MotionPreference::Source::none); // a picture fades in here
+        CacheFixture f;
+        NetImage view;
+        view.setCache(f.cache.get());
+        auto *placeholder = new QWidget;
+        placeholder->setAutoFillBackground(true);
+        QPalette blue = placeholder->palette();
+        blue.setColor(QPalette::Window, Qt::blue);
+        placeholder->setPalette(blue);
+        view.setPlaceholder(placeholder);
+        view.resize(40, 20);
+        view.show();
+        QSignalSpy done(&view, &NetImage::finished);
+        view.setUrl(u('a'));
+        QTRY_VERIFY(view.hasPicture());
+        QCOMPARE(view.grab().toImage().pixelColor(20, 10), QColor(Qt::blue));
+        clock.advance(110ms);
+        const QColor half = view.grab().toImage().pixelColor(20, 10);
+        QVERIFY2(half.red() > 60 && half.blue() > 60, qPrintable(half.name()));
+        clock.advance(120ms);
+        QCOMPARE(view.grab().toImage().pixelColor(20, 10), QColor(Qt::red));
+        QVERIFY(!placeholder->isVisible());
+        view.setUrl(QString());
+        QTRY_VERIFY(!view.hasPicture());
+        QVERIFY(placeholder->isVisible());
+        QCOMPARE(view.grab().toImage().pixelColor(20, 10), QColor(Qt::blue));
+    }
+
     void viewShowsPlaceholderOrPicture()
     {
         ManualAnimationClock clock; // the fade moves only when the test says

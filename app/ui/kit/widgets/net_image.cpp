@@ -261,7 +261,9 @@ void NetImage::layoutChildren()
     const bool picture = !m_picture.isNull();
     if (m_placeholder) {
         m_placeholder->setGeometry(rect());
-        m_placeholder->setVisible(!picture || m_opacity < 1);
+        // While the picture fades in, the placeholder is drawn under it by paintEvent: as a child
+        // it would cover the picture until the fade ends.
+        m_placeholder->setVisible(!picture);
     }
     if (m_overlay) {
         m_overlay->setGeometry(rect());
@@ -291,6 +293,8 @@ void NetImage::paintEvent(QPaintEvent *)
             p.fillRect(rect(), N3::surface2());
         if (m_picture.isNull())
             return;
+        if (m_placeholder)
+            m_placeholder->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
     }
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setOpacity(m_opacity);
